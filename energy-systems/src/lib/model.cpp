@@ -1,0 +1,3 @@
+#include "lib/model.h"
+
+const char* model_id() { return "energy_systems"; }

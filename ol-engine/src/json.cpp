@@ -1,0 +1,576 @@
+#include "json.h"
+
+#include <cstring>
+
+#include "decimal.h"
+
+Json Json::boolean(bool b) {
+  Json j;
+  j.type_ = JsonType::Bool;
+  j.bool_ = b;
+  return j;
+}
+
+Json Json::number(std::string text) {
+  Json j;
+  j.type_ = JsonType::Number;
+  j.text_ = std::move(text);
+  return j;
+}
+
+Json Json::string(std::string text) {
+  Json j;
+  j.type_ = JsonType::String;
+  j.text_ = std::move(text);
+  return j;
+}
+
+Json Json::array(std::vector<Json> items) {
+  Json j;
+  j.type_ = JsonType::Array;
+  j.items_ = std::move(items);
+  return j;
+}
+
+Json Json::object(std::vector<JsonMember> members) {
+  Json j;
+  j.type_ = JsonType::Object;
+  j.members_ = std::move(members);
+  return j;
+}
+
+const Json* Json::find(std::string_view key) const {
+  for (const auto& m : members_)
+    if (m.first == key) return &m.second;
+  return nullptr;
+}
+
+std::optional<std::int64_t> Json::as_i64() const {
+  if (type_ != JsonType::Number) return std::nullopt;
+  std::string_view s = text_;
+  bool neg = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    neg = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  // Accumulate as a negative number so that -2^63 fits.
+  std::int64_t acc = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    int d = c - '0';
+    if (acc < (INT64_MIN + d) / 10) return std::nullopt;
+    acc = acc * 10 - d;
+  }
+  if (!neg) {
+    if (acc == INT64_MIN) return std::nullopt;
+    acc = -acc;
+  }
+  return acc;
+}
+
+std::optional<double> Json::as_f64() const {
+  if (type_ != JsonType::Number) return std::nullopt;
+  return decimal_to_f64(text_);
+}
+
+bool operator==(const Json& a, const Json& b) {
+  if (a.type_ != b.type_) return false;
+  switch (a.type_) {
+    case JsonType::Null: return true;
+    case JsonType::Bool: return a.bool_ == b.bool_;
+    case JsonType::Number:
+    case JsonType::String: return a.text_ == b.text_;
+    case JsonType::Array: return a.items_ == b.items_;
+    case JsonType::Object: return a.members_ == b.members_;
+  }
+  return false;
+}
+
+std::string json_error_text(const JsonError& e) {
+  if (e.line == 0) return e.message;
+  return e.message + " at line " + std::to_string(e.line) + " column " + std::to_string(e.column);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reader. Iterative: the nesting is kept on an explicit stack, so deep input cannot exhaust the
+// machine stack, and it is refused once it reaches the caller's limit anyway.
+
+namespace {
+
+struct Frame {
+  Json value;       // the array or object being filled
+  std::string key;  // for an object: the key whose value is being read
+};
+
+class Reader {
+ public:
+  Reader(std::string_view s, int max_depth) : s_(s), max_depth_(max_depth) {}
+
+  JsonParseResult run() {
+    JsonParseResult res;
+    auto v = parse_document();
+    if (v) {
+      res.value = std::move(*v);
+    } else {
+      res.error = err_;
+    }
+    return res;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  std::uint32_t line_ = 1;
+  std::size_t line_start_ = 0;
+  int max_depth_;
+  JsonError err_;
+
+  bool at_end() const { return pos_ >= s_.size(); }
+  char peek() const { return s_[pos_]; }
+  std::uint32_t column_at(std::size_t p) const { return static_cast<std::uint32_t>(p - line_start_); }
+
+  // Error at the character just read (column counts it), or at the end of the text.
+  std::nullopt_t fail(const char* msg, std::size_t at) {
+    err_.message = msg;
+    err_.line = line_;
+    err_.column = column_at(at);
+    return std::nullopt;
+  }
+  std::nullopt_t fail_here(const char* msg) { return fail(msg, at_end() ? pos_ : pos_ + 1); }
+
+  void skip_ws() {
+    while (!at_end()) {
+      char c = peek();
+      if (c == '\n') {
+        ++pos_;
+        ++line_;
+        line_start_ = pos_;
+      } else if (c == ' ' || c == '\t' || c == '\r') {
+        ++pos_;
+      } else {
+        break;
+      }
+    }
+  }
+
+  void mark(Json& v) { v.set_position(line_, column_at(pos_)); }
+
+  std::optional<Json> parse_document() {
+    std::vector<Frame> stack;
+    std::optional<Json> done;
+    for (;;) {
+      // Read one value (or open a container).
+      skip_ws();
+      std::optional<Json> v;
+      if (at_end()) {
+        if (stack.empty()) return fail("EOF while parsing a value", pos_);
+        return fail(stack.back().value.is_array() ? "EOF while parsing a list" : "EOF while parsing an object",
+                    pos_);
+      }
+      char c = peek();
+      if (c == '[' || c == '{') {
+        if (static_cast<int>(stack.size()) + 1 >= max_depth_) return fail_here("recursion limit exceeded");
+        ++pos_;
+        Frame f;
+        f.value = c == '[' ? Json::array() : Json::object();
+        skip_ws();
+        if (c == '[') {
+          if (!at_end() && peek() == ']') {
+            ++pos_;
+            mark(f.value);
+            v = std::move(f.value);
+          } else {
+            stack.push_back(std::move(f));
+            continue;
+          }
+        } else {
+          if (!at_end() && peek() == '}') {
+            ++pos_;
+            mark(f.value);
+            v = std::move(f.value);
+          } else {
+            if (!read_key(f.key)) return std::nullopt;
+            stack.push_back(std::move(f));
+            continue;
+          }
+        }
+      } else {
+        v = parse_scalar();
+        if (!v) return std::nullopt;
+      }
+
+      // Attach the value to its container and close every container that ends here.
+      for (;;) {
+        if (stack.empty()) {
+          done = std::move(v);
+          break;
+        }
+        Frame& top = stack.back();
+        if (top.value.is_array()) {
+          top.value.push(std::move(*v));
+        } else {
+          top.value.add(std::move(top.key), std::move(*v));
+          top.key.clear();
+        }
+        skip_ws();
+        if (at_end())
+          return fail(top.value.is_array() ? "EOF while parsing a list" : "EOF while parsing an object", pos_);
+        char d = peek();
+        char close = top.value.is_array() ? ']' : '}';
+        if (d == ',') {
+          ++pos_;
+          skip_ws();
+          if (!at_end() && (peek() == ']' || peek() == '}')) return fail_here("trailing comma");
+          if (top.value.is_object() && !read_key(top.key)) return std::nullopt;
+          break;  // read the next element
+        }
+        if (d != close)
+          return fail_here(top.value.is_array() ? "expected `,` or `]`" : "expected `,` or `}`");
+        ++pos_;
+        mark(top.value);
+        v = std::move(top.value);
+        stack.pop_back();
+      }
+      if (done) break;
+    }
+    skip_ws();
+    if (!at_end()) return fail_here("trailing characters");
+    return done;
+  }
+
+  // Reads `"key"` and the colon after it (white space allowed around both).
+  bool read_key(std::string& key) {
+    skip_ws();
+    if (at_end()) return fail("EOF while parsing an object", pos_), false;
+    if (peek() != '"') return fail_here("key must be a string"), false;
+    if (!read_string(key)) return false;
+    skip_ws();
+    if (at_end()) return fail("EOF while parsing an object", pos_), false;
+    if (peek() != ':') return fail_here("expected `:`"), false;
+    ++pos_;
+    return true;
+  }
+
+  bool match_word(const char* w) {
+    std::size_t n = std::strlen(w);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (pos_ + i >= s_.size()) {
+        pos_ = s_.size();
+        fail("EOF while parsing a value", pos_);
+        return false;
+      }
+      if (s_[pos_ + i] != w[i]) {
+        fail("expected ident", pos_ + i + 1);
+        return false;
+      }
+    }
+    pos_ += n;
+    return true;
+  }
+
+  std::optional<Json> parse_scalar() {
+    char c = peek();
+    Json v;
+    if (c == 'n') {
+      if (!match_word("null")) return std::nullopt;
+    } else if (c == 't') {
+      if (!match_word("true")) return std::nullopt;
+      v = Json::boolean(true);
+    } else if (c == 'f') {
+      if (!match_word("false")) return std::nullopt;
+      v = Json::boolean(false);
+    } else if (c == '"') {
+      std::string s;
+      if (!read_string(s)) return std::nullopt;
+      v = Json::string(std::move(s));
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      auto t = read_number();
+      if (!t) return std::nullopt;
+      v = Json::number(std::move(*t));
+    } else {
+      return fail_here("expected value");
+    }
+    mark(v);
+    return v;
+  }
+
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  std::optional<std::string> read_number() {
+    std::size_t start = pos_;
+    if (peek() == '-') ++pos_;
+    if (at_end()) return fail("EOF while parsing a value", pos_);
+    if (peek() == '0') {
+      ++pos_;
+    } else if (digit(peek())) {
+      while (!at_end() && digit(peek())) ++pos_;
+    } else {
+      return fail_here("invalid number");
+    }
+    if (!at_end() && peek() == '.') {
+      ++pos_;
+      if (at_end()) return fail("EOF while parsing a value", pos_);
+      if (!digit(peek())) return fail_here("invalid number");
+      while (!at_end() && digit(peek())) ++pos_;
+    }
+    if (!at_end() && (peek() == 'e' || peek() == 'E')) {
+      ++pos_;
+      if (!at_end() && (peek() == '+' || peek() == '-')) ++pos_;
+      if (at_end()) return fail("EOF while parsing a value", pos_);
+      if (!digit(peek())) return fail_here("invalid number");
+      while (!at_end() && digit(peek())) ++pos_;
+    }
+    return std::string(s_.substr(start, pos_ - start));
+  }
+
+  static void put_utf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  bool read_hex4(std::uint32_t& out) {
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (at_end()) return fail("EOF while parsing a string", pos_), false;
+      char c = peek();
+      int d;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      else return fail_here("invalid escape"), false;
+      out = out * 16 + static_cast<std::uint32_t>(d);
+      ++pos_;
+    }
+    return true;
+  }
+
+  // Length of the valid UTF-8 sequence starting at p, or 0.
+  std::size_t utf8_len(std::size_t p) const {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s_[i]); };
+    unsigned char c = b(p);
+    std::size_t n;
+    std::uint32_t cp;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else return 0;
+    if (p + n > s_.size()) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+      if ((b(p + i) & 0xC0) != 0x80) return 0;
+      cp = (cp << 6) | (b(p + i) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return 0;
+    return n;
+  }
+
+  bool read_string(std::string& out) {
+    ++pos_;  // opening quote
+    out.clear();
+    for (;;) {
+      if (at_end()) return fail("EOF while parsing a string", pos_), false;
+      char c = peek();
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (static_cast<unsigned char>(c) < 0x20)
+        return fail_here("control character (\\u0000-\\u001F) found while parsing a string"), false;
+      if (c == '\\') {
+        ++pos_;
+        if (at_end()) return fail("EOF while parsing a string", pos_), false;
+        char e = peek();
+        ++pos_;
+        switch (e) {
+          case '"': out += '"'; break;
+          case '\\': out += '\\'; break;
+          case '/': out += '/'; break;
+          case 'b': out += '\b'; break;
+          case 'f': out += '\f'; break;
+          case 'n': out += '\n'; break;
+          case 'r': out += '\r'; break;
+          case 't': out += '\t'; break;
+          case 'u': {
+            std::uint32_t cp;
+            if (!read_hex4(cp)) return false;
+            if (cp >= 0xDC00 && cp <= 0xDFFF) return fail("lone leading surrogate in hex escape", pos_), false;
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+              if (pos_ + 1 >= s_.size() || s_[pos_] != '\\' || s_[pos_ + 1] != 'u')
+                return fail("unexpected end of hex escape", pos_), false;
+              pos_ += 2;
+              std::uint32_t lo;
+              if (!read_hex4(lo)) return false;
+              if (lo < 0xDC00 || lo > 0xDFFF) return fail("lone leading surrogate in hex escape", pos_), false;
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+            }
+            put_utf8(out, cp);
+            break;
+          }
+          default: return fail("invalid escape", pos_), false;
+        }
+        continue;
+      }
+      std::size_t n = utf8_len(pos_);
+      if (n == 0) return fail_here("invalid unicode code point"), false;
+      out.append(s_.data() + pos_, n);
+      pos_ += n;
+    }
+  }
+};
+
+}  // namespace
+
+JsonParseResult json_parse(std::string_view text, int max_depth) { return Reader(text, max_depth).run(); }
+
+// ---------------------------------------------------------------------------------------------
+// Writer.
+
+void json_write_escaped_str(std::string& out, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : s) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case 8: out += "\\b"; break;
+      case 9: out += "\\t"; break;
+      case 10: out += "\\n"; break;
+      case 12: out += "\\f"; break;
+      case 13: out += "\\r"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+namespace {
+
+// Writes without recursion on the machine stack, so a value built deeply in code is safe too.
+void write_value_iter(std::string& out, const Json& root) {
+  struct Item {
+    const Json* v;
+    std::size_t next;
+  };
+  std::vector<Item> stack;
+  auto open = [&](const Json& v) {
+    switch (v.type()) {
+      case JsonType::Null: out += "null"; return;
+      case JsonType::Bool: out += v.as_bool() ? "true" : "false"; return;
+      case JsonType::Number: out += v.text(); return;
+      case JsonType::String: json_write_escaped_str(out, v.text()); return;
+      case JsonType::Array: out += '['; stack.push_back({&v, 0}); return;
+      case JsonType::Object: out += '{'; stack.push_back({&v, 0}); return;
+    }
+  };
+  open(root);
+  while (!stack.empty()) {
+    Item& top = stack.back();
+    const Json& v = *top.v;
+    std::size_t n = v.is_array() ? v.items().size() : v.members().size();
+    if (top.next == n) {
+      out += v.is_array() ? ']' : '}';
+      stack.pop_back();
+      continue;
+    }
+    std::size_t i = top.next++;
+    if (i > 0) out += ',';
+    if (v.is_array()) {
+      open(v.items()[i]);
+    } else {
+      json_write_escaped_str(out, v.members()[i].first);
+      out += ':';
+      open(v.members()[i].second);  // may invalidate `top`; not used after this
+    }
+  }
+}
+
+}  // namespace
+
+void json_write_value(std::string& out, const Json& v) { write_value_iter(out, v); }
+
+void json_write_array(std::string& out, const std::vector<Json>& items) {
+  out += '[';
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ',';
+    json_write_value(out, items[i]);
+  }
+  out += ']';
+}
+
+std::string json_to_text(const Json& v) {
+  std::string out;
+  json_write_value(out, v);
+  return out;
+}
+
+JsonObjectWriter::JsonObjectWriter(std::string& out) : out_(out) { out_ += '{'; }
+
+void JsonObjectWriter::key(std::string_view k) {
+  if (!first_) out_ += ',';
+  first_ = false;
+  json_write_escaped_str(out_, k);
+  out_ += ':';
+}
+
+void JsonObjectWriter::entry_value(std::string_view k, const Json& v) {
+  key(k);
+  json_write_value(out_, v);
+}
+
+void JsonObjectWriter::entry_str(std::string_view k, std::string_view v) {
+  key(k);
+  json_write_escaped_str(out_, v);
+}
+
+void JsonObjectWriter::entry_raw(std::string_view k, std::string_view raw) {
+  key(k);
+  out_ += raw;
+}
+
+void JsonObjectWriter::end() { out_ += '}'; }
+
+void json_write_entry_opt_str(JsonObjectWriter& w, std::string_view k, const std::optional<std::string>& v) {
+  if (v) {
+    w.entry_str(k, *v);
+  } else {
+    w.entry_raw(k, "null");
+  }
+}
+
+void json_write_number_entry(JsonObjectWriter& w, std::string_view k, std::string_view text) { w.entry_str(k, text); }
+
+void json_write_assumptions(JsonObjectWriter& w, const std::vector<std::string>& texts) {
+  w.key("assumptions");
+  std::string& out = w.out();
+  out += '[';
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += ',';
+    json_write_escaped_str(out, texts[i]);
+  }
+  out += ']';
+}
+
+void json_end_object(JsonObjectWriter& w) { w.end(); }
