@@ -1,6 +1,7 @@
 #include "decimal.h"
 
 #include <charconv>
+#include <cmath>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
@@ -49,4 +50,33 @@ std::optional<double> decimal_to_f64(std::string_view text) {
   // Out of range: strtod in the C locale rounds to the nearest (infinity, zero or a subnormal).
   std::string copy(first, last);
   return strtod_l(copy.c_str(), nullptr, c_locale());
+}
+
+namespace {
+
+bool equals_ignoring_case(std::string_view s, std::string_view lower_word) {
+  if (s.size() != lower_word.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FloatLiteral read_float_literal(std::string_view text) {
+  if (text.empty()) return {0.0, "cannot parse float from empty string"};
+  if (auto d = decimal_to_f64(text)) return {*d, nullptr};
+  std::string_view word = text;
+  bool negative = false;
+  if (word[0] == '+' || word[0] == '-') {
+    negative = word[0] == '-';
+    word.remove_prefix(1);
+  }
+  if (equals_ignoring_case(word, "inf") || equals_ignoring_case(word, "infinity"))
+    return {negative ? -HUGE_VAL : HUGE_VAL, nullptr};
+  if (equals_ignoring_case(word, "nan")) return {negative ? -NAN : NAN, nullptr};
+  return {0.0, "invalid float literal"};
 }
