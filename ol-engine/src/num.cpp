@@ -1,0 +1,460 @@
+#include "num.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "decimal.h"
+
+// ---------------------------------------------------------------------------------------------
+// Significant-digit text
+
+namespace {
+
+// Lays out the n exactly rounded digits `d` with decimal exponent e in the %g style.
+void layout_g(std::string& out, const char* d, std::size_t n, int e) {
+  std::size_t keep = n;  // digits without trailing zeros
+  while (keep > 1 && d[keep - 1] == '0') --keep;
+  if (e < -4 || e >= static_cast<long long>(n)) {
+    out.push_back(d[0]);
+    if (keep > 1) {
+      out.push_back('.');
+      out.append(d + 1, keep - 1);
+    }
+    out.push_back('e');
+    out.push_back(e < 0 ? '-' : '+');
+    unsigned ae = static_cast<unsigned>(e < 0 ? -e : e);
+    if (ae < 10) out.push_back('0');
+    char eb[8];
+    auto r = std::to_chars(eb, eb + sizeof eb, ae);
+    out.append(eb, r.ptr);
+  } else if (e < 0) {
+    out.append("0.");
+    out.append(static_cast<std::size_t>(-e - 1), '0');
+    out.append(d, keep);
+  } else {
+    std::size_t int_digits = static_cast<std::size_t>(e) + 1;
+    out.append(d, int_digits);
+    if (keep > int_digits) {
+      out.push_back('.');
+      out.append(d + int_digits, keep - int_digits);
+    }
+  }
+}
+
+// Writes |x| (finite, non-zero) in scientific form with n - 1 digits after the point into buf and
+// collects the n digits and the exponent. Returns false when buf is too small.
+bool sci_digits(double a, std::size_t n, char* buf, std::size_t cap, char* digits, int& e) {
+  auto r = std::to_chars(buf, buf + cap, a, std::chars_format::scientific, static_cast<int>(n - 1));
+  if (r.ec != std::errc()) return false;
+  const char* p = buf;
+  std::size_t k = 0;
+  digits[k++] = *p++;
+  if (*p == '.') {
+    ++p;
+    while (*p != 'e') digits[k++] = *p++;
+  }
+  ++p;  // 'e'
+  bool neg = *p == '-';
+  ++p;
+  int v = 0;
+  while (p < r.ptr) v = v * 10 + (*p++ - '0');
+  e = neg ? -v : v;
+  return k == n;
+}
+
+}  // namespace
+
+void format_sig_into(std::string& out, double x, std::size_t digits) {
+  std::size_t n = digits < 1 ? 1 : digits;
+  if (std::isnan(x)) {
+    out.append("nan");
+    return;
+  }
+  if (std::isinf(x)) {
+    out.append(x < 0 ? "-inf" : "inf");
+    return;
+  }
+  if (std::signbit(x)) out.push_back('-');
+  if (x == 0.0) {
+    out.push_back('0');
+    return;
+  }
+  double a = std::fabs(x);
+  int e = 0;
+  if (n <= 40) {
+    char buf[64], d[48];
+    sci_digits(a, n, buf, sizeof buf, d, e);
+    layout_g(out, d, n, e);
+  } else {
+    std::vector<char> buf(n + 32), d(n + 1);
+    sci_digits(a, n, buf.data(), buf.size(), d.data(), e);
+    layout_g(out, d.data(), n, e);
+  }
+}
+
+std::string format_sig(double x, std::size_t digits) {
+  std::string out;
+  format_sig_into(out, x, digits);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// White space and float() text
+
+bool is_unicode_white_space(char32_t c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x85) return false;
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+namespace {
+
+// Decodes the code point starting at s[i] (well-formed UTF-8 assumed for the multi-byte forms;
+// a malformed lead byte counts as one byte that is not white space).
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
+  auto cb = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
+  if (b < 0x80) {
+    len = 1;
+    return b;
+  }
+  if ((b & 0xE0) == 0xC0 && cont(1)) {
+    len = 2;
+    return (static_cast<char32_t>(b & 0x1F) << 6) | cb(1);
+  }
+  if ((b & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+    len = 3;
+    return (static_cast<char32_t>(b & 0x0F) << 12) | (cb(1) << 6) | cb(2);
+  }
+  if ((b & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+    len = 4;
+    return (static_cast<char32_t>(b & 0x07) << 18) | (cb(1) << 12) | (cb(2) << 6) | cb(3);
+  }
+  len = 1;
+  return 0xFFFD;
+}
+
+}  // namespace
+
+std::string_view trim_unicode_white_space(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t len = 1;
+    if (!is_unicode_white_space(decode_at(s, i, len))) break;
+    i += len;
+  }
+  std::size_t j = s.size();
+  while (j > i) {
+    std::size_t k = j - 1;  // start of the last code point
+    while (k > i && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80 && j - k < 4) --k;
+    std::size_t len = 1;
+    char32_t c = decode_at(s, k, len);
+    if (k + len != j || !is_unicode_white_space(c)) break;
+    j = k;
+  }
+  return s.substr(i, j - i);
+}
+
+std::optional<double> parse_float_text(std::string_view text) {
+  std::string_view s = trim_unicode_white_space(text);
+  if (s.empty()) return std::nullopt;
+  bool neg = false;
+  if (s[0] == '+' || s[0] == '-') {
+    neg = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  if (s.size() <= 8) {
+    char low[8];
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      char c = s[i];
+      low[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    std::string_view l(low, s.size());
+    if (l == "inf" || l == "infinity") return neg ? -HUGE_VAL : HUGE_VAL;
+    if (l == "nan") return std::numeric_limits<double>::quiet_NaN();
+  }
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string body;
+  body.reserve(s.size());
+  bool any_digit = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '_') {
+      if (i == 0 || i + 1 == s.size() || !digit(s[i - 1]) || !digit(s[i + 1])) return std::nullopt;
+      continue;
+    }
+    if (digit(c)) {
+      any_digit = true;
+    } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
+      return std::nullopt;
+    }
+    body.push_back(c);
+  }
+  if (!any_digit) return std::nullopt;
+  char f = body[0];
+  if (f == 'e' || f == 'E' || f == '+' || f == '-') return std::nullopt;
+  std::optional<double> v = decimal_to_f64(body);
+  if (!v) return std::nullopt;
+  return neg ? -*v : *v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logarithms
+
+namespace {
+
+std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
+double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
+std::uint32_t high_word(double x) { return static_cast<std::uint32_t>(bits_of(x) >> 32); }
+double with_high_word(double x, std::uint32_t hi) {
+  return from_bits((static_cast<std::uint64_t>(hi) << 32) | (bits_of(x) & 0xffffffffu));
+}
+
+}  // namespace
+
+double math_log10(double x) {
+  constexpr double ivln10 = 0.4342944819032518;
+  constexpr double log10_2hi = 0.30102999566361177;
+  constexpr double log10_2lo = 3.694239077158931e-13;
+  if (x == 0.0) return -HUGE_VAL;
+  if (std::isnan(x)) return x + x;
+  if (x < 0.0) return std::numeric_limits<double>::quiet_NaN();
+  if (std::isinf(x)) return x + x;
+  int k = 0;
+  if (bits_of(x) < (1ull << 52)) {  // subnormal
+    x *= 0x1p54;
+    k = -54;
+  }
+  std::uint64_t b = bits_of(x);
+  k += static_cast<int>(b >> 52) - 1023;
+  std::uint64_t frac = b & ((1ull << 52) - 1);
+  double m;
+  if (k < 0) {
+    m = from_bits(frac | (1022ull << 52));  // in [0.5, 1)
+    k += 1;
+  } else {
+    m = from_bits(frac | (1023ull << 52));  // in [1, 2)
+  }
+  double y = static_cast<double>(k);
+  double z = y * log10_2lo + ivln10 * std::log(m);
+  return y * log10_2hi + z;
+}
+
+double math_log1p(double x) {
+  constexpr double ln2_hi = 6.93147180369123816490e-01;
+  constexpr double ln2_lo = 1.90821492927058770002e-10;
+  constexpr double two54 = 1.80143985094819840000e+16;
+  constexpr double Lp1 = 6.666666666666735130e-01;
+  constexpr double Lp2 = 3.999999999940941908e-01;
+  constexpr double Lp3 = 2.857142874366239149e-01;
+  constexpr double Lp4 = 2.222219843214978396e-01;
+  constexpr double Lp5 = 1.818357216161805012e-01;
+  constexpr double Lp6 = 1.531383769920937332e-01;
+  constexpr double Lp7 = 1.479819860511658591e-01;
+
+  std::int32_t hx = static_cast<std::int32_t>(high_word(x));
+  std::int32_t ax = hx & 0x7fffffff;
+  double f = 0.0, c = 0.0, u;
+  std::int32_t k = 1, hu = 0;
+  if (hx < 0x3FDA827A) {  // x < 0.41422
+    if (ax >= 0x3ff00000) {  // x <= -1.0 (or NaN with the sign bit set)
+      if (x == -1.0) return -HUGE_VAL;
+      if (std::isnan(x)) return x + x;
+      return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (ax < 0x3e200000) {  // |x| < 2^-29
+      if (two54 + x > 0.0 && ax < 0x3c900000) return x;  // |x| < 2^-54
+      return x - x * x * 0.5;
+    }
+    if (hx > 0 || hx <= static_cast<std::int32_t>(0xbfd2bec3)) {  // -0.2929 < x < 0.41422
+      k = 0;
+      f = x;
+      hu = 1;
+    }
+  }
+  if (hx >= 0x7ff00000) return x + x;
+  if (k != 0) {
+    if (hx < 0x43400000) {
+      u = 1.0 + x;
+      hu = static_cast<std::int32_t>(high_word(u));
+      k = (hu >> 20) - 1023;
+      c = (k > 0) ? 1.0 - (u - x) : x - (u - 1.0);  // correction term
+      c /= u;
+    } else {
+      u = x;
+      hu = static_cast<std::int32_t>(high_word(u));
+      k = (hu >> 20) - 1023;
+      c = 0;
+    }
+    hu &= 0x000fffff;
+    if (hu < 0x6a09e) {
+      u = with_high_word(u, static_cast<std::uint32_t>(hu | 0x3ff00000));  // normalise u
+    } else {
+      k += 1;
+      u = with_high_word(u, static_cast<std::uint32_t>(hu | 0x3fe00000));  // normalise u/2
+      hu = (0x00100000 - hu) >> 2;
+    }
+    f = u - 1.0;
+  }
+  double hfsq = 0.5 * f * f;
+  double dk = static_cast<double>(k);
+  if (hu == 0) {  // |f| < 2^-20
+    if (f == 0.0) {
+      if (k == 0) return 0.0;
+      c += dk * ln2_lo;
+      return dk * ln2_hi + c;
+    }
+    double R = hfsq * (1.0 - 0.66666666666666666 * f);
+    if (k == 0) return f - R;
+    return dk * ln2_hi - ((R - (dk * ln2_lo + c)) - f);
+  }
+  double s = f / (2.0 + f);
+  double z = s * s;
+  double z2 = z * z;
+  double z4 = z2 * z2;
+  double z6 = z4 * z2;
+  double R = z6 * (Lp6 + Lp7 * z) + (z4 * (Lp4 + Lp5 * z) + (Lp1 * z + z2 * (Lp2 + Lp3 * z)));
+  if (k == 0) return f - (hfsq - s * (hfsq + R));
+  return dk * ln2_hi - ((hfsq - (s * (hfsq + R) + (dk * ln2_lo + c))) - f);
+}
+
+namespace {
+
+// log2(x) = k + log2(c) + log2(z/c) with x = 2^k z, z in [0x1.6p-1, 0x1.6p0) split into 64
+// subintervals; c near the centre of z's subinterval; log2(1 + r) by a polynomial.
+constexpr double kInvLn2Hi = 0x1.7154765200000p+0;  // 1.4426950407214463
+constexpr double kInvLn2Lo = 0x1.705fc2eefa200p-33;
+// Polynomial of log2(1 + r) - r/ln2 for |r| < 1/128.
+constexpr double kA[6] = {-0x1.71547652b8339p-1, 0x1.ec709dc3a04bep-2, -0x1.7154764702ffbp-2,
+                          0x1.2776c50034c48p-2,  -0x1.ec7b328ea92bcp-3, 0x1.a6225e117f92ep-3};
+// Polynomial for inputs close to 1.
+constexpr double kB[10] = {-0x1.71547652b82fep-1, 0x1.ec709dc3a03f7p-2, -0x1.71547652b7c3fp-2,
+                           0x1.2776c50f05be4p-2,  -0x1.ec709dd768fe5p-3, 0x1.a61761ec4e736p-3,
+                           -0x1.7153fbc64a79bp-3, 0x1.484d154f01b4ap-3,  -0x1.289e4a72c383cp-3,
+                           0x1.0b32f285aee66p-3};
+struct Log2Entry {
+  double invc, logc;
+};
+constexpr Log2Entry kLog2Table[64] = {
+    {0x1.724286bb1acf8p+0, -0x1.1095feecdb000p-1},
+    {0x1.6e1f766d2cca1p+0, -0x1.08494bd76d000p-1},
+    {0x1.6a13d0e30d48ap+0, -0x1.00143aee8f800p-1},
+    {0x1.661ec32d06c85p+0, -0x1.efec5360b4000p-2},
+    {0x1.623fa951198f8p+0, -0x1.dfdd91ab7e000p-2},
+    {0x1.5e75ba4cf026cp+0, -0x1.cffae0cc79000p-2},
+    {0x1.5ac055a214fb8p+0, -0x1.c043811fda000p-2},
+    {0x1.571ed0f166e1ep+0, -0x1.b0b67323ae000p-2},
+    {0x1.53909590bf835p+0, -0x1.a152f5a2db000p-2},
+    {0x1.5014fed61adddp+0, -0x1.9217f5af86000p-2},
+    {0x1.4cab88e487bd0p+0, -0x1.8304db0719000p-2},
+    {0x1.49539b4334feep+0, -0x1.74189f9a9e000p-2},
+    {0x1.460cbdfafd569p+0, -0x1.6552bb5199000p-2},
+    {0x1.42d664ee4b953p+0, -0x1.56b23a29b1000p-2},
+    {0x1.3fb01111dd8a6p+0, -0x1.483650f5fa000p-2},
+    {0x1.3c995b70c5836p+0, -0x1.39de937f6a000p-2},
+    {0x1.3991c4ab6fd4ap+0, -0x1.2baa1538d6000p-2},
+    {0x1.3698e0ce099b5p+0, -0x1.1d98340ca4000p-2},
+    {0x1.33ae48213e7b2p+0, -0x1.0fa853a40e000p-2},
+    {0x1.30d191985bdb1p+0, -0x1.01d9c32e73000p-2},
+    {0x1.2e025cab271d7p+0, -0x1.e857da2fa6000p-3},
+    {0x1.2b404cf13cd82p+0, -0x1.cd3c8633d8000p-3},
+    {0x1.288b02c7ccb50p+0, -0x1.b26034c14a000p-3},
+    {0x1.25e2263944de5p+0, -0x1.97c1c2f4fe000p-3},
+    {0x1.234563d8615b1p+0, -0x1.7d6023f800000p-3},
+    {0x1.20b46e33eaf38p+0, -0x1.633a71a05e000p-3},
+    {0x1.1e2eefdcda3ddp+0, -0x1.494f5e9570000p-3},
+    {0x1.1bb4a580b3930p+0, -0x1.2f9e424e0a000p-3},
+    {0x1.19453847f2200p+0, -0x1.162595afdc000p-3},
+    {0x1.16e06c0d5d73cp+0, -0x1.f9c9a75bd8000p-4},
+    {0x1.1485f47b7e4c2p+0, -0x1.c7b575bf9c000p-4},
+    {0x1.12358ad0085d1p+0, -0x1.960c60ff48000p-4},
+    {0x1.0fef00f532227p+0, -0x1.64ce247b60000p-4},
+    {0x1.0db2077d03a8fp+0, -0x1.33f78b2014000p-4},
+    {0x1.0b7e6d65980d9p+0, -0x1.0387d1a42c000p-4},
+    {0x1.0953efe7b408dp+0, -0x1.a6f9208b50000p-5},
+    {0x1.07325cac53b83p+0, -0x1.47a954f770000p-5},
+    {0x1.05197e40d1b5cp+0, -0x1.d23a8c50c0000p-6},
+    {0x1.03091c1208ea2p+0, -0x1.16a2629780000p-6},
+    {0x1.0101025b37e21p+0, -0x1.720f8d8e80000p-8},
+    {0x1.fc07ef9caa76bp-1, 0x1.6fe53b1500000p-7},
+    {0x1.f4465d3f6f184p-1, 0x1.11ccce10f8000p-5},
+    {0x1.ecc079f84107fp-1, 0x1.c4dfc8c8b8000p-5},
+    {0x1.e573a99975ae8p-1, 0x1.3aa321e574000p-4},
+    {0x1.de5d6f0bd3de6p-1, 0x1.918a0d08b8000p-4},
+    {0x1.d77b681ff38b3p-1, 0x1.e72e9da044000p-4},
+    {0x1.d0cb5724de943p-1, 0x1.1dcd2507f6000p-3},
+    {0x1.ca4b2dc0e7563p-1, 0x1.476ab03dea000p-3},
+    {0x1.c3f8ee8d6cb51p-1, 0x1.7074377e22000p-3},
+    {0x1.bdd2b4f020c4cp-1, 0x1.98ede8ba94000p-3},
+    {0x1.b7d6c006015cap-1, 0x1.c0db86ad2e000p-3},
+    {0x1.b20366e2e338fp-1, 0x1.e840aafcee000p-3},
+    {0x1.ac57026295039p-1, 0x1.0790ab4678000p-2},
+    {0x1.a6d01bc2731ddp-1, 0x1.1ac056801c000p-2},
+    {0x1.a16d3bc3ff18bp-1, 0x1.2db11d4fee000p-2},
+    {0x1.9c2d14967feadp-1, 0x1.406464ec58000p-2},
+    {0x1.970e4f47c9902p-1, 0x1.52dbe093af000p-2},
+    {0x1.920fb3982bcf2p-1, 0x1.651902050d000p-2},
+    {0x1.8d30187f759f1p-1, 0x1.771d2cdeaf000p-2},
+    {0x1.886e5ebb9f66dp-1, 0x1.88e9c857d9000p-2},
+    {0x1.83c97b658b994p-1, 0x1.9a80155e16000p-2},
+    {0x1.7f405ffc61022p-1, 0x1.abe186ed3d000p-2},
+    {0x1.7ad22181415cap-1, 0x1.bd0f2aea0e000p-2},
+    {0x1.767dcf99eff8cp-1, 0x1.ce0a43dbf4000p-2},
+};
+
+}  // namespace
+
+double log2_f64(double x) {
+  std::uint64_t ix = bits_of(x);
+  const std::uint64_t lo = bits_of(1.0 - 0x1.5b51p-5);
+  const std::uint64_t hi = bits_of(1.0 + 0x1.6ab2p-5);
+  if (ix - lo < hi - lo) {  // close to 1
+    if (ix == bits_of(1.0)) return 0.0;
+    double r = x - 1.0;
+    double h = r * kInvLn2Hi;
+    double l = r * kInvLn2Lo + std::fma(r, kInvLn2Hi, -h);
+    double r2 = r * r;
+    double r4 = r2 * r2;
+    double p = r2 * (kB[0] + r * kB[1]);
+    double y = h + p;
+    l += h - y + p;
+    l += r4 * (kB[2] + r * kB[3] + r2 * (kB[4] + r * kB[5]) + r4 * (kB[6] + r * kB[7] + r2 * (kB[8] + r * kB[9])));
+    y += l;
+    return y;
+  }
+  std::uint32_t top = static_cast<std::uint32_t>(ix >> 48);
+  if (top - 0x0010 >= 0x7ff0 - 0x0010) {  // below the normal range, infinity or NaN
+    if (ix * 2 == 0) return -HUGE_VAL;
+    if (ix == bits_of(HUGE_VAL)) return x;
+    if ((top & 0x8000) || (top & 0x7ff0) == 0x7ff0) return std::numeric_limits<double>::quiet_NaN();
+    ix = bits_of(x * 0x1p52);  // subnormal: normalise
+    ix -= 52ull << 52;
+  }
+  constexpr std::uint64_t OFF = 0x3fe6000000000000ull;
+  std::uint64_t tmp = ix - OFF;
+  int i = static_cast<int>((tmp >> 46) % 64);
+  int k = static_cast<int>(static_cast<std::int64_t>(tmp) >> 52);
+  std::uint64_t iz = ix - (tmp & (0xfffull << 52));
+  double invc = kLog2Table[i].invc;
+  double logc = kLog2Table[i].logc;
+  double z = from_bits(iz);
+  double kd = static_cast<double>(k);
+  double r = std::fma(z, invc, -1.0);
+  double t1 = r * kInvLn2Hi;
+  double t2 = r * kInvLn2Lo + std::fma(r, kInvLn2Hi, -t1);
+  double t3 = kd + logc;
+  double h = t3 + t1;
+  double l = t3 - h + t1 + t2;
+  double r2 = r * r;
+  double r4 = r2 * r2;
+  double p = kA[0] + r * kA[1] + r2 * (kA[2] + r * kA[3]) + r4 * (kA[4] + r * kA[5]);
+  return l + r2 * p + h;
+}

@@ -1,0 +1,30 @@
+// Number texts and floating-point kernels shared by the engine: significant-digit text, Python's
+// float() reading of text, and the base-10, base-2 and log(1 + x) logarithms.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// x with max(digits, 1) significant digits, as Python's format(x, '.{digits}g') and C's %.*g:
+// exactly rounded (ties to even), exponent form when the exponent is below -4 or at least the
+// digit count, trailing zeros removed; "nan", "inf", "-inf", "0", "-0". digits <= 65536.
+std::string format_sig(double x, std::size_t digits);
+void format_sig_into(std::string& out, double x, std::size_t digits);
+
+// Python's float() of a text: surrounding Unicode white space removed, optional sign, "inf",
+// "infinity", "nan" in any case, "_" only between ASCII digits, a decimal literal correctly
+// rounded. None for anything else.
+std::optional<double> parse_float_text(std::string_view text);
+
+// Base-10 logarithm (split exponent and mantissa; -inf at 0, NaN below).
+double math_log10(double x);
+// ln(1 + x), accurate for small x; -inf at -1, NaN below.
+double math_log1p(double x);
+// Base-2 logarithm by a 64-entry table; -inf at 0, NaN below 0 and for NaN.
+double log2_f64(double x);
+
+// True for the Unicode White_Space characters.
+bool is_unicode_white_space(char32_t c);
+// The text without leading and trailing Unicode white space.
+std::string_view trim_unicode_white_space(std::string_view text);

@@ -1,0 +1,58 @@
+// Built-in functions and the subscript, call and attribute entry points.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "py/value.h"
+
+// f(*args): the callee's result; a non-function fails with Type "object is not callable".
+PyResult value_call(const Value& callee, std::span<const Value> args);
+// obj[index] (Str, List, Tuple by the integer index rule; Dict by key; Match by group).
+PyResult value_getitem(const Value& obj, const Value& index);
+// obj[key] = v for a List (existing slot) or a Dict (replace or append).
+PyStatus value_setitem(const Value& obj, const Value& key, Value v);
+PyResult builtin_len(const Value& v);
+PyResult builtin_abs(const Value& v);
+// min(...) / max(...) with one iterable or (the first) two values.
+PyResult builtin_minmax(std::span<const Value> args, bool is_max);
+// max(iterable, key=f).
+PyResult builtin_minmax_key(const Value& iterable, const Value& key);
+// sum(iterable[, start]): exact for integers, Neumaier-compensated for floats.
+PyResult builtin_sum(const Value& iterable, std::optional<Value> start = std::nullopt);
+PyResult set_from_iterable(const Value& iterable);
+// Keeps the first occurrence of each value (by value_eq), in order.
+std::vector<Value> dedupe_values(std::vector<Value> values);
+PyResult builtin_zip(std::span<const Value> iterables);
+PyResult builtin_enumerate(const Value& iterable);
+PyResult builtin_reversed(const Value& iterable);
+// dict(source, **pairs).
+PyResult builtin_dict(const Value& source, std::vector<std::pair<Value, Value>> pairs = {});
+// seq[a:].
+PyResult value_slice_from(const Value& seq, std::int64_t start);
+PyResult attr_real(const Value& v);
+PyResult attr_imag(const Value& v);
+// complex(re[, im]).
+PyResult builtin_complex(std::span<const Value> args);
+
+// The iterator behind [f(x) for x in values]: the next result, or nullopt at the end; the first
+// failure is stored in `error` and ends the iteration.
+class MapCall {
+ public:
+  MapCall(const Value& f, std::span<const Value> values) : f_(f), values_(values) {}
+  std::optional<Value> next(std::optional<PyErr>& error);
+
+ private:
+  const Value& f_;
+  std::span<const Value> values_;
+  std::size_t pos_ = 0;
+  bool done_ = false;
+};
+inline std::optional<Value> map_call_next(MapCall& it, std::optional<PyErr>& error) { return it.next(error); }
+// Collects map_call_next into a List, or the stored error.
+PyResult map_call(const Value& f, std::span<const Value> values);
+
+// The text of a Str value, empty for any other value.
+std::string_view str_value_text(const Value& v);

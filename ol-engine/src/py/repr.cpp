@@ -1,0 +1,316 @@
+#include "py/repr.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "py/bignum.h"
+#include "py/hooks.h"
+#include "pympf.h"
+
+std::string int_to_text(std::int64_t n) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  return std::string(buf, r.ptr);
+}
+
+PyRes<std::string> bigint_value_to_text(const Value& big) { return bigint_to_text(value_bigint(big)); }
+
+// ---------------------------------------------------------------------------------------------
+// Floats
+
+void float_repr_into(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out += "nan";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x < 0 ? "-inf" : "inf";
+    return;
+  }
+  if (x == 0.0) {
+    out += std::signbit(x) ? "-0.0" : "0.0";
+    return;
+  }
+  // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)XX.
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+  char digits[20];
+  int n = 0;
+  const char* p = buf;
+  digits[n++] = *p++;
+  if (*p == '.') {
+    ++p;
+    while (*p != 'e') digits[n++] = *p++;
+  }
+  ++p;
+  bool eneg = *p++ == '-';
+  int e = 0;
+  while (p < r.ptr) e = e * 10 + (*p++ - '0');
+  if (eneg) e = -e;
+
+  if (x < 0) out.push_back('-');
+  if (e < -4 || e >= 16) {
+    out.push_back(digits[0]);
+    if (n > 1) {
+      out.push_back('.');
+      out.append(digits + 1, static_cast<std::size_t>(n - 1));
+    }
+    out.push_back('e');
+    out.push_back(e < 0 ? '-' : '+');
+    int ae = e < 0 ? -e : e;
+    if (ae < 10) out.push_back('0');
+    char eb[8];
+    auto er = std::to_chars(eb, eb + sizeof eb, ae);
+    out.append(eb, er.ptr);
+  } else if (e < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-e - 1), '0');
+    out.append(digits, static_cast<std::size_t>(n));
+  } else if (n > e + 1) {
+    out.append(digits, static_cast<std::size_t>(e + 1));
+    out.push_back('.');
+    out.append(digits + e + 1, static_cast<std::size_t>(n - e - 1));
+  } else {
+    out.append(digits, static_cast<std::size_t>(n));
+    out.append(static_cast<std::size_t>(e + 1 - n), '0');
+    out += ".0";
+  }
+}
+
+std::string float_repr(double x) {
+  std::string s;
+  float_repr_into(s, x);
+  return s;
+}
+
+std::string complex_repr(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+  std::string s = float_repr(x);
+  if (s.size() >= 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+  return s;
+}
+
+namespace {
+
+void complex_repr_into(std::string& out, double re, double im) {
+  std::string i = complex_repr(im);
+  if (re == 0.0 && !std::signbit(re)) {
+    out += i;
+    out.push_back('j');
+    return;
+  }
+  out.push_back('(');
+  out += complex_repr(re);
+  if (i[0] != '-') out.push_back('+');
+  out += i;
+  out += "j)";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Texts
+
+void str_repr_into(std::string& out, std::string_view text) {
+  bool has_single = text.find('\'') != std::string_view::npos;
+  bool has_double = text.find('"') != std::string_view::npos;
+  char q = (has_single && !has_double) ? '"' : '\'';
+  out.push_back(q);
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (c == static_cast<unsigned char>(q)) {
+          out.push_back('\\');
+          out.push_back(ch);
+        } else if (c < 0x20 || c == 0x7F) {
+          static const char hex[] = "0123456789abcdef";
+          out += "\\x";
+          out.push_back(hex[c >> 4]);
+          out.push_back(hex[c & 15]);
+        } else {
+          out.push_back(ch);
+        }
+    }
+  }
+  out.push_back(q);
+}
+
+std::string str_repr(std::string_view text) {
+  std::string s;
+  str_repr_into(s, text);
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+namespace {
+
+// The lists, dicts and sets whose repr is being written on this thread, innermost last: one met
+// again inside itself prints as [...], {...} or set(...) instead of recursing without end.
+thread_local std::vector<const Payload*> t_repr_active;
+
+struct ReprEnter {
+  const Payload* p;
+  bool again;
+  explicit ReprEnter(const Payload* payload) : p(payload) {
+    again = std::find(t_repr_active.begin(), t_repr_active.end(), p) != t_repr_active.end();
+    if (!again) t_repr_active.push_back(p);
+  }
+  ~ReprEnter() {
+    if (!again) t_repr_active.pop_back();
+  }
+};
+
+void items_repr_into(std::string& out, const std::vector<Value>& items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ", ";
+    value_repr_into(out, items[i]);
+  }
+}
+
+void append_decimal(std::string& out, const mpz_class& n) { out += n.get_str(10); }
+
+}  // namespace
+
+void value_repr_into(std::string& out, const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::None: out += "None"; return;
+    case ValueKind::Bool: out += v.as_bool() ? "True" : "False"; return;
+    case ValueKind::SmallInt: {
+      char buf[24];
+      auto r = std::to_chars(buf, buf + sizeof buf, v.as_int());
+      out.append(buf, r.ptr);
+      return;
+    }
+    case ValueKind::BigInt: {
+      auto t = bigint_to_text(value_bigint(v));
+      if (t.ok()) {
+        out += t.value();
+      } else {
+        out += "<int of " + std::to_string(mpz_bit_length(value_bigint(v))) + " bits>";
+      }
+      return;
+    }
+    case ValueKind::Float: float_repr_into(out, v.as_float()); return;
+    case ValueKind::Complex: complex_repr_into(out, v.complex_re(), v.complex_im()); return;
+    case ValueKind::Fraction: {
+      const Rational& q = value_fraction(v);
+      out += "Fraction(";
+      append_decimal(out, q.get_num());
+      out += ", ";
+      append_decimal(out, q.get_den());
+      out += ")";
+      return;
+    }
+    case ValueKind::Str: str_repr_into(out, v.str()); return;
+    case ValueKind::List: {
+      ReprEnter guard(v.payload());
+      if (guard.again) {
+        out += "[...]";
+        return;
+      }
+      ReadBorrow b(v.list());
+      out.push_back('[');
+      items_repr_into(out, v.list().items);
+      out.push_back(']');
+      return;
+    }
+    case ValueKind::Tuple: {
+      const auto& items = v.tuple().items;
+      out.push_back('(');
+      items_repr_into(out, items);
+      if (items.size() == 1) out.push_back(',');
+      out.push_back(')');
+      return;
+    }
+    case ValueKind::Dict: {
+      ReprEnter guard(v.payload());
+      if (guard.again) {
+        out += "{...}";
+        return;
+      }
+      ReadBorrow b(v.dict());
+      out.push_back('{');
+      const auto& items = v.dict().items;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        value_repr_into(out, items[i].first);
+        out += ": ";
+        value_repr_into(out, items[i].second);
+      }
+      out.push_back('}');
+      return;
+    }
+    case ValueKind::Set: {
+      ReprEnter guard(v.payload());
+      if (guard.again) {
+        out += "set(...)";
+        return;
+      }
+      ReadBorrow b(v.set());
+      if (v.set().items.empty()) {
+        out += "set()";
+        return;
+      }
+      out.push_back('{');
+      items_repr_into(out, v.set().items);
+      out.push_back('}');
+      return;
+    }
+    case ValueKind::Function: out += "<function>"; return;
+    case ValueKind::Pattern:
+      out += "re.compile(";
+      str_repr_into(out, pattern_source_text(v));
+      out += ")";
+      return;
+    case ValueKind::Match: {
+      MatchSpan s = match_span0(v);
+      out += "<re.Match object; span=(" + std::to_string(s.start) + ", " + std::to_string(s.end) + "), match=";
+      str_repr_into(out, s.text);
+      out += ">";
+      return;
+    }
+    case ValueKind::Expr:
+    case ValueKind::Poly: out += sym_repr(v); return;
+    case ValueKind::Mpf:
+      out += "mpf('";
+      float_repr_into(out, mpf_to_f64(value_mpf(v)));
+      out += "')";
+      return;
+  }
+}
+
+std::string value_repr(const Value& v) {
+  std::string s;
+  value_repr_into(s, v);
+  return s;
+}
+
+std::string value_to_str(const Value& v) {
+  if (v.is(ValueKind::Str)) return v.str_string();
+  if (v.is(ValueKind::Fraction)) {
+    const Rational& q = value_fraction(v);
+    std::string s = q.get_num().get_str(10);
+    if (q.get_den() != 1) {
+      s.push_back('/');
+      s += q.get_den().get_str(10);
+    }
+    return s;
+  }
+  return value_repr(v);
+}
+
+std::vector<std::string> repr_join(std::span<const Value> values) {
+  std::vector<std::string> out;
+  out.reserve(values.size());
+  for (const Value& v : values) out.push_back(value_repr(v));
+  return out;
+}

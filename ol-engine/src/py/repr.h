@@ -1,0 +1,34 @@
+// Text forms of values: repr(v) and str(v) with Python's rules, and the number texts they use.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "py/value.h"
+
+// int() reads and str() writes at most this many decimal digits.
+inline constexpr std::uint64_t INT_MAX_STR_DIGITS = 4300;
+
+// repr(v) and str(v); never fail. A list, dict or set met again inside itself prints as [...],
+// {...} or set(...).
+std::string value_repr(const Value& v);
+std::string value_to_str(const Value& v);
+// Appends repr(v) to out.
+void value_repr_into(std::string& out, const Value& v);
+
+std::string int_to_text(std::int64_t n);
+// The decimal digits of a BigInt value's integer, or Value "Exceeds the limit (4300 digits) ..."
+// beyond 4300 digits. (Takes the value so this header stays free of GMP.)
+PyRes<std::string> bigint_value_to_text(const Value& big);
+// Python's repr of a float: shortest round-trip digits, exponent form below 1e-4 and from 1e16.
+std::string float_repr(double x);
+void float_repr_into(std::string& out, double x);
+// Python's repr of a str: quoted, escaped.
+std::string str_repr(std::string_view text);
+void str_repr_into(std::string& out, std::string_view text);
+// The text of one part of a complex number ("nan", "inf", float_repr without a trailing ".0").
+std::string complex_repr(double x);
+// The reprs of the values, in order.
+std::vector<std::string> repr_join(std::span<const Value> values);

@@ -1,0 +1,95 @@
+#include "text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+std::vector<char32_t> str_to_chars(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  std::size_t i = 0, n = s.size();
+  auto cont = [&](std::size_t k) { return i + k < n && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
+  auto cb = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
+  while (i < n) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out.push_back(b);
+      i += 1;
+    } else if ((b & 0xE0) == 0xC0 && cont(1)) {
+      out.push_back((static_cast<char32_t>(b & 0x1F) << 6) | cb(1));
+      i += 2;
+    } else if ((b & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+      out.push_back((static_cast<char32_t>(b & 0x0F) << 12) | (cb(1) << 6) | cb(2));
+      i += 3;
+    } else if ((b & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+      out.push_back((static_cast<char32_t>(b & 0x07) << 18) | (cb(1) << 12) | (cb(2) << 6) | cb(3));
+      i += 4;
+    } else {
+      out.push_back(0xFFFD);
+      i += 1;
+    }
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string chars_to_string(std::span<const char32_t> chars) {
+  std::string out;
+  out.reserve(chars.size());
+  for (char32_t c : chars) append_utf8(out, c);
+  return out;
+}
+
+std::size_t utf8_char_count(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string str_join(std::span<const std::string> texts, std::string_view sep) {
+  std::size_t total = 0;
+  for (const auto& t : texts) total += t.size();
+  if (!texts.empty()) total += sep.size() * (texts.size() - 1);
+  std::string out;
+  out.reserve(total);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i) out.append(sep);
+    out.append(texts[i]);
+  }
+  return out;
+}
+
+void* vec_try_alloc(std::size_t count, std::size_t size, std::size_t align) {
+  if (size != 0 && count > SIZE_MAX / size) return nullptr;
+  std::size_t bytes = count * size;
+  if (bytes > static_cast<std::size_t>(PTRDIFF_MAX)) return nullptr;
+  if (bytes == 0) bytes = 1;
+  return ::operator new(bytes, std::align_val_t(align < alignof(void*) ? alignof(void*) : align), std::nothrow);
+}
+
+void vec_free(void* p, std::size_t align) {
+  ::operator delete(p, std::align_val_t(align < alignof(void*) ? alignof(void*) : align));
+}
+
+[[noreturn]] void fatal_alloc(std::size_t bytes) {
+  std::fprintf(stderr, "memory allocation of %zu bytes failed\n", bytes);
+  std::fflush(stderr);
+  std::abort();
+}
