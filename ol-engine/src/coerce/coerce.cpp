@@ -1,0 +1,608 @@
+#include "coerce/coerce.h"
+
+#include <cmath>
+#include <unicode/unistr.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+
+#include "num.h"
+#include "py/repr.h"
+#include "text.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Text helpers. White space is Python's (str.isspace), so that "strip" and "split" behave as in
+// Python.
+
+bool py_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x1f);
+  switch (c) {
+    case 0x85: case 0xa0: case 0x1680: case 0x2028: case 0x2029: case 0x202f: case 0x205f: case 0x3000:
+      return true;
+    default: return c >= 0x2000 && c <= 0x200a;
+  }
+}
+
+// Decodes one UTF-8 character at s[i] (the text is valid UTF-8) and advances i.
+char32_t next_char(std::string_view s, std::size_t& i) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  int n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+  char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
+  for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+  i += n;
+  return c;
+}
+
+std::string_view strip(std::string_view s) {
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t j = start;
+    if (!py_space(next_char(s, j))) break;
+    start = j;
+  }
+  std::size_t end = start, i = start;
+  while (i < s.size()) {
+    char32_t c = next_char(s, i);
+    if (!py_space(c)) end = i;
+  }
+  return s.substr(start, end - start);
+}
+
+std::string lower(std::string_view s) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
+}
+
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t hit = s.find(from, pos);
+    if (hit == std::string_view::npos) break;
+    out.append(s.substr(pos, hit - pos));
+    out.append(to);
+    pos = hit + from.size();
+  }
+  out.append(s.substr(pos));
+  return out;
+}
+
+std::string remove_chars(std::string_view s, std::string_view chars) {
+  std::string out;
+  for (char c : s)
+    if (chars.find(c) == std::string_view::npos) out += c;
+  return out;
+}
+
+constexpr std::string_view kMinus = "\xe2\x88\x92";   // U+2212 MINUS SIGN
+constexpr std::string_view kEnDash = "\xe2\x80\x93";  // U+2013 EN DASH
+
+// ---------------------------------------------------------------------------------------------
+// Text forms of inputs.
+
+// The plain text: a text unchanged, numbers as Python prints them.
+std::string plain_text(const InputValue& v) {
+  switch (input_kind(v)) {
+    case InputKind::Text: return std::get<std::string>(v);
+    case InputKind::Int: return int_to_text(std::get<std::int64_t>(v));
+    case InputKind::Float: return float_repr(std::get<double>(v));
+    case InputKind::Json: return json_value_text(std::get<Json>(v));
+  }
+  return {};
+}
+
+std::string list_text(const std::vector<InputValue>& row) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += input_value_text(row[i]);
+  }
+  return out + "]";
+}
+
+CoerceResult refuse(std::string message) { return CoerceResult{std::nullopt, std::move(message)}; }
+CoerceResult refuse_shape() { return CoerceResult{}; }
+
+// A number element: one finite float, or the message of its refusal.
+struct NumberElement {
+  double value = 0.0;
+  std::optional<std::string> message;
+};
+
+NumberElement coerce_number(const InputSpec& spec, const InputValue& v) {
+  double x = 0.0;
+  auto not_a_number = [&] { return NumberElement{0.0, spec.symbol + ": " + input_value_text(v) + " is not a number"}; };
+  switch (input_kind(v)) {
+    case InputKind::Int: x = static_cast<double>(std::get<std::int64_t>(v)); break;
+    case InputKind::Float: x = std::get<double>(v); break;
+    case InputKind::Text:
+    case InputKind::Json: {
+      const std::string* text = nullptr;
+      if (input_kind(v) == InputKind::Text) {
+        text = &std::get<std::string>(v);
+      } else {
+        const Json& j = std::get<Json>(v);
+        if (j.is_bool()) return {0.0, spec.symbol + ": expected a number, got " + (j.as_bool() ? "True" : "False")};
+        if (j.is_number()) {
+          auto d = j.as_f64();
+          if (!d || !std::isfinite(*d)) return not_a_number();
+          x = *d;
+          break;
+        }
+        if (!j.is_string()) return not_a_number();
+        text = &j.text();
+      }
+      auto d = parse_float_text(remove_chars(replace_all(*text, kMinus, "-"), ","));
+      if (!d) return not_a_number();
+      x = *d;
+      break;
+    }
+  }
+  if (!std::isfinite(x)) return {0.0, spec.symbol + ": " + input_value_text(v) + " is not a finite number"};
+  return {x, std::nullopt};
+}
+
+InputValue json_item(const Json& j) {
+  if (j.is_string()) return InputValue(std::in_place_index<1>, j.text());
+  if (j.is_number()) return json_to_input(j);
+  return InputValue(std::in_place_index<0>, j);
+}
+
+// The items of a JSON value: an array's elements, an object's keys; none for anything else.
+std::optional<std::vector<InputValue>> json_items(const InputValue& v) {
+  if (input_kind(v) != InputKind::Json) return std::nullopt;
+  const Json& j = std::get<Json>(v);
+  std::vector<InputValue> out;
+  if (j.is_array()) {
+    for (const Json& item : j.items()) out.push_back(json_item(item));
+  } else if (j.is_object()) {
+    for (const auto& member : j.members()) out.push_back(InputValue(std::in_place_index<1>, member.first));
+  } else {
+    return std::nullopt;
+  }
+  return out;
+}
+
+// The characters of a text, each as a text item (Python's list of a string).
+std::vector<InputValue> char_items(std::string_view s) {
+  std::vector<InputValue> out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t start = i;
+    next_char(s, i);
+    out.push_back(InputValue(std::in_place_index<1>, std::string(s.substr(start, i - start))));
+  }
+  return out;
+}
+
+// The items of a row of a matrix or of an edge list.
+std::optional<std::vector<InputValue>> row_items(const InputValue& row) {
+  if (input_kind(row) == InputKind::Text) return char_items(std::get<std::string>(row));
+  if (input_kind(row) == InputKind::Json && std::get<Json>(row).is_string()) return char_items(std::get<Json>(row).text());
+  return json_items(row);
+}
+
+std::optional<std::string> check_count(const InputSpec& spec, std::size_t n) {
+  if (spec.min_length && n < *spec.min_length)
+    return spec.symbol + ": needs at least " + std::to_string(*spec.min_length) + " entries, got " + std::to_string(n);
+  if (spec.max_length && n > *spec.max_length)
+    return spec.symbol + ": allows at most " + std::to_string(*spec.max_length) + " entries, got " + std::to_string(n);
+  return std::nullopt;
+}
+
+// Splits a vector text: one pair of surrounding brackets removed, pieces between ",", ";" and
+// white space, empty pieces dropped.
+std::vector<InputValue> split_vector_text(std::string_view text) {
+  std::string_view s = strip(text);
+  if (s.size() > 1 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
+  std::vector<InputValue> out;
+  std::size_t i = 0, start = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > start) out.push_back(InputValue(std::in_place_index<1>, std::string(s.substr(start, end - start))));
+  };
+  while (i < s.size()) {
+    std::size_t at = i;
+    char32_t c = next_char(s, i);
+    if (c == ',' || c == ';' || py_space(c)) {
+      flush(at);
+      start = i;
+    }
+  }
+  flush(s.size());
+  return out;
+}
+
+// The rows of a matrix text starting with "[[": brackets stripped from both ends, then cut at
+// every "]" followed by optional white space, an optional ",", optional white space and "[".
+std::vector<std::string_view> split_matrix_rows(std::string_view s) {
+  while (!s.empty() && (s.front() == '[' || s.front() == ']')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == '[' || s.back() == ']')) s.remove_suffix(1);
+  auto skip_space = [&](std::size_t i) {
+    while (i < s.size()) {
+      std::size_t j = i;
+      if (!py_space(next_char(s, j))) break;
+      i = j;
+    }
+    return i;
+  };
+  std::vector<std::string_view> rows;
+  std::size_t start = 0, i = 0;
+  while (i < s.size()) {
+    if (s[i] == ']') {
+      std::size_t j = skip_space(i + 1);
+      if (j < s.size() && s[j] == ',') j = skip_space(j + 1);
+      if (j < s.size() && s[j] == '[') {
+        rows.push_back(s.substr(start, i - start));
+        start = i = j + 1;
+        continue;
+      }
+    }
+    ++i;
+  }
+  rows.push_back(s.substr(start));
+  return rows;
+}
+
+bool blank(std::string_view s) { return strip(s).empty(); }
+
+// ---------------------------------------------------------------------------------------------
+// Edge texts: "A-B 4" (a dash, optionally surrounded by blanks) or "A B 4", the weight optional.
+
+bool is_dash_at(std::string_view s, std::size_t i, std::size_t& len) {
+  if (s[i] == '-') return len = 1, true;
+  if (s.substr(i, kEnDash.size()) == kEnDash) return len = kEnDash.size(), true;
+  return false;
+}
+
+// Python's \\d in a text pattern: any Unicode decimal digit.
+bool unicode_digit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+
+// The weight pattern [-+−]?[\d.]+(?:[eE][-+]?\d+)? over a whole token.
+bool weight_token(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
+    ++i;
+  } else if (t.substr(0, kMinus.size()) == kMinus) {
+    i += kMinus.size();
+  }
+  std::size_t run = 0;
+  while (i < t.size()) {
+    std::size_t j = i;
+    char32_t c = next_char(t, j);
+    if (c != '.' && !unicode_digit(c)) break;
+    i = j, ++run;
+  }
+  if (run == 0) return false;
+  if (i == t.size()) return true;
+  if (t[i] != 'e' && t[i] != 'E') return false;
+  ++i;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  std::size_t digits = 0;
+  while (i < t.size()) {
+    std::size_t j = i;
+    if (!unicode_digit(next_char(t, j))) return false;
+    i = j, ++digits;
+  }
+  return digits > 0;
+}
+
+// The white-space separated tokens of a text.
+std::vector<std::string_view> tokens(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t i = 0, start = 0;
+  bool in_token = false;
+  while (i < s.size()) {
+    std::size_t at = i;
+    char32_t c = next_char(s, i);
+    if (py_space(c)) {
+      if (in_token) out.push_back(s.substr(start, at - start));
+      in_token = false;
+    } else if (!in_token) {
+      in_token = true;
+      start = at;
+    }
+  }
+  if (in_token) out.push_back(s.substr(start));
+  return out;
+}
+
+// The groups of an edge written with a dash, or none: a name, optional blanks, "-" or an en
+// dash, optional blanks, a name, and optionally blanks and a weight. Names hold no blank and no
+// dash, so the longest run is the only one that can match.
+std::optional<std::vector<std::string_view>> dash_edge(std::string_view piece) {
+  std::string_view s = strip(piece);
+  std::size_t len = 0;
+  auto name_end = [&](std::size_t i) {
+    while (i < s.size() && !is_dash_at(s, i, len)) {
+      std::size_t j = i;
+      if (py_space(next_char(s, j))) break;
+      i = j;
+    }
+    return i;
+  };
+  auto skip_space = [&](std::size_t i) {
+    while (i < s.size()) {
+      std::size_t j = i;
+      if (!py_space(next_char(s, j))) break;
+      i = j;
+    }
+    return i;
+  };
+  std::size_t a_end = name_end(0);
+  if (a_end == 0) return std::nullopt;
+  std::size_t i = skip_space(a_end);
+  if (i >= s.size() || !is_dash_at(s, i, len)) return std::nullopt;
+  std::size_t b_start = skip_space(i + len);
+  std::size_t b_end = name_end(b_start);
+  if (b_end == b_start) return std::nullopt;
+  std::vector<std::string_view> groups{s.substr(0, a_end), s.substr(b_start, b_end - b_start)};
+  if (b_end == s.size()) return groups;
+  std::size_t w_start = skip_space(b_end);
+  if (w_start == b_end) return std::nullopt;  // a dash right after the second name
+  std::string_view weight = s.substr(w_start);  // s is stripped: the weight runs to its end
+  if (!weight_token(weight)) return std::nullopt;
+  groups.push_back(weight);
+  return groups;
+}
+
+// The groups of an edge written with blanks, or none.
+std::optional<std::vector<std::string_view>> space_edge(std::string_view piece) {
+  std::vector<std::string_view> t = tokens(piece);
+  if (t.size() == 2) return t;
+  if (t.size() == 3 && weight_token(t[2])) return t;
+  return std::nullopt;
+}
+
+CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
+  std::vector<std::vector<InputValue>> rows;
+  if (input_kind(raw) == InputKind::Text) {
+    std::string_view s = strip(std::get<std::string>(raw));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+      if (i < s.size() && s[i] != ';' && s[i] != ',') continue;
+      std::string_view piece = s.substr(start, i - start);
+      start = i + 1;
+      if (blank(piece)) continue;
+      auto groups = dash_edge(piece);
+      if (!groups) groups = space_edge(piece);
+      if (!groups)
+        return refuse(spec.symbol + ": cannot read the edge " + str_repr(strip(piece)) + "; write 'A-B 4' or 'A B 4'");
+      std::vector<InputValue> row;
+      for (std::string_view g : *groups) row.push_back(InputValue(std::in_place_index<1>, std::string(g)));
+      rows.push_back(std::move(row));
+    }
+  } else {
+    auto items = json_items(raw);
+    if (!items) return refuse_shape();
+    for (const InputValue& item : *items) {
+      auto r = row_items(item);
+      if (!r) return refuse_shape();
+      rows.push_back(std::move(*r));
+    }
+  }
+  std::vector<Edge> edges;
+  std::size_t weighted = 0;
+  for (const auto& row : rows) {
+    if (row.size() != 2 && row.size() != 3)
+      return refuse(spec.symbol + ": each edge is (u, v) or (u, v, weight); got " + list_text(row));
+    Edge e;
+    e.from = std::string(strip(plain_text(row[0])));
+    e.to = std::string(strip(plain_text(row[1])));
+    if (e.from.empty() || e.to.empty()) return refuse(spec.symbol + ": an edge needs two node names; got " + list_text(row));
+    if (row.size() == 3) {
+      NumberElement w = coerce_number(spec, row[2]);
+      if (w.message) return refuse(std::move(*w.message));
+      e.weight = w.value;
+      ++weighted;
+    }
+    edges.push_back(std::move(e));
+  }
+  if (weighted != 0 && weighted != edges.size()) return refuse(spec.symbol + ": give a weight for every edge or for none");
+  if (auto m = check_count(spec, edges.size())) return refuse(std::move(*m));
+  return CoerceResult{proc_arg_edges(std::move(edges)), std::nullopt};
+}
+
+CoerceResult coerce_vector(const InputSpec& spec, const InputValue& raw) {
+  std::vector<InputValue> items;
+  if (input_kind(raw) == InputKind::Text) {
+    items = split_vector_text(std::get<std::string>(raw));
+  } else {
+    auto j = json_items(raw);
+    if (!j) return refuse_shape();
+    items = std::move(*j);
+  }
+  std::vector<double> out;
+  out.reserve(items.size());
+  for (const InputValue& item : items) {
+    NumberElement n = coerce_number(spec, item);
+    if (n.message) return refuse(std::move(*n.message));
+    out.push_back(n.value);
+  }
+  if (auto m = check_count(spec, out.size())) return refuse(std::move(*m));
+  return CoerceResult{proc_arg_vector(std::move(out)), std::nullopt};
+}
+
+CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
+  std::vector<std::vector<InputValue>> rows;
+  if (input_kind(raw) == InputKind::Text) {
+    std::string_view s = strip(std::get<std::string>(raw));
+    std::vector<std::string_view> texts;
+    if (s.substr(0, 2) == "[[") {
+      texts = split_matrix_rows(s);
+    } else {
+      std::size_t start = 0;
+      for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i < s.size() && s[i] != ';') continue;
+        texts.push_back(s.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    for (std::string_view t : texts)
+      if (!blank(t)) rows.push_back(split_vector_text(t));
+  } else {
+    auto items = json_items(raw);
+    if (!items) return refuse_shape();
+    for (const InputValue& item : *items) {
+      auto r = row_items(item);
+      if (!r) return refuse_shape();
+      rows.push_back(std::move(*r));
+    }
+  }
+  std::vector<std::vector<double>> out;
+  out.reserve(rows.size());
+  for (const auto& row : rows) {
+    std::vector<double> values;
+    values.reserve(row.size());
+    for (const InputValue& item : row) {
+      NumberElement n = coerce_number(spec, item);
+      if (n.message) return refuse(std::move(*n.message));
+      values.push_back(n.value);
+    }
+    out.push_back(std::move(values));
+  }
+  bool rectangular = !out.empty() && !out[0].empty();
+  for (const auto& row : out) rectangular = rectangular && row.size() == out[0].size();
+  if (!rectangular) return refuse(spec.symbol + ": expected a rectangular matrix (rows of equal length)");
+  return CoerceResult{proc_arg_matrix(std::move(out)), std::nullopt};
+}
+
+// A text written as a whole number: [+-−] digit, then digits, "," and "_".
+bool whole_number_text(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    s.remove_prefix(1);
+  } else if (s.substr(0, kMinus.size()) == kMinus) {
+    s.remove_prefix(kMinus.size());
+  }
+  if (s.empty() || s[0] < '0' || s[0] > '9') return false;
+  for (char c : s)
+    if (!(c >= '0' && c <= '9') && c != ',' && c != '_') return false;
+  return true;
+}
+
+std::optional<std::int64_t> read_i64(std::string_view s) {
+  Json n = Json::number(std::string(s));
+  return n.as_i64();
+}
+
+CoerceResult coerce_integer(const InputSpec& spec, const InputValue& raw) {
+  auto not_exact = [&] { return refuse(spec.symbol + ": expected a whole number written exactly, got " + input_value_text(raw)); };
+  std::optional<std::int64_t> value;
+  switch (input_kind(raw)) {
+    case InputKind::Json: {
+      const Json& j = std::get<Json>(raw);
+      if (j.is_bool())
+        return refuse(spec.symbol + ": expected a whole number, got " + (j.as_bool() ? "True" : "False"));
+      if (j.is_number()) value = j.as_i64();
+      break;
+    }
+    case InputKind::Int: value = std::get<std::int64_t>(raw); break;
+    case InputKind::Text: {
+      std::string_view t = strip(std::get<std::string>(raw));
+      if (whole_number_text(t)) {
+        value = read_i64(remove_chars(replace_all(t, kMinus, "-"), ",_"));
+        if (!value) return not_exact();
+      }
+      break;
+    }
+    case InputKind::Float: break;
+  }
+  if (!value) {
+    NumberElement n = coerce_number(spec, raw);
+    if (n.message) return refuse(std::move(*n.message));
+    if (n.value != std::trunc(n.value) || std::fabs(n.value) > 9007199254740992.0) return not_exact();
+    value = static_cast<std::int64_t>(n.value);
+  }
+  double x = static_cast<double>(*value);
+  if (spec.min && x < spec.min->value)
+    return refuse(spec.symbol + ": must be at least " + spec.min->text + ", got " + format_sig(x, 6));
+  if (spec.max && x > spec.max->value)
+    return refuse(spec.symbol + ": must be at most " + spec.max->text + ", got " + format_sig(x, 6));
+  return CoerceResult{proc_arg_integer(*value), std::nullopt};
+}
+
+CoerceResult coerce_text(const InputSpec& spec, const InputValue& raw) {
+  if (input_kind(raw) == InputKind::Text) {
+    const std::string& s = std::get<std::string>(raw);
+    if (auto m = check_count(spec, utf8_char_count(s))) return refuse(std::move(*m));
+    return CoerceResult{proc_arg_text(s), std::nullopt};
+  }
+  if (input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_string())
+    return CoerceResult{proc_arg_text(std::get<Json>(raw).text()), std::nullopt};
+  return refuse(spec.symbol + ": expected text, got " + plain_text(raw));
+}
+
+CoerceResult coerce_boolean(const InputSpec& spec, const InputValue& raw) {
+  if (input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_bool())
+    return CoerceResult{proc_arg_bool(std::get<Json>(raw).as_bool()), std::nullopt};
+  std::string word = lower(strip(plain_text(raw)));
+  if (word == "1" || word == "yes" || word == "true") return CoerceResult{proc_arg_bool(true), std::nullopt};
+  if (word == "0" || word == "no" || word == "false") return CoerceResult{proc_arg_bool(false), std::nullopt};
+  return refuse(spec.symbol + ": expected true or false, got " + input_value_text(raw));
+}
+
+CoerceResult coerce_choice(const InputSpec& spec, const InputValue& raw) {
+  std::string word = lower(strip(plain_text(raw)));
+  for (const std::string& choice : spec.choices)
+    if (lower(choice) == word) return CoerceResult{proc_arg_text(choice), std::nullopt};
+  std::string all;
+  for (std::size_t i = 0; i < spec.choices.size(); ++i) {
+    if (i > 0) all += ", ";
+    all += spec.choices[i];
+  }
+  return refuse(spec.symbol + ": one of " + all + "; got " + input_value_text(raw));
+}
+
+}  // namespace
+
+std::string json_value_text(const Json& v) {
+  switch (v.type()) {
+    case JsonType::Null: return "None";
+    case JsonType::Bool: return v.as_bool() ? "True" : "False";
+    case JsonType::Number: {
+      if (auto i = v.as_i64()) return int_to_text(*i);
+      auto d = v.as_f64();
+      return float_repr(d && std::isfinite(*d) ? *d : NAN);
+    }
+    case JsonType::String: return str_repr(v.text());
+    case JsonType::Array: {
+      std::string out = "[";
+      for (std::size_t i = 0; i < v.items().size(); ++i) {
+        if (i > 0) out += ", ";
+        out += json_value_text(v.items()[i]);
+      }
+      return out + "]";
+    }
+    case JsonType::Object: {
+      std::string out = "{";
+      for (std::size_t i = 0; i < v.members().size(); ++i) {
+        if (i > 0) out += ", ";
+        out += str_repr(v.members()[i].first);
+        out += ": ";
+        out += json_value_text(v.members()[i].second);
+      }
+      return out + "}";
+    }
+  }
+  return {};
+}
+
+std::string input_value_text(const InputValue& v) {
+  if (input_kind(v) == InputKind::Text) return str_repr(std::get<std::string>(v));
+  return plain_text(v);
+}
+
+CoerceResult coerce_input(const InputSpec& spec, const InputValue& raw) {
+  const std::string& t = spec.type;
+  if (t == "text") return coerce_text(spec, raw);
+  if (t == "edges") return coerce_edges(spec, raw);
+  if (t == "vector") return coerce_vector(spec, raw);
+  if (t == "matrix") return coerce_matrix(spec, raw);
+  if (t == "choice") return coerce_choice(spec, raw);
+  if (t == "integer") return coerce_integer(spec, raw);
+  if (t == "boolean") return coerce_boolean(spec, raw);
+  return refuse(spec.symbol + ": unknown input type " + str_repr(t));
+}

@@ -1,0 +1,303 @@
+// The pack loader. The document is read leniently: a missing key, or a value of another JSON
+// type, gives the key's default; only a handful of conditions make the load fail, and the first
+// one met, in the order of the steps below, names the failure.
+#include <cmath>
+
+#include "decimal.h"
+#include "embed.h"
+#include "pack/pack.h"
+#include "num.h"
+#include "py/repr.h"
+
+OL_EMBED_DECLARE(pack)
+
+namespace {
+
+// The first failure of a load; it unwinds the whole load, so no partial pack survives.
+struct LoadFailure {
+  std::string text;
+};
+
+const Json& field(const Json& v, std::string_view key) {
+  static const Json null_value;
+  if (!v.is_object()) return null_value;
+  const Json* f = v.find(key);
+  return f ? *f : null_value;
+}
+
+bool flag_field(const Json& v, std::string_view key) {
+  const Json& f = field(v, key);
+  return f.is_bool() && f.as_bool();
+}
+
+FormulaExpr formula(const Json& v) {
+  auto r = expr_from_json(v);
+  if (!r.ok()) throw LoadFailure{std::move(r.error)};
+  return std::move(*r.value);
+}
+
+std::vector<FormulaExpr> formula_list(const Json& v) {
+  auto r = pack_expect_list(v);
+  if (auto* e = std::get_if<std::string>(&r)) throw LoadFailure{*e};
+  return std::move(std::get<std::vector<FormulaExpr>>(r));
+}
+
+// An integer input's bound: an integer text is kept as written, any other finite number gets
+// the engine's float text.
+std::optional<InputBound> bound_field(const Json& v, std::string_view key) {
+  const Json& f = field(v, key);
+  if (!f.is_number()) return std::nullopt;
+  if (auto i = f.as_i64()) return InputBound{static_cast<double>(*i), int_to_text(*i)};
+  auto d = f.as_f64();
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  return InputBound{*d, float_repr(*d)};
+}
+
+// A list length limit: an optional "+" and decimal digits only, within the unsigned 64-bit range.
+std::optional<std::uint64_t> count_field(const Json& v, std::string_view key) {
+  const Json& f = field(v, key);
+  if (!f.is_number()) return std::nullopt;
+  std::string_view s = f.text();
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  return n;
+}
+
+PackKind read_kind(const std::string& name, const Json& v) {
+  PackKind k;
+  k.name = name;
+  std::vector<std::string> dim = pack_string_list(v, "dim");
+  for (std::size_t i = 0; i < k.dim.size() && i < dim.size(); ++i) {
+    auto e = parse_dim_exponent(dim[i]);
+    if (!e) throw LoadFailure{"bad dimension of " + name};
+    k.dim[i] = *e;
+  }
+  k.unit = pack_string_field(v, "unit");
+  k.difference = flag_field(v, "difference");
+  return k;
+}
+
+SymbolDefault read_default(const Json& d, const Json& relation) {
+  SymbolDefault out;
+  const Json& value = field(d, "value");
+  if (value.is_number()) {
+    auto x = value.as_f64();
+    out.value = x && std::isfinite(*x) ? *x : 0.0;
+  } else if (value.is_string()) {
+    FloatLiteral lit = read_float_literal(trim_unicode_white_space(value.text()));
+    if (!lit.ok()) throw LoadFailure{lit.error};
+    out.value = lit.value;
+  } else {
+    throw LoadFailure{pack_string_field(relation, "key") + ": bad default"};
+  }
+  out.unit = pack_string_field(d, "unit");
+  const Json& assumption = field(d, "assumption");
+  if (assumption.is_string()) out.assumption = assumption.text();
+  out.unless = pack_string_list(d, "unless");
+  return out;
+}
+
+FormVariant read_variant(const Json& v) {
+  const Json& alt = field(v, "alt");
+  std::optional<FormulaExpr> alt_expr;
+  if (alt.is_object()) alt_expr = formula(alt);
+  std::vector<FormulaExpr> variants;
+  const Json& vs = field(v, "variants");
+  if (vs.is_array()) variants = formula_list(vs);
+  FormulaExpr form = formula(field(v, "form"));
+  std::vector<FormulaExpr> terms = formula_list(field(v, "terms"));
+  std::vector<FormulaExpr> bounded = formula_list(field(v, "bounded_terms"));
+  return FormVariant{std::move(form), std::move(alt_expr), std::move(variants), std::move(terms), std::move(bounded)};
+}
+
+RelationSpec read_relation(const Json& v) {
+  RelationSpec r;
+  const Json& symbols = field(v, "symbols");
+  if (!symbols.is_object()) throw LoadFailure{"no symbols"};
+  for (const std::string& name : pack_string_list(v, "order")) {
+    const Json* s = symbols.find(name);
+    if (!s) throw LoadFailure{"unknown symbol " + name + " in the order of " + pack_string_field(v, "key")};
+    RelationSymbol sym;
+    const Json& d = field(*s, "default");
+    if (d.is_object()) sym.default_value = read_default(d, v);
+    sym.role = pack_string_field(*s, "role");
+    if (sym.role.empty()) sym.role = "plain";
+    sym.sign = pack_string_field(*s, "sign");
+    if (sym.sign.empty()) sym.sign = "any";
+    sym.name = name;
+    sym.kind = pack_string_field(*s, "kind");
+    sym.desc = pack_string_field(*s, "desc");
+    r.symbols.push_back(std::move(sym));
+  }
+  const Json& forms = field(v, "forms");
+  if (!forms.is_object()) throw LoadFailure{"no forms"};
+  for (const auto& [name, list] : forms.members()) {
+    if (!list.is_array()) throw LoadFailure{"bad forms"};
+    std::vector<FormVariant> variants;
+    for (const Json& item : list.items()) variants.push_back(read_variant(item));
+    r.forms.insert_or_assign(name, std::move(variants));
+  }
+  r.key = pack_string_field(v, "key");
+  r.name = pack_string_field(v, "name");
+  r.equation = pack_string_field(v, "equation");
+  r.lhs = pack_string_field(v, "lhs");
+  r.assumptions = pack_string_list(v, "assumptions");
+  r.requires_ = pack_string_list(v, "requires");
+  r.excludes = pack_string_list(v, "excludes");
+  r.dimensions_consistent = flag_field(v, "dimensions_consistent");
+  r.residual_terms = formula_list(field(v, "residual_terms"));
+  r.residual_bounded = formula_list(field(v, "residual_bounded"));
+  r.family = pack_string_field(v, "family");
+  r.examples = pack_string_list(v, "examples");
+  return r;
+}
+
+InputSpec read_input(const Json& v) {
+  InputSpec in;
+  in.symbol = pack_string_field(v, "symbol");
+  in.kind = pack_string_field(v, "kind");
+  in.meaning = pack_string_field(v, "meaning");
+  const Json& required = field(v, "required");
+  in.required = required.is_bool() ? required.as_bool() : true;
+  in.type = pack_string_field(v, "type");
+  in.choices = pack_string_list(v, "choices");
+  in.min = bound_field(v, "min");
+  in.max = bound_field(v, "max");
+  in.min_length = count_field(v, "min_length");
+  in.max_length = count_field(v, "max_length");
+  return in;
+}
+
+ProcedureSpec read_procedure(const Json& v) {
+  ProcedureSpec p;
+  const Json& inputs = field(v, "inputs");
+  if (inputs.is_array())
+    for (const Json& item : inputs.items()) p.inputs.push_back(read_input(item));
+  const Json& outputs = field(v, "outputs");
+  if (outputs.is_array()) {
+    for (const Json& item : outputs.items()) {
+      OutputSpec out;
+      const Json& expr = field(item, "expr");
+      if (!expr.is_null()) out.expr = formula(expr);
+      out.symbol = pack_string_field(item, "symbol");
+      out.kind = pack_string_field(item, "kind");
+      out.meaning = pack_string_field(item, "meaning");
+      p.outputs.push_back(std::move(out));
+    }
+  }
+  const Json& conditions = field(v, "conditions");
+  if (conditions.is_array()) {
+    for (const Json& item : conditions.items()) {
+      std::string text = pack_string_field(item, "text");
+      FormulaExpr diff = formula(field(item, "diff"));
+      p.conditions.push_back(ConditionSpec{std::move(text), std::move(diff), pack_string_field(item, "op")});
+    }
+  }
+  const Json& equations = field(v, "equations");
+  if (equations.is_array()) {
+    for (const Json& item : equations.items()) {
+      FormulaExpr lhs = formula(field(item, "lhs"));
+      FormulaExpr rhs = formula(field(item, "rhs"));
+      p.equations.push_back(EquationSpec{std::move(lhs), std::move(rhs)});
+    }
+  }
+  p.key = pack_string_field(v, "key");
+  p.name = pack_string_field(v, "name");
+  p.method = pack_string_field(v, "method");
+  p.primary = pack_string_field(v, "primary");
+  p.structured_example = pack_string_field(v, "structured_example");
+  p.topic = pack_string_field(v, "topic");
+  p.assumptions = pack_string_list(v, "assumptions");
+  p.keywords = pack_string_list(v, "keywords");
+  p.templates = pack_string_list(v, "templates");
+  p.questions = pack_string_list(v, "questions");
+  p.native = flag_field(v, "native");
+  return p;
+}
+
+Pack read_pack(const Json& doc) {
+  Pack pack;
+  const Json& kinds = field(doc, "kinds");
+  if (!kinds.is_object()) throw LoadFailure{"no kinds"};
+  for (const auto& [name, value] : kinds.members()) pack.kinds.insert_or_assign(name, read_kind(name, value));
+
+  const Json& relations = field(doc, "relations");
+  if (!relations.is_array()) throw LoadFailure{"no relations"};
+  for (const Json& item : relations.items()) pack.relations.push_back(read_relation(item));
+
+  const Json& procedures = field(doc, "procedures");
+  if (procedures.is_array())
+    for (const Json& item : procedures.items()) pack.procedures.push_back(read_procedure(item));
+
+  const Json& labels = field(doc, "labels");
+  if (labels.is_object()) {
+    for (const auto& [phrase, value] : labels.members()) {
+      if (!value.is_array() || value.items().size() != 2) continue;
+      const Json& kind = value.items()[0];
+      const Json& role = value.items()[1];
+      pack.labels.insert_or_assign(phrase, std::pair(kind.is_string() ? kind.text() : std::string(),
+                                                     role.is_string() ? role.text() : std::string()));
+    }
+  }
+  pack.model = pack_string_field(doc, "model");
+  pack.distribution = pack_string_field(doc, "distribution");
+  pack.version = pack_string_field(doc, "version");
+  pack.terms = field(doc, "terms");
+  const Json& forms = field(doc, "forms");
+  if (forms.is_array()) pack.forms = forms.items();
+  return pack;
+}
+
+}  // namespace
+
+std::string pack_string_field(const Json& v, std::string_view key) {
+  const Json& f = field(v, key);
+  return f.is_string() ? f.text() : std::string();
+}
+
+std::vector<std::string> pack_string_list(const Json& v, std::string_view key) {
+  std::vector<std::string> out;
+  const Json& f = field(v, key);
+  if (!f.is_array()) return out;
+  for (const Json& item : f.items())
+    if (item.is_string()) out.push_back(item.text());
+  return out;
+}
+
+std::variant<std::vector<FormulaExpr>, std::string> pack_expect_list(const Json& v) {
+  if (!v.is_array()) return std::string("expected a list");
+  auto r = formula_list_from_items(v.items());
+  if (!r.ok()) return std::move(r.error);
+  return std::move(*r.value);
+}
+
+PackLoad load_pack_text(std::string_view text) {
+  JsonParseResult parsed = json_parse(text);
+  if (!parsed.ok()) return json_error_text(parsed.error);
+  try {
+    return read_pack(*parsed.value);
+  } catch (LoadFailure& f) {
+    return std::move(f.text);
+  }
+}
+
+PackLoad load_pack() { return load_pack_text(OL_EMBEDDED(pack).text()); }
+
+const ProcedureSpec* find_procedure(const std::vector<ProcedureSpec>& procedures, std::string_view name) {
+  for (const ProcedureSpec& p : procedures)
+    if (p.key.size() == name.size() && p.key == name) return &p;
+  return nullptr;
+}
+
+const RelationSpec* find_relation(const std::vector<RelationSpec>& relations, std::string_view name) {
+  for (const RelationSpec& r : relations)
+    if (r.key.size() == name.size() && r.key == name) return &r;
+  return nullptr;
+}

@@ -1,0 +1,135 @@
+// The pack: the engine's read-only catalogue of the subject model, loaded once from the built-in
+// pack document (data/pack.json). It holds the procedure records with their declared inputs and
+// outputs, the relation records, the physical kinds, the question reader's label table and its
+// terms and documented forms (kept as JSON), and the slot for the model library's dispatcher.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "expr/formula.h"
+#include "json.h"
+#include "pack/run.h"
+#include "units.h"
+
+// One physical kind: its SI unit text and dimension exponents (kg, m, s, A, K, mol, cd, rad).
+struct PackKind {
+  std::string name;
+  std::string unit;
+  DimExponents dim{};
+  bool difference = false;  // a difference of temperatures: no offset when converting to SI
+};
+
+// A bound of an integer input: its value and the text that messages show for it.
+struct InputBound {
+  double value = 0.0;
+  std::string text;
+};
+
+struct InputSpec {
+  std::string symbol;
+  std::string kind;
+  std::string meaning;
+  bool required = true;
+  std::string type;
+  std::vector<std::string> choices;
+  std::optional<InputBound> min, max;
+  std::optional<std::uint64_t> min_length, max_length;
+};
+
+struct OutputSpec {
+  std::string symbol;
+  std::string kind;
+  std::string meaning;
+  std::optional<FormulaExpr> expr;
+};
+
+struct ConditionSpec {
+  std::string text;
+  FormulaExpr diff;
+  std::string op;
+};
+
+struct EquationSpec {
+  FormulaExpr lhs, rhs;
+};
+
+struct ProcedureSpec {
+  std::string key, name, method, primary;
+  std::vector<InputSpec> inputs;
+  std::vector<OutputSpec> outputs;
+  std::vector<ConditionSpec> conditions;
+  std::vector<EquationSpec> equations;
+  std::vector<std::string> assumptions;
+  std::string structured_example;
+  bool native = false;
+  std::string topic;
+  std::vector<std::string> keywords, templates, questions;
+};
+
+struct SymbolDefault {
+  double value = 0.0;
+  std::string unit;
+  std::optional<std::string> assumption;  // absent and empty differ
+  std::vector<std::string> unless;
+};
+
+struct RelationSymbol {
+  std::string name, kind, role, sign, desc;
+  std::optional<SymbolDefault> default_value;
+};
+
+struct FormVariant {
+  FormulaExpr form;
+  std::optional<FormulaExpr> alt;
+  std::vector<FormulaExpr> variants, terms, bounded_terms;
+};
+
+struct RelationSpec {
+  std::string key, name, equation, lhs;
+  std::vector<RelationSymbol> symbols;
+  std::vector<std::string> assumptions, requires_, excludes;
+  bool dimensions_consistent = false;
+  std::vector<FormulaExpr> residual_terms, residual_bounded;
+  std::string family;
+  std::vector<std::string> examples;
+  std::unordered_map<std::string, std::vector<FormVariant>> forms;
+};
+
+struct Pack {
+  std::string model;
+  std::string distribution;
+  std::string version;
+  std::vector<RelationSpec> relations;
+  std::vector<ProcedureSpec> procedures;
+  std::vector<Json> forms;
+  Json terms;
+  std::unordered_map<std::string, PackKind> kinds;
+  std::unordered_map<std::string, std::pair<std::string, std::string>> labels;  // phrase -> (kind, role)
+  ProcRunner run;  // empty after loading; the model library installs its dispatcher here
+};
+
+// A loaded pack, or the text of the first failure.
+using PackLoad = std::variant<Pack, std::string>;
+
+// Loads the built-in pack document.
+PackLoad load_pack();
+// Loads a pack document from its text (the built-in one, or another for tests).
+PackLoad load_pack_text(std::string_view text);
+
+// The first record whose key equals the name byte for byte, or null.
+const ProcedureSpec* find_procedure(const std::vector<ProcedureSpec>& procedures, std::string_view name);
+const RelationSpec* find_relation(const std::vector<RelationSpec>& relations, std::string_view name);
+
+// Lenient readers: in a value that is not an object every key counts as absent.
+// The key's string, or the empty text.
+std::string pack_string_field(const Json& v, std::string_view key);
+// The string elements of the key's list, in order; an empty list when it is not a list.
+std::vector<std::string> pack_string_list(const Json& v, std::string_view key);
+// Every element of a list read as a formula (the first error returned); "expected a list".
+std::variant<std::vector<FormulaExpr>, std::string> pack_expect_list(const Json& v);
