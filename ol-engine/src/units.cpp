@@ -3,84 +3,22 @@
 #include <unicode/uchar.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
+
+#include "num.h"
+#include "text.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Text helpers: UTF-8 in, code points inside. A byte that does not start a valid UTF-8 sequence
-// becomes one code point above the Unicode range, which no rule of the reader accepts.
+// Text helpers over code points.
 
-constexpr char32_t kInvalidByteBase = 0x110000;
+std::u32string_view view(const std::vector<char32_t>& cps) { return {cps.data(), cps.size()}; }
 
-std::u32string decode_utf8(std::string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  std::size_t i = 0, n = s.size();
-  while (i < n) {
-    unsigned char b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-      out.push_back(b0);
-      ++i;
-      continue;
-    }
-    int len = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 && b0 < 0xE0 ? 2 : 0;
-    if (b0 > 0xF4) len = 0;
-    char32_t cp = len == 2 ? b0 & 0x1F : len == 3 ? b0 & 0x0F : b0 & 0x07;
-    bool ok = len != 0 && i + len <= n;
-    for (int k = 1; ok && k < len; ++k) {
-      unsigned char b = static_cast<unsigned char>(s[i + k]);
-      if ((b & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    // Overlong forms, surrogates and values beyond U+10FFFF are not valid.
-    if (ok && ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-               (cp >= 0xD800 && cp <= 0xDFFF)))
-      ok = false;
-    if (!ok) {
-      out.push_back(kInvalidByteBase + b0);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
+std::string to_utf8(std::u32string_view s) { return chars_to_string(std::span<const char32_t>(s.data(), s.size())); }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c >= kInvalidByteBase) {
-    out.push_back(static_cast<char>(c - kInvalidByteBase));
-  } else if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-std::string to_utf8(std::u32string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char32_t c : s) append_utf8(out, c);
-  return out;
-}
-
-// Unicode White_Space.
-bool is_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
+bool is_space(char32_t c) { return is_unicode_white_space(c); }
 
 std::u32string_view trim_space(std::u32string_view s) {
   while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
@@ -94,7 +32,6 @@ bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' &&
 // Unicode Alphabetic or Numeric (general categories Nd, Nl, No).
 bool is_alnum(char32_t c) {
   if (c < 0x80) return is_ascii_letter(c) || is_ascii_digit(c);
-  if (c > 0x10FFFF) return false;
   UChar32 u = static_cast<UChar32>(c);
   if (u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
   int8_t t = u_charType(u);
@@ -475,7 +412,7 @@ bool units_parse_product(Parser& p, UnitDim& out) {
 
 UnitParseResult units_parse(std::string_view text) {
   UnitParseResult result;
-  std::u32string raw = decode_utf8(text);
+  std::vector<char32_t> raw = str_to_chars(text);
   // Character replacements, then "**" as "^", in one pass each.
   std::u32string mapped;
   mapped.reserve(raw.size());
@@ -524,11 +461,11 @@ UnitParseResult units_parse(std::string_view text) {
 }
 
 std::optional<DimExponent> parse_dim_exponent(std::string_view text) {
-  return parse_exponent_points(decode_utf8(text));
+  return parse_exponent_points(view(str_to_chars(text)));
 }
 
 std::optional<UnitSymbol> unit_by_name(std::string_view symbol) {
-  const SymbolRow* row = find_symbol(decode_utf8(symbol));
+  const SymbolRow* row = find_symbol(view(str_to_chars(symbol)));
   if (!row) return std::nullopt;
   UnitSymbol u;
   for (int i = 0; i < kDimSlots; ++i) u.exponents[i] = row->exps[i];
