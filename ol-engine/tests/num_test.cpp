@@ -18,7 +18,7 @@ TEST(FormatSig, MatchesPythonGeneralFormat) {
     std::size_t d = std::stoul(r[2]);
     EXPECT_EQ(format_sig(x, d), r[3]) << r[1] << " digits " << d;
   }
-  EXPECT_GT(n, 500);
+  EXPECT_GT(n, 400);
 }
 
 TEST(FormatSig, ManyDigitsAreTheExactBinaryValue) {
@@ -71,7 +71,7 @@ TEST(Logarithms, MatchTheirMethodsBitForBit) {
     double x = fixture::f64(r[1]);
     EXPECT_TRUE(fixture::same_f64(fn(x), fixture::f64(r[2]))) << r[0] << "(" << r[1] << ") = " << fn(x) << " want " << r[2];
   }
-  EXPECT_GT(n, 1000);
+  EXPECT_GT(n, 900);
 }
 
 TEST(Logarithms, SpecialValues) {

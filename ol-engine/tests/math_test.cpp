@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "fixture.h"
+#include "py/builtins.h"
+#include "py/pymath.h"
+#include "py/repr.h"
+#include "value_codec.h"
+
+namespace {
+
+TEST(MathModule, MatchesOracle) {
+  auto rows = fixture::read("fixtures/math.txt");
+  ASSERT_GT(rows.size(), 2000u);
+  std::map<std::string, int> failures;
+  for (const auto& r : rows) {
+    std::string got, want, what;
+    if (r[0] == "call") {
+      got = codec::encode(math_call(r[1], codec::decode(r[2])));
+      want = r[3];
+      what = r[1] + "(" + r[2] + ")";
+    } else if (r[0] == "atan2" || r[0] == "hypot") {
+      Value a = codec::decode(r[1]), b = codec::decode(r[2]);
+      got = codec::encode(r[0] == "atan2" ? math_atan2(a, b) : math_hypot(a, b));
+      want = r[3];
+      what = r[0] + "(" + r[1] + ", " + r[2] + ")";
+    } else if (r[0] == "abs") {
+      got = codec::encode(builtin_abs(value_complex(codec::decode(r[1]).as_float(), codec::decode(r[2]).as_float())));
+      want = r[3];
+      what = "abs(" + r[1] + ", " + r[2] + ")";
+    } else if (r[0] == "fsum") {
+      std::vector<Value> xs;
+      if (r[1] != "-") {
+        std::stringstream ss(r[1]);
+        std::string item;
+        while (std::getline(ss, item, ',')) xs.push_back(value_float(codec::parse_bits(item)));
+      }
+      got = codec::encode(math_fsum(value_new_list(xs)));
+      want = r[2];
+      what = "fsum(" + r[1] + ")";
+    } else {
+      continue;
+    }
+    std::string key = r[0] == "call" ? r[1] : r[0];
+    if (got != want && ++failures[key] <= 3) ADD_FAILURE() << what << " = " << got << ", want " << want;
+  }
+  for (const auto& [k, n] : failures) ADD_FAILURE() << k << ": " << n << " mismatches";
+}
+
+TEST(MathModule, NamesAndArgumentKinds) {
+  struct Case {
+    const char* what;
+    PyResult got;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"foo(1.0)", math_call("foo", value_float(1.0)), "EUnsupported:math.foo"},
+      {"foo('a')", math_call("foo", value_new_str("a")), "EType:a number is required"},
+      {"sqrt('a')", math_call("sqrt", value_new_str("a")), "EType:a number is required"},
+      {"floor(Fraction(7,2))", math_call("floor", fraction_box(Rational(7, 2))), "i3"},
+      {"ceil(Fraction(7,2))", math_call("ceil", fraction_box(Rational(7, 2))), "i4"},
+      {"ceil(Fraction(-7,2))", math_call("ceil", fraction_box(Rational(-7, 2))), "i-3"},
+      {"trunc(-1e20)", math_call("trunc", value_float(-1e20)), "i-100000000000000000000"},
+      {"floor(inf)", math_call("floor", value_float(HUGE_VAL)), "EOverflow"},
+      {"floor(nan)", math_call("floor", value_float(NAN)), "EValue:cannot convert float NaN to integer"},
+      {"hypot('a', 1)", math_hypot(value_new_str("a"), value_int(1)), "EType:a number is required"},
+      {"fsum([1, 'a'])", math_fsum(value_new_list({value_int(1), value_new_str("a")})), "EType:a number is required"},
+      {"fsum(3)", math_fsum(value_int(3)), "EType:object is not iterable"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(codec::encode(c.got), c.want) << c.what;
+}
+
+TEST(MathModule, FloatDivmod) {
+  struct Case {
+    double v, w, q, r;
+  };
+  const Case cases[] = {{7.5, -2, -4.0, -0.5}, {-0.0, 5, -0.0, 0.0}, {7.0, 2.0, 3.0, 1.0}, {-7.0, 2.0, -4.0, 1.0}};
+  for (const auto& c : cases) {
+    auto r = float_divmod(c.v, c.w);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(fixture::same_f64(r.value().first, c.q)) << c.v << " " << c.w;
+    EXPECT_TRUE(fixture::same_f64(r.value().second, c.r)) << c.v << " " << c.w;
+  }
+  EXPECT_EQ(float_divmod(1, 0).error().kind, PyErrKind::ZeroDivision);
+}
+
+TEST(MathModule, GammaKernels) {
+  EXPECT_EQ(gamma_f64(5).value, 24.0);
+  EXPECT_EQ(gamma_f64(0.5).value, std::sqrt(M_PI));
+  EXPECT_EQ(gamma_f64(0.0).error, GammaError::Domain);
+  EXPECT_EQ(gamma_f64(-3).error, GammaError::Domain);
+  EXPECT_EQ(gamma_f64(171.7).error, GammaError::Range);
+  GammaResult g = gamma_f64(-200.5);
+  EXPECT_FALSE(g.error.has_value());
+  EXPECT_TRUE(g.value == 0.0 && std::signbit(g.value));
+  EXPECT_EQ(lgamma_f64(1).value, 0.0);
+  EXPECT_EQ(lgamma_f64(0).error, GammaError::Domain);
+  EXPECT_NEAR(lgamma_f64(-0.5).value, std::log(2 * std::sqrt(M_PI)), 1e-15);
+}
+
+}  // namespace
