@@ -1,5 +1,5 @@
-// STAND-INS for the functions declared in py/hooks.h (see there). No Expr, Poly, Pattern or Match
-// value can be made until the algebra and re modules land, so apart from sym_binop (which must
+// STAND-INS for the functions declared in py/hooks.h (see there). No Expr or Poly
+// value can be made until the algebra module lands, so apart from sym_binop (which must
 // answer "not mine" for every operand pair it is offered) none of these is reached; they answer
 // as a missing feature would.
 #include "py/hooks.h"
@@ -18,7 +18,3 @@ std::string sym_repr(const Value& v) { return v.is(ValueKind::Poly) ? "<Poly>" :
 PyResult sym_neg(const Value&) { return unsupported_error("symbolic arithmetic"); }
 std::optional<Rational> expr_rational_opt(const Value&) { return std::nullopt; }
 Json sym_to_json(const Value& v) { return Json::string(sym_repr(v)); }
-
-std::string pattern_source_text(const Value&) { return std::string(); }
-MatchSpan match_span0(const Value&) { return MatchSpan{}; }
-PyResult match_getitem(const Value&, const Value&) { return unsupported_error("re.Match"); }

@@ -1,0 +1,155 @@
+// Compilation of patterns into the engine's four programs, and the per-thread pattern cache.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "py/hooks.h"
+#include "py/re.h"
+
+RegexProgram::~RegexProgram() {
+  if (code_) pcre2_code_free(code_);
+}
+
+namespace {
+
+// Newlines are "\n" only, as in Python, whatever the library was built with.
+pcre2_compile_context* compile_context() {
+  struct Holder {
+    pcre2_compile_context* ctx = pcre2_compile_context_create(nullptr);
+    Holder() { pcre2_set_newline(ctx, PCRE2_NEWLINE_LF); }
+    ~Holder() { pcre2_compile_context_free(ctx); }
+  };
+  static thread_local Holder h;
+  return h.ctx;
+}
+
+bool jit_available() {
+  static const bool yes = [] {
+    std::uint32_t jit = 0;
+    return pcre2_config(PCRE2_CONFIG_JIT, &jit) >= 0 && jit == 1;
+  }();
+  return yes;
+}
+
+std::string engine_message(int code) {
+  PCRE2_UCHAR buf[256];
+  int len = pcre2_get_error_message(code, buf, sizeof buf);
+  if (len < 0) return "error " + std::to_string(code);
+  return std::string(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+}
+
+struct KeyView {
+  std::string_view source;
+  std::int64_t flags;
+};
+
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(const KeyView& k) const {
+    return std::hash<std::string_view>{}(k.source) ^ static_cast<std::size_t>(k.flags);
+  }
+  std::size_t operator()(const PatternKey& k) const { return (*this)(KeyView{k.source, k.flags}); }
+};
+
+struct KeyEq {
+  using is_transparent = void;
+  static KeyView view(const PatternKey& k) { return KeyView{k.source, k.flags}; }
+  static KeyView view(const KeyView& k) { return k; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    KeyView x = view(a), y = view(b);
+    return x.flags == y.flags && x.source == y.source;
+  }
+};
+
+// This thread's patterns by (source, flags): created at the first use, never evicted, released
+// when the thread ends.
+using PatternCache = std::unordered_map<PatternKey, PatternRef, KeyHash, KeyEq>;
+
+PatternCache& thread_cache() {
+  static thread_local PatternCache cache;
+  return cache;
+}
+
+}  // namespace
+
+PyRes<RegexProgram> compile_program(std::string_view text, std::uint32_t anchoring) {
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  pcre2_code* prog = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                   PCRE2_UTF | PCRE2_UCP | anchoring, &code, &offset, compile_context());
+  if (!prog) return py_err(PyErrKind::Other, "re.error: " + engine_message(code));
+  // Without JIT support (or when it declines the program) the interpreter runs it.
+  if (jit_available()) pcre2_jit_compile(prog, PCRE2_JIT_COMPLETE);
+  return RegexProgram(prog);
+}
+
+PyRes<RegexProgram> compile_program(std::string_view text) { return compile_program(text, 0); }
+
+GroupNames collect_group_names(const RegexProgram& search) {
+  GroupNames names;
+  std::uint32_t count = 0, entry_size = 0;
+  PCRE2_SPTR table = nullptr;
+  pcre2_pattern_info(search.code(), PCRE2_INFO_NAMECOUNT, &count);
+  if (count == 0) return names;
+  pcre2_pattern_info(search.code(), PCRE2_INFO_NAMEENTRYSIZE, &entry_size);
+  pcre2_pattern_info(search.code(), PCRE2_INFO_NAMETABLE, &table);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    PCRE2_SPTR e = table + static_cast<std::size_t>(i) * entry_size;
+    std::size_t number = (static_cast<std::size_t>(e[0]) << 8) | e[1];
+    names.emplace_back(std::string(reinterpret_cast<const char*>(e + 2)), number);
+  }
+  // The engine's table is sorted by name.
+  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return names;
+}
+
+void pattern_cache_insert(PatternKey key, PatternRef pattern) {
+  thread_cache().insert_or_assign(std::move(key), std::move(pattern));
+}
+
+PyRes<PatternRef> re_compile(std::string_view source) {
+  PatternCache& cache = thread_cache();
+  if (auto hit = cache.find(KeyView{source, 0}); hit != cache.end()) return hit->second;
+  PY_TRY(t, re_translate(source));
+  // The anchored programs are T compiled with the engine's anchoring options, which mean
+  // exactly \A(?:T), \A(?:T)\z and (?:T)\z; written out as text, a verbose-mode comment at the
+  // end of T would swallow the closing parenthesis.
+  PY_TRY(search, compile_program(t, 0));
+  PY_TRY(match, compile_program(t, PCRE2_ANCHORED));
+  PY_TRY(full, compile_program(t, PCRE2_ANCHORED | PCRE2_ENDANCHORED));
+  PY_TRY(tail, compile_program(t, PCRE2_ENDANCHORED));
+  std::uint32_t captures = 0;
+  pcre2_pattern_info(search.code(), PCRE2_INFO_CAPTURECOUNT, &captures);
+  auto* cp = new CompiledPattern;
+  PatternRef p(cp);
+  cp->group_names = collect_group_names(search);
+  cp->search = std::move(search);
+  cp->match = std::move(match);
+  cp->fullmatch = std::move(full);
+  cp->tail = std::move(tail);
+  cp->source = std::string(source);
+  cp->flags = 0;
+  cp->groups = captures;  // the engine's capture slots minus the whole match
+  pattern_cache_insert(PatternKey{cp->source, 0}, p);
+  return p;
+}
+
+Value pattern_value(const PatternRef& p) {
+  auto* cp = const_cast<CompiledPattern*>(p.get());
+  ++cp->refs;
+  return Value::adopt(ValueKind::Pattern, cp);
+}
+
+PyResult re_compile_value(std::string_view source) {
+  PY_TRY(p, re_compile(source));
+  return pattern_value(p);
+}
+
+std::string pattern_source_text(const Value& pattern) { return value_pattern(pattern).source; }

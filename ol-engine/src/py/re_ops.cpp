@@ -1,0 +1,402 @@
+// The pattern methods: the engine run with its limits, positions in characters, the list of all
+// matches, and match, search, fullmatch, findall, split and sub with its templates.
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "py/builtins.h"
+#include "py/re.h"
+#include "py/re_engine.h"
+#include "py/repr.h"
+#include "text.h"
+
+namespace {
+
+// Bounds on one engine run, so that a pattern that backtracks without end fails in a fraction of
+// a second instead of hanging: the number of backtracking steps, the nesting depth of
+// backtracking (interpreter), its memory in KiB (interpreter) and the JIT's stack.
+constexpr std::uint32_t MATCH_LIMIT = 10'000'000;
+constexpr std::uint32_t DEPTH_LIMIT = 1'000'000;
+constexpr std::uint32_t HEAP_LIMIT_KIB = 128 * 1024;
+constexpr std::size_t JIT_STACK_START = 32 * 1024;
+constexpr std::size_t JIT_STACK_MAX = 8 * 1024 * 1024;
+
+// This thread's match context (limits, JIT stack) and match data, reused across runs. Nothing
+// here is held across a call into other code: every run copies its spans out at once.
+struct EngineState {
+  pcre2_match_context* context = nullptr;
+  pcre2_jit_stack* jit_stack = nullptr;
+  pcre2_match_data* data = nullptr;
+  std::size_t pairs = 0;
+
+  EngineState() {
+    context = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(context, MATCH_LIMIT);
+    pcre2_set_depth_limit(context, DEPTH_LIMIT);
+    pcre2_set_heap_limit(context, HEAP_LIMIT_KIB);
+    jit_stack = pcre2_jit_stack_create(JIT_STACK_START, JIT_STACK_MAX, nullptr);
+    if (jit_stack) pcre2_jit_stack_assign(context, nullptr, jit_stack);
+  }
+  ~EngineState() {
+    if (data) pcre2_match_data_free(data);
+    if (jit_stack) pcre2_jit_stack_free(jit_stack);
+    pcre2_match_context_free(context);
+  }
+  pcre2_match_data* data_for(std::size_t want) {
+    if (!data || pairs < want) {
+      if (data) pcre2_match_data_free(data);
+      data = pcre2_match_data_create(static_cast<std::uint32_t>(want), nullptr);
+      if (!data) fatal_alloc(want * 2 * sizeof(PCRE2_SIZE));
+      pairs = want;
+    }
+    return data;
+  }
+};
+
+EngineState& engine_state() {
+  static thread_local EngineState state;
+  return state;
+}
+
+PyErr engine_error(int code) {
+  PCRE2_UCHAR buf[256];
+  int len = pcre2_get_error_message(code, buf, sizeof buf);
+  std::string m = "re.error: ";
+  if (len < 0) {
+    m += "matching failed (" + std::to_string(code) + ")";
+  } else {
+    m.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+  }
+  return py_err(PyErrKind::Other, std::move(m));
+}
+
+}  // namespace
+
+PyRes<bool> engine_find(const RegexProgram& prog, std::size_t groups, std::string_view subject, std::size_t start,
+                        bool anchored, bool utf_checked, Captures& out) {
+  EngineState& st = engine_state();
+  pcre2_match_data* md = st.data_for(groups + 1);
+  std::uint32_t options = (anchored ? PCRE2_ANCHORED : 0u) | (utf_checked ? PCRE2_NO_UTF_CHECK : 0u);
+  int rc = pcre2_match(prog.code(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, options, md,
+                       st.context);
+  if (rc == PCRE2_ERROR_NOMATCH) return false;
+  if (rc < 0) return engine_error(rc);
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+  out.assign(groups + 1, GroupSpan{});
+  for (std::size_t g = 0; g <= groups; ++g) {
+    if (ov[2 * g] == PCRE2_UNSET) continue;
+    out[g] = GroupSpan{true, ov[2 * g], ov[2 * g + 1]};
+  }
+  return true;
+}
+
+std::size_t char_to_byte(std::string_view s, std::int64_t p) {
+  std::size_t b = 0;
+  for (std::int64_t k = 0; k < p && b < s.size(); ++k) b = next_char(s, b);
+  return b;
+}
+
+std::int64_t byte_to_char(std::string_view s, std::size_t b) {
+  return static_cast<std::int64_t>(utf8_char_count(s.substr(0, std::min(b, s.size()))));
+}
+
+std::size_t next_char(std::string_view s, std::size_t b) {
+  ++b;
+  while (b < s.size() && (static_cast<unsigned char>(s[b]) & 0xC0) == 0x80) ++b;
+  return b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matching from a position
+
+PyResult re_match(const CompiledPattern& p, std::string_view method, const Value& subject, std::int64_t pos) {
+  if (!subject.is(ValueKind::Str)) return type_error("a str is required");
+  std::string_view s = subject.str();
+  std::size_t b = char_to_byte(s, pos);
+  const RegexProgram* prog = nullptr;
+  bool at_b = false;  // the match must start exactly at b
+  if (method == "search") {
+    prog = &p.search;
+  } else if (method == "match") {
+    prog = b == 0 ? &p.match : &p.search;
+    at_b = b != 0;
+  } else if (method == "fullmatch") {
+    prog = b == 0 ? &p.fullmatch : &p.tail;
+    at_b = b != 0;
+  } else {
+    return unsupported_error("re." + std::string(method));
+  }
+  Captures caps;
+  // From b > 0, a match that does not start at b does not count, so the run is anchored there
+  // (same result as searching on and checking the start, without scanning the rest).
+  PY_TRY(found, engine_find(*prog, p.groups, s, b, at_b, false, caps));
+  if (!found || (at_b && caps[0].start != b)) return value_none();
+  return build_match(p, subject, std::move(caps));
+}
+
+// ---------------------------------------------------------------------------------------------
+// All matches
+
+PyRes<std::vector<Captures>> re_captures_all(const CompiledPattern& p, std::string_view s) {
+  std::vector<Captures> all;
+  std::size_t pos = 0, last_end = 0;
+  bool listed = false, checked = false;
+  Captures caps;
+  while (pos <= s.size()) {
+    PY_TRY(found, engine_find(p.search, p.groups, s, pos, false, checked, caps));
+    checked = true;
+    if (!found) break;
+    std::size_t start = caps[0].start, end = caps[0].end;
+    if (start == end) {
+      // An empty match where the previous listed match ended is skipped.
+      if (!listed || end != last_end) {
+        all.push_back(caps);
+        listed = true;
+        last_end = end;
+      }
+      pos = next_char(s, end);
+    } else {
+      all.push_back(caps);
+      listed = true;
+      last_end = end;
+      pos = end;
+    }
+  }
+  return all;
+}
+
+namespace {
+
+Value span_text(std::string_view s, const GroupSpan& g) { return value_new_str(s.substr(g.start, g.end - g.start)); }
+
+// One findall element: the whole match, the one group, or a tuple of groups 1..n; a group that
+// took no part gives the empty text.
+Value findall_item(const CompiledPattern& p, std::string_view s, const Captures& c) {
+  auto text = [&](std::size_t g) { return c[g].participated ? span_text(s, c[g]) : value_new_str(""); };
+  if (p.groups == 0) return text(0);
+  if (p.groups == 1) return text(1);
+  std::vector<Value> items;
+  items.reserve(p.groups);
+  for (std::size_t g = 1; g <= p.groups; ++g) items.push_back(text(g));
+  return value_new_tuple(std::move(items));
+}
+
+}  // namespace
+
+PyResult re_findall(const CompiledPattern& p, std::string_view s, std::int64_t pos) {
+  std::size_t b = char_to_byte(s, pos);
+  std::vector<Value> out;
+  if (b == 0) {
+    PY_TRY(all, re_captures_all(p, s));
+    out.reserve(all.size());
+    for (const Captures& c : all) out.push_back(findall_item(p, s, c));
+    return value_new_list(std::move(out));
+  }
+  // From a later position every match is listed, an empty one next to the previous one too.
+  Captures caps;
+  bool checked = false;
+  while (b <= s.size()) {
+    PY_TRY(found, engine_find(p.search, p.groups, s, b, false, checked, caps));
+    checked = true;
+    if (!found) break;
+    out.push_back(findall_item(p, s, caps));
+    b = caps[0].start == caps[0].end ? next_char(s, caps[0].end) : caps[0].end;
+  }
+  return value_new_list(std::move(out));
+}
+
+PyResult re_split(const CompiledPattern& p, std::string_view s, std::int64_t maxsplit) {
+  PY_TRY(all, re_captures_all(p, s));
+  std::vector<Value> out;
+  std::size_t last = 0;
+  std::int64_t used = 0;
+  for (const Captures& c : all) {
+    if (maxsplit > 0 && used >= maxsplit) break;
+    ++used;
+    out.push_back(value_new_str(s.substr(last, c[0].start - last)));
+    for (std::size_t g = 1; g <= p.groups; ++g) out.push_back(c[g].participated ? span_text(s, c[g]) : value_none());
+    last = c[0].end;
+  }
+  out.push_back(value_new_str(s.substr(last)));
+  return value_new_list(std::move(out));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replacement templates
+
+namespace {
+
+// A template read once: literal texts and group references, in order.
+struct TemplatePiece {
+  std::string literal;  // used when group < 0
+  std::ptrdiff_t group = -1;
+};
+
+PyErr template_error(std::string m) { return py_err(PyErrKind::Other, "re.error: " + std::move(m)); }
+
+std::size_t utf8_lead_len(unsigned char b) {
+  if (b < 0x80) return 1;
+  if ((b >> 5) == 6) return 2;
+  if ((b >> 4) == 14) return 3;
+  if ((b >> 3) == 30) return 4;
+  return 1;
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The group of a \g<name> reference: a decimal number (leading "+" allowed) bounded by the
+// pattern's groups, or a group name.
+PyRes<std::size_t> template_group_name(const CompiledPattern& p, std::string_view name) {
+  if (name.empty()) return template_error("missing group name");
+  std::string_view digits = name.front() == '+' ? name.substr(1) : name;
+  bool decimal = !digits.empty();
+  for (char c : digits) decimal = decimal && is_ascii_digit(c);
+  if (decimal) {
+    std::size_t nz = digits.find_first_not_of('0');
+    digits = nz == std::string_view::npos ? std::string_view("0") : digits.substr(nz);
+    std::size_t number = 0;
+    if (digits.size() <= 18) {
+      for (char c : digits) number = number * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (digits.size() > 18 || number > p.groups) return template_error("invalid group reference " + std::string(digits));
+    return number;
+  }
+  for (const auto& [n, g] : p.group_names) {
+    if (n == name) return g;
+  }
+  return template_error("unknown group name '" + std::string(name) + "'");
+}
+
+PyRes<std::vector<TemplatePiece>> parse_template(const CompiledPattern& p, std::string_view t) {
+  std::vector<TemplatePiece> pieces;
+  std::string lit;
+  auto group = [&](std::size_t g) {
+    if (!lit.empty()) pieces.push_back(TemplatePiece{std::move(lit), -1});
+    lit.clear();
+    pieces.push_back(TemplatePiece{{}, static_cast<std::ptrdiff_t>(g)});
+  };
+  std::size_t i = 0, n = t.size();
+  while (i < n) {
+    if (t[i] != '\\') {
+      lit.push_back(t[i++]);
+      continue;
+    }
+    if (i + 1 == n) {  // a backslash at the end stays
+      lit.push_back('\\');
+      break;
+    }
+    char c = t[i + 1];
+    if (is_ascii_digit(c)) {
+      std::size_t number = static_cast<std::size_t>(c - '0');
+      i += 2;
+      if (i < n && is_ascii_digit(t[i])) number = number * 10 + static_cast<std::size_t>(t[i++] - '0');
+      if (number > p.groups) return template_error("invalid group reference " + std::to_string(number));
+      group(number);
+      continue;
+    }
+    if (c == 'g') {
+      // "\g", one character (normally "<", not examined), then the name up to the next ">".
+      std::size_t open = i + 2;
+      std::size_t name_start = open < n ? open + utf8_lead_len(static_cast<unsigned char>(t[open])) : n;
+      std::size_t close = name_start < n ? t.find('>', name_start) : std::string_view::npos;
+      if (close == std::string_view::npos) return template_error("missing >");
+      PY_TRY(g, template_group_name(p, t.substr(name_start, close - name_start)));
+      group(g);
+      i = close + 1;
+      continue;
+    }
+    i += 2;
+    switch (c) {
+      case '\\': lit.push_back('\\'); continue;
+      case 'a': lit.push_back('\a'); continue;
+      case 'f': lit.push_back('\f'); continue;
+      case 'n': lit.push_back('\n'); continue;
+      case 'r': lit.push_back('\r'); continue;
+      case 't': lit.push_back('\t'); continue;
+      case 'v': lit.push_back('\v'); continue;
+      default: break;
+    }
+    if (is_ascii_letter(c)) return template_error(std::string("bad escape \\") + c);
+    lit.push_back('\\');  // any other escaped character keeps its backslash
+    lit.push_back(c);     // (the rest of a multi-byte character follows as plain bytes)
+  }
+  if (!lit.empty()) pieces.push_back(TemplatePiece{std::move(lit), -1});
+  return pieces;
+}
+
+}  // namespace
+
+PyResult re_sub(const CompiledPattern& p, const Value& repl, const Value& subject) {
+  if (!subject.is(ValueKind::Str)) return type_error("a str is required");
+  std::string_view s = subject.str();
+  PY_TRY(all, re_captures_all(p, s));
+  if (all.empty()) return subject;
+  std::vector<TemplatePiece> pieces;
+  if (repl.is(ValueKind::Str)) {
+    PY_TRY(parsed, parse_template(p, repl.str()));
+    pieces = std::move(parsed);
+  } else if (!repl.is(ValueKind::Function)) {
+    return type_error("repl must be a str or a function");
+  }
+  std::string out;
+  out.reserve(s.size());
+  std::size_t last = 0;
+  for (Captures& c : all) {
+    out.append(s.substr(last, c[0].start - last));
+    last = c[0].end;
+    if (repl.is(ValueKind::Str)) {
+      for (const TemplatePiece& piece : pieces) {
+        if (piece.group < 0) {
+          out += piece.literal;
+        } else if (const GroupSpan& g = c[static_cast<std::size_t>(piece.group)]; g.participated) {
+          out.append(s.substr(g.start, g.end - g.start));
+        }
+      }
+    } else {
+      Value m = build_match(p, subject, std::move(c));
+      PY_TRY(r, value_call(repl, std::span<const Value>(&m, 1)));
+      out += value_to_str(r);
+    }
+  }
+  out.append(s.substr(last));
+  return value_new_str_owned(std::move(out));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispatch by method name
+
+namespace {
+
+PyRes<std::int64_t> optional_int(std::span<const Value> args, std::size_t i) {
+  if (args.size() <= i) return std::int64_t{0};
+  return value_to_i64(args[i]);
+}
+
+}  // namespace
+
+PyResult re_call(const CompiledPattern& p, std::string_view name, std::span<const Value> args) {
+  auto missing = [&] { return type_error(std::string(name) + "()"); };
+  if (name == "sub") {
+    if (args.size() < 2) return missing();
+    if (!args[1].is(ValueKind::Str)) return type_error("a str is required");
+    return re_sub(p, args[0], args[1]);
+  }
+  bool matching = name == "match" || name == "search" || name == "fullmatch";
+  if (matching || name == "split" || name == "findall") {
+    if (args.empty()) return missing();
+    if (!args[0].is(ValueKind::Str)) return type_error("a str is required");
+    PY_TRY(n, optional_int(args, 1));
+    if (matching) return re_match(p, name, args[0], n);
+    if (name == "split") return re_split(p, args[0].str(), n);
+    return re_findall(p, args[0].str(), n);
+  }
+  return unsupported_error("re." + std::string(name));
+}

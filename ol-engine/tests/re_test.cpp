@@ -1,0 +1,295 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixture.h"
+#include "py/bignum.h"
+#include "py/hooks.h"
+#include "py/re.h"
+#include "py/repr.h"
+#include "py/value.h"
+
+namespace {
+
+Value str(std::string_view s) { return value_new_str(s); }
+
+const CompiledPattern& pat(std::string_view source) {
+  auto r = re_compile(source);
+  if (!r.ok()) ADD_FAILURE() << source << ": " << error_kind_debug(r.error());
+  // The thread's cache keeps the pattern alive.
+  return *r.value();
+}
+
+// The repr of a result, or the diagnostic form of its error.
+std::string outcome(const PyResult& r) { return r.ok() ? value_repr(r.value()) : error_kind_debug(r.error()); }
+
+// Texts compared by the oracle table: a result's repr, or "error" and the message after
+// "re.error: ".
+std::string table_outcome(const PyResult& r) {
+  if (r.ok()) return value_repr(r.value());
+  const std::string& m = r.error().message;
+  if (r.error().kind != PyErrKind::Other || m.rfind("re.error: ", 0) != 0) return "unexpected " + error_kind_debug(r.error());
+  return "error " + m.substr(10);
+}
+
+std::string spans_text(const PyResult& r) {
+  if (!r.ok()) return "unexpected " + error_kind_debug(r.error());
+  if (r.value().is(ValueKind::None)) return "None";
+  const MatchRecord& m = value_match(r.value());
+  std::string out;
+  for (std::size_t g = 0; g < m.spans.size(); ++g) {
+    Value key = value_int(static_cast<std::int64_t>(g));
+    auto span = match_method(m, "span", std::span<const Value>(&key, 1));
+    const auto& t = span.value().tuple().items;
+    if (g) out += "|";
+    out += std::to_string(t[0].as_int()) + " " + std::to_string(t[1].as_int());
+  }
+  return out;
+}
+
+TEST(Re, AgreesWithTheOracleTable) {
+  auto rows = fixture::read("fixtures/re.txt");
+  ASSERT_GT(rows.size(), 100u);
+  for (const auto& f : rows) {
+    ASSERT_EQ(f.size(), 6u);
+    const std::string& op = f[0];
+    std::string source = fixture::unhex(f[2]), want = fixture::unhex(f[5]);
+    Value subject = str(fixture::unhex(f[3]));
+    SCOPED_TRACE(op + " [" + f[1] + "] pattern " + str_repr(source) + " subject " + value_repr(subject) + " arg " + f[4]);
+    auto compiled = re_compile(source);
+    if (op == "compile") {
+      if (want == "error") {
+        ASSERT_FALSE(compiled.ok());
+        EXPECT_EQ(compiled.error().kind, PyErrKind::Other);
+        EXPECT_EQ(compiled.error().message.rfind("re.error: ", 0), 0u) << compiled.error().message;
+        continue;
+      }
+      ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+      const CompiledPattern& p = *compiled.value();
+      std::string names = "[";
+      for (const auto& [n, g] : p.group_names) {
+        if (names.size() > 1) names += ", ";
+        names += "(" + str_repr(n) + ", " + std::to_string(g) + ")";
+      }
+      EXPECT_EQ(std::to_string(p.groups) + " " + names + "]", want);
+      continue;
+    }
+    ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+    const CompiledPattern& p = *compiled.value();
+    if (op == "sub") {
+      Value args[] = {str(fixture::unhex(f[4])), subject};
+      EXPECT_EQ(table_outcome(re_call(p, op, args)), want);
+      continue;
+    }
+    Value args[] = {subject, value_int(std::stoll(f[4]))};
+    PyResult r = re_call(p, op, args);
+    EXPECT_EQ(op == "findall" || op == "split" ? table_outcome(r) : spans_text(r), want);
+  }
+}
+
+TEST(Re, TranslatesPythonSyntax) {
+  struct Case {
+    const char* source;
+    const char* want;
+  } cases[] = {
+      {R"(a\Z)", R"(a\z)"},
+      {R"([\Z])", R"([\Z])"},
+      {R"(\d+$)", R"(\d+(?:\z|(?=\n\z)))"},
+      {R"([$]$)", R"([$](?:\z|(?=\n\z)))"},
+      {"x{,2}", "x{0,2}"},
+      {"x{2,}x{3}x{1,4}", "x{2,}x{3}x{1,4}"},
+      {"x{a}x{}x{,}x{1,2,3}x{ 1}", R"(x\{a\}x\{\}x\{,\}x\{1,2,3\}x\{ 1\})"},
+      {"x{2", R"(x\{2)"},
+      {"a}", R"(a\})"},
+      {"[]a]", R"([\]a])"},
+      {"[^]]", R"([^\]])"},
+      {"[[]", R"([\[])"},
+      {R"([\]{]x{2})", R"([\]{]x{2})"},
+      {R"(\[{1}\])", R"(\[{1}\])"},
+      {"(?P<n>\u00e9)(?P=n)", "(?P<n>\u00e9)(?P=n)"},
+  };
+  for (const auto& c : cases) {
+    auto t = re_translate(c.source);
+    ASSERT_TRUE(t.ok()) << c.source;
+    EXPECT_EQ(t.value(), c.want) << c.source;
+  }
+}
+
+TEST(Re, CompileFailuresAreErrorValuesAndNotCached) {
+  struct Case {
+    const char* source;
+    const char* want_prefix;
+  } cases[] = {
+      {"ab\\", "re.error: bad escape (end of pattern)"},
+      {"(ab", "re.error: "},
+      {"a\xff", "re.error: "},  // not UTF-8
+      {"(?<=a+)b", "re.error: "},
+  };
+  for (const auto& c : cases) {
+    for (int again = 0; again < 2; ++again) {
+      auto r = re_compile(c.source);
+      ASSERT_FALSE(r.ok()) << c.source;
+      EXPECT_EQ(r.error().kind, PyErrKind::Other);
+      EXPECT_EQ(r.error().message.rfind(c.want_prefix, 0), 0u) << r.error().message;
+      EXPECT_GT(r.error().message.size(), 10u);
+    }
+  }
+  EXPECT_EQ(re_compile("ab\\").error().message, "re.error: bad escape (end of pattern)");
+}
+
+TEST(Re, CacheSharesOnePatternPerThread) {
+  const CompiledPattern* first = re_compile("(?P<year>\\d{4})").value().get();
+  EXPECT_EQ(re_compile("(?P<year>\\d{4})").value().get(), first);
+  Value v = re_compile_value("(?P<year>\\d{4})").value();
+  EXPECT_EQ(&value_pattern(v), first);
+  EXPECT_EQ(value_repr(v), "re.compile('(?P<year>\\\\d{4})')");
+  const CompiledPattern* other = nullptr;
+  std::thread t([&] {
+    auto a = re_compile("(?P<year>\\d{4})");
+    auto b = re_compile("(?P<year>\\d{4})");
+    other = a.value().get();
+    EXPECT_EQ(b.value().get(), other);
+    Value subject = str("in 1999");
+    EXPECT_EQ(outcome(re_match(*a.value(), "search", subject, 0)), "<re.Match object; span=(3, 7), match='1999'>");
+  });
+  t.join();
+  EXPECT_NE(other, first);
+}
+
+struct CallCase {
+  const char* pattern;
+  const char* method;
+  std::vector<Value> args;
+  const char* want;
+};
+
+void run_calls(const std::vector<CallCase>& cases) {
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(re_call(pat(c.pattern), c.method, c.args)), c.want) << c.pattern << " ." << c.method;
+  }
+}
+
+TEST(Re, PatternMethodArgumentsAreChecked) {
+  run_calls({
+      {"a", "match", {}, "Type(\"match()\")"},
+      {"a", "search", {}, "Type(\"search()\")"},
+      {"a", "fullmatch", {}, "Type(\"fullmatch()\")"},
+      {"a", "split", {}, "Type(\"split()\")"},
+      {"a", "findall", {}, "Type(\"findall()\")"},
+      {"a", "sub", {str("x")}, "Type(\"sub()\")"},
+      {"a", "sub", {str("x"), value_int(1)}, "Type(\"a str is required\")"},
+      {"a", "search", {value_none()}, "Type(\"a str is required\")"},
+      {"a", "findall", {str("aa"), value_float(1.0)}, "Type(\"an integer is required\")"},
+      {"a", "split", {str("aa"), bigint_to_value(mpz_class("100000000000000000000"))},
+       "Unsupported(\"an integer beyond 64 bits\")"},
+      {"a", "match", {str("ba"), value_bool(true)}, "<re.Match object; span=(1, 2), match='a'>"},
+      {"a", "findall", {str("aaa"), value_int(1), value_int(99)}, "['a', 'a']"},  // surplus ignored
+      {"a", "sub", {str("-"), str("aa"), value_int(1)}, "'--'"},                 // count ignored
+      {"a", "count", {str("a")}, "Unsupported(\"re.count\")"},
+      {"a", "conjugate", {}, "Unsupported(\"re.conjugate\")"},
+  });
+}
+
+TEST(Re, SubReplacementKinds) {
+  // A function receives the match and its result's str form replaces it.
+  Value start_of = value_new_function([](std::span<const Value> a) -> PyResult {
+    if (a.size() != 1 || !a[0].is(ValueKind::Match)) return type_error("want one match");
+    return match_method(value_match(a[0]), "start", {});
+  });
+  // Matching inside the callback (with more groups than the outer pattern) must not disturb the
+  // outer call.
+  Value nested = value_new_function([](std::span<const Value> a) -> PyResult {
+    Value s = value_new_str("xyzw" + std::string(value_match(a[0]).subject_text().substr(value_match(a[0]).spans[0].start, 1)));
+    PY_TRY(m, re_match(*re_compile("(x)(y)(z)(w)(\\d)").value(), "search", s, 0));
+    Value keys[] = {value_int(4), value_int(5)};
+    return match_method(value_match(m), "group", keys);
+  });
+  Value fails = value_new_function([](std::span<const Value>) -> PyResult { return value_error("boom"); });
+  run_calls({
+      {"\\d", "sub", {start_of, str("a1b22")}, "'a1b34'"},
+      {"\\d", "sub", {nested, str("a1b2")}, "\"a('w', '1')b('w', '2')\""},
+      {"\\d", "sub", {fails, str("a1")}, "Value(\"boom\")"},
+      {"\\d", "sub", {fails, str("ab")}, "'ab'"},
+      {"\\d", "sub", {value_int(3), str("ab")}, "'ab'"},
+      {"\\d", "sub", {value_int(3), str("a1")}, "Type(\"repl must be a str or a function\")"},
+      {"x*", "sub", {str("-"), str("abxd")}, "'-a-b-d-'"},
+  });
+}
+
+TEST(Re, MatchObjects) {
+  Value b = re_call(pat("(a)|(b)"), "match", std::vector<Value>{str("b")}).value();
+  Value xy = re_call(pat("(?P<x>a)(?P<y>b)?"), "match", std::vector<Value>{str("a")}).value();
+  Value acc = re_call(pat("(?P<w>\u00e9+)(x)?"), "search", std::vector<Value>{str("caf\u00e9\u00e9!")}).value();
+  struct Case {
+    const Value& m;
+    const char* method;
+    std::vector<Value> args;
+    const char* want;
+  };
+  const Case cases[] = {
+      {b, "groups", {}, "(None, 'b')"},
+      {b, "groups", {str("-")}, "('-', 'b')"},
+      {b, "start", {value_int(1)}, "-1"},
+      {b, "end", {value_int(1)}, "-1"},
+      {b, "span", {value_int(2)}, "(0, 1)"},
+      {b, "group", {}, "'b'"},
+      {b, "group", {value_int(0), value_int(1), value_int(2)}, "('b', None, 'b')"},
+      {b, "group", {value_int(3)}, "Index"},
+      {b, "group", {value_int(-1)}, "Index"},
+      {b, "group", {value_int(1), value_int(7)}, "Index"},
+      {b, "groupdict", {}, "{}"},
+      {xy, "groupdict", {}, "{'x': 'a', 'y': None}"},
+      {xy, "groupdict", {value_int(0)}, "{'x': 'a', 'y': 0}"},
+      {xy, "group", {str("x")}, "'a'"},
+      {xy, "group", {str("z")}, "Index"},
+      {xy, "group", {value_bool(true)}, "Index"},
+      {xy, "span", {str("y")}, "(-1, -1)"},
+      {xy, "start", {value_float(0.0)}, "Index"},
+      {acc, "span", {}, "(3, 5)"},
+      {acc, "start", {str("w")}, "3"},
+      {acc, "end", {}, "5"},
+      {acc, "group", {str("w")}, "'\u00e9\u00e9'"},
+      {acc, "expand", {str("x")}, "Unsupported(\"Match.expand\")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome(match_method(value_match(c.m), c.method, c.args)), c.want) << c.method;
+  EXPECT_EQ(outcome(match_getitem(b, value_int(2))), "'b'");  // m[2]
+  EXPECT_EQ(outcome(match_getitem(b, value_int(3))), "Index");
+  EXPECT_EQ(value_repr(acc), "<re.Match object; span=(3, 5), match='\u00e9\u00e9'>");
+  EXPECT_TRUE(value_truthy(acc));
+}
+
+TEST(Re, RunawayBacktrackingAndBadSubjectsFailCleanly) {
+  std::string longa(5000, 'a');
+  struct Case {
+    const char* pattern;
+    const char* method;
+    std::string subject;
+    std::int64_t pos;
+  } cases[] = {
+      {"(a+)+b", "search", longa + "!b", 0},
+      {"(a+)+b", "match", "x" + longa + "!b", 1},  // from a later position
+      {"(a+)+b", "fullmatch", longa + "!b", 0},
+      {"(x+x+)+y", "findall", std::string(3000, 'x') + "!y", 0},
+      {"(a|aa)+$", "split", longa + "b", 0},
+      {"(a*)*b", "sub", longa + "!b", 0},
+      {"a", "search", "a\xff", 0},  // not UTF-8
+      {"a", "findall", "\xc3", 0},
+  };
+  for (const auto& c : cases) {
+    auto t0 = std::chrono::steady_clock::now();
+    Value subject = str(c.subject);
+    std::vector<Value> args = {subject, value_int(c.pos)};
+    if (std::string_view(c.method) == "sub") args = {str("-"), subject};
+    PyResult r = re_call(pat(c.pattern), c.method, args);
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_FALSE(r.ok()) << c.pattern << " ." << c.method << " gave " << value_repr(r.value());
+    EXPECT_EQ(r.error().kind, PyErrKind::Other);
+    EXPECT_EQ(r.error().message.rfind("re.error: ", 0), 0u) << r.error().message;
+    EXPECT_LT(secs, 5.0) << c.pattern;
+  }
+}
+
+}  // namespace
