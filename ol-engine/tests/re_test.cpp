@@ -7,7 +7,7 @@
 
 #include "fixture.h"
 #include "py/bignum.h"
-#include "py/hooks.h"
+#include "py/builtins.h"
 #include "py/re.h"
 #include "py/repr.h"
 #include "py/value.h"
@@ -255,8 +255,8 @@ TEST(Re, MatchObjects) {
       {acc, "expand", {str("x")}, "Unsupported(\"Match.expand\")"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(match_method(value_match(c.m), c.method, c.args)), c.want) << c.method;
-  EXPECT_EQ(outcome(match_getitem(b, value_int(2))), "'b'");  // m[2]
-  EXPECT_EQ(outcome(match_getitem(b, value_int(3))), "Index");
+  EXPECT_EQ(outcome(value_getitem(b, value_int(2))), "'b'");
+  EXPECT_EQ(outcome(value_getitem(b, value_int(3))), "Index");
   EXPECT_EQ(value_repr(acc), "<re.Match object; span=(3, 5), match='\u00e9\u00e9'>");
   EXPECT_TRUE(value_truthy(acc));
 }
