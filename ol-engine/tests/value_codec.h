@@ -42,20 +42,6 @@ inline Value decode(const std::string& s) {
   }
 }
 
-inline const char* kind_name(PyErrKind k) {
-  switch (k) {
-    case PyErrKind::Value: return "Value";
-    case PyErrKind::ZeroDivision: return "ZeroDivision";
-    case PyErrKind::Overflow: return "Overflow";
-    case PyErrKind::Type: return "Type";
-    case PyErrKind::Key: return "Key";
-    case PyErrKind::Index: return "Index";
-    case PyErrKind::Unsupported: return "Unsupported";
-    case PyErrKind::Other: return "Other";
-  }
-  return "?";
-}
-
 inline std::string encode(const Value& v) {
   switch (v.kind()) {
     case ValueKind::None: return "n";
@@ -73,7 +59,7 @@ inline std::string encode(const Value& v) {
 }
 
 inline std::string encode(const PyErr& e) {
-  std::string s = std::string("E") + kind_name(e.kind);
+  std::string s = std::string("E") + py_err_kind_name(e.kind);
   if (!e.message.empty()) s += ":" + e.message;
   return s;
 }

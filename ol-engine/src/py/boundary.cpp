@@ -44,18 +44,6 @@ Json float_json(double x) {
 // The lists, dicts and sets being converted on this thread: one met again inside itself is null.
 thread_local std::vector<const Payload*> t_json_active;
 
-struct JsonEnter {
-  const Payload* p;
-  bool again;
-  explicit JsonEnter(const Payload* payload) : p(payload) {
-    again = std::find(t_json_active.begin(), t_json_active.end(), p) != t_json_active.end();
-    if (!again) t_json_active.push_back(p);
-  }
-  ~JsonEnter() {
-    if (!again) t_json_active.pop_back();
-  }
-};
-
 }  // namespace
 
 std::vector<Json> values_to_json_array(std::span<const Value> values) {
@@ -90,14 +78,14 @@ Json value_to_json(const Value& v) {
     case ValueKind::Str: return Json::string(v.str_string());
     case ValueKind::List:
     case ValueKind::Set: {
-      JsonEnter guard(v.payload());
+      VisitGuard guard(t_json_active, v.payload());
       if (guard.again) return Json::null();
       ReadBorrow r(v.list());
       return Json::array(values_to_json_array(v.list().items));
     }
     case ValueKind::Tuple: return Json::array(values_to_json_array(v.tuple().items));
     case ValueKind::Dict: {
-      JsonEnter guard(v.payload());
+      VisitGuard guard(t_json_active, v.payload());
       if (guard.again) return Json::null();
       ReadBorrow r(v.dict());
       Json o = Json::object();

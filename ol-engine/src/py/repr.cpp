@@ -157,18 +157,6 @@ namespace {
 // again inside itself prints as [...], {...} or set(...) instead of recursing without end.
 thread_local std::vector<const Payload*> t_repr_active;
 
-struct ReprEnter {
-  const Payload* p;
-  bool again;
-  explicit ReprEnter(const Payload* payload) : p(payload) {
-    again = std::find(t_repr_active.begin(), t_repr_active.end(), p) != t_repr_active.end();
-    if (!again) t_repr_active.push_back(p);
-  }
-  ~ReprEnter() {
-    if (!again) t_repr_active.pop_back();
-  }
-};
-
 void items_repr_into(std::string& out, const std::vector<Value>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out += ", ";
@@ -212,7 +200,7 @@ void value_repr_into(std::string& out, const Value& v) {
     }
     case ValueKind::Str: str_repr_into(out, v.str()); return;
     case ValueKind::List: {
-      ReprEnter guard(v.payload());
+      VisitGuard guard(t_repr_active, v.payload());
       if (guard.again) {
         out += "[...]";
         return;
@@ -232,7 +220,7 @@ void value_repr_into(std::string& out, const Value& v) {
       return;
     }
     case ValueKind::Dict: {
-      ReprEnter guard(v.payload());
+      VisitGuard guard(t_repr_active, v.payload());
       if (guard.again) {
         out += "{...}";
         return;
@@ -250,7 +238,7 @@ void value_repr_into(std::string& out, const Value& v) {
       return;
     }
     case ValueKind::Set: {
-      ReprEnter guard(v.payload());
+      VisitGuard guard(t_repr_active, v.payload());
       if (guard.again) {
         out += "set(...)";
         return;

@@ -38,9 +38,7 @@ PyErr unsupported_operand(std::string_view op) {
   return PyErr{PyErrKind::Type, std::move(m)};
 }
 
-namespace {
-
-const char* err_kind_name(PyErrKind k) {
+const char* py_err_kind_name(PyErrKind k) {
   switch (k) {
     case PyErrKind::Value: return "Value";
     case PyErrKind::ZeroDivision: return "ZeroDivision";
@@ -53,6 +51,8 @@ const char* err_kind_name(PyErrKind k) {
   }
   return "Other";
 }
+
+namespace {
 
 bool err_has_text(PyErrKind k) {
   return k != PyErrKind::ZeroDivision && k != PyErrKind::Overflow && k != PyErrKind::Index;
@@ -81,7 +81,7 @@ bool debug_escaped(char32_t c) {
 }  // namespace
 
 std::string error_kind_debug(const PyErr& err) {
-  std::string out = err_kind_name(err.kind);
+  std::string out = py_err_kind_name(err.kind);
   if (!err_has_text(err.kind)) return out;
   out += "(\"";
   const std::string& m = err.message;

@@ -64,6 +64,8 @@ inline PyErr unsupported_error(std::string m) { return PyErr{PyErrKind::Unsuppor
 inline PyErr zero_division_error() { return PyErr{PyErrKind::ZeroDivision, {}}; }
 inline PyErr overflow_error() { return PyErr{PyErrKind::Overflow, {}}; }
 inline PyErr index_error() { return PyErr{PyErrKind::Index, {}}; }
+// "Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other".
+const char* py_err_kind_name(PyErrKind k);
 // Kind Type "unsupported operand for {}" with the operator (or function) text.
 PyErr unsupported_operand(std::string_view op);
 
@@ -301,6 +303,26 @@ inline PyTuple& Value::tuple() const { return *static_cast<PyTuple*>(u_.p); }
 inline PyDict& Value::dict() const { return *static_cast<PyDict*>(u_.p); }
 inline PySet& Value::set() const { return *static_cast<PySet*>(u_.p); }
 inline PyCallable& Value::callable() const { return *static_cast<PyCallable*>(u_.p); }
+
+// Marks a list, dict or set payload as being walked by a recursive operation of this thread
+// (repr, JSON output): `again` is true when the payload is already being walked further up, that
+// is when the container holds itself.
+class VisitGuard {
+ public:
+  VisitGuard(std::vector<const Payload*>& active, const Payload* p) : active_(active) {
+    for (const Payload* q : active_) again = again || q == p;
+    if (!again) active_.push_back(p);
+  }
+  VisitGuard(const VisitGuard&) = delete;
+  VisitGuard& operator=(const VisitGuard&) = delete;
+  ~VisitGuard() {
+    if (!again) active_.pop_back();
+  }
+  bool again = false;
+
+ private:
+  std::vector<const Payload*>& active_;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Constructors and copies
