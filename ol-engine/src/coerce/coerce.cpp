@@ -34,13 +34,18 @@ char32_t next_char(std::string_view s, std::size_t& i) {
   return c;
 }
 
-std::string_view strip(std::string_view s) {
-  std::size_t start = 0;
-  while (start < s.size()) {
-    std::size_t j = start;
+// The position after the white space that starts at byte i.
+std::size_t skip_space(std::string_view s, std::size_t i) {
+  while (i < s.size()) {
+    std::size_t j = i;
     if (!py_space(next_char(s, j))) break;
-    start = j;
+    i = j;
   }
+  return i;
+}
+
+std::string_view strip(std::string_view s) {
+  std::size_t start = skip_space(s, 0);
   std::size_t end = start, i = start;
   while (i < s.size()) {
     char32_t c = next_char(s, i);
@@ -186,6 +191,21 @@ std::optional<std::vector<InputValue>> row_items(const InputValue& row) {
   return json_items(row);
 }
 
+// The rows of a JSON matrix or edge list, each with its items; none when the value or a row has
+// no items.
+std::optional<std::vector<std::vector<InputValue>>> json_rows(const InputValue& raw) {
+  auto items = json_items(raw);
+  if (!items) return std::nullopt;
+  std::vector<std::vector<InputValue>> rows;
+  rows.reserve(items->size());
+  for (const InputValue& item : *items) {
+    auto r = row_items(item);
+    if (!r) return std::nullopt;
+    rows.push_back(std::move(*r));
+  }
+  return rows;
+}
+
 std::optional<std::string> check_count(const InputSpec& spec, std::size_t n) {
   if (spec.min_length && n < *spec.min_length)
     return spec.symbol + ": needs at least " + std::to_string(*spec.min_length) + " entries, got " + std::to_string(n);
@@ -221,20 +241,12 @@ std::vector<InputValue> split_vector_text(std::string_view text) {
 std::vector<std::string_view> split_matrix_rows(std::string_view s) {
   while (!s.empty() && (s.front() == '[' || s.front() == ']')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == '[' || s.back() == ']')) s.remove_suffix(1);
-  auto skip_space = [&](std::size_t i) {
-    while (i < s.size()) {
-      std::size_t j = i;
-      if (!py_space(next_char(s, j))) break;
-      i = j;
-    }
-    return i;
-  };
   std::vector<std::string_view> rows;
   std::size_t start = 0, i = 0;
   while (i < s.size()) {
     if (s[i] == ']') {
-      std::size_t j = skip_space(i + 1);
-      if (j < s.size() && s[j] == ',') j = skip_space(j + 1);
+      std::size_t j = skip_space(s, i + 1);
+      if (j < s.size() && s[j] == ',') j = skip_space(s, j + 1);
       if (j < s.size() && s[j] == '[') {
         rows.push_back(s.substr(start, i - start));
         start = i = j + 1;
@@ -324,24 +336,16 @@ std::optional<std::vector<std::string_view>> dash_edge(std::string_view piece) {
     }
     return i;
   };
-  auto skip_space = [&](std::size_t i) {
-    while (i < s.size()) {
-      std::size_t j = i;
-      if (!py_space(next_char(s, j))) break;
-      i = j;
-    }
-    return i;
-  };
   std::size_t a_end = name_end(0);
   if (a_end == 0) return std::nullopt;
-  std::size_t i = skip_space(a_end);
+  std::size_t i = skip_space(s, a_end);
   if (i >= s.size() || !is_dash_at(s, i, len)) return std::nullopt;
-  std::size_t b_start = skip_space(i + len);
+  std::size_t b_start = skip_space(s, i + len);
   std::size_t b_end = name_end(b_start);
   if (b_end == b_start) return std::nullopt;
   std::vector<std::string_view> groups{s.substr(0, a_end), s.substr(b_start, b_end - b_start)};
   if (b_end == s.size()) return groups;
-  std::size_t w_start = skip_space(b_end);
+  std::size_t w_start = skip_space(s, b_end);
   if (w_start == b_end) return std::nullopt;  // a dash right after the second name
   std::string_view weight = s.substr(w_start);  // s is stripped: the weight runs to its end
   if (!weight_token(weight)) return std::nullopt;
@@ -376,13 +380,9 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
       rows.push_back(std::move(row));
     }
   } else {
-    auto items = json_items(raw);
+    auto items = json_rows(raw);
     if (!items) return refuse_shape();
-    for (const InputValue& item : *items) {
-      auto r = row_items(item);
-      if (!r) return refuse_shape();
-      rows.push_back(std::move(*r));
-    }
+    rows = std::move(*items);
   }
   std::vector<Edge> edges;
   std::size_t weighted = 0;
@@ -444,13 +444,9 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
     for (std::string_view t : texts)
       if (!blank(t)) rows.push_back(split_vector_text(t));
   } else {
-    auto items = json_items(raw);
+    auto items = json_rows(raw);
     if (!items) return refuse_shape();
-    for (const InputValue& item : *items) {
-      auto r = row_items(item);
-      if (!r) return refuse_shape();
-      rows.push_back(std::move(*r));
-    }
+    rows = std::move(*items);
   }
   std::vector<std::vector<double>> out;
   out.reserve(rows.size());

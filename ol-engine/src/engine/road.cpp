@@ -1,0 +1,299 @@
+// The procedure road: every stated input is read by its declared type, the required inputs,
+// whole-number kinds and conditions are checked, and the procedure runs, through the model
+// library's dispatcher or, for a procedure that is not native, from its output formulas. The
+// first failing step decides the outcome.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unicode/uchar.h>
+
+#include "coerce/coerce.h"
+#include "decimal.h"
+#include "engine/quantity.h"
+#include "engine/solve.h"
+#include "expr/bounds.h"
+#include "expr/eval.h"
+#include "num.h"
+#include "text.h"
+#include "units.h"
+
+namespace {
+
+constexpr const char* kDefect =
+    "Internal error: this is a defect in the engine, not a property of your question. Please report it with the question.";
+constexpr const char* kWithheld = "I computed a value but it did not pass the checks, so I am not showing it.";
+
+using SiList = std::vector<std::pair<std::string, double>>;
+
+SolveOutcome invalid(std::string message) { return make_outcome("INVALID_INPUT", std::move(message)); }
+
+SolveOutcome internal_error_outcome() { return make_outcome("INTERNAL_ERROR", kDefect); }
+
+SolveOutcome refusal_outcome(const ProcedureSpec& spec, const SiList& si, const std::string& text) {
+  SolveOutcome o = invalid(spec.name + ": " + text + ".");
+  o.si = si;
+  o.solved_for = spec.primary;
+  return o;
+}
+
+std::string blanks_for_underscores(std::string s) {
+  for (char& c : s)
+    if (c == '_') c = ' ';
+  return s;
+}
+
+SolveOutcome bad_quantity_outcome(const std::string& name, const InputValue& v, const PackKind& k) {
+  return invalid("cannot read " + name + "=" + input_value_text(v) + ": give a number and a unit of " +
+                 blanks_for_underscores(k.name) + " (e.g. '3 " + k.unit + "').");
+}
+
+// A plain number stated as text: blanks anywhere are ignored, "a/b" is a fraction.
+std::optional<double> plain_number_text(std::string_view text) {
+  std::string rest;
+  bool alphabetic = false;
+  for (char32_t c : str_to_chars(text)) {
+    if (is_unicode_white_space(c)) continue;
+    if (c != 'e' && c != 'E' && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) alphabetic = true;
+    append_utf8(rest, c);
+  }
+  std::size_t slash = rest.find('/');
+  if (slash != std::string::npos) {
+    FloatLiteral num = read_float_literal(std::string_view(rest).substr(0, slash));
+    FloatLiteral den = read_float_literal(std::string_view(rest).substr(slash + 1));
+    if (!num.ok() || !den.ok() || den.value == 0.0) return std::nullopt;
+    return num.value / den.value;
+  }
+  if (rest.empty() || alphabetic) return std::nullopt;
+  FloatLiteral lit = read_float_literal(rest);
+  if (!lit.ok()) return std::nullopt;
+  return lit.value;
+}
+
+std::optional<double> plain_number(const InputValue& v) {
+  switch (input_kind(v)) {
+    case InputKind::Text: return plain_number_text(std::get<std::string>(v));
+    case InputKind::Int: return static_cast<double>(std::get<std::int64_t>(v));
+    case InputKind::Float: return std::get<double>(v);
+    case InputKind::Json: {
+      const Json& j = std::get<Json>(v);
+      if (j.is_bool()) return j.as_bool() ? 1.0 : 0.0;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// The real value of a condition's formula, or NaN when it fails or is not real.
+double condition_value(const FormulaExpr& diff, const FormulaBindings& bindings) {
+  auto r = eval_expr_complex(diff, bindings);
+  if (!r.ok()) return NAN;
+  ComplexF64 z = *r.value;
+  if (std::fabs(z.im) > 1e-12 * std::max(1.0, std::fabs(z.re))) return NAN;
+  return z.re;
+}
+
+bool condition_holds(const std::string& op, double v) {
+  if (op == ">") return v > 0;
+  if (op == "<") return v < 0;
+  if (op == ">=") return v >= 0;
+  if (op == "<=") return v <= 0;
+  if (op == "!=") return std::fabs(v) > 1e-12;
+  return false;
+}
+
+const OutputSpec* find_output(const ProcedureSpec& spec, std::string_view symbol) {
+  for (const OutputSpec& o : spec.outputs)
+    if (o.symbol == symbol) return &o;
+  return nullptr;
+}
+
+std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, std::vector<OutputEntry> entries) {
+  std::vector<OutputRow> rows;
+  rows.reserve(entries.size());
+  for (OutputEntry& e : entries) {
+    const OutputSpec* o = find_output(spec, e.name);
+    std::string unit = o ? kind_unit_text(pack, o->kind) : std::string();
+    rows.push_back(OutputRow{std::move(e.name), std::move(e.value), std::move(unit)});
+  }
+  return rows;
+}
+
+SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> rows, const SiList& si, double residual,
+                            const Pack& pack) {
+  bool passed = residual <= RESIDUAL_TOLERANCE;  // false for NaN
+  SolveOutcome o = passed ? make_outcome("SOLVED", "") : make_outcome("INTERNAL_ERROR", kWithheld);
+  if (passed) {
+    for (const OutputRow& r : rows) {
+      if (r.name != spec.primary) continue;
+      if (r.value.is_number())
+        if (auto d = r.value.as_f64(); d && std::isfinite(*d)) o.value = *d;
+      break;
+    }
+  }
+  const OutputSpec* primary = find_output(spec, spec.primary);
+  o.unit = primary ? kind_unit_text(pack, primary->kind) : std::string();
+  o.solved_for = spec.primary;
+  o.target = spec.primary;
+  if (!spec.outputs.empty()) o.phrase = spec.outputs.front().meaning;
+  o.assumptions = spec.assumptions;
+  o.name = spec.name;
+  o.equation = spec.method;
+  o.si = si;
+  if (passed) o.values = std::move(rows);
+  return o;
+}
+
+// The shortest text that reads back to the same double, as a JSON number.
+Json json_double(double x) {
+  if (x == 0.0) x = 0.0;  // a negative zero is written as zero
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return Json::number(std::string(buf, r.ptr));
+}
+
+// Computes a procedure that is not native from its output formulas, with its equations as the
+// self-check.
+SolveOutcome run_formulas(const Pack& pack, const ProcedureSpec& spec, const FormulaBindings& bindings,
+                          const SiList& si) {
+  std::vector<OutputRow> rows;
+  for (const OutputSpec& out : spec.outputs) {
+    if (!out.expr) return internal_error_outcome();
+    auto r = eval_expr_complex(*out.expr, bindings);
+    if (!r.ok()) return internal_error_outcome();
+    ComplexF64 z = *r.value;
+    if (!std::isfinite(z.re) || !std::isfinite(z.im)) return internal_error_outcome();
+    if (std::fabs(z.im) > 1e-12 * std::max(1.0, std::fabs(z.re)))
+      return refusal_outcome(spec, si, out.symbol + " has no real value for these inputs");
+    if (z.re == 0.0 || std::fpclassify(z.re) == FP_SUBNORMAL) {
+      std::optional<double> m = formula_log10_magnitude(*out.expr, bindings);
+      if (m && std::isfinite(*m) && *m < -307) {
+        double rounded = std::round(*m);  // half away from zero
+        return refusal_outcome(spec, si,
+                               "with these inputs, " + out.symbol + " comes out at about 1e" +
+                                   std::to_string(static_cast<long long>(rounded)) +
+                                   ", smaller than the smallest number this program can represent (about 1e-308): "
+                                   "it is effectively zero");
+      }
+    }
+    rows.push_back(OutputRow{out.symbol, json_double(z.re), kind_unit_text(pack, out.kind)});
+  }
+  FormulaBindings check = bindings;
+  for (const OutputRow& row : rows) {
+    auto d = row.value.as_f64();
+    check.insert_or_assign(row.name, d && std::isfinite(*d) ? *d : NAN);
+  }
+  double residual = 0.0;
+  for (const EquationSpec& eq : spec.equations) {
+    auto l = eval_expr_complex(eq.lhs, check);
+    auto r = eval_expr_complex(eq.rhs, check);
+    double term = HUGE_VAL;
+    if (l.ok() && r.ok()) {
+      const ComplexF64 a = *l.value, b = *r.value;
+      term = std::hypot(a.re - b.re, a.im - b.im) / std::max(1.0, std::hypot(a.re, a.im) + std::hypot(b.re, b.im));
+    }
+    if (term > residual) residual = term;  // a NaN term leaves it unchanged
+  }
+  return finish_outcome(spec, std::move(rows), si, residual, pack);
+}
+
+std::string declared_inputs_text(const ProcedureSpec& spec) {
+  std::string out;
+  for (std::size_t i = 0; i < spec.inputs.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += spec.inputs[i].symbol + " (" + spec.inputs[i].meaning + ")";
+  }
+  return out;
+}
+
+const InputSpec* find_input(const ProcedureSpec& spec, std::string_view symbol) {
+  for (const InputSpec& in : spec.inputs)
+    if (in.symbol == symbol) return &in;
+  return nullptr;
+}
+
+}  // namespace
+
+SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs) {
+  const ProcedureSpec* found = find_procedure(pack.procedures, key);
+  if (!found) return invalid("unknown capability '" + std::string(key) + "'");
+  const ProcedureSpec& spec = *found;
+
+  ProcInputs args;
+  FormulaBindings bindings;
+  std::vector<std::string> order;
+
+  for (const NamedInput& stated : inputs) {
+    const InputSpec* in = find_input(spec, stated.name);
+    if (!in)
+      return invalid("'" + stated.name + "' is not an input of " + std::string(key) + ". It takes: " +
+                     declared_inputs_text(spec) + ".");
+    if (in->type == "number" || in->type.empty()) {
+      double si_value = 0.0;
+      auto kind = in->kind == "number" ? pack.kinds.end() : pack.kinds.find(in->kind);
+      if (kind == pack.kinds.end()) {
+        auto x = plain_number(stated.value);
+        if (!x) return invalid(stated.name + "=" + input_value_text(stated.value) + " is not a number.");
+        si_value = *x;
+      } else {
+        const PackKind& k = kind->second;
+        auto q = quantity_from_input(stated.value, k.unit);
+        if (!q) return bad_quantity_outcome(stated.name, stated.value, k);
+        UnitParseResult u = units_parse(q->unit);
+        if (!u.ok()) return bad_quantity_outcome(stated.name, stated.value, k);
+        if (u.dim->exponents != k.dim)
+          return invalid(stated.name + " is a " + blanks_for_underscores(k.name) + ": its unit must be like " + k.unit +
+                         ", not '" + q->unit + "'.");
+        si_value = q->number * u.dim->factor;
+        if (!k.difference) si_value = si_value + u.dim->offset;
+      }
+      if (bindings.find(stated.name) == bindings.end()) order.push_back(stated.name);
+      bindings.insert_or_assign(stated.name, si_value);
+      args.insert_or_assign(stated.name, proc_arg_number(si_value));
+      continue;
+    }
+    if (in->type != "choice" && !spec.native)
+      return invalid(stated.name + ": a " + in->type + " input is not supported by this build.");
+    CoerceResult c = coerce_input(*in, stated.value);
+    if (!c.ok()) {
+      if (c.message) return invalid(*c.message + ".");
+      return invalid(stated.name + ": expected a " + in->type + ", got " + input_value_text(stated.value) + ".");
+    }
+    args.insert_or_assign(stated.name, std::move(*c.arg));
+  }
+
+  std::string missing_symbols, missing_meanings;
+  for (const InputSpec& in : spec.inputs) {
+    if (!in.required || args.count(in.symbol)) continue;
+    if (!missing_symbols.empty()) missing_symbols += ", ", missing_meanings += "; ";
+    missing_symbols += in.symbol;
+    missing_meanings += in.meaning;
+  }
+  if (!missing_symbols.empty())
+    return make_outcome("NEEDS_INPUT", std::string(key) + " needs " + missing_symbols + " (" + missing_meanings +
+                                           "). Example: " + spec.structured_example + ".");
+
+  SiList si;
+  si.reserve(order.size());
+  for (const std::string& name : order) si.emplace_back(name, bindings.at(name));
+
+  for (const InputSpec& in : spec.inputs) {
+    if (in.kind != "integer") continue;
+    auto b = bindings.find(in.symbol);
+    if (b == bindings.end()) continue;
+    double x = b->second;
+    if (!(std::isinf(x) || x == std::trunc(x))) return refusal_outcome(spec, si, in.symbol + " must be a whole number");
+  }
+
+  for (const ConditionSpec& c : spec.conditions) {
+    if (!condition_holds(c.op, condition_value(c.diff, bindings)))
+      return refusal_outcome(spec, si, "the condition " + c.text + " does not hold for these inputs");
+  }
+
+  if (!spec.native) return run_formulas(pack, spec, bindings, si);
+  if (!pack.run) return internal_error_outcome();
+  RunResult result = pack.run(key, args);
+  if (auto* refused = std::get_if<RunRefused>(&result)) return refusal_outcome(spec, si, refused->message);
+  auto* solved = std::get_if<RunSolved>(&result);
+  if (!solved) return internal_error_outcome();
+  return finish_outcome(spec, output_rows(pack, spec, std::move(solved->outputs)), si, solved->residual, pack);
+}

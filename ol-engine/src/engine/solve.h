@@ -1,0 +1,56 @@
+// The engine's one entry for computing a capability, and the record of its outcome.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json.h"
+#include "lib.h"
+#include "pack/pack.h"
+
+// One output of an outcome: its symbol, its value as the procedure made it, its unit text.
+struct OutputRow {
+  std::string name;
+  Json value;
+  std::string unit;
+};
+
+// The result of one call of solve. `outcome` is one of "SOLVED", "NEEDS_INPUT",
+// "INVALID_INPUT", "INTERNAL_ERROR" and "OUT_OF_SCOPE"; `message` is empty on "SOLVED".
+struct SolveOutcome {
+  std::string outcome;
+  std::string message;
+  std::optional<double> value;
+  std::optional<std::string> unit;
+  std::optional<std::string> solved_for;
+  std::vector<std::pair<std::string, double>> si;
+  std::vector<OutputRow> values;
+  std::optional<std::string> target;
+  std::string phrase;
+  std::vector<std::string> assumptions;
+  std::string name;
+  std::string equation;
+};
+
+// Computes the capability `key` from the stated inputs. Never fails: every failure is an
+// outcome with its code and message. The target has no effect on a procedure.
+SolveOutcome solve(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
+                   const std::optional<std::string>& target = std::nullopt);
+
+// An outcome holding only a code and a message.
+SolveOutcome make_outcome(std::string_view code, std::string message);
+
+// Runs a capability that the pack describes as a procedure.
+SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs);
+
+// The unit text of a kind: empty for "number" and for a kind the pack does not know.
+std::string kind_unit_text(const Pack& pack, std::string_view kind);
+
+// The compact JSON form of an outcome (the desktop's compute response).
+void write_solve_outcome(std::string& out, const SolveOutcome& o);
+std::string solve_outcome_json(const SolveOutcome& o);
+
+// The largest residual of a self-check that still lets its outputs be shown.
+inline constexpr double RESIDUAL_TOLERANCE = 1e-9;
