@@ -241,14 +241,6 @@ struct TemplatePiece {
 
 PyErr template_error(std::string m) { return py_err(PyErrKind::Other, "re.error: " + std::move(m)); }
 
-std::size_t utf8_lead_len(unsigned char b) {
-  if (b < 0x80) return 1;
-  if ((b >> 5) == 6) return 2;
-  if ((b >> 4) == 14) return 3;
-  if ((b >> 3) == 30) return 4;
-  return 1;
-}
-
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -305,7 +297,7 @@ PyRes<std::vector<TemplatePiece>> parse_template(const CompiledPattern& p, std::
     if (c == 'g') {
       // "\g", one character (normally "<", not examined), then the name up to the next ">".
       std::size_t open = i + 2;
-      std::size_t name_start = open < n ? open + utf8_lead_len(static_cast<unsigned char>(t[open])) : n;
+      std::size_t name_start = open < n ? next_char(t, open) : n;
       std::size_t close = name_start < n ? t.find('>', name_start) : std::string_view::npos;
       if (close == std::string_view::npos) return template_error("missing >");
       PY_TRY(g, template_group_name(p, t.substr(name_start, close - name_start)));
