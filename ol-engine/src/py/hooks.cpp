@@ -18,3 +18,7 @@ std::string sym_repr(const Value& v) { return v.is(ValueKind::Poly) ? "<Poly>" :
 PyResult sym_neg(const Value&) { return unsupported_error("symbolic arithmetic"); }
 std::optional<Rational> expr_rational_opt(const Value&) { return std::nullopt; }
 Json sym_to_json(const Value& v) { return Json::string(sym_repr(v)); }
+PyResult sym_call_method(const Value& receiver, std::string_view name, std::span<const Value>) {
+  const char* what = receiver.is(ValueKind::Poly) ? "polynomial method ." : "expression method .";
+  return unsupported_error(what + std::string(name));
+}

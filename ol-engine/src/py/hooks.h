@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,3 +54,10 @@ MatchSpan match_span0(const Value& match);
 // m[key]: the group selected by number or name (a str), None for a group that did not
 // participate, kind Index for a group that does not exist.
 PyResult match_getitem(const Value& match, const Value& key);
+
+// ---- methods of Expr and Poly values ---------------------------------------------------------
+
+// receiver.name(*args) for an Expr or a Poly receiver, with the algebra's own unknown-name
+// errors ("expression method .{}", "polynomial method .{}", "method .{} of a polynomial with
+// irrational coefficients").
+PyResult sym_call_method(const Value& receiver, std::string_view name, std::span<const Value> args);
