@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake ninja-build pkg-config ccache make
   libgmp-dev libmpfr-dev libpcre2-dev libicu-dev
-  libimgui-dev libsdl2-dev librsvg2-dev libcairo2-dev libstb-dev
+  libimgui-dev libsdl2-dev libgl-dev librsvg2-dev libcairo2-dev libstb-dev
   fonts-dejavu-core fonts-dejavu-extra
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils libgl1-mesa-dri imagemagick

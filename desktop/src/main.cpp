@@ -3,6 +3,21 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/interim_frame.h"
+#include "app/shell.h"
+#include "data/model_data.h"
+
+namespace {
+
+WindowOptions window_options() {
+  WindowOptions o;
+  o.title = app_display_name();
+  o.app_id = app_id();
+  o.icon = builtin_icon();  // without a decodable icon the window simply has none
+  return o;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,9 +30,17 @@ int main(int argc, char** argv) {
       std::printf("%s\n", usage_line().c_str());
       return 0;
     case CliMode::SelfTest:
+      // The self-test is not part of this build yet; it never opens the window.
+      std::fprintf(stderr, "OLVENA could not open its window: %s\n", "the self-test is not built yet");
+      return 1;
     case CliMode::Window:
       break;
   }
-  std::fprintf(stderr, "OLVENA could not open its window: %s\n", "this build has no window yet");
-  return 1;
+  const StartOptions options = cl.options;
+  const auto error = shell_run(window_options(), [&options](UiContext& ui) { return create_interim_frame(ui, options); });
+  if (error) {
+    std::fprintf(stderr, "OLVENA could not open its window: %s\n", error->c_str());
+    return 1;
+  }
+  return 0;
 }

@@ -1,0 +1,92 @@
+// The six built-in DejaVu faces and the font families made of them.
+//
+// A family is an ordered list of font keys: a character is drawn with the first font of the list
+// that has a glyph for it. Dear ImGui has no named families, so each family is baked into the
+// font atlas as merged ImFonts (the first face, then the others merged for the glyphs it lacks),
+// at a few pixel sizes; text of any size is drawn with the nearest bake, scaled.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ImFont;
+struct Color32;
+class UiContext;
+
+inline constexpr const char* FAMILY_PROPORTIONAL = "proportional";
+inline constexpr const char* FAMILY_MONOSPACE = "monospace";
+
+struct FontFace {
+  std::string key;
+  const unsigned char* data = nullptr;  // the TrueType file inside the program, never copied
+  std::size_t size = 0;
+  int index = 0;  // face index inside the file
+};
+
+struct FontFamilyDef {
+  std::string name;  // FAMILY_PROPORTIONAL, FAMILY_MONOSPACE or a named family
+  std::vector<std::string> keys;
+};
+
+struct FontDefinitions {
+  std::vector<FontFace> font_data;
+  std::vector<FontFamilyDef> families;
+
+  const FontFace* face(std::string_view key) const;
+  const FontFamilyDef* family(std::string_view name) const;
+  FontFamilyDef& family_mut(std::string_view name);  // created empty when missing
+};
+
+// The toolkit's own starting point: the two standard families, empty. (Dear ImGui's only built-in
+// face is a 13-pixel bitmap font for ASCII, which the DejaVu faces cover entirely, so it is not
+// kept as a fallback.)
+FontDefinitions default_font_definitions();
+// The program's definitions: the six faces under "sans", "bold", "mono", "serif", "serif-it",
+// "serif-bf" and the families proportional, monospace, "bold", "math", "math-it", "math-bf".
+FontDefinitions builtin_font_definitions();
+
+struct FontBake {
+  ImFont* font = nullptr;
+  float size = 0;  // pixel size the font was rasterised at
+  bool subset = false;  // holds only a few characters (the big operators)
+};
+
+struct FontFamily {
+  std::string name;
+  std::vector<FontBake> bakes;  // ascending size
+};
+
+class UiFonts {
+ public:
+  // The family's bake nearest to `size` (by ratio); null for an unknown family or before install.
+  ImFont* font(std::string_view family, float size) const;
+  // Like font(), but prefers the nearest bake that has a glyph for every character of `text`
+  // (some bakes hold only a subset, e.g. the big operators).
+  ImFont* font_for_text(std::string_view family, float size, std::string_view text) const;
+  const FontFamily* family(std::string_view name) const;
+  const FontDefinitions& definitions() const { return defs_; }
+  bool installed() const { return !families_.empty(); }
+
+ private:
+  friend void install_fonts(UiContext& ui);
+  FontDefinitions defs_;
+  std::vector<FontFamily> families_;
+};
+
+// Builds the definitions, bakes them into the context's font atlas (rasterised at once, so the
+// atlas can be used without a window) and makes the proportional family at the body size the
+// default font. Cannot fail: the faces are part of the program.
+void install_fonts(UiContext& ui);
+
+// Makes a family's font at any size current for the widgets that follow (Dear ImGui only knows the
+// baked sizes); pop_font restores the previous font and size. Calls must pair up within a window.
+void push_font(const UiContext& ui, std::string_view family, float size);
+void pop_font();
+
+// A non-interactive label at size 11.5 in the family "bold" in the given colour.
+void section_label(const UiContext& ui, const Color32& colour, std::string_view text);
+
+// Decimal digits with "," between groups of three from the right: 1234567 -> "1,234,567".
+std::string format_count(std::uint64_t n);

@@ -1,0 +1,258 @@
+#include "app/shell.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_opengl3_loader.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "app/theme.h"
+#include "app/ui.h"
+
+namespace {
+
+// The wake-up event of the open window (0 while none is open), guarded so that a worker thread
+// never pushes into an event queue that is being shut down.
+std::mutex g_wake_mutex;
+std::uint32_t g_wake_event = 0;
+std::atomic<bool> g_wake_pending{false};
+
+// Frames drawn after an input event: Dear ImGui settles hover states and sizes over two frames.
+constexpr int FRAMES_AFTER_INPUT = 3;
+
+std::string sdl_error() {
+  const char* e = SDL_GetError();
+  return e != nullptr && *e != 0 ? std::string(e) : std::string("no reason given");
+}
+
+struct GlContext {
+  SDL_GLContext context = nullptr;
+  const char* glsl = nullptr;
+};
+
+// OpenGL 3.2 core profile, or else any OpenGL 3.0 context.
+GlContext create_gl_context(SDL_Window* window) {
+  struct Try {
+    int major, minor, profile;
+    const char* glsl;
+  };
+  const Try tries[] = {{3, 2, SDL_GL_CONTEXT_PROFILE_CORE, "#version 150"}, {3, 0, 0, "#version 130"}};
+  for (const Try& t : tries) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, t.profile);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, t.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, t.minor);
+    if (SDL_GLContext c = SDL_GL_CreateContext(window)) return GlContext{c, t.glsl};
+  }
+  return GlContext{};
+}
+
+void set_icon(SDL_Window* window, const IconImage& icon) {
+  if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4)
+    return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width,
+                                                      icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (s == nullptr) return;
+  SDL_SetWindowIcon(window, s);
+  SDL_FreeSurface(s);
+}
+
+// A key or button released in the same batch of events it was pressed in must wait for the next
+// frame, or Dear ImGui (which samples key state once per frame) never sees the press.
+struct PressTracker {
+  std::vector<std::int64_t> pressed;
+  static std::int64_t code(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) return e.key.keysym.scancode;
+    return -1 - static_cast<std::int64_t>(e.button.button);
+  }
+  bool releases_pressed(const SDL_Event& e) const {
+    if (e.type != SDL_KEYUP && e.type != SDL_MOUSEBUTTONUP) return false;
+    return std::find(pressed.begin(), pressed.end(), code(e)) != pressed.end();
+  }
+  void note(const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN) pressed.push_back(code(e));
+  }
+};
+
+class Shell {
+ public:
+  Shell(SDL_Window* w, GlContext gl) : window_(w), gl_(gl) {}
+  ~Shell() {
+    app_.reset();
+    if (backends_) {
+      ImGui_ImplOpenGL3_Shutdown();
+      ImGui_ImplSDL2_Shutdown();
+    }
+    ui_.reset();
+    if (gl_.context != nullptr) SDL_GL_DeleteContext(gl_.context);
+    SDL_DestroyWindow(window_);
+  }
+
+  std::optional<std::string> run(const AppCreator& create) {
+    ui_ = std::make_unique<UiContext>();
+    if (!ImGui_ImplSDL2_InitForOpenGL(window_, gl_.context)) return "the toolkit could not attach to the window";
+    if (!ImGui_ImplOpenGL3_Init(gl_.glsl)) {
+      ImGui_ImplSDL2_Shutdown();
+      return "the OpenGL functions could not be loaded";
+    }
+    backends_ = true;
+    app_ = create(*ui_);
+    loop();
+    return std::nullopt;
+  }
+
+ private:
+  void loop() {
+    int frames_left = 1;  // the first frame at once
+    double blink_wait = -1;
+    bool running = true;
+    std::optional<SDL_Event> held;  // an event kept back for the next frame
+    while (running) {
+      SDL_Event ev;
+      bool got = false;
+      if (held) {
+        ev = *held, held.reset(), got = true;
+      } else if (frames_left > 0) {
+        got = SDL_PollEvent(&ev) != 0;
+      } else if (blink_wait >= 0) {
+        const int ms = std::max(1, static_cast<int>(std::ceil(blink_wait * 1000.0)));
+        got = SDL_WaitEventTimeout(&ev, ms) != 0;
+        if (!got) frames_left = 1;  // the text cursor changes now
+      } else {
+        got = SDL_WaitEvent(&ev) != 0;
+      }
+      PressTracker presses;
+      while (got) {
+        if (presses.releases_pressed(ev)) {
+          held = ev;
+          break;
+        }
+        presses.note(ev);
+        if (!handle(ev, frames_left)) running = false;
+        got = SDL_PollEvent(&ev) != 0;
+      }
+      if (!running) break;
+      if (frames_left > 0) {
+        blink_wait = frame();
+        --frames_left;
+      }
+    }
+  }
+
+  // Returns false when the window is to close.
+  bool handle(const SDL_Event& ev, int& frames_left) {
+    if (ev.type == SDL_QUIT) return false;
+    if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE &&
+        ev.window.windowID == SDL_GetWindowID(window_))
+      return false;
+    if (g_wake_event != 0 && ev.type == g_wake_event) {
+      g_wake_pending = false;
+      frames_left = std::max(frames_left, 2);
+      return true;
+    }
+    ImGui_ImplSDL2_ProcessEvent(&ev);
+    frames_left = std::max(frames_left, FRAMES_AFTER_INPUT);
+    return true;
+  }
+
+  // Draws one frame; returns the seconds until the text cursor next blinks (negative: never).
+  double frame() {
+    ui_->make_current();
+    if (ui_->fonts_changed) {
+      // The renderer creates the font texture with its first frame; later atlas rebuilds replace it.
+      if (drawn_) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+      }
+      ui_->fonts_changed = false;
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    const double blink = theme_begin_frame(*ui_);
+    if (app_) app_->update(*ui_);
+    ImGui::Render();
+    ImDrawData* dd = ImGui::GetDrawData();
+    theme_add_shadows(*ui_, dd);
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    glViewport(0, 0, w, h);
+    const ImVec4 bg = to_imgui_vec4(ui_->theme.current().visuals.panel_fill);
+    glClearColor(bg.x, bg.y, bg.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(dd);
+    SDL_GL_SwapWindow(window_);
+    drawn_ = true;
+    return blink;
+  }
+
+  SDL_Window* window_;
+  GlContext gl_;
+  std::unique_ptr<UiContext> ui_;
+  std::unique_ptr<AppFrame> app_;
+  bool backends_ = false;
+  bool drawn_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& create) {
+  // The window class (X11) and app id (Wayland) are read from these when the video system starts.
+  setenv("SDL_VIDEO_X11_WMCLASS", o.app_id.c_str(), 1);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", o.app_id.c_str(), 1);
+  SDL_SetHint(SDL_HINT_APP_NAME, o.title.c_str());
+  // X11 or Wayland, whichever the session offers (an SDL_VIDEODRIVER in the environment wins).
+  const bool x11 = std::getenv("DISPLAY") != nullptr, wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (!x11 && !wayland && std::getenv("SDL_VIDEODRIVER") == nullptr)
+    return std::string("no display server is available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a calculator does not keep the screen awake
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return "the video system could not start (" + sdl_error() + ")";
+
+  std::optional<std::string> error;
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_Window* window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                        o.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) {
+    error = "the window could not be created (" + sdl_error() + ")";
+  } else {
+    SDL_SetWindowMinimumSize(window, o.min_width, o.min_height);
+    if (o.icon) set_icon(window, *o.icon);
+    const GlContext gl = create_gl_context(window);
+    if (gl.context == nullptr) {
+      error = "no OpenGL 3 context could be created (" + sdl_error() + ")";
+      SDL_DestroyWindow(window);
+    } else {
+      SDL_GL_MakeCurrent(window, gl.context);
+      SDL_GL_SetSwapInterval(1);
+      {
+        std::lock_guard<std::mutex> lock(g_wake_mutex);
+        g_wake_event = SDL_RegisterEvents(1);
+        if (g_wake_event == static_cast<std::uint32_t>(-1)) g_wake_event = 0;
+      }
+      Shell shell(window, gl);
+      error = shell.run(create);
+      std::lock_guard<std::mutex> lock(g_wake_mutex);
+      g_wake_event = 0;
+    }
+  }
+  SDL_Quit();
+  return error;
+}
+
+void shell_request_redraw() {
+  std::lock_guard<std::mutex> lock(g_wake_mutex);
+  if (g_wake_event == 0 || g_wake_pending.exchange(true)) return;
+  SDL_Event e{};
+  e.type = g_wake_event;
+  if (SDL_PushEvent(&e) != 1) g_wake_pending = false;
+}

@@ -1,0 +1,48 @@
+// The GUI application shell: the main window (SDL2, OpenGL 3), its Dear ImGui context and the event
+// loop. The window is redrawn after input and after an explicit wake-up, never continuously, so an
+// idle window costs no CPU.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class UiContext;
+
+struct IconImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;  // row-major, 4 bytes a pixel, rows packed
+};
+
+struct WindowOptions {
+  std::string title;
+  std::string app_id;  // window class on X11, app id on Wayland
+  int width = 1320, height = 860;
+  int min_width = 760, min_height = 520;
+  std::optional<IconImage> icon;
+};
+
+// The application object the shell owns while the window is open: update draws one frame (on the
+// UI thread, between ImGui::NewFrame and ImGui::Render).
+class AppFrame {
+ public:
+  virtual ~AppFrame() = default;
+  virtual void update(UiContext& ui) = 0;
+};
+
+// Called once, after the window and its drawing context exist, with the window's toolkit context.
+using AppCreator = std::function<std::unique_ptr<AppFrame>(UiContext& ui)>;
+
+// Opens the window, creates the application and runs the event loop on the calling thread until the
+// window is closed. Returns nothing then, or the reason the window or its OpenGL context could not
+// be created.
+std::optional<std::string> shell_run(const WindowOptions& options, const AppCreator& create);
+
+// Asks the shell to draw another frame soon. Callable from any thread; does nothing when no window
+// is open.
+void shell_request_redraw();
+
+// The built-in window icon (the embedded PNG decoded to RGBA), or none when it cannot be decoded.
+std::optional<IconImage> builtin_icon();

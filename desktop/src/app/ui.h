@@ -1,0 +1,29 @@
+// The toolkit context of one window (or of an offscreen measuring run): the Dear ImGui context
+// together with what this program layers on top of it, the installed font families and the two
+// theme styles.
+#pragma once
+#include "app/fonts.h"
+#include "app/theme.h"
+
+struct ImGuiContext;
+
+class UiContext {
+ public:
+  // Creates a fresh Dear ImGui context and makes it current.
+  UiContext();
+  ~UiContext();
+  UiContext(const UiContext&) = delete;
+  UiContext& operator=(const UiContext&) = delete;
+
+  ImGuiContext* imgui() const { return imgui_; }
+  // Makes this context Dear ImGui's current one (the toolkit keeps one current context per process).
+  void make_current() const;
+
+  UiFonts fonts;
+  UiTheme theme;
+  // Set when the font atlas was rebuilt; the renderer uploads the texture again and clears it.
+  bool fonts_changed = false;
+
+ private:
+  ImGuiContext* imgui_ = nullptr;
+};

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <stb_truetype.h>
+
+#include "app/fonts.h"
+#include "app/utf8.h"
+#include "ui_fixture.h"
+
+namespace {
+
+TEST(Fonts, FamiliesListTheirKeysInFallbackOrder) {
+  const FontDefinitions d = builtin_font_definitions();
+  const std::pair<const char*, std::vector<std::string>> expected[] = {
+      {FAMILY_PROPORTIONAL, {"sans"}},
+      {FAMILY_MONOSPACE, {"mono", "sans"}},
+      {"bold", {"bold", "sans"}},
+      {"math", {"serif", "sans"}},
+      {"math-it", {"serif-it", "serif", "sans"}},
+      {"math-bf", {"serif-bf", "serif", "sans"}},
+  };
+  for (const auto& [name, keys] : expected) {
+    ASSERT_NE(d.family(name), nullptr) << name;
+    EXPECT_EQ(d.family(name)->keys, keys) << name;
+  }
+  // The embedded DejaVu 2.37 files, by key.
+  const std::pair<const char*, std::size_t> faces[] = {{"sans", 759720},  {"bold", 708920},     {"mono", 343140},
+                                                       {"serif", 380660}, {"serif-it", 346544}, {"serif-bf", 356668}};
+  ASSERT_EQ(d.font_data.size(), 6u);
+  for (const auto& [key, bytes] : faces) {
+    ASSERT_NE(d.face(key), nullptr) << key;
+    EXPECT_EQ(d.face(key)->size, bytes) << key;
+    EXPECT_EQ(d.face(key)->index, 0) << key;
+  }
+}
+
+// Characters the model's texts and formulas use: Greek, operators, arrows, scripts, primes,
+// brackets, the combining macron and arrow, and a few symbols.
+constexpr std::string_view MODEL_CHARACTERS =
+    "xA09αβγδεζηθλμνπρστφχψωΓΔΘΛΠΣΦΨΩ−±×÷·∘∗≤≥≠≈≡∝∞∑∏∫∬∮√∂∇∈∉∠∥⊥→←↔⇒⇔↑↓"
+    "⁰¹²³⁴⁵⁶⁷⁸⁹⁺⁻ⁿ₀₁₂₃₄₅₆₇₈₉₊₋ₐₑₒₓₛ′″‴°µ⟨⟩⌈⌉⌊⌋‖•…–—ℓℏ\u0304\u0307\u20D7";
+
+TEST(Fonts, EveryFamilyDrawsModelCharactersFromItsFirstFaceThatHasThem) {
+  UiContext& ui = test_ui();
+  const FontDefinitions& d = ui.fonts.definitions();
+  for (const FontFamilyDef& fam : d.families) {
+    std::vector<stbtt_fontinfo> faces;
+    for (const std::string& key : fam.keys) {
+      const FontFace* f = d.face(key);
+      ASSERT_NE(f, nullptr);
+      stbtt_fontinfo info;
+      ASSERT_TRUE(stbtt_InitFont(&info, f->data, stbtt_GetFontOffsetForIndex(f->data, f->index)));
+      faces.push_back(info);
+    }
+    const FontFamily* baked = ui.fonts.family(fam.name);
+    ASSERT_NE(baked, nullptr) << fam.name;
+    for (const FontBake& bake : baked->bakes) {
+      if (bake.subset) continue;
+      for (std::size_t i = 0; i < MODEL_CHARACTERS.size();) {
+        const char32_t c = utf8_next(MODEL_CHARACTERS, i);
+        const ImFontGlyph* g = bake.font->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        ASSERT_NE(g, nullptr) << fam.name << " lacks U+" << std::hex << static_cast<unsigned>(c);
+        // The glyph comes from the first face of the list that has one: its advance is that face's.
+        for (stbtt_fontinfo& info : faces) {
+          const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
+          if (index == 0) continue;
+          int advance = 0, bearing = 0;
+          stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
+          EXPECT_FLOAT_EQ(g->AdvanceX, stbtt_ScaleForPixelHeight(&info, bake.size) * advance)
+              << fam.name << " U+" << std::hex << static_cast<unsigned>(c);
+          break;
+        }
+      }
+    }
+  }
+}
+
+TEST(Fonts, BakeChoiceFollowsSizeAndCoverage) {
+  const UiFonts& f = test_ui().fonts;
+  const auto size_of = [](const ImFont* font) { return font != nullptr ? font->FontSize : 0.0f; };
+  EXPECT_EQ(size_of(f.font(FAMILY_PROPORTIONAL, 14.5f)), 14.5f);
+  EXPECT_EQ(size_of(f.font(FAMILY_PROPORTIONAL, 12.0f)), 14.5f);
+  EXPECT_EQ(size_of(f.font("bold", 24.0f)), 22.0f);
+  EXPECT_EQ(size_of(f.font("math", 10.5f)), 11.0f);
+  // Large operators use their own large bake; other text at that size does not.
+  EXPECT_EQ(size_of(f.font_for_text("math", 36.75f, "∫")), 34.0f);
+  EXPECT_EQ(size_of(f.font_for_text("math", 36.75f, "max")), 21.0f);
+  EXPECT_EQ(size_of(f.font("math", 36.75f)), 21.0f);
+  EXPECT_EQ(f.font("no such family", 14.0f), nullptr);
+  EXPECT_EQ(ImGui::GetIO().FontDefault, f.font(FAMILY_PROPORTIONAL, 14.5f));
+}
+
+TEST(Fonts, PushedSizesNestAndRestore) {
+  UiContext& ui = test_ui();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(400, 300);
+  io.DeltaTime = 1.0f / 60.0f;
+  ImGui::NewFrame();
+  ImGui::Begin("fonts");
+  const float body = ImGui::GetFontSize();
+  EXPECT_EQ(body, 14.5f);
+  push_font(ui, "bold", 11.5f);
+  EXPECT_EQ(ImGui::GetFontSize(), 11.5f);
+  push_font(ui, "math", 30.0f);
+  EXPECT_EQ(ImGui::GetFontSize(), 30.0f);
+  EXPECT_EQ(ImGui::GetFont(), ui.fonts.font("math", 30.0f));
+  pop_font();
+  EXPECT_EQ(ImGui::GetFontSize(), 11.5f);
+  EXPECT_EQ(ImGui::GetFont(), ui.fonts.font("bold", 11.5f));
+  pop_font();
+  EXPECT_EQ(ImGui::GetFontSize(), body);
+  ImGui::End();
+  ImGui::EndFrame();
+}
+
+TEST(Fonts, FormatCountGroupsDigits) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0"},       {7, "7"},           {999, "999"}, {1000, "1,000"}, {12345, "12,345"},
+      {100000, "100,000"}, {1234567, "1,234,567"}, {18446744073709551615ull, "18,446,744,073,709,551,615"}};
+  for (const auto& [n, text] : cases) EXPECT_EQ(format_count(n), text);
+}
+
+TEST(Fonts, Utf8Reading) {
+  const std::pair<std::string_view, std::u32string> cases[] = {
+      {"a∑₂", U"a∑₂"},
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},
+      {"\xC3", U"\uFFFD"},              // truncated
+      {"\xE2\x88", U"\uFFFD\uFFFD"},    // truncated, each byte on its own
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},    // overlong
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate
+  };
+  for (const auto& [in, out] : cases) {
+    std::u32string got;
+    for (std::size_t i = 0; i < in.size();) got.push_back(utf8_next(in, i));
+    EXPECT_EQ(got, out);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# End-to-end checks of the program's window.
+#   window_test.sh no-display PROGRAM   without any display the program says why and exits with 1
+#   window_test.sh xvfb PROGRAM         under a private Xvfb server, for both themes: the window's
+#                                       title, class, size, minimum size and icon, and that its
+#                                       first frame was drawn in the theme's background colour;
+#                                       exit 77 (skipped) where no X server can be started
+set -uo pipefail
+mode=$1
+prog=$2
+TITLE="OLVENA Energy Systems"
+
+fail() { echo "FAIL: $*"; exit 1; }
+now_ms() { date +%s%3N; }
+
+if [[ $mode == no-display ]]; then
+  t0=$(now_ms)
+  env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$prog" >out.$$ 2>err.$$
+  status=$?
+  elapsed=$(( $(now_ms) - t0 ))
+  out=$(cat out.$$); err=$(cat err.$$); rm -f out.$$ err.$$
+  [[ $status == 1 ]] || fail "exit status $status, expected 1"
+  [[ -z $out ]] || fail "unexpected standard output: $out"
+  [[ $err =~ ^"OLVENA could not open its window: ".+$ ]] || fail "standard error: $err"
+  (( elapsed < 3000 )) || fail "took ${elapsed} ms to give up"
+  echo "ok: $err (${elapsed} ms)"
+  exit 0
+fi
+
+for tool in Xvfb xwininfo xprop import convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"; exit 77; }
+done
+
+tmp=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+  [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
+if [[ ! -s $tmp/display ]]; then
+  echo "SKIP: no X server could be started: $(tail -n 3 "$tmp/xvfb.log")"
+  exit 77
+fi
+export DISPLAY=":$(head -n 1 "$tmp/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+check_theme() {  # theme expected-centre-pixel
+  local theme=$1 want=$2 wid="" pixel="" t0 ms
+  t0=$(now_ms)
+  "$prog" --theme "$theme" >"$tmp/out" 2>"$tmp/err" &
+  app_pid=$!
+  for _ in $(seq 200); do
+    wid=$(xwininfo -name "$TITLE" 2>/dev/null | awk '/Window id:/ {print $4}')
+    [[ -n $wid ]] && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$tmp/err")"
+    sleep 0.05
+  done
+  [[ -n $wid ]] || fail "no window titled \"$TITLE\""
+  # The first frame: the window shows the theme's background.
+  for _ in $(seq 100); do
+    if import -window "$wid" "$tmp/shot.png" 2>/dev/null; then
+      pixel=$(convert "$tmp/shot.png" -format '%[pixel:p{660,430}]' info: 2>/dev/null)
+      [[ $pixel == "$want" ]] && break
+    fi
+    sleep 0.05
+  done
+  ms=$(( $(now_ms) - t0 ))
+  [[ $pixel == "$want" ]] || fail "$theme: centre pixel $pixel, expected $want"
+  local info class hints icon
+  info=$(xwininfo -id "$wid")
+  [[ $info == *"Width: 1320"* && $info == *"Height: 860"* ]] || fail "$theme: window size: $info"
+  class=$(xprop -id "$wid" WM_CLASS)
+  [[ $class == *'"olvena-energy-systems"'* ]] || fail "$theme: $class"
+  hints=$(xprop -id "$wid" WM_NORMAL_HINTS)
+  [[ $hints == *"minimum size: 760 by 520"* ]] || fail "$theme: $hints"
+  icon=$(xprop -id "$wid" -notype 32c _NET_WM_ICON | head -c 80)
+  [[ $icon == "_NET_WM_ICON = 256, 256, "* ]] || fail "$theme: icon $icon"
+  # SIGTERM closes the window like the close button: a clean exit with status 0.
+  kill -TERM "$app_pid"
+  wait "$app_pid"
+  local status=$?
+  app_pid=""
+  [[ $status == 0 ]] || fail "$theme: exit status $status after closing: $(cat "$tmp/err")"
+  echo "ok: $theme theme, first frame within ${ms} ms"
+}
+
+check_theme dark "srgb(18,17,23)"
+check_theme light "srgb(245,244,248)"
