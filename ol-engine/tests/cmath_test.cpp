@@ -11,13 +11,8 @@
 
 namespace {
 
-const char* kind_name(PyErrKind k) {
-  static const char* names[] = {"Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other"};
-  return names[static_cast<int>(k)];
-}
-
 std::string error_text(const PyResult& r) {
-  return std::string("!") + kind_name(r.error().kind) + ":" + r.error().message;
+  return std::string("!") + py_err_kind_name(r.error().kind) + ":" + r.error().message;
 }
 
 // "a,b" of two float.hex texts.

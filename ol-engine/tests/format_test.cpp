@@ -17,8 +17,7 @@ namespace {
 std::string fmt(const Value& v, std::string_view spec) {
   PyResult r = builtin_format(v, spec);
   if (!r.ok()) {
-    static const char* kinds[] = {"Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other"};
-    return std::string("!") + kinds[static_cast<int>(r.error().kind)] + ":" + r.error().message;
+    return std::string("!") + py_err_kind_name(r.error().kind) + ":" + r.error().message;
   }
   EXPECT_TRUE(r.value().is(ValueKind::Str));
   return std::string(r.value().str());

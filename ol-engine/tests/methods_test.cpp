@@ -15,8 +15,7 @@ namespace {
 
 std::string outcome(const PyResult& r) {
   if (r.ok()) return value_repr(r.value());
-  static const char* kinds[] = {"Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other"};
-  return std::string("!") + kinds[static_cast<int>(r.error().kind)] + ":" + r.error().message;
+  return std::string("!") + py_err_kind_name(r.error().kind) + ":" + r.error().message;
 }
 
 Value s(const char* t) { return value_new_str(t); }

@@ -90,31 +90,22 @@ CRes c_sqrt(C z) {
 
 C sqrt_finite(double re, double im) { return c_sqrt(C{re, im}).value(); }
 
-CRes c_cosh(C z) {
-  REFUSE_NON_FINITE(z, "cosh");
-  C r;
-  if (std::fabs(z.re) > LOG_LARGE) {
-    double x1 = z.re - std::copysign(1.0, z.re);
-    r = {std::cos(z.im) * std::cosh(x1) * E, std::sin(z.im) * std::sinh(x1) * E};
-  } else {
-    r = {std::cos(z.im) * std::cosh(z.re), std::sin(z.im) * std::sinh(z.re)};
-  }
+// cosh: (cos y · cosh x, sin y · sinh x); sinh: the same with cosh and sinh exchanged. Beyond
+// ln L, x moves one unit toward 0 and e multiplies back.
+CRes hyperbolic(C z, bool is_sinh) {
+  REFUSE_NON_FINITE(z, is_sinh ? "sinh" : "cosh");
+  double x = z.re;
+  bool large = std::fabs(x) > LOG_LARGE;
+  if (large) x -= std::copysign(1.0, x);
+  double ch = std::cosh(x), sh = std::sinh(x);
+  double a = is_sinh ? sh : ch, b = is_sinh ? ch : sh;
+  C r = large ? C{std::cos(z.im) * a * E, std::sin(z.im) * b * E} : C{std::cos(z.im) * a, std::sin(z.im) * b};
   if (std::isinf(r.re) || std::isinf(r.im)) return overflow_error();
   return r;
 }
 
-CRes c_sinh(C z) {
-  REFUSE_NON_FINITE(z, "sinh");
-  C r;
-  if (std::fabs(z.re) > LOG_LARGE) {
-    double x1 = z.re - std::copysign(1.0, z.re);
-    r = {std::cos(z.im) * std::sinh(x1) * E, std::sin(z.im) * std::cosh(x1) * E};
-  } else {
-    r = {std::cos(z.im) * std::sinh(z.re), std::sin(z.im) * std::cosh(z.re)};
-  }
-  if (std::isinf(r.re) || std::isinf(r.im)) return overflow_error();
-  return r;
-}
+CRes c_cosh(C z) { return hyperbolic(z, false); }
+CRes c_sinh(C z) { return hyperbolic(z, true); }
 
 CRes c_tanh(C z) {
   REFUSE_NON_FINITE(z, "tanh");

@@ -71,13 +71,11 @@ std::optional<FormatSpec> parse_chars(std::span<const char32_t> s) {
 // operations.
 struct SmallMag {
   std::uint64_t m;
-  bool zero() const { return m == 0; }
-  bool too_long_for_decimal() const { return false; }
   std::optional<char32_t> as_char() const {
     if (m >= 0x110000 || (m >= 0xD800 && m <= 0xDFFF)) return std::nullopt;
     return static_cast<char32_t>(m);
   }
-  std::string digits(int base) const {
+  PyRes<std::string> digits(int base) const {
     char buf[72];
     auto r = std::to_chars(buf, buf + sizeof buf, m, base);
     return std::string(buf, r.ptr);
@@ -86,20 +84,15 @@ struct SmallMag {
 
 struct BigMag {
   const mpz_class& m;
-  bool zero() const { return sgn(m) == 0; }
-  // More than 4300 decimal digits (decided by bit length except in the narrow band where the
-  // digits must be counted).
-  bool too_long_for_decimal() const {
-    std::uint64_t b = mpz_bit_length(m);
-    if (b <= 14284) return false;
-    if (b >= 14289) return true;
-    return mpz_sizeinbase(m.get_mpz_t(), 10) > INT_MAX_STR_DIGITS && m.get_str(10).size() > INT_MAX_STR_DIGITS;
-  }
   std::optional<char32_t> as_char() const {
     if (!mpz_fits_ulong_p(m.get_mpz_t())) return std::nullopt;
     return SmallMag{mpz_get_ui(m.get_mpz_t())}.as_char();
   }
-  std::string digits(int base) const { return m.get_str(base); }
+  // Decimal digits are refused beyond 4300 of them (decided by bit length before converting).
+  PyRes<std::string> digits(int base) const {
+    if (base == 10) return bigint_to_text(m);
+    return m.get_str(base);
+  }
 };
 
 IntFormat int_text(std::string t) { return IntFormat{IntFormat::Outcome::Text, std::move(t)}; }
@@ -149,12 +142,9 @@ IntFormat format_int_impl(bool negative, const Mag& mag, std::string_view spec_t
     m += "'.";
     return int_error(std::move(m));
   }
-  if (base == 10 && mag.too_long_for_decimal()) {
-    return int_error(
-        "Exceeds the limit (4300 digits) for integer string conversion; use sys.set_int_max_str_digits() to increase "
-        "the limit");
-  }
-  std::string digits = mag.zero() ? std::string("0") : mag.digits(base);
+  PyRes<std::string> text = mag.digits(base);
+  if (!text.ok()) return int_error(std::move(text.error().message));
+  std::string digits = std::move(text).value();
   if (upper) {
     for (char& c : digits) {
       if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
