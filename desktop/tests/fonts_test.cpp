@@ -91,10 +91,7 @@ TEST(Fonts, BakeChoiceFollowsSizeAndCoverage) {
 
 TEST(Fonts, PushedSizesNestAndRestore) {
   UiContext& ui = test_ui();
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(400, 300);
-  io.DeltaTime = 1.0f / 60.0f;
-  ImGui::NewFrame();
+  begin_test_frame(400, 300);
   ImGui::Begin("fonts");
   const float body = ImGui::GetFontSize();
   EXPECT_EQ(body, 14.5f);

@@ -435,10 +435,7 @@ TEST(FormulaLayout, Matrices) {
 
 TEST(FormulaPaint, ItemsBecomeDrawCommands) {
   UiContext& ui = test_ui();
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(400, 300);
-  io.DeltaTime = 1.0f / 60.0f;
-  ImGui::NewFrame();
+  begin_test_frame(400, 300);
   ImDrawList* dl = ImGui::GetForegroundDrawList();
   const FormulaBox b = layout_with_fonts(ui, parse_json(R"J(["g",[["f",["n","1"],["n","2"]],["a","dot",["i","x"]],["q",["i","y"]]]])J"),
                                          IM_COL32_WHITE, 21.0f);

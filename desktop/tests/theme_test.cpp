@@ -100,10 +100,7 @@ TEST(Theme, StartOptionOrSystem) {
 TEST(Theme, FloatingWindowsGetShadowsPanelsDoNot) {
   UiContext& ui = test_ui();
   apply_theme(ui, true);
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(800, 600);
-  io.DeltaTime = 1.0f / 60.0f;
-  ImGui::NewFrame();
+  begin_test_frame(800, 600);
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(800, 600));
   ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBringToFrontOnFocus);
@@ -143,15 +140,12 @@ TEST(Theme, FloatingWindowsGetShadowsPanelsDoNot) {
 TEST(Theme, TextCursorBlinksHalfASecondOnAndOff) {
   UiContext& ui = test_ui();
   apply_theme(ui, true);
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(400, 300);
   char text[32] = "abc";
   double wait = -1;
   // Frames at 0.1 s; the field takes the focus in the first one.
   std::vector<bool> shown;
   for (int frame = 0; frame < 14; ++frame) {
-    io.DeltaTime = 0.1f;
-    ImGui::NewFrame();
+    begin_test_frame(400, 300, 0.1f);
     wait = theme_begin_frame(ui);
     ImGui::Begin("edit");
     if (frame == 0) ImGui::SetKeyboardFocusHere();
@@ -175,13 +169,33 @@ TEST(Theme, TextCursorBlinksHalfASecondOnAndOff) {
   for (std::size_t i = 1; i < shown.size(); ++i) run = shown[i] == shown[i - 1] ? run + 1 : 1, longest = std::max(longest, run);
   EXPECT_EQ(longest, 5);
   // With no field being edited there is nothing to wake up for.
-  io.DeltaTime = 0.1f;
-  ImGui::NewFrame();
+  begin_test_frame(400, 300, 0.1f);
   ImGui::ClearActiveID();
   ImGui::EndFrame();
-  ImGui::NewFrame();
+  begin_test_frame(400, 300, 0.1f);
   EXPECT_LT(theme_begin_frame(ui), 0.0);
   ImGui::EndFrame();
+}
+
+TEST(Theme, WindowsFadeInAndOutWithACubicEase) {
+  test_ui();
+  const float dt = WINDOW_FADE_SECONDS / 4;
+  std::vector<float> in, out;
+  for (int i = 0; i < 6; ++i) {
+    begin_test_frame(400, 300, dt);
+    in.push_back(window_fade(ImGui::GetID("fading"), true));
+    ImGui::EndFrame();
+  }
+  for (int i = 0; i < 6; ++i) {
+    begin_test_frame(400, 300, dt);
+    out.push_back(window_fade(ImGui::GetID("fading"), false));
+    ImGui::EndFrame();
+  }
+  // Quarter steps of the fade: f(t) = 1 + (t - 1)^3.
+  const float eased[] = {1 - 0.421875f, 1 - 0.125f, 1 - 0.015625f, 1, 1, 1};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(in[i], eased[i], 1e-5f) << i;
+  const float back[] = {1 - 0.015625f, 1 - 0.125f, 1 - 0.421875f, 0, 0, 0};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(out[i], back[i], 1e-5f) << i;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A toolkit context with the application's fonts, built once for the whole test program (building
 // the font atlas is the expensive part).
 #pragma once
+#include <imgui.h>
+
 #include <string_view>
 
 #include "app/fonts.h"
@@ -15,6 +17,14 @@ inline UiContext& test_ui() {
   }();
   ui->make_current();
   return *ui;
+}
+
+// Starts a frame of the test context with a display of the given size.
+inline void begin_test_frame(float width, float height, float dt = 1.0f / 60.0f) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(width, height);
+  io.DeltaTime = dt;
+  ImGui::NewFrame();
 }
 
 inline Json parse_json(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/fonts.h"
+#include "app/shell.h"
 #include "app/ui.h"
 
 namespace {
@@ -311,6 +312,17 @@ void theme_add_shadows(const UiContext& ui, ImDrawData* draw_data) {
   if (used == 0) return;
   draw_data->CmdLists = g_frame_lists.data();
   draw_data->CmdListsCount = static_cast<int>(g_frame_lists.size());
+}
+
+float window_fade(ImGuiID id, bool open) {
+  ImGuiStorage* store = ImGui::GetStateStorage();
+  const float before = store->GetFloat(id, 0.0f);
+  const float step = ImGui::GetIO().DeltaTime / WINDOW_FADE_SECONDS;
+  const float t = std::clamp(open ? before + step : before - step, 0.0f, 1.0f);
+  store->SetFloat(id, t);
+  if (t > 0.0f && t < 1.0f) shell_request_redraw();
+  const float u = t - 1.0f;
+  return 1.0f + u * u * u;
 }
 
 void push_window_stroke(const UiContext& ui) {

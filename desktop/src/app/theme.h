@@ -136,6 +136,12 @@ double theme_begin_frame(const UiContext& ui);
 // ImGuiWindowFlags_NoBringToFrontOnFocus, get none.
 void theme_add_shadows(const UiContext& ui, ImDrawData* draw_data);
 
+// How far a window has faded in: windows fade in when opened and out when closed over
+// WINDOW_FADE_SECONDS, easing with f(t) = 1 + (t - 1)^3. Push the result as ImGuiStyleVar_Alpha and
+// keep drawing the window while it is above 0; asks the shell for frames while it changes.
+inline constexpr float WINDOW_FADE_SECONDS = 1.0f / 12.0f;
+float window_fade(ImGuiID id, bool open);
+
 // Floating windows are stroked with the window stroke, panels and frames with the widgets'
 // background stroke: push around ImGui::Begin of a floating window.
 void push_window_stroke(const UiContext& ui);
