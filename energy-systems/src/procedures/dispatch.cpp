@@ -1,0 +1,214 @@
+#include "procedures/dispatch.h"
+
+#include <array>
+#include <initializer_list>
+
+#include "procedures/irradiance.h"
+#include "procedures/machines.h"
+#include "procedures/run.h"
+#include "procedures/threephase.h"
+#include "procedures/transformers.h"
+#include "py/boundary.h"
+#include "py/runtime.h"
+
+namespace {
+
+// The compute column of a capability that is not built yet: the dispatcher answers "not handled".
+constexpr std::pair<ComputeFn, std::size_t> NOT_BUILT{nullptr, 0};
+
+InputRow req(const char* s) { return InputRow{s, DefaultKind::Required, 0.0, {}}; }
+InputRow opt_none(const char* s) { return InputRow{s, DefaultKind::None, 0.0, {}}; }
+InputRow opt_float(const char* s, double x) { return InputRow{s, DefaultKind::Float, x, {}}; }
+InputRow opt_int(const char* s, std::int64_t i) { return InputRow{s, DefaultKind::Int, static_cast<double>(i), {}}; }
+InputRow opt_str(const char* s, const char* text) { return InputRow{s, DefaultKind::Str, 0.0, text}; }
+InputRow opt_shear_exponent(const char* s) { return InputRow{s, DefaultKind::ShearExponent, 0.0, {}}; }
+InputRow opt_degdt(const char* s) { return InputRow{s, DefaultKind::DegDT, 0.0, {}}; }
+InputRow opt_solar_constant(const char* s) { return InputRow{s, DefaultKind::SolarConstant, 0.0, {}}; }
+
+CapabilityRow row(const char* id, std::pair<ComputeFn, std::size_t> compute, std::initializer_list<InputRow> inputs) {
+  return CapabilityRow{id, compute.first, compute.second, std::vector<InputRow>(inputs), false};
+}
+
+template <class... Names>
+CapabilityRow losses_row(const char* id, std::pair<ComputeFn, std::size_t> compute, Names... names) {
+  CapabilityRow r{id, compute.first, compute.second, {}, true};
+  (r.inputs.push_back(InputRow{names, DefaultKind::GatheredByName, 0.0, {}}), ...);
+  return r;
+}
+
+// Every capability of the model: id, compute function (NOT_BUILT until the capability is built),
+// inputs in the pack's order with the defaults of the optional ones.
+const std::vector<CapabilityRow>& capability_table() {
+  static const std::vector<CapabilityRow> table = {
+      row("energy_actuator_disc", NOT_BUILT, {req("a"), req("rho"), req("D"), req("v")}),
+      row("energy_air_mass", NOT_BUILT, {req("zenith"), opt_str("model", "kastenyoung1989"), opt_float("pressure", 101325.0)}),
+      row("energy_angle_of_incidence", NOT_BUILT, {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth")}),
+      row("energy_battery_pack_sizing", NOT_BUILT, {req("V_target"), req("E_target"), req("V_cell"), req("Q_cell")}),
+      row("energy_battery_rc_discharge", NOT_BUILT, {req("OCV"), req("R0"), req("R1"), req("C1"), req("I"), req("t")}),
+      row("energy_cell_temperature_faiman", NOT_BUILT, {req("poa"), req("T_air"), req("wind"), opt_float("u0", 25.0), opt_float("u1", 6.84)}),
+      row("energy_cell_temperature_noct", NOT_BUILT, {req("poa"), req("T_air"), req("noct")}),
+      row("energy_cell_temperature_sapm", NOT_BUILT, {req("poa"), req("T_air"), req("wind"), req("mount")}),
+      row("energy_clear_sky_haurwitz", NOT_BUILT, {req("zenith")}),
+      row("energy_clear_sky_ineichen", NOT_BUILT, {req("zenith"), req("linke_turbidity"), req("altitude"), req("n")}),
+      row("energy_coulomb_counting", NOT_BUILT, {req("SOC0"), req("Q"), req("currents"), req("dt")}),
+      row("energy_critical_clearing", NOT_BUILT, {req("Pm"), req("Pmax_pre"), req("Pmax_fault"), req("Pmax_post"), opt_none("H"), opt_none("f")}),
+      row("energy_dc_power_flow", NOT_BUILT, {req("lines"), req("P")}),
+      row("energy_desoto_parameters", NOT_BUILT, {req("G"), req("T_cell"), req("alpha_sc"), req("a_ref"), req("IL_ref"), req("I0_ref"), req("Rsh_ref"), req("Rs"), opt_float("EgRef", 1.121), opt_degdt("dEgdT")}),
+      row("energy_disc_dni", NOT_BUILT, {req("ghi"), req("zenith"), req("n"), opt_float("pressure", 101325.0)}),
+      row("energy_dlg_fault", NOT_BUILT, {req("X1"), req("X2"), req("X0"), opt_float("Rf", 0.0), opt_float("Xf", 0.0), opt_float("Vf", 1.0)}),
+      row("energy_droop_sharing", NOT_BUILT, {req("R"), req("ratings"), req("dP"), req("f0"), opt_float("D", 0.0)}),
+      row("energy_economic_dispatch", NOT_BUILT, {req("costs"), req("demand")}),
+      row("energy_electrolyser", NOT_BUILT, {req("I"), req("N"), req("V_cell"), opt_float("faradaic", 1.0)}),
+      row("energy_equation_of_time", NOT_BUILT, {req("n"), opt_str("method", "spencer")}),
+      row("energy_erbs_decomposition", NOT_BUILT, {req("ghi"), req("zenith"), req("n")}),
+      row("energy_extraterrestrial_irradiance", NOT_BUILT, {req("n"), opt_str("method", "spencer"), opt_solar_constant("solar_constant")}),
+      row("energy_fuel_cell_stack", NOT_BUILT, {req("I"), req("N"), req("V_cell"), opt_float("utilization", 1.0)}),
+      row("energy_geometric_mean_distance", NOT_BUILT, {req("D_ab"), req("D_bc"), req("D_ca")}),
+      row("energy_hub_air_density", NOT_BUILT, {req("p"), req("h_p"), req("T"), req("h_T"), req("hub"), opt_str("model", "barometric")}),
+      row("energy_hydrogen_isentropic_compression", NOT_BUILT, {req("p1"), req("T1"), req("p2")}),
+      row("energy_hydrogen_isothermal_compression", NOT_BUILT, {req("p1"), req("p2"), req("T")}),
+      row("energy_hydrogen_tank", NOT_BUILT, {req("V"), req("p"), req("T")}),
+      row("energy_iam_ashrae", NOT_BUILT, {req("aoi"), opt_float("b0", 0.05)}),
+      row("energy_iam_physical", NOT_BUILT, {req("aoi"), opt_float("n", 1.526), opt_float("K", 4.0), opt_float("L", 0.002)}),
+      row("energy_induction_max_torque", NOT_BUILT, {req("VL"), req("f"), req("poles"), req("R1"), req("X1"), req("R2"), req("X2"), req("Xm"), req("connection")}),
+      row("energy_induction_motor", NOT_BUILT, {req("VL"), req("f"), req("poles"), req("R1"), req("X1"), req("R2"), req("X2"), req("Xm"), req("slip"), req("connection"), opt_float("P_rot", 0.0)}),
+      row("energy_line_parameters", NOT_BUILT, {req("D_ab"), req("D_bc"), req("D_ca"), req("r"), req("f"), opt_none("gmr"), opt_int("n_bundle", 1), opt_none("spacing"), opt_none("V")}),
+      row("energy_ll_fault", NOT_BUILT, {req("X1"), req("X2"), req("X0"), opt_float("Rf", 0.0), opt_float("Xf", 0.0), opt_float("Vf", 1.0)}),
+      row("energy_long_line", NOT_BUILT, {req("Vr"), req("P"), req("pf"), req("R"), req("X"), req("B"), opt_str("pf_type", "lagging")}),
+      row("energy_medium_line", NOT_BUILT, {req("Vr"), req("P"), req("pf"), req("R"), req("X"), req("B"), opt_str("pf_type", "lagging")}),
+      row("energy_newton_load_flow", NOT_BUILT, {req("lines"), req("loads"), opt_none("gens"), opt_float("V1", 1.0)}),
+      row("energy_parallel_transformers", NOT_BUILT, {req("S1"), req("vk1"), req("vkr1"), req("S2"), req("vk2"), req("vkr2"), req("V_lv"), req("P"), req("Q")}),
+      row("energy_per_unit_change_of_base", NOT_BUILT, {req("R_pu"), req("X_pu"), req("S_old"), req("V_old"), req("S_new"), req("V_new")}),
+      row("energy_per_unit_impedance", NOT_BUILT, {req("R"), req("X"), req("S_base"), req("V_base")}),
+      row("energy_peukert", NOT_BUILT, {req("currents"), req("times"), req("I")}),
+      row("energy_poa_haydavies", NOT_BUILT, {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}),
+      row("energy_poa_isotropic", NOT_BUILT, {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo")}),
+      row("energy_poa_klucher", NOT_BUILT, {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo")}),
+      row("energy_poa_perez", NOT_BUILT, {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}),
+      row("energy_poa_reindl", NOT_BUILT, {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}),
+      row("energy_power_angle", NOT_BUILT, {req("V1"), req("V2"), req("X"), req("P")}),
+      row("energy_power_curve_density_corrected", NOT_BUILT, {req("speeds"), req("powers"), req("v"), req("rho")}),
+      row("energy_power_curve_output", NOT_BUILT, {req("speeds"), req("powers"), req("v")}),
+      row("energy_pv_array_output", NOT_BUILT, {req("poa"), req("T_air"), req("noct"), req("pdc0"), req("gamma")}),
+      row("energy_pv_module_at_conditions", NOT_BUILT, {req("G"), req("T_cell"), req("alpha_sc"), req("a_ref"), req("IL_ref"), req("I0_ref"), req("Rsh_ref"), req("Rs"), opt_float("EgRef", 1.121), opt_degdt("dEgdT")}),
+      row("energy_pvwatts_dc", NOT_BUILT, {req("G_eff"), req("T_cell"), req("pdc0"), req("gamma")}),
+      row("energy_pvwatts_inverter", NOT_BUILT, {req("pdc"), req("pdc0"), opt_float("eta_nom", 0.96), opt_float("eta_ref", 0.9637)}),
+      losses_row("energy_pvwatts_losses", NOT_BUILT, "soiling", "shading", "snow", "mismatch", "wiring", "connections", "lid", "nameplate_rating", "age", "availability"),
+      row("energy_short_line", NOT_BUILT, {req("Vr"), req("P"), req("pf"), req("R"), req("X"), opt_str("pf_type", "lagging")}),
+      row("energy_single_diode_current", NOT_BUILT, {req("V"), req("IL"), req("I0"), req("Rs"), req("Rsh"), req("nNsVth")}),
+      row("energy_single_diode_mpp", NOT_BUILT, {req("IL"), req("I0"), req("Rs"), req("Rsh"), req("nNsVth")}),
+      row("energy_single_diode_voltage", NOT_BUILT, {req("I"), req("IL"), req("I0"), req("Rs"), req("Rsh"), req("nNsVth")}),
+      row("energy_slg_fault", NOT_BUILT, {req("X1"), req("X2"), req("X0"), opt_float("Rf", 0.0), opt_float("Xf", 0.0), opt_float("Vf", 1.0)}),
+      row("energy_solar_declination", NOT_BUILT, {req("n"), opt_str("method", "cooper")}),
+      row("energy_solar_position", NOT_BUILT, {req("latitude"), req("longitude"), req("n"), req("clock"), req("utc_offset")}),
+      row("energy_solar_time_hour_angle", NOT_BUILT, {req("n"), req("clock"), req("longitude"), req("utc_offset")}),
+      row("energy_stack_electrical_power", NOT_BUILT, {req("I"), req("N"), req("V_cell")}),
+      row("energy_sun_angles", NOT_BUILT, {req("latitude"), req("declination"), req("hour_angle")}),
+      row("energy_sunrise_sunset", NOT_BUILT, {req("latitude"), req("longitude"), req("n"), req("utc_offset")}),
+      row("energy_symmetrical_fault", NOT_BUILT, {req("network"), req("fault_bus"), opt_float("Vf", 1.0), opt_float("Xf", 0.0), opt_none("S_base"), opt_none("V_base")}),
+      row("energy_synchronous_generator", proc_compute<energy_synchronous_generator_compute>(), {req("VL"), req("IL"), req("pf"), req("Xs"), opt_float("Ra", 0.0), opt_str("pf_type", "lagging")}),
+      row("energy_synchronous_speed", proc_compute<energy_synchronous_speed_compute>(), {req("f"), req("poles"), opt_none("s"), opt_none("n_r")}),
+      row("energy_three_phase_power", proc_compute<energy_three_phase_power_compute>(), {req("VL"), req("IL"), req("pf"), req("connection"), opt_str("pf_type", "lagging")}),
+      row("energy_transformer_loading", NOT_BUILT, {req("sn"), req("V_hv"), req("V_lv"), req("vk"), req("vkr"), req("P0"), req("i0"), req("P"), req("Q")}),
+      row("energy_transformer_max_efficiency", proc_compute<energy_transformer_max_efficiency_compute>(), {req("S"), req("P_core"), req("P_cu_fl"), req("pf")}),
+      row("energy_transformer_performance", NOT_BUILT, {req("S"), req("V1"), req("V2"), req("Req"), req("Xeq"), req("Rc"), req("Xm"), req("load"), req("pf"), opt_str("pf_type", "lagging")}),
+      row("energy_transformer_tests", proc_compute<energy_transformer_tests_compute>(), {req("Voc"), req("Ioc"), req("Poc"), req("Vsc"), req("Isc"), req("Psc")}),
+      row("energy_two_bus_load_flow", NOT_BUILT, {req("Vs"), req("R"), req("X"), req("P"), req("Q")}),
+      row("energy_weibull_aep", NOT_BUILT, {req("speeds"), req("powers"), req("k"), req("c"), opt_float("hours", 8760.0)}),
+      row("energy_weibull_wind", NOT_BUILT, {req("k"), req("c"), req("rho")}),
+      row("energy_wind_power", NOT_BUILT, {req("rho"), req("D"), req("v"), opt_none("cp")}),
+      row("energy_wind_shear_log", NOT_BUILT, {req("v1"), req("h1"), req("h2"), req("z0"), opt_float("d", 0.0)}),
+      row("energy_wind_shear_power_law", NOT_BUILT, {req("v1"), req("h1"), req("h2"), opt_shear_exponent("alpha")}),
+  };
+  return table;
+}
+
+constexpr std::size_t MAX_ARGS = 11;
+
+}  // namespace
+
+std::span<const CapabilityRow> proc_capabilities() { return capability_table(); }
+
+const CapabilityRow* proc_find_capability(std::string_view id) {
+  for (const CapabilityRow& r : capability_table()) {
+    if (r.id.size() == id.size() && r.id == id) return &r;
+  }
+  return nullptr;
+}
+
+const ProcArg* proc_input_get(const ProcInputs& inputs, const std::string& symbol) {
+  auto it = inputs.find(symbol);
+  return it == inputs.end() ? nullptr : &it->second;
+}
+
+PyResult proc_default_shear_exponent() { return value_truediv(value_int(1), value_int(7)); }
+PyResult proc_default_degdt() { return value_neg(value_float(0.0002677)); }
+
+PyResult proc_build_default(const InputRow& input) {
+  switch (input.kind) {
+    case DefaultKind::None:
+      return value_none();
+    case DefaultKind::Float:
+      return value_float(input.number);
+    case DefaultKind::Int:
+      return value_int(static_cast<std::int64_t>(input.number));
+    case DefaultKind::Str:
+      return value_new_str(input.text);
+    case DefaultKind::ShearExponent:
+      return proc_default_shear_exponent();
+    case DefaultKind::DegDT:
+      return proc_default_degdt();
+    case DefaultKind::SolarConstant:
+      return solar_constant_get();
+    case DefaultKind::Required:
+    case DefaultKind::GatheredByName:
+      break;
+  }
+  return PyErr{PyErrKind::Key, str_repr(input.symbol)};
+}
+
+namespace {
+
+// The losses capability: its given losses, in the row's order, make one dict argument; the
+// self-check's re-run receives the dict of every given input instead.
+RunResult proc_run_losses(const CapabilityRow& row, const ProcInputs& inputs) {
+  std::vector<std::pair<Value, Value>> pairs;
+  for (const InputRow& in : row.inputs) {
+    if (const ProcArg* arg = proc_input_get(inputs, in.symbol)) pairs.emplace_back(value_new_str(in.symbol), value_from_proc_arg(*arg));
+  }
+  Value losses = value_new_dict(std::move(pairs));
+  PyResult first = row.compute(std::span<Value>(&losses, 1));
+  return proc_wrap_result(std::move(first), inputs, [&row](const Value& inputs_dict) {
+    Value arg = inputs_dict;
+    return row.compute(std::span<Value>(&arg, 1));
+  });
+}
+
+}  // namespace
+
+RunResult proc_run(std::string_view id, const ProcInputs& inputs) {
+  const CapabilityRow* row = proc_find_capability(id);
+  if (row == nullptr) return RunNotHandled{};
+  return proc_run_row(*row, inputs);
+}
+
+RunResult proc_run_row(const CapabilityRow& row, const ProcInputs& inputs) {
+  const std::size_t params = row.losses_dict ? 1 : row.inputs.size();
+  if (row.compute == nullptr || row.arity != params || params > MAX_ARGS) return RunNotHandled{};
+  if (row.losses_dict) return proc_run_losses(row, inputs);
+  std::array<Value, MAX_ARGS> args;
+  for (std::size_t i = 0; i < row.inputs.size(); ++i) {
+    const InputRow& in = row.inputs[i];
+    if (const ProcArg* arg = proc_input_get(inputs, in.symbol)) {
+      args[i] = value_from_proc_arg(*arg);
+    } else if (in.required()) {
+      return RunNotHandled{};
+    } else {
+      PyResult d = proc_build_default(in);
+      if (!d.ok()) return RunNotHandled{};
+      args[i] = std::move(d).value();
+    }
+  }
+  PyResult first = row.compute(std::span<Value>(args.data(), row.arity));
+  return proc_run_wrapper(row, std::move(first), inputs);
+}

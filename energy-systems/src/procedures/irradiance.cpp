@@ -1,0 +1,14 @@
+#include "procedures/irradiance.h"
+
+#include "lib/module_constant.h"
+
+namespace {
+
+struct SolarConstantDef {
+  static constexpr const char* name = "SOLAR_CONSTANT";
+  static PyResult init() { return value_float(1366.1); }
+};
+
+}  // namespace
+
+PyResult solar_constant_get() { return ModuleConstant<SolarConstantDef>::get(); }

@@ -1,0 +1,198 @@
+#include "procedures/run.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "py/boundary.h"
+#include "procedures/shared.h"
+#include "py/runtime.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// d.get(key, default) of the inputs dict: the value under an equal key, else the default.
+PyResult dict_get(const Value& d, const Value& key, const Value& fallback) {
+  ReadBorrow borrow(d.dict());
+  for (const auto& [k, v] : d.dict().items) {
+    if (value_eq(k, key)) return v;
+  }
+  return fallback;
+}
+
+
+bool is_sequence(const Value& v) { return v.is(ValueKind::List) || v.is(ValueKind::Tuple); }
+
+bool is_real_number(const Value& v) {
+  return v.is(ValueKind::SmallInt) || v.is(ValueKind::BigInt) || v.is(ValueKind::Float);
+}
+
+PyRes<bool> below_zero_floor(const Value& v) {
+  PY_TRY(magnitude, builtin_abs(v));
+  return value_lt(magnitude, value_float(RESIDUAL_ZERO_FLOOR));
+}
+
+}  // namespace
+
+bool proc_debug_enabled() { return std::getenv("OL_DEBUG") != nullptr; }
+
+void proc_debug_line(std::string_view prefix, std::string_view text) {
+  std::string line;
+  line.reserve(prefix.size() + text.size() + 1);
+  line.append(prefix).append(text).push_back('\n');
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string proc_residual_text(double residual) {
+  if (std::isnan(residual)) return "NaN";
+  if (std::isinf(residual)) return residual > 0 ? "inf" : "-inf";
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, residual, std::chars_format::fixed);
+  return std::string(buf, end);
+}
+
+Value proc_inputs_dict(const ProcInputs& inputs) {
+  std::vector<std::pair<Value, Value>> pairs;
+  pairs.reserve(inputs.size());
+  for (const auto& [name, arg] : inputs) pairs.emplace_back(value_new_str(name), value_from_proc_arg(arg));
+  return value_new_dict(std::move(pairs));
+}
+
+PyResult proc_rerun_row(const CapabilityRow& row, const Value& inputs_dict) {
+  std::vector<Value> args;
+  args.reserve(row.inputs.size());
+  for (const InputRow& in : row.inputs) {
+    Value key = value_new_str(in.symbol);
+    if (in.required()) {
+      PY_TRY(v, value_getitem(inputs_dict, key));
+      args.push_back(std::move(v));
+    } else {
+      PY_TRY(fallback, proc_build_default(in));
+      PY_TRY(v, dict_get(inputs_dict, key, fallback));
+      args.push_back(std::move(v));
+    }
+  }
+  return row.compute(args);
+}
+
+PyResult proc_residual_difference(const Value& a, const Value& b) {
+  if (is_sequence(a) || is_sequence(b)) {
+    if (!is_sequence(a) || !is_sequence(b)) return value_float(INF);
+    PY_TRY(len_a, builtin_len(a));
+    PY_TRY(len_b, builtin_len(b));
+    if (!value_eq(len_a, len_b)) return value_float(INF);
+    const Value both[] = {a, b};
+    PY_TRY(pairs, builtin_zip(both));
+    std::vector<Value> diffs;
+    PY_TRY(pair_items, value_iter(pairs));
+    for (const Value& pair : pair_items) {
+      const std::vector<Value>& xy = pair.tuple().items;
+      PY_TRY(d, proc_residual_difference(xy[0], xy[1]));
+      diffs.push_back(std::move(d));
+    }
+    diffs.push_back(value_float(0.0));
+    const Value all[] = {value_new_list(std::move(diffs))};
+    return builtin_minmax(all, true);
+  }
+  if (a.is(ValueKind::Bool) || a.is(ValueKind::Str) || b.is(ValueKind::Bool) || b.is(ValueKind::Str)) {
+    return value_float(value_eq(a, b) ? 0.0 : INF);
+  }
+  // A value that does not convert to a complex number cannot be compared.
+  std::optional<ComplexParts> pa = value_to_complex_opt(a);
+  if (!pa) return value_float(INF);
+  std::optional<ComplexParts> pb = value_to_complex_opt(b);
+  if (!pb) return value_float(INF);
+  Value za = value_complex(pa->re, pa->im);
+  Value zb = value_complex(pb->re, pb->im);
+  PY_TRY(diff, value_sub(za, zb));
+  PY_TRY(d, builtin_abs(diff));
+  if (value_eq(d, value_int(0))) return value_float(0.0);
+  PY_TRY(abs_a, builtin_abs(za));
+  PY_TRY(abs_b, builtin_abs(zb));
+  PY_TRY(a_less, value_lt(abs_a, abs_b));
+  const Value& scale = a_less ? abs_b : abs_a;
+  PY_TRY(scale_ok, value_lt(value_float(RESIDUAL_SCALE_FLOOR), scale));
+  if (scale_ok) return value_truediv(d, scale);
+  return value_float(INF);
+}
+
+PyResult proc_compare_runs(const Value& first, const Value& second) {
+  Value worst = value_float(0.0);
+  PY_TRY(items, proc_dict_items(second));
+  PY_TRY(it, value_for_iter(items));
+  while (std::optional<Value> item = list_iter_next(it)) {
+    PY_TRY(kv, value_iter(*item));
+    if (kv.size() != 2) return value_error("unpack");
+    const Value& key = kv[0];
+    const Value& v = kv[1];
+    PY_TRY(known, value_contains(first, key));
+    if (!known) return value_float(INF);
+    PY_TRY(a, value_getitem(first, key));
+    PY_TRY(d, proc_residual_difference(a, v));
+    // Two real values that are both negligibly small count as equal.
+    PY_TRY(positive, value_lt(value_int(0), d));
+    if (positive && is_real_number(v)) {
+      PY_TRY(v_small, below_zero_floor(v));
+      if (v_small) {
+        PY_TRY(a_small, below_zero_floor(a));
+        if (a_small) d = value_float(0.0);
+      }
+    }
+    const Value pair[] = {worst, d};
+    PY_TRY(larger, builtin_minmax(pair, true));
+    worst = std::move(larger);
+  }
+  return worst;
+}
+
+PyResult proc_self_check(const Value& first, const PyResult& second) {
+  if (!second.ok()) {
+    if (second.error().kind == PyErrKind::Unsupported) return second.error();
+    return value_float(INF);
+  }
+  return proc_compare_runs(first, second.value());
+}
+
+RunResult proc_wrap_result(PyResult first, const ProcInputs& inputs, const ProcRerun& rerun) {
+  if (!first.ok()) {
+    PyErr& err = first.error();
+    if (err.kind == PyErrKind::Value) return RunRefused{std::move(err.message)};
+    if (proc_debug_enabled()) proc_debug_line("internal error: ", error_kind_debug(err));
+    return RunNotHandled{};
+  }
+  const Value& result = first.value();
+  if (!result.is(ValueKind::Dict)) return RunNotHandled{};
+
+  RunSolved solved;
+  {
+    const PyDict& d = result.dict();
+    ReadBorrow borrow(d);
+    solved.outputs.reserve(d.items.size());
+    for (const auto& [key, value] : d.items) solved.outputs.push_back(OutputEntry{value_to_str(key), value_to_json(value)});
+  }
+
+  Value inputs_dict = proc_inputs_dict(inputs);
+  PyResult second = rerun(inputs_dict);
+  PyResult check = proc_self_check(result, second);
+  PyRes<double> residual = check.ok() ? value_to_f64(check.value()) : PyRes<double>(check.error());
+  if (residual.ok()) {
+    solved.residual = residual.value();
+  } else {
+    if (proc_debug_enabled()) proc_debug_line("check error: ", error_kind_debug(residual.error()));
+    solved.residual = std::numeric_limits<double>::quiet_NaN();
+  }
+  if (!(solved.residual <= RESIDUAL_TOLERANCE) && proc_debug_enabled()) {
+    proc_debug_line("check failed: residual ", proc_residual_text(solved.residual));
+  }
+  return solved;
+}
+
+RunResult proc_run_wrapper(const CapabilityRow& row, PyResult first, const ProcInputs& inputs) {
+  return proc_wrap_result(std::move(first), inputs, [&row](const Value& d) { return proc_rerun_row(row, d); });
+}

@@ -1,0 +1,171 @@
+#include "procedures/shared.h"
+
+#include <string>
+
+#include "lib/module_constant.h"
+#include "num.h"
+#include "py/format.h"
+#include "py/runtime.h"
+
+PyErr proc_refusal(std::string_view text) { return value_error(std::string(text)); }
+
+PyStatus proc_require(const Value& condition, const Value& message) {
+  if (value_truthy(condition)) return PyOk{};
+  return value_error(value_to_str(message));
+}
+
+PyStatus proc_require(bool condition, std::string_view message) {
+  if (condition) return PyOk{};
+  return proc_refusal(message);
+}
+
+namespace {
+
+bool is_real_kind(const Value& x) {
+  return x.is(ValueKind::Bool) || x.is(ValueKind::SmallInt) || x.is(ValueKind::BigInt) || x.is(ValueKind::Float);
+}
+
+// One element of a positivity check: a real kind, math.isfinite(x), then 0 < x (or 0 <= x),
+// stopping at the first test that fails.
+PyRes<bool> element_passes(const Value& x, bool zero_allowed) {
+  if (!is_real_kind(x)) return false;
+  PY_TRY(finite, math_call("isfinite", x));
+  if (!value_truthy(finite)) return false;
+  return zero_allowed ? value_le(value_int(0), x) : value_lt(value_int(0), x);
+}
+
+PyErr check_refusal(std::string_view names, bool zero_allowed) {
+  return proc_refusal(std::string(names) + (zero_allowed ? " must be zero or positive" : " must be a positive number"));
+}
+
+PyStatus require_each(std::string_view names, std::span<const Value> values, bool zero_allowed) {
+  for (const Value& x : values) {
+    PY_TRY(ok, element_passes(x, zero_allowed));
+    if (!ok) return check_refusal(names, zero_allowed);
+  }
+  return PyOk{};
+}
+
+PyStatus require_each(std::string_view names, const Value& values, bool zero_allowed) {
+  if (!values.is(ValueKind::List)) {
+    PY_TRY(items, value_iter(values));
+    return require_each(names, std::span<const Value>(items), zero_allowed);
+  }
+  // A list is read in place, element by element.
+  PY_TRY(it, value_for_iter(values));
+  while (std::optional<Value> x = list_iter_next(it)) {
+    PY_TRY(ok, element_passes(*x, zero_allowed));
+    if (!ok) return check_refusal(names, zero_allowed);
+  }
+  return PyOk{};
+}
+
+}  // namespace
+
+PyStatus proc_require_positive(std::string_view names, const Value& values) { return require_each(names, values, false); }
+PyStatus proc_require_positive(std::string_view names, std::span<const Value> values) {
+  return require_each(names, values, false);
+}
+PyStatus proc_require_nonnegative(std::string_view names, const Value& values) { return require_each(names, values, true); }
+PyStatus proc_require_nonnegative(std::string_view names, std::span<const Value> values) {
+  return require_each(names, values, true);
+}
+
+PyResult proc_require_finite(std::string_view names, const Value& value) {
+  bool ok = value.is(ValueKind::SmallInt) || value.is(ValueKind::BigInt) || value.is(ValueKind::Float);
+  if (ok) {
+    PY_TRY(finite, math_call("isfinite", value));
+    ok = value_truthy(finite);
+  }
+  if (!ok) return proc_refusal(std::string(names) + " must be a finite number");
+  return builtin_float(value);
+}
+
+PyResult proc_pf_angle(const Value& pf, const Value& pf_type) {
+  bool ok = is_real_kind(pf);
+  if (ok) {
+    PY_TRY(above_zero, value_lt(value_int(0), pf));
+    ok = above_zero;
+  }
+  if (ok) {
+    PY_TRY(at_most_one, value_le(pf, value_int(1)));
+    ok = at_most_one;
+  }
+  if (!ok) return proc_refusal("the power factor must lie in (0, 1]");
+  PY_TRY(angle, math_call("acos", pf));
+  if (value_is_str(pf_type, "leading")) return value_neg(angle);
+  return angle;
+}
+
+PyResult proc_dict_items(const Value& d) {
+  if (!d.is(ValueKind::Dict)) return unsupported_error("method .items");
+  std::vector<Value> items;
+  ReadBorrow borrow(d.dict());
+  items.reserve(d.dict().items.size());
+  for (const auto& [k, v] : d.dict().items) items.push_back(value_new_tuple({k, v}));
+  return value_new_list(std::move(items));
+}
+
+PyResult proc_round_outputs(const Value& d) {
+  // The pairs of d.items(), read straight from the dict (a value that is not a dict fails there).
+  if (!d.is(ValueKind::Dict)) return proc_dict_items(d);
+  std::vector<std::pair<Value, Value>> pairs;
+  {
+    ReadBorrow borrow(d.dict());
+    pairs = d.dict().items;
+  }
+  for (auto& [key, value] : pairs) {
+    PY_TRY(rounded, proc_round12(value));
+    value = std::move(rounded);
+  }
+  return value_new_dict(std::move(pairs));
+}
+
+PyResult proc_round12(const Value& x) {
+  switch (x.kind()) {
+    case ValueKind::None:
+    case ValueKind::Bool:
+    case ValueKind::Str:
+    case ValueKind::SmallInt:
+    case ValueKind::BigInt:
+      return x;
+    case ValueKind::Complex: {
+      PY_TRY(re, proc_round12(value_float(x.complex_re())));
+      PY_TRY(im, proc_round12(value_float(x.complex_im())));
+      const Value parts[] = {re, im};
+      return builtin_complex(parts);
+    }
+    case ValueKind::List:
+    case ValueKind::Tuple: {
+      PY_TRY(items, value_iter(x));
+      for (Value& item : items) {
+        PY_TRY(rounded, proc_round12(item));
+        item = std::move(rounded);
+      }
+      return value_new_list(std::move(items));
+    }
+    default:
+      break;
+  }
+  if (value_eq(x, value_int(0))) return value_float(0.0);
+  PY_TRY(finite, math_call("isfinite", x));
+  if (!value_truthy(finite)) return x;
+  if (x.is(ValueKind::Float)) {
+    // format(x, ".12g") of a float is its exactly rounded 12-digit text; reading it back is
+    // float() of that text.
+    return value_float(*parse_float_text(format_sig(x.as_float(), OUTPUT_SIG_DIGITS)));
+  }
+  PY_TRY(text, builtin_format(x, ".12g"));
+  return builtin_float(text);
+}
+
+namespace {
+
+struct Sqrt3Def {
+  static constexpr const char* name = "SQRT3";
+  static PyResult init() { return value_float(1.7320508075688772); }
+};
+
+}  // namespace
+
+PyResult sqrt3_get() { return ModuleConstant<Sqrt3Def>::get(); }

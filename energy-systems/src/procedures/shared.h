@@ -1,0 +1,58 @@
+// What every procedure shares: the input checks that refuse unusable inputs with a sentence for
+// the user, the power-factor angle, the rounding of every output to 12 significant digits and
+// the square root of 3.
+//
+// A failed check is a refusal: an error of kind Value whose text reaches the user after the
+// capability's name. Errors of the runtime operations the checks call pass through unchanged.
+#pragma once
+#include <span>
+#include <string_view>
+
+#include "py/value.h"
+
+// Evaluates a check (any PyRes); on failure returns its error from the enclosing function.
+#define PROC_CHECK(expr)                                   \
+  do {                                                     \
+    auto proc_check_ = (expr);                             \
+    if (!proc_check_.ok()) return std::move(proc_check_).error(); \
+  } while (0)
+
+// Every output is rounded to this many significant digits.
+inline constexpr int OUTPUT_SIG_DIGITS = 12;
+
+// A refusal (kind Value) with the text.
+PyErr proc_refusal(std::string_view text);
+
+// Refuses with str(message) unless the condition is truthy.
+PyStatus proc_require(const Value& condition, const Value& message);
+PyStatus proc_require(bool condition, std::string_view message);
+
+// Each value, in order, must be a bool, int or float that is finite and above 0; the first that
+// is not refuses with `names` + " must be a positive number". `values` may be any iterable (a
+// list is read element by element in place); the span form serves a tuple of inputs.
+PyStatus proc_require_positive(std::string_view names, const Value& values);
+PyStatus proc_require_positive(std::string_view names, std::span<const Value> values);
+// The same with 0 <= x; `names` + " must be zero or positive".
+PyStatus proc_require_nonnegative(std::string_view names, const Value& values);
+PyStatus proc_require_nonnegative(std::string_view names, std::span<const Value> values);
+// An int or float (not a bool) that is finite: gives float(value); else refuses with `names` +
+// " must be a finite number".
+PyResult proc_require_finite(std::string_view names, const Value& value);
+
+// The power-factor angle acos(pf) in radians, negated when pf_type is "leading"; refuses with
+// "the power factor must lie in (0, 1]" unless pf is a bool, int or float with 0 < pf <= 1.
+PyResult proc_pf_angle(const Value& pf, const Value& pf_type);
+
+// d.items(): a new list of (key, value) tuples in insertion order; a value without the method
+// fails as a method call on it does.
+PyResult proc_dict_items(const Value& d);
+
+// A new dict with the same keys in the same order and every value rounded by proc_round12.
+PyResult proc_round_outputs(const Value& d);
+// None, bools, strs and ints unchanged; complex numbers part by part; lists and tuples element by
+// element into a new list; anything equal to 0 gives 0.0; non-finite numbers unchanged; every
+// other number float(format(x, ".12g")).
+PyResult proc_round12(const Value& x);
+
+// The double nearest to the square root of 3, one slot per thread.
+PyResult sqrt3_get();

@@ -1,0 +1,42 @@
+// Reading the committed JSON fixtures under fixtures/ (written by the gen_*.py scripts there):
+// floats are Python reprs in strings (or "nan", "inf", "-inf"), null where an output has no JSON
+// number.
+#pragma once
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "json.h"
+#include "num.h"
+
+namespace proc_fixture {
+
+inline Json load(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  JsonParseResult r = json_parse(ss.str());
+  if (!r.ok()) ADD_FAILURE() << path << ": " << json_error_text(r.error);
+  return r.ok() ? *r.value : Json();
+}
+
+inline double f64(const Json& text) { return *parse_float_text(text.text()); }
+
+inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// An output value against its expected repr (null: an output without a JSON number).
+inline void expect_value(const Json& expected, const Json& got, const std::string& where) {
+  if (expected.is_null()) {
+    EXPECT_TRUE(got.is_null()) << where << ": got " << json_to_text(got);
+    return;
+  }
+  ASSERT_TRUE(got.is_number()) << where << ": got " << json_to_text(got);
+  EXPECT_EQ(bits(*got.as_f64()), bits(f64(expected))) << where << ": got " << got.text() << ", expected "
+                                                      << expected.text();
+}
+
+}  // namespace proc_fixture

@@ -1,0 +1,204 @@
+// The run wrapper: the answer it makes of a compute function's first result, the residual of the
+// re-run, the relative difference of two output values and the OL_DEBUG lines on standard error.
+// Compute functions of the tests' own rows answer from a script, one result per call.
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "procedures/dispatch.h"
+#include "procedures/run.h"
+#include "py/runtime.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+std::deque<PyResult> g_script;
+
+PyResult scripted_compute(std::span<Value>) {
+  PyResult r = g_script.front();
+  g_script.pop_front();
+  return r;
+}
+
+Value d1(const char* key, Value v) { return value_new_dict({{value_new_str(key), std::move(v)}}); }
+Value f(double x) { return value_float(x); }
+
+std::string residual_of(const RunResult& r) {
+  return std::holds_alternative<RunSolved>(r) ? proc_residual_text(std::get<RunSolved>(r).residual) : "";
+}
+
+std::string kind_of(const RunResult& r) {
+  if (std::holds_alternative<RunNotHandled>(r)) return "not handled";
+  if (const auto* refused = std::get_if<RunRefused>(&r)) return "refused: " + refused->message;
+  return "solved";
+}
+
+// Runs the scripted row once with OL_DEBUG set (to the empty value) or unset; gives the answer
+// and what reached standard error.
+std::pair<RunResult, std::string> run_scripted(PyResult first, PyResult second, bool debug) {
+  if (debug) {
+    setenv("OL_DEBUG", "", 1);
+  } else {
+    unsetenv("OL_DEBUG");
+  }
+  g_script = {std::move(first), std::move(second)};
+  CapabilityRow row{"energy_test", scripted_compute, 2, {InputRow{"a"}, InputRow{"b", DefaultKind::Float, 1.0, {}}}};
+  testing::internal::CaptureStderr();
+  RunResult r = proc_run_row(row, {{"a", proc_arg_number(3.0)}});
+  std::string err = testing::internal::GetCapturedStderr();
+  unsetenv("OL_DEBUG");
+  return {std::move(r), std::move(err)};
+}
+
+TEST(RunWrapper, AnswersResidualsAndDebugLines) {
+  struct Case {
+    const char* what;
+    PyResult first, second;
+    std::string kind, names, residual, debug;
+  };
+  Value list = value_new_list({f(1.0)});
+  const std::vector<Case> cases = {
+      {"refusal", PyErr{PyErrKind::Value, "the power factor must lie in (0, 1]"}, value_none(),
+       "refused: the power factor must lie in (0, 1]", "", "", ""},
+      {"zero division", PyErr{PyErrKind::ZeroDivision, ""}, value_none(), "not handled", "", "",
+       "internal error: ZeroDivision\n"},
+      {"type error", PyErr{PyErrKind::Type, "object is not callable"}, value_none(), "not handled", "", "",
+       "internal error: Type(\"object is not callable\")\n"},
+      {"not a dict", list, value_none(), "not handled", "", "", ""},
+      {"empty dict", value_new_dict({}), value_new_dict({}), "solved", "", "0", ""},
+      {"dict order kept", value_new_dict({{value_new_str("b"), f(1.0)}, {value_new_str("a"), f(2.0)}}),
+       value_new_dict({{value_new_str("a"), f(2.0)}, {value_new_str("b"), f(1.0)}}), "solved", "b a", "0", ""},
+      {"re-run refuses", d1("x", f(1.0)), PyErr{PyErrKind::Value, "no"}, "solved", "x", "inf",
+       "check failed: residual inf\n"},
+      {"re-run misses an input", d1("x", f(1.0)), PyErr{PyErrKind::Key, "'a'"}, "solved", "x", "inf",
+       "check failed: residual inf\n"},
+      {"re-run out of work", d1("x", f(1.0)), PyErr{PyErrKind::Unsupported, "work limit"}, "solved", "x", "NaN",
+       "check error: Unsupported(\"work limit\")\ncheck failed: residual NaN\n"},
+      {"extra key in the re-run", d1("x", f(1.0)),
+       value_new_dict({{value_new_str("x"), f(1.0)}, {value_new_str("y"), f(1.0)}}), "solved", "x", "inf",
+       "check failed: residual inf\n"},
+      {"empty re-run", d1("x", f(1.0)), value_new_dict({}), "solved", "x", "0", ""},
+      {"tiny values count as equal", d1("x", f(1e-16)), d1("x", f(-1e-16)), "solved", "x", "0", ""},
+      {"tiny values below the scale floor", d1("x", f(1e-310)), d1("x", f(2e-310)), "solved", "x", "0", ""},
+      {"tiny complex values are not excused", d1("x", value_complex(1e-16, 0.0)),
+       d1("x", value_complex(-1e-16, 0.0)), "solved", "x", "2", "check failed: residual 2\n"},
+      {"tiny values in a list are not excused", d1("x", value_new_list({f(1e-310)})),
+       d1("x", value_new_list({f(2e-310)})), "solved", "x", "inf", "check failed: residual inf\n"},
+      {"exactly the tolerance", d1("x", f(1e9)), d1("x", f(999999999.0)), "solved", "x", "0.000000001", ""},
+      {"above the tolerance", d1("x", f(1e8)), d1("x", f(99999999.0)), "solved", "x", "0.00000001",
+       "check failed: residual 0.00000001\n"},
+      {"NaN in both runs", d1("x", f(NaN)), d1("x", f(NaN)), "solved", "x", "inf", "check failed: residual inf\n"},
+      {"infinity in both runs", d1("x", f(INF)), d1("x", f(INF)), "solved", "x", "0", ""},
+      {"NaN only in the re-run", d1("x", f(1.0)), d1("x", f(NaN)), "solved", "x", "0", ""},
+      {"re-run result not a dict", d1("x", f(1.0)), value_new_list({}), "solved", "x", "NaN", "check error: "},
+      {"comparison overflows", d1("x", value_complex(1e308, 1e308)), d1("x", value_complex(-5e307, -5e307)), "solved",
+       "x", "NaN", "check error: Overflow\ncheck failed: residual NaN\n"},
+  };
+  for (const Case& c : cases) {
+    for (bool debug : {false, true}) {
+      auto [r, err] = run_scripted(c.first, c.second, debug);
+      EXPECT_EQ(kind_of(r), c.kind) << c.what;
+      EXPECT_EQ(residual_of(r), c.residual) << c.what;
+      if (const auto* s = std::get_if<RunSolved>(&r)) {
+        std::string names;
+        for (const OutputEntry& e : s->outputs) names += (names.empty() ? "" : " ") + e.name;
+        EXPECT_EQ(names, c.names) << c.what;
+      }
+      if (!debug) {
+        EXPECT_EQ(err, "") << c.what;
+      } else if (c.debug == "check error: ") {
+        EXPECT_EQ(err.rfind("check error: ", 0), 0u) << c.what << ": " << err;
+        EXPECT_NE(err.find("\ncheck failed: residual NaN\n"), std::string::npos) << c.what << ": " << err;
+      } else {
+        EXPECT_EQ(err, c.debug) << c.what;
+      }
+    }
+  }
+}
+
+TEST(RunWrapper, ReRunReadsTheGivenInputsWithTheDispatchersDefaults) {
+  std::vector<std::string> seen;
+  static std::vector<std::string>* sink = nullptr;
+  sink = &seen;
+  auto compute = [](std::span<Value> args) -> PyResult {
+    std::string line;
+    for (const Value& v : args) line += value_repr(v) + ";";
+    sink->push_back(line);
+    return value_new_dict({{value_new_str("n"), value_int(static_cast<std::int64_t>(sink->size()))}});
+  };
+  CapabilityRow row{"energy_test", compute, 3,
+                    {InputRow{"a"}, InputRow{"alpha", DefaultKind::ShearExponent, 0.0, {}},
+                     InputRow{"t", DefaultKind::Str, 0.0, "lagging"}}};
+  RunResult r = proc_run_row(row, {{"a", proc_arg_integer(2)}, {"t", proc_arg_text("leading")}});
+  ASSERT_TRUE(std::holds_alternative<RunSolved>(r));
+  EXPECT_EQ(seen, (std::vector<std::string>{"2;0.14285714285714285;'leading';", "2;0.14285714285714285;'leading';"}));
+  // The two runs disagree (1 against 2): the residual is their relative difference.
+  EXPECT_EQ(std::get<RunSolved>(r).residual, 0.5);
+  EXPECT_EQ(json_to_text(std::get<RunSolved>(r).outputs[0].value), "1");
+}
+
+TEST(RunWrapper, ResidualDifferenceOfTwoValues) {
+  Value s_a = value_new_str("a"), s_b = value_new_str("b");
+  struct Case {
+    Value a, b;
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {f(1e-310), f(2e-310), INF},
+      {value_new_list({f(1e-310)}), value_new_list({f(2e-310)}), INF},
+      {s_a, s_a, 0.0},
+      {s_a, s_b, INF},
+      {value_bool(true), value_int(1), 0.0},
+      {value_bool(true), f(2.0), INF},
+      {value_new_list({value_int(1), value_int(2)}), value_new_tuple({value_int(1), value_int(2)}), 0.0},
+      {value_new_list({value_int(1)}), value_new_list({value_int(1), value_int(2)}), INF},
+      {value_new_list({}), value_new_list({}), 0.0},
+      {value_new_list({value_int(1), s_a}), value_new_list({value_int(1), s_b}), INF},
+      {value_new_list({value_int(1), value_new_list({f(2.0)})}), value_new_tuple({f(1.0), value_new_list({value_int(2)})}),
+       0.0},
+      {value_int(1), value_new_list({value_int(1)}), INF},
+      {value_none(), value_none(), INF},
+      {f(NaN), f(1.0), INF},
+      {f(1.0), f(NaN), NaN},
+      {f(NaN), f(NaN), INF},
+      {f(INF), f(INF), NaN},
+      {value_int(0), f(0.0), 0.0},
+      {f(1.0), f(1.0000000001), 1.000000082640371e-10},
+      {f(1.0), f(1.00000001), 9.999999839225292e-09},
+      {value_complex(3.0, 4.0), value_int(0), 1.0},
+  };
+  for (const Case& c : cases) {
+    PyResult r = proc_residual_difference(c.a, c.b);
+    const std::string where = value_repr(c.a) + " against " + value_repr(c.b);
+    ASSERT_TRUE(r.ok()) << where;
+    ASSERT_TRUE(r.value().is(ValueKind::Float)) << where;
+    const double got = r.value().as_float();
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(got)) << where << ": " << got;
+    } else {
+      EXPECT_EQ(got, c.expected) << where;
+    }
+  }
+  PyResult overflow = proc_residual_difference(value_complex(1e308, 1e308), value_complex(-5e307, -5e307));
+  ASSERT_FALSE(overflow.ok());
+  EXPECT_EQ(overflow.error().kind, PyErrKind::Overflow);
+}
+
+TEST(RunWrapper, ResidualText) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0"},        {1.0, "1"},      {1e-9, "0.000000001"},     {2.5e-9, "0.0000000025"},
+      {INF, "inf"},      {NaN, "NaN"},    {0.5, "0.5"},              {123456.0, "123456"},
+      {1e21, "1000000000000000000000"}, {std::nextafter(1e-9, 1.0), "0.0000000010000000000000003"},
+  };
+  for (const auto& [x, text] : cases) EXPECT_EQ(proc_residual_text(x), text) << x;
+  EXPECT_EQ(proc_residual_text(5e-324).size(), 326u);
+}
+
+}  // namespace
