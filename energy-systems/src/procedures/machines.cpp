@@ -112,11 +112,10 @@ PyResult energy_synchronous_generator_compute(Value VL, Value IL, Value pf, Valu
     PY_TRY(q, value_mul(three_V_IL_q, sin_phi));
     Q = q;
   }
-  Value out = value_new_dict({{value_new_str("E_line"), E_line},
-                              {value_new_str("E_phase"), E_phase},
-                              {value_new_str("delta_deg"), delta_deg},
-                              {value_new_str("regulation_pct"), regulation},
-                              {value_new_str("P"), P},
-                              {value_new_str("Q"), Q}});
-  return proc_round_outputs(out);
+  return proc_round_outputs(proc_dict({{"E_line", E_line},
+                                       {"E_phase", E_phase},
+                                       {"delta_deg", delta_deg},
+                                       {"regulation_pct", regulation},
+                                       {"P", P},
+                                       {"Q", Q}}));
 }

@@ -8,21 +8,19 @@
 #include <limits>
 #include <vector>
 
-#include "py/boundary.h"
 #include "procedures/shared.h"
+#include "py/boundary.h"
+#include "py/methods.h"
 #include "py/runtime.h"
 
 namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// d.get(key, default) of the inputs dict: the value under an equal key, else the default.
+// d.get(key, default): the value under an equal key, else the default.
 PyResult dict_get(const Value& d, const Value& key, const Value& fallback) {
-  ReadBorrow borrow(d.dict());
-  for (const auto& [k, v] : d.dict().items) {
-    if (value_eq(k, key)) return v;
-  }
-  return fallback;
+  const Value args[] = {key, fallback};
+  return call_method(d, "get", args);
 }
 
 

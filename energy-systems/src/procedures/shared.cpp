@@ -5,6 +5,7 @@
 #include "lib/module_constant.h"
 #include "num.h"
 #include "py/format.h"
+#include "py/methods.h"
 #include "py/runtime.h"
 
 PyErr proc_refusal(std::string_view text) { return value_error(std::string(text)); }
@@ -97,14 +98,14 @@ PyResult proc_pf_angle(const Value& pf, const Value& pf_type) {
   return angle;
 }
 
-PyResult proc_dict_items(const Value& d) {
-  if (!d.is(ValueKind::Dict)) return unsupported_error("method .items");
-  std::vector<Value> items;
-  ReadBorrow borrow(d.dict());
-  items.reserve(d.dict().items.size());
-  for (const auto& [k, v] : d.dict().items) items.push_back(value_new_tuple({k, v}));
-  return value_new_list(std::move(items));
+Value proc_dict(std::initializer_list<std::pair<std::string_view, Value>> pairs) {
+  std::vector<std::pair<Value, Value>> items;
+  items.reserve(pairs.size());
+  for (const auto& [key, value] : pairs) items.emplace_back(value_new_str(key), value);
+  return value_new_dict(std::move(items));
 }
+
+PyResult proc_dict_items(const Value& d) { return call_method(d, "items", {}); }
 
 PyResult proc_round_outputs(const Value& d) {
   // The pairs of d.items(), read straight from the dict (a value that is not a dict fails there).

@@ -5,8 +5,10 @@
 // A failed check is a refusal: an error of kind Value whose text reaches the user after the
 // capability's name. Errors of the runtime operations the checks call pass through unchanged.
 #pragma once
+#include <initializer_list>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "py/value.h"
 
@@ -43,8 +45,10 @@ PyResult proc_require_finite(std::string_view names, const Value& value);
 // "the power factor must lie in (0, 1]" unless pf is a bool, int or float with 0 < pf <= 1.
 PyResult proc_pf_angle(const Value& pf, const Value& pf_type);
 
-// d.items(): a new list of (key, value) tuples in insertion order; a value without the method
-// fails as a method call on it does.
+// A dict of outputs keyed by their symbols, in the order given.
+Value proc_dict(std::initializer_list<std::pair<std::string_view, Value>> pairs);
+
+// d.items(): a new list of (key, value) tuples in insertion order.
 PyResult proc_dict_items(const Value& d);
 
 // A new dict with the same keys in the same order and every value rounded by proc_round12.

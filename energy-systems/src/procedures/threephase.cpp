@@ -29,10 +29,5 @@ PyResult energy_three_phase_power_compute(Value VL, Value IL, Value pf, Value co
   // At unity power factor the reactive power is exactly zero, also for a leading load.
   if (value_eq(pf, value_int(1))) Q = value_float(0.0);
 
-  Value out = value_new_dict({{value_new_str("P"), P},
-                              {value_new_str("Q"), Q},
-                              {value_new_str("S"), S},
-                              {value_new_str("V_phase"), V_phase},
-                              {value_new_str("I_phase"), I_phase}});
-  return proc_round_outputs(out);
+  return proc_round_outputs(proc_dict({{"P", P}, {"Q", Q}, {"S", S}, {"V_phase", V_phase}, {"I_phase", I_phase}}));
 }

@@ -36,14 +36,8 @@ PyResult energy_transformer_tests_compute(Value Voc, Value Ioc, Value Poc, Value
   PY_TRY(pf_oc, value_truediv(Poc, VI_oc_pf));
   PY_TRY(VI_sc_pf, value_mul(Vsc, Isc));
   PY_TRY(pf_sc, value_truediv(Psc, VI_sc_pf));
-  Value out = value_new_dict({{value_new_str("Rc"), Rc},
-                              {value_new_str("Xm"), Xm},
-                              {value_new_str("Req"), Req},
-                              {value_new_str("Xeq"), Xeq},
-                              {value_new_str("Zeq"), Zeq},
-                              {value_new_str("pf_oc"), pf_oc},
-                              {value_new_str("pf_sc"), pf_sc}});
-  return proc_round_outputs(out);
+  return proc_round_outputs(proc_dict(
+      {{"Rc", Rc}, {"Xm", Xm}, {"Req", Req}, {"Xeq", Xeq}, {"Zeq", Zeq}, {"pf_oc", pf_oc}, {"pf_sc", pf_sc}}));
 }
 
 PyResult energy_transformer_max_efficiency_compute(Value S, Value P_core, Value P_cu_fl, Value pf) {
@@ -76,9 +70,8 @@ PyResult energy_transformer_max_efficiency_compute(Value S, Value P_core, Value 
   PY_TRY(d2, value_add(d1, P_core));
   PY_TRY(den_full, value_add(d2, P_cu_fl));
   PY_TRY(eta_full, value_truediv(num_full, den_full));
-  Value out = value_new_dict({{value_new_str("load_fraction"), x},
-                              {value_new_str("S_at_max"), S_at_max},
-                              {value_new_str("efficiency_max_pct"), eta_max},
-                              {value_new_str("efficiency_full_load_pct"), eta_full}});
-  return proc_round_outputs(out);
+  return proc_round_outputs(proc_dict({{"load_fraction", x},
+                                       {"S_at_max", S_at_max},
+                                       {"efficiency_max_pct", eta_max},
+                                       {"efficiency_full_load_pct", eta_full}}));
 }
