@@ -16,23 +16,23 @@ namespace {
 // The compute column of a capability that is not built yet: the dispatcher answers "not handled".
 constexpr std::pair<ComputeFn, std::size_t> NOT_BUILT{nullptr, 0};
 
-InputRow req(const char* s) { return InputRow{s, DefaultKind::Required, 0.0, {}}; }
-InputRow opt_none(const char* s) { return InputRow{s, DefaultKind::None, 0.0, {}}; }
-InputRow opt_float(const char* s, double x) { return InputRow{s, DefaultKind::Float, x, {}}; }
-InputRow opt_int(const char* s, std::int64_t i) { return InputRow{s, DefaultKind::Int, static_cast<double>(i), {}}; }
-InputRow opt_str(const char* s, const char* text) { return InputRow{s, DefaultKind::Str, 0.0, text}; }
-InputRow opt_shear_exponent(const char* s) { return InputRow{s, DefaultKind::ShearExponent, 0.0, {}}; }
-InputRow opt_degdt(const char* s) { return InputRow{s, DefaultKind::DegDT, 0.0, {}}; }
-InputRow opt_solar_constant(const char* s) { return InputRow{s, DefaultKind::SolarConstant, 0.0, {}}; }
+DispatchInput req(const char* s) { return DispatchInput{s, DefaultKind::Required, 0.0, {}}; }
+DispatchInput opt_none(const char* s) { return DispatchInput{s, DefaultKind::None, 0.0, {}}; }
+DispatchInput opt_float(const char* s, double x) { return DispatchInput{s, DefaultKind::Float, x, {}}; }
+DispatchInput opt_int(const char* s, std::int64_t i) { return DispatchInput{s, DefaultKind::Int, static_cast<double>(i), {}}; }
+DispatchInput opt_str(const char* s, const char* text) { return DispatchInput{s, DefaultKind::Str, 0.0, text}; }
+DispatchInput opt_shear_exponent(const char* s) { return DispatchInput{s, DefaultKind::ShearExponent, 0.0, {}}; }
+DispatchInput opt_degdt(const char* s) { return DispatchInput{s, DefaultKind::DegDT, 0.0, {}}; }
+DispatchInput opt_solar_constant(const char* s) { return DispatchInput{s, DefaultKind::SolarConstant, 0.0, {}}; }
 
-CapabilityRow row(const char* id, std::pair<ComputeFn, std::size_t> compute, std::initializer_list<InputRow> inputs) {
-  return CapabilityRow{id, compute.first, compute.second, std::vector<InputRow>(inputs), false};
+CapabilityRow row(const char* id, std::pair<ComputeFn, std::size_t> compute, std::initializer_list<DispatchInput> inputs) {
+  return CapabilityRow{id, compute.first, compute.second, std::vector<DispatchInput>(inputs), false};
 }
 
 template <class... Names>
 CapabilityRow losses_row(const char* id, std::pair<ComputeFn, std::size_t> compute, Names... names) {
   CapabilityRow r{id, compute.first, compute.second, {}, true};
-  (r.inputs.push_back(InputRow{names, DefaultKind::GatheredByName, 0.0, {}}), ...);
+  (r.inputs.push_back(DispatchInput{names, DefaultKind::GatheredByName, 0.0, {}}), ...);
   return r;
 }
 
@@ -144,7 +144,7 @@ const ProcArg* proc_input_get(const ProcInputs& inputs, const std::string& symbo
 PyResult proc_default_shear_exponent() { return value_truediv(value_int(1), value_int(7)); }
 PyResult proc_default_degdt() { return value_neg(value_float(0.0002677)); }
 
-PyResult proc_build_default(const InputRow& input) {
+PyResult proc_build_default(const DispatchInput& input) {
   switch (input.kind) {
     case DefaultKind::None:
       return value_none();
@@ -173,7 +173,7 @@ namespace {
 // self-check's re-run receives the dict of every given input instead.
 RunResult proc_run_losses(const CapabilityRow& row, const ProcInputs& inputs) {
   std::vector<std::pair<Value, Value>> pairs;
-  for (const InputRow& in : row.inputs) {
+  for (const DispatchInput& in : row.inputs) {
     if (const ProcArg* arg = proc_input_get(inputs, in.symbol)) pairs.emplace_back(value_new_str(in.symbol), value_from_proc_arg(*arg));
   }
   Value losses = value_new_dict(std::move(pairs));
@@ -198,7 +198,7 @@ RunResult proc_run_row(const CapabilityRow& row, const ProcInputs& inputs) {
   if (row.losses_dict) return proc_run_losses(row, inputs);
   std::array<Value, MAX_ARGS> args;
   for (std::size_t i = 0; i < row.inputs.size(); ++i) {
-    const InputRow& in = row.inputs[i];
+    const DispatchInput& in = row.inputs[i];
     if (const ProcArg* arg = proc_input_get(inputs, in.symbol)) {
       args[i] = value_from_proc_arg(*arg);
     } else if (in.required()) {

@@ -30,7 +30,7 @@ enum class DefaultKind : std::uint8_t {
   GatheredByName,  // an optional loss of the losses dict: no default at all
 };
 
-struct InputRow {
+struct DispatchInput {
   std::string symbol;
   DefaultKind kind = DefaultKind::Required;
   double number = 0.0;  // Float and Int defaults
@@ -45,7 +45,7 @@ struct CapabilityRow {
   std::string id;
   ComputeFn compute = nullptr;  // null: not built yet, answered as not handled
   std::size_t arity = 0;        // the compute function's parameter count
-  std::vector<InputRow> inputs;
+  std::vector<DispatchInput> inputs;
   // The capability whose given inputs are gathered into one dict argument, the dispatcher doing
   // the run wrapper's steps itself.
   bool losses_dict = false;
@@ -64,7 +64,7 @@ const CapabilityRow* proc_find_capability(std::string_view id);
 // The argument stored under exactly this symbol, or null.
 const ProcArg* proc_input_get(const ProcInputs& inputs, const std::string& symbol);
 // An optional input's default, made afresh.
-PyResult proc_build_default(const InputRow& input);
+PyResult proc_build_default(const DispatchInput& input);
 PyResult proc_default_shear_exponent();
 PyResult proc_default_degdt();
 

@@ -65,7 +65,7 @@ Value proc_inputs_dict(const ProcInputs& inputs) {
 PyResult proc_rerun_row(const CapabilityRow& row, const Value& inputs_dict) {
   std::vector<Value> args;
   args.reserve(row.inputs.size());
-  for (const InputRow& in : row.inputs) {
+  for (const DispatchInput& in : row.inputs) {
     Value key = value_new_str(in.symbol);
     if (in.required()) {
       PY_TRY(v, value_getitem(inputs_dict, key));
