@@ -6,6 +6,7 @@
 #include "app/interim_frame.h"
 #include "app/shell.h"
 #include "data/model_data.h"
+#include "selftest/selftest.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ int main(int argc, char** argv) {
       std::printf("%s\n", usage_line().c_str());
       return 0;
     case CliMode::SelfTest:
-      // The self-test is not part of this build yet; it never opens the window.
-      std::fprintf(stderr, "OLVENA could not open its window: %s\n", "the self-test is not built yet");
-      return 1;
+      return run_selftest();  // never opens the window
     case CliMode::Window:
       break;
   }

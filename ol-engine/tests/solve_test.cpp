@@ -165,8 +165,8 @@ TEST_F(Solve, SolvedOutcomeAndItsJsonForm) {
   EXPECT_EQ(g_calls, 1);
   EXPECT_EQ(g_seen_key, "energy_fake");
   EXPECT_EQ(solve_outcome_json(o),
-            "{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":6000,\"unit\":\"m\",\"solved_for\":\"y\","
-            "\"si\":[[\"x\",6000],[\"m_dot\",2],[\"T\",300]],"
+            "{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":6000.0,\"unit\":\"m\",\"solved_for\":\"y\","
+            "\"si\":[[\"x\",6000.0],[\"m_dot\",2.0],[\"T\",300.0]],"
             "\"values\":[[\"n_cells\",4,\"\"],[\"y\",6000.0,\"m\"],[\"P\",{\"re\":1.0,\"im\":2.0},\"W\"],[\"extra\",[1,2],\"\"]],"
             "\"target\":\"y\",\"phrase\":\"cells in series\",\"assumptions\":[\"steady state\",\"no losses\"],"
             "\"name\":\"Fake capability\",\"equation\":\"y = 2 x\"}");
@@ -310,7 +310,7 @@ TEST_F(Solve, DispatcherAnswers) {
   SolveOutcome o = solve(pack, "energy_fake", base());
   EXPECT_EQ(solve_outcome_json(o),
             "{\"outcome\":\"INVALID_INPUT\",\"message\":\"Fake capability: the power factor must lie in (0, 1].\","
-            "\"value\":null,\"unit\":null,\"solved_for\":\"y\",\"si\":[[\"x\",3000],[\"m_dot\",2]]}");
+            "\"value\":null,\"unit\":null,\"solved_for\":\"y\",\"si\":[[\"x\",3000.0],[\"m_dot\",2.0]]}");
 
   g_answer = RunNotHandled{};
   o = solve(pack, "energy_fake", base());
@@ -334,7 +334,7 @@ TEST_F(Solve, DispatcherAnswers) {
     o = solve(pack, "energy_fake", base());
     EXPECT_EQ(solve_outcome_json(o),
               std::string("{\"outcome\":\"INTERNAL_ERROR\",\"message\":\"") + kWithheld +
-                  "\",\"value\":null,\"unit\":\"m\",\"solved_for\":\"y\",\"si\":[[\"x\",3000],[\"m_dot\",2]],"
+                  "\",\"value\":null,\"unit\":\"m\",\"solved_for\":\"y\",\"si\":[[\"x\",3000.0],[\"m_dot\",2.0]],"
                   "\"target\":\"y\",\"phrase\":\"cells in series\",\"assumptions\":[\"steady state\",\"no losses\"],"
                   "\"name\":\"Fake capability\",\"equation\":\"y = 2 x\"}")
         << residual;
@@ -383,8 +383,8 @@ TEST_F(Solve, PrimaryValueOnlyWhenAFiniteNumber) {
 TEST_F(Solve, ProceduresThatAreNotNativeComputeTheirFormulas) {
   SolveOutcome o = solve(pack, "energy_formula", {in("x", "2 km"), in("mode", "A")});
   EXPECT_EQ(solve_outcome_json(o),
-            "{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":6000,\"unit\":\"m\",\"solved_for\":\"y\","
-            "\"si\":[[\"x\",2000]],\"values\":[[\"y\",6000,\"m\"],[\"neg\",0,\"\"]],\"target\":\"y\","
+            "{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":6000.0,\"unit\":\"m\",\"solved_for\":\"y\","
+            "\"si\":[[\"x\",2000.0]],\"values\":[[\"y\",6000,\"m\"],[\"neg\",0,\"\"]],\"target\":\"y\","
             "\"phrase\":\"three x\",\"name\":\"From formulas\",\"equation\":\"y = 3 x\"}");
   EXPECT_EQ(g_calls, 0);
 

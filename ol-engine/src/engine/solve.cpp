@@ -1,19 +1,19 @@
 #include "engine/solve.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "py/repr.h"
 
 namespace {
 
-// The shortest text that reads back to the same double; null for NaN and the infinities.
+// The shortest text that reads back to the same double, as Python writes it (a whole number
+// keeps ".0", large and small magnitudes take an exponent); null for NaN and the infinities.
 void write_double(std::string& out, double x) {
   if (!std::isfinite(x)) {
     out += "null";
     return;
   }
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, x);
-  out.append(buf, r.ptr);
+  float_repr_into(out, x);
 }
 
 }  // namespace

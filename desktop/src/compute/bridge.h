@@ -1,0 +1,54 @@
+// One computation of a capability for the desktop, carried through JSON texts: the input form is
+// written as a compute request, read back and handed to the engine's solve; the outcome is
+// written as the compute response, read back and turned into what the capability view shows.
+// A solved computation is also left in the calling thread's last-result slot for its figures.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json.h"
+
+struct CapForm;
+struct InputRow;
+struct ModelRecord;
+struct ModelDocument;
+struct Model;
+
+struct DisplayRow {
+  std::string symbol;
+  std::string label;
+  std::string text;        // the value as shown
+  std::string exact_text;  // every digit, for copying
+  std::string unit;
+
+  friend bool operator==(const DisplayRow&, const DisplayRow&) = default;
+};
+
+struct DisplayResult {
+  std::string outcome;
+  std::string message;
+  std::vector<DisplayRow> rows;
+  std::string heading;
+  std::vector<std::string> assumptions;
+  std::optional<std::string> explanation;
+  double elapsed_ms = 0.0;
+  bool solved = false;       // outcome is "SOLVED"; only then are figures asked for
+  std::string request_text;  // the compute request; the figure request is this very text
+};
+
+// Computes the form's capability with the record's Model, on the calling thread. The record's
+// id selects the model document used for labels and the explanation (none when no built-in
+// model has that id).
+DisplayResult run_computation(const ModelRecord& record, const CapForm& form);
+// The same with the Model and the model document (or none) given.
+DisplayResult run_computation_with(const Model& model, const ModelDocument* doc, const CapForm& form);
+
+// The compute request text of a form; `explain_inputs`, when given, receives the explanation
+// context's "inputs" object made in the same pass.
+std::string compute_request_text(const CapForm& form, Json* explain_inputs = nullptr);
+
+// The result shown for a compute response text (steps after the response is written).
+DisplayResult display_from_response(std::string_view response_text, const CapForm& form, const ModelDocument* doc,
+                                    const Json& explain_inputs);

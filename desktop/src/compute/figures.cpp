@@ -1,0 +1,3 @@
+#include "compute/figures.h"
+
+std::vector<RenderedFigure> request_figures(const Model& (*)(), std::string_view, bool, float) { return {}; }

@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include "compute/bridge.h"
+#include "data/input_rows.h"
+#include "data/model_data.h"
+#include "figures/cache.h"
+#include "lib/model.h"
+
+namespace {
+
+InputRow row(std::string symbol, std::string value, std::string unit = "", std::string si_unit = "",
+             std::string type = "number") {
+  InputRow r;
+  r.symbol = std::move(symbol);
+  r.meaning = "meaning of " + r.symbol;
+  r.value = std::move(value);
+  r.unit = std::move(unit);
+  r.si_unit = std::move(si_unit);
+  r.input_type = std::move(type);
+  return r;
+}
+
+CapForm form_of(std::vector<InputRow> rows, std::optional<std::string> target = std::nullopt) {
+  CapForm f;
+  f.key = "cap";
+  f.rows = std::move(rows);
+  f.target = std::move(target);
+  f.model_id = "energy_systems";
+  return f;
+}
+
+TEST(ComputeRequest, SendsFilledRowsWithTheirUnits) {
+  struct Case {
+    std::vector<InputRow> rows;
+    std::optional<std::string> target;
+    std::string request;
+  };
+  const Case cases[] = {
+      {{row("m", "12", "kg", "kg"), row("pf", "0.8", "x", "1"), row("n", "4", "rpm", ""), row("blank", " \t ", "kg", "kg")},
+       std::nullopt,
+       "{\"key\":\"cap\",\"inputs\":{\"m\":\"12 kg\",\"pf\":\"0.8\",\"n\":\"4\"},\"target\":null}"},
+      // The target row is never sent; values and units are trimmed of Unicode white space.
+      {{row("y", "5", "m", "m"), row("x", "\xC2\xA0 2.5\xE2\x80\x83", " km ", "m"), row("v", "3", "  ", "m/s")},
+       std::string("y"),
+       "{\"key\":\"cap\",\"inputs\":{\"x\":\"2.5 km\",\"v\":\"3\"},\"target\":\"y\"}"},
+      {{}, std::nullopt, "{\"key\":\"cap\",\"inputs\":{},\"target\":null}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(compute_request_text(form_of(c.rows, c.target)), c.request);
+}
+
+TEST(ComputeRequest, ExplanationInputsAreTypedFromTheirText) {
+  struct Case {
+    std::string value, type, json;
+  };
+  const Case cases[] = {
+      {"007", "number", "7"},         {"-000", "number", "-0"},     {"+7", "number", "7"},
+      {"0", "integer", "0"},          {"1.5e3", "number", "1500.0"}, {".5", "number", "0.5"},
+      {"-2.50", "number", "-2.5"},    {"5.", "number", "5.0"},       {"1e400", "number", "\"1e400\""},
+      {"1e", "number", "\"1e\""},     {"e5", "number", "\"e5\""},    {"1,5", "number", "\"1,5\""},
+      {"TRUE", "boolean", "true"},    {"False", "boolean", "false"}, {"TRUE", "number", "\"TRUE\""},
+      {"12", "boolean", "12"},        {"star", "choice", "\"star\""},
+  };
+  for (const auto& c : cases) {
+    Json inputs;
+    compute_request_text(form_of({row("a", c.value, "kg", c.type == "number" ? "kg" : "", c.type)}), &inputs);
+    const Json* entry = inputs.find("a");
+    ASSERT_NE(entry, nullptr) << c.value;
+    EXPECT_EQ(json_to_text(*entry->find("value")), c.json) << c.value << " " << c.type;
+  }
+  Json inputs;
+  compute_request_text(form_of({row("m", "12", "kg", "kg"), row("pf", "1", "x", "1")}), &inputs);
+  EXPECT_EQ(json_to_text(inputs),
+            "{\"m\":{\"value\":12,\"unit\":\"kg\"},\"pf\":{\"value\":1,\"unit\":\"\"}}");
+}
+
+// A document with one capability "cap" whose outputs have meanings and whose explanation has
+// the given templates.
+ModelDocument doc_with(std::optional<std::string> standard, std::optional<std::string> short_text) {
+  ModelDocument d;
+  CapData cap;
+  cap.name = "Cap";
+  cap.outputs = {Output{"P", "power output", "W"}, Output{"a", "shadowed by the input row", ""}};
+  d.caps.put("cap", cap);
+  d.explain.put("cap", Explain{std::move(short_text), std::move(standard)});
+  return d;
+}
+
+TEST(ComputeResponse, RowsHeadingAndAssumptions) {
+  const CapForm form = form_of({row("a", "1")});
+  const ModelDocument doc = doc_with(std::nullopt, std::nullopt);
+  const Json no_inputs = Json::object();
+  struct RowCase {
+    std::string response;
+    std::optional<std::string> target;
+    std::vector<DisplayRow> rows;
+  };
+  const RowCase cases[] = {
+      {"{\"outcome\":\"SOLVED\",\"message\":\"\",\"values\":[[\"P\",27712.8129211,\"W\"],[\"a\",true,\"1\"],"
+       "[\"b\",false,\"\"],[\"c\",null,\"\"],[\"d\",\"text\",\"\"],[\"e\",[1,2],\"\"],7,[]]}",
+       std::nullopt,
+       {{"P", "power output", "27712.8", "27712.8129211", "W"},
+        {"a", "meaning of a", "true", "true", ""},
+        {"b", "", "false", "false", ""},
+        {"c", "", "none", "null", ""},
+        {"d", "", "text", "text", ""},
+        {"e", "", "[1, 2]", "[1,2]", ""},
+        {"", "", "none", "null", ""},
+        {"", "", "none", "null", ""}}},
+      // Without output values the main value makes one row, named after the target.
+      {"{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":3.5,\"unit\":\"m\",\"values\":[]}", std::nullopt,
+       {{"value", "", "3.5", "3.5", "m"}}},
+      {"{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":3.0,\"unit\":null}", std::string("P"),
+       {{"P", "power output", "3", "3.0", ""}}},
+      {"{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":3.0,\"target\":\"x\"}", std::string("P"),
+       {{"x", "", "3", "3.0", ""}}},
+      {"{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":null}", std::nullopt, {}},
+  };
+  for (const auto& c : cases) {
+    CapForm f = form;
+    f.target = c.target;
+    DisplayResult r = display_from_response(c.response, f, &doc, no_inputs);
+    EXPECT_TRUE(r.solved);
+    EXPECT_EQ(r.rows, c.rows) << c.response;
+  }
+
+  struct HeadCase {
+    std::string members, heading;
+  };
+  const HeadCase heads[] = {
+      {",\"name\":\"Power\",\"equation\":\"Power\"", "Power"},
+      {",\"name\":\"Power\",\"equation\":\"P = V I\"", "Power: P = V I"},
+      {",\"name\":\"Power\"", "Power"},
+      {",\"equation\":\"P = V I\"", ": P = V I"},
+      {",\"name\":7,\"equation\":[]", ""},
+  };
+  for (const auto& h : heads) {
+    DisplayResult r =
+        display_from_response("{\"outcome\":\"SOLVED\",\"message\":\"\"" + h.members + "}", form, &doc, no_inputs);
+    EXPECT_EQ(r.heading, h.heading) << h.members;
+  }
+  DisplayResult r = display_from_response(
+      "{\"outcome\":\"SOLVED\",\"message\":\"\",\"assumptions\":[\"balanced\",3,\"steady\"]}", form, &doc, no_inputs);
+  EXPECT_EQ(r.assumptions, (std::vector<std::string>{"balanced", "steady"}));
+}
+
+TEST(ComputeResponse, UnsolvedAndUnreadableResponses) {
+  const CapForm form = form_of({});
+  const Json none = Json::object();
+  struct Case {
+    std::string response, outcome, message;
+  };
+  const Case cases[] = {
+      {"{\"outcome\":\"NEEDS_INPUT\",\"message\":\"Missing pf.\",\"values\":[[\"P\",1,\"W\"]],\"name\":\"N\"}",
+       "NEEDS_INPUT", "Missing pf."},
+      {"{\"message\":\"no outcome\"}", "INTERNAL_ERROR", "no outcome"},
+      {"{\"outcome\":3,\"message\":[]}", "INTERNAL_ERROR", ""},
+      {"", "INTERNAL_ERROR", ""},
+      {"[\"SOLVED\"]", "INTERNAL_ERROR", ""},
+  };
+  for (const auto& c : cases) {
+    DisplayResult r = display_from_response(c.response, form, nullptr, none);
+    EXPECT_EQ(r.outcome, c.outcome) << c.response;
+    EXPECT_EQ(r.message, c.message) << c.response;
+    EXPECT_FALSE(r.solved);
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_EQ(r.heading, "");
+    EXPECT_FALSE(r.explanation);
+  }
+}
+
+TEST(ComputeResponse, ExplanationTriesStandardThenShort) {
+  const std::string response =
+      "{\"outcome\":\"SOLVED\",\"message\":\"\",\"values\":[[\"P\",12.0,\"W\"],[\"k\",0.5,\"1\"]]}";
+  Json inputs;
+  const CapForm form = form_of({row("m", "007", "kg", "kg")});
+  compute_request_text(form, &inputs);
+  struct Case {
+    std::optional<std::string> standard, short_text, explanation;
+  };
+  const Case cases[] = {
+      {"P is {out:P} from {in:m}.", "short", "P is 12 W from 7 kg."},
+      {"{out:missing}", "k is {out:k}, m is {val:m}.", "k is 0.5, m is 7 kg."},
+      {"", "{val:P}", "12 W"},
+      {std::nullopt, "{in:P}", std::nullopt},
+      {std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const ModelDocument doc = doc_with(c.standard, c.short_text);
+    EXPECT_EQ(display_from_response(response, form, &doc, inputs).explanation, c.explanation);
+  }
+  EXPECT_FALSE(display_from_response(response, form, nullptr, inputs).explanation);
+}
+
+CapForm builtin_form(const std::string& key) {
+  auto form = build_input_rows(key);
+  EXPECT_TRUE(form) << key;
+  return form ? *form : CapForm{};
+}
+
+TEST(RunComputation, WorkedExampleThroughTheBuiltinModel) {
+  last_result_slot().reset();
+  const CapForm form = builtin_form("energy_three_phase_power");
+  DisplayResult r = run_computation(builtin_model_record(), form);
+  EXPECT_EQ(r.outcome, "SOLVED");
+  EXPECT_EQ(r.message, "");
+  EXPECT_TRUE(r.solved);
+  EXPECT_EQ(r.request_text,
+            "{\"key\":\"energy_three_phase_power\",\"inputs\":{\"VL\":\"400 V\",\"IL\":\"50 A\",\"pf\":\"0.8\","
+            "\"connection\":\"star\"},\"target\":null}");
+  const std::vector<DisplayRow> rows = {
+      {"P", "real power (three-phase total)", "27712.8", "27712.8129211", "W"},
+      {"Q", "reactive power in var (positive lagging)", "20784.6", "20784.6096908", "var"},
+      {"S", "apparent power in VA", "34641", "34641.0161514", "VA"},
+      {"V_phase", "voltage across each phase of the load", "230.94", "230.940107676", "V"},
+      {"I_phase", "current in each phase of the load", "50", "50.0", "A"},
+  };
+  EXPECT_EQ(r.rows, rows);
+  EXPECT_EQ(r.assumptions, (std::vector<std::string>{"balanced load", "0 < pf <= 1"}));
+  ASSERT_TRUE(r.explanation);
+  EXPECT_EQ(r.explanation->rfind("This calculation determines the total power", 0), 0u) << *r.explanation;
+  EXPECT_NE(r.explanation->find("real power 27712.8 W"), std::string::npos) << *r.explanation;
+  EXPECT_GE(r.elapsed_ms, 0.0);
+
+  // The solved result waits in this thread's slot under the request's key.
+  ASSERT_TRUE(last_result_slot());
+  EXPECT_EQ(last_result_slot()->key,
+            "[\"energy_three_phase_power\",{\"VL\":\"400 V\",\"IL\":\"50 A\",\"pf\":\"0.8\",\"connection\":\"star\"},null]");
+  EXPECT_EQ(last_result_slot()->outcome.outcome, "SOLVED");
+  EXPECT_GT(last_result_slot()->ops, 0u);
+
+  // A computation that is not solved empties the slot.
+  CapForm missing = form;
+  missing.rows[3].value = "  ";
+  DisplayResult n = run_computation(builtin_model_record(), missing);
+  EXPECT_EQ(n.outcome, "NEEDS_INPUT");
+  EXPECT_FALSE(n.solved);
+  EXPECT_TRUE(n.rows.empty());
+  EXPECT_FALSE(last_result_slot());
+
+  // A refusal reaches the view with the engine's message.
+  CapForm bad = form;
+  bad.rows[2].value = "1.2";
+  DisplayResult b = run_computation(builtin_model_record(), bad);
+  EXPECT_EQ(b.outcome, "INVALID_INPUT");
+  EXPECT_EQ(b.message, "Balanced three-phase power from line quantities: the power factor must lie in (0, 1].");
+}
+
+TEST(RunComputation, ARecordOfNoBuiltinModelConsultsNoDocument) {
+  const ModelRecord other{"other_model", &model_data, ""};
+  const CapForm form = builtin_form("energy_synchronous_speed");
+  DisplayResult r = run_computation(other, form);
+  ASSERT_TRUE(r.solved) << r.message;
+  EXPECT_FALSE(r.explanation);
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(r.rows[0], (DisplayRow{"n_sync_rpm", "", "1500", "1500.0", ""}));
+  EXPECT_EQ(r.rows[1].symbol, "omega_sync");
+  EXPECT_EQ(r.rows[1].exact_text, "157.079632679");
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// The figure builder's result cache: each thread keeps its last solved computation, keyed by a
+// text made from the request, so that a figure request that follows on the same thread reuses
+// the result instead of computing it again.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/solve.h"
+#include "json.h"
+
+// The compact JSON text of [request "key", "inputs", "target"], each null when absent; empty when
+// the text cannot be written.
+std::string fig_cache_key(const Json& request);
+
+// A deep copy of an outcome: nothing is shared with the source.
+SolveOutcome last_result_clone(const SolveOutcome& outcome);
+
+// One cached computation: its outcome (always "SOLVED"), the key text of its request and the
+// number of budgeted operations its solve call performed.
+struct LastResult {
+  SolveOutcome outcome;
+  std::string key;
+  std::uint64_t ops = 0;
+};
+
+// The calling thread's last-result slot: empty at the thread's start, released at its exit.
+std::optional<LastResult>& last_result_slot();
+
+// Releases a cached computation (an empty one is left alone).
+void drop_last_result(std::optional<LastResult>& cached);
