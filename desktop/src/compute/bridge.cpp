@@ -186,7 +186,7 @@ std::string compute_request_text(const CapForm& form, Json* explain_inputs) {
 }
 
 DisplayResult display_from_response(std::string_view response_text, const CapForm& form, const ModelDocument* doc,
-                                    const Json& explain_inputs) {
+                                    Json explain_inputs) {
   DisplayResult r;
   JsonParseResult parsed = json_parse(response_text);
   const Json response = parsed.ok() && parsed.value->is_object() ? std::move(*parsed.value) : Json::object();
@@ -219,7 +219,7 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
       outputs.add(std::move(t.name), std::move(entry));
     }
     Json context = Json::object();
-    context.add("inputs", explain_inputs);
+    context.add("inputs", std::move(explain_inputs));
     context.add("outputs", std::move(outputs));
     for (const auto* tmpl : {&ex->standard_text, &ex->short_text}) {
       if (!*tmpl || (*tmpl)->empty()) continue;
@@ -265,7 +265,7 @@ DisplayResult run_computation_with(const Model& model, const ModelDocument* doc,
   }
   const double elapsed = milliseconds_since(start);
 
-  DisplayResult r = display_from_response(response, form, doc, explain_inputs);
+  DisplayResult r = display_from_response(response, form, doc, std::move(explain_inputs));
   r.elapsed_ms = elapsed;
   r.request_text = std::move(request_text);
   return r;

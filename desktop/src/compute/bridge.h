@@ -51,4 +51,4 @@ std::string compute_request_text(const CapForm& form, Json* explain_inputs = nul
 
 // The result shown for a compute response text (steps after the response is written).
 DisplayResult display_from_response(std::string_view response_text, const CapForm& form, const ModelDocument* doc,
-                                    const Json& explain_inputs);
+                                    Json explain_inputs);

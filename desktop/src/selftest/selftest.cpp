@@ -76,7 +76,7 @@ MathCounts math_check() {
         jobs.push_back(TypesetJob{&*cap.math, FORMULA_SIZE});
         origins.push_back(Origin{name, false});
       }
-      c.conditions += static_cast<unsigned>(cap.conditions.size());
+      for (const Json& condition : cap.conditions) c.conditions += condition.is_string();
       for (const auto& tree : cap.cond_math) {
         if (!tree) continue;
         jobs.push_back(TypesetJob{&*tree, CONDITION_SIZE});
