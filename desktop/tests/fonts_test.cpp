@@ -78,8 +78,10 @@ TEST(Fonts, BakeChoiceFollowsSizeAndCoverage) {
   const UiFonts& f = test_ui().fonts;
   const auto size_of = [](const ImFont* font) { return font != nullptr ? font->FontSize : 0.0f; };
   EXPECT_EQ(size_of(f.font(FAMILY_PROPORTIONAL, 14.5f)), 14.5f);
-  EXPECT_EQ(size_of(f.font(FAMILY_PROPORTIONAL, 12.0f)), 14.5f);
-  EXPECT_EQ(size_of(f.font("bold", 24.0f)), 22.0f);
+  EXPECT_EQ(size_of(f.font(FAMILY_PROPORTIONAL, 12.0f)), 12.0f);
+  EXPECT_EQ(size_of(f.font(FAMILY_PROPORTIONAL, 13.2f)), 13.5f);
+  EXPECT_EQ(size_of(f.font("bold", 22.0f)), 24.0f);
+  EXPECT_EQ(size_of(f.font("bold", 15.0f)), 14.5f);
   EXPECT_EQ(size_of(f.font("math", 10.5f)), 11.0f);
   // Large operators use their own large bake; other text at that size does not.
   EXPECT_EQ(size_of(f.font_for_text("math", 36.75f, "∫")), 34.0f);

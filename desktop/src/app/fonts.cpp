@@ -24,12 +24,13 @@ FontFace face_of(const char* key, Embedded e) { return FontFace{key, e.data, e.s
 // Characters of window text: Latin-1 and Latin Extended-A, combining marks (macron, dots, arrows
 // above), Greek, punctuation, super- and subscripts, currency, letterlike symbols, number forms,
 // arrows, mathematical operators, ceiling and floor, a few geometric shapes (bullets, triangles),
-// angle brackets, and the replacement character drawn for anything else.
+// the sun and the moon of the theme switch, angle brackets, and the replacement character drawn
+// for anything else.
 const ImWchar TEXT_RANGES[] = {
     0x0020, 0x007E, 0x00A0, 0x017F, 0x0300, 0x036F, 0x0370, 0x03FF, 0x2000, 0x206F,
     0x2070, 0x209F, 0x20A0, 0x20BF, 0x20D0, 0x20F0, 0x2100, 0x214F, 0x2150, 0x218F,
-    0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x230B, 0x25A0, 0x25CF, 0x27E8, 0x27EF,
-    0xFFFD, 0xFFFD, 0};
+    0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x230B, 0x25A0, 0x25CF, 0x2600, 0x2600,
+    0x263E, 0x263E, 0x27E8, 0x27EF, 0xFFFD, 0xFFFD, 0};
 // Characters of formulas: the same without Latin Extended-A, currency, number forms and shapes.
 const ImWchar MATH_RANGES[] = {
     0x0020, 0x007E, 0x00A0, 0x00FF, 0x0300, 0x036F, 0x0370, 0x03FF, 0x2000, 0x206F,
@@ -39,9 +40,11 @@ const ImWchar MATH_RANGES[] = {
 // the formula size: baked once more, large, so they stay sharp.
 const ImWchar BIG_OPERATOR_RANGES[] = {0x220F, 0x2211, 0x222B, 0x2233, 0x22C0, 0x22C3, 0x2A00, 0x2A06, 0};
 
-// The pixel sizes each family is rasterised at, chosen near the sizes the views and the formula
-// typesetter use (body 14.5, small 12, button 14, headings 22 and 24, labels 11.5, formulas 21
-// and 15.5 with their script sizes down to about 10.5).
+// The pixel sizes each family is rasterised at: the sizes the views and the formula typesetter use
+// (small 12, topic lists 13.5, body 14.5, units 16, equation runs 20; monospace 14 and 17; labels
+// 11.5, 14.5, headings 17, values 19, titles 24; formulas 21 and 15.5 with their script sizes down
+// to about 10.5). Text drawn well below its bake's size loses strokes one pixel thin (an
+// underscore vanishes), so every size the views draw text at often has its own bake.
 struct BakePlan {
   const char* family;
   std::vector<float> sizes;
@@ -51,9 +54,9 @@ struct BakePlan {
 
 const std::vector<BakePlan>& bake_plans() {
   static const std::vector<BakePlan> plans = {
-      {FAMILY_PROPORTIONAL, {14.5f, 20.0f}, TEXT_RANGES},
-      {FAMILY_MONOSPACE, {15.0f}, TEXT_RANGES},
-      {"bold", {12.0f, 22.0f}, TEXT_RANGES},
+      {FAMILY_PROPORTIONAL, {12.0f, 13.5f, 14.5f, 16.0f, 20.0f}, TEXT_RANGES},
+      {FAMILY_MONOSPACE, {14.0f, 17.0f}, TEXT_RANGES},
+      {"bold", {11.5f, 14.5f, 17.0f, 19.0f, 24.0f}, TEXT_RANGES},
       {"math", {11.0f, 15.5f, 21.0f}, MATH_RANGES},
       {"math", {34.0f}, BIG_OPERATOR_RANGES, true},
       {"math-it", {11.0f, 15.5f, 21.0f}, MATH_RANGES},

@@ -7,6 +7,7 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,8 @@ namespace {
 std::mutex g_wake_mutex;
 std::uint32_t g_wake_event = 0;
 std::atomic<bool> g_wake_pending{false};
+// Seconds until the frame an animation asked for during the frame being drawn (negative: none).
+double g_animation_wait = -1.0;
 
 // Frames drawn after an input event: Dear ImGui settles hover states and sizes over two frames.
 constexpr int FRAMES_AFTER_INPUT = 3;
@@ -157,12 +160,26 @@ class Shell {
       frames_left = std::max(frames_left, 2);
       return true;
     }
+    track_pointer(ev);
     ImGui_ImplSDL2_ProcessEvent(&ev);
     frames_left = std::max(frames_left, FRAMES_AFTER_INPUT);
     return true;
   }
 
-  // Draws one frame; returns the seconds until the text cursor next blinks (negative: never).
+  // The pointer where the window's own motion events put it. The toolkit's SDL backend asks for
+  // the global pointer position instead, which an X server may report stale (Xvfb driven through
+  // XTest keeps the position of the last click), leaving hover states stuck.
+  void track_pointer(const SDL_Event& ev) {
+    if (ev.type == SDL_MOUSEMOTION && ev.motion.windowID == SDL_GetWindowID(window_)) {
+      pointer_ = ImVec2(static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y));
+    } else if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_LEAVE &&
+               SDL_GetMouseState(nullptr, nullptr) == 0) {
+      pointer_ = ImVec2(-FLT_MAX, -FLT_MAX);  // gone, unless a drag holds it
+    }
+  }
+
+  // Draws one frame; returns the seconds until the text cursor next blinks or an animation wants
+  // its next frame (negative: never).
   double frame() {
     ui_->make_current();
     if (ui_->fonts_changed) {
@@ -175,8 +192,10 @@ class Shell {
     }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    if (pointer_) ImGui::GetIO().MousePos = *pointer_;
     ImGui::NewFrame();
     const double blink = theme_begin_frame(*ui_);
+    g_animation_wait = -1.0;
     if (app_) app_->update(*ui_);
     ImGui::Render();
     ImDrawData* dd = ImGui::GetDrawData();
@@ -190,6 +209,7 @@ class Shell {
     ImGui_ImplOpenGL3_RenderDrawData(dd);
     SDL_GL_SwapWindow(window_);
     drawn_ = true;
+    if (g_animation_wait >= 0 && (blink < 0 || g_animation_wait < blink)) return g_animation_wait;
     return blink;
   }
 
@@ -199,6 +219,7 @@ class Shell {
   std::unique_ptr<AppFrame> app_;
   bool backends_ = false;
   bool drawn_ = false;
+  std::optional<ImVec2> pointer_;
 };
 
 }  // namespace
@@ -255,4 +276,8 @@ void shell_request_redraw() {
   SDL_Event e{};
   e.type = g_wake_event;
   if (SDL_PushEvent(&e) != 1) g_wake_pending = false;
+}
+
+void shell_request_redraw_in(double seconds) {
+  if (g_animation_wait < 0 || seconds < g_animation_wait) g_animation_wait = std::max(seconds, 0.0);
 }

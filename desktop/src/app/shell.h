@@ -44,5 +44,9 @@ std::optional<std::string> shell_run(const WindowOptions& options, const AppCrea
 // is open.
 void shell_request_redraw();
 
+// Asks for a frame after `seconds` (UI thread, during a frame): for animations such as a spinner.
+// The earliest request of a frame counts; it lapses after the frame it asked for.
+void shell_request_redraw_in(double seconds);
+
 // The built-in window icon (the embedded PNG decoded to RGBA), or none when it cannot be decoded.
 std::optional<IconImage> builtin_icon();
