@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/cli.h"
-#include "app/interim_frame.h"
+#include "app/app.h"
 #include "app/shell.h"
 #include "data/model_data.h"
 #include "selftest/selftest.h"
@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
       break;
   }
   const StartOptions options = cl.options;
-  const auto error = shell_run(window_options(), [&options](UiContext& ui) { return create_interim_frame(ui, options); });
+  const auto error = shell_run(window_options(), [&options](UiContext& ui) -> std::unique_ptr<AppFrame> {
+    return create_app(options, ui);
+  });
   if (error) {
     std::fprintf(stderr, "OLVENA could not open its window: %s\n", error->c_str());
     return 1;

@@ -3,8 +3,10 @@
 #   window_test.sh no-display PROGRAM   without any display the program says why and exits with 1
 #   window_test.sh xvfb PROGRAM         under a private Xvfb server, for both themes: the window's
 #                                       title, class, size, minimum size and icon, and that its
-#                                       first frame was drawn in the theme's background colour;
-#                                       exit 77 (skipped) where no X server can be started
+#                                       first frame was drawn with the theme's panel colour; then
+#                                       with --open of a capability, that its computed answer is
+#                                       drawn (screenshot kept as window-open.png in the working
+#                                       folder); exit 77 (skipped) where no X server can be started
 set -uo pipefail
 mode=$1
 prog=$2
@@ -53,10 +55,9 @@ fi
 export DISPLAY=":$(head -n 1 "$tmp/display")"
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
-check_theme() {  # theme expected-centre-pixel
-  local theme=$1 want=$2 wid="" pixel="" t0 ms
-  t0=$(now_ms)
-  "$prog" --theme "$theme" >"$tmp/out" 2>"$tmp/err" &
+start_window() {  # program arguments...; sets app_pid and wid
+  wid=""
+  "$prog" "$@" >"$tmp/out" 2>"$tmp/err" &
   app_pid=$!
   for _ in $(seq 200); do
     wid=$(xwininfo -name "$TITLE" 2>/dev/null | awk '/Window id:/ {print $4}')
@@ -65,16 +66,30 @@ check_theme() {  # theme expected-centre-pixel
     sleep 0.05
   done
   [[ -n $wid ]] || fail "no window titled \"$TITLE\""
-  # The first frame: the window shows the theme's background.
+}
+
+close_window() {  # what; SIGTERM closes the window like the close button: a clean exit with status 0
+  kill -TERM "$app_pid"
+  wait "$app_pid"
+  local status=$?
+  app_pid=""
+  [[ $status == 0 ]] || fail "$1: exit status $status after closing: $(cat "$tmp/err")"
+}
+
+check_theme() {  # theme expected-side-panel-pixel
+  local theme=$1 want=$2 pixel="" t0 ms
+  t0=$(now_ms)
+  start_window --theme "$theme"
+  # The first frame: the side panel shows the theme's panel colour below the topic list.
   for _ in $(seq 100); do
     if import -window "$wid" "$tmp/shot.png" 2>/dev/null; then
-      pixel=$(convert "$tmp/shot.png" -format '%[pixel:p{660,430}]' info: 2>/dev/null)
+      pixel=$(convert "$tmp/shot.png" -format '%[pixel:p{160,840}]' info: 2>/dev/null)
       [[ $pixel == "$want" ]] && break
     fi
     sleep 0.05
   done
   ms=$(( $(now_ms) - t0 ))
-  [[ $pixel == "$want" ]] || fail "$theme: centre pixel $pixel, expected $want"
+  [[ $pixel == "$want" ]] || fail "$theme: side panel pixel $pixel, expected $want"
   local info class hints icon
   info=$(xwininfo -id "$wid")
   [[ $info == *"Width: 1320"* && $info == *"Height: 860"* ]] || fail "$theme: window size: $info"
@@ -84,14 +99,35 @@ check_theme() {  # theme expected-centre-pixel
   [[ $hints == *"minimum size: 760 by 520"* ]] || fail "$theme: $hints"
   icon=$(xprop -id "$wid" -notype 32c _NET_WM_ICON | head -c 80)
   [[ $icon == "_NET_WM_ICON = 256, 256, "* ]] || fail "$theme: icon $icon"
-  # SIGTERM closes the window like the close button: a clean exit with status 0.
-  kill -TERM "$app_pid"
-  wait "$app_pid"
-  local status=$?
-  app_pid=""
-  [[ $status == 0 ]] || fail "$theme: exit status $status after closing: $(cat "$tmp/err")"
+  close_window "$theme"
   echo "ok: $theme theme, first frame within ${ms} ms"
 }
 
-check_theme dark "srgb(18,17,23)"
-check_theme light "srgb(245,244,248)"
+# Pixels of exactly this colour in the screenshot.
+count_colour() { convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:; }
+
+check_open() {  # a capability opened from the command line is computed and its answer drawn
+  local answer=0 colours t0 ms
+  t0=$(now_ms)
+  start_window --theme dark --open energy_systems/energy_three_phase_power
+  # The heading "Answer" is drawn in the dark theme's good colour once the result has arrived.
+  for _ in $(seq 200); do
+    if import -window "$wid" "$tmp/shot.png" 2>/dev/null; then
+      answer=$(count_colour "$tmp/shot.png" "srgb(61,214,155)")
+      (( answer > 20 )) && break
+    fi
+    sleep 0.05
+  done
+  ms=$(( $(now_ms) - t0 ))
+  cp "$tmp/shot.png" window-open.png 2>/dev/null
+  (( answer > 20 )) || fail "--open: no computed answer drawn ($answer pixels of the answer colour)"
+  # Text, cards and the typeset equation: many colours besides the background.
+  colours=$(convert "$tmp/shot.png" -format '%k' info:)
+  (( colours > 200 )) || fail "--open: only $colours colours drawn"
+  close_window "--open"
+  echo "ok: --open computed and drawn within ${ms} ms ($colours colours)"
+}
+
+check_theme dark "srgb(23,22,29)"
+check_theme light "srgb(238,236,243)"
+check_open

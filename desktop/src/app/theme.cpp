@@ -9,6 +9,7 @@
 #include "app/fonts.h"
 #include "app/shell.h"
 #include "app/ui.h"
+#include "app/widgets.h"
 
 namespace {
 
@@ -343,32 +344,7 @@ const WidgetVisuals& widget_visuals(const Visuals& v, WidgetState s) {
 }
 
 bool theme_button(const UiContext& ui, const char* label, ImVec2 size) {
-  ImGuiWindow* window = ImGui::GetCurrentWindow();
-  if (window->SkipItems) return false;
-  const ThemeStyle& style = ui.theme.current();
-  push_text_style(ui, TextStyle::Button);
-  const ImGuiID id = window->GetID(label);
-  const ImVec2 text = ImGui::CalcTextSize(label, nullptr, true);
-  const ImVec2 pad = style.spacing.button_padding;
-  const ImVec2 want(size.x > 0 ? size.x : text.x + 2 * pad.x,
-                    std::max(size.y > 0 ? size.y : text.y + 2 * pad.y, style.spacing.interact_height));
-  const ImRect bb(window->DC.CursorPos, ImVec2(window->DC.CursorPos.x + want.x, window->DC.CursorPos.y + want.y));
-  ImGui::ItemSize(bb);
-  bool clicked = false;
-  if (ImGui::ItemAdd(bb, id)) {
-    bool hovered = false, held = false;
-    clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held);
-    const WidgetVisuals& wv = widget_visuals(
-        style.visuals, held ? WidgetState::Active : hovered ? WidgetState::Hovered : WidgetState::Inactive);
-    const ImVec2 min(bb.Min.x - wv.expansion, bb.Min.y - wv.expansion);
-    const ImVec2 max(bb.Max.x + wv.expansion, bb.Max.y + wv.expansion);
-    window->DrawList->AddRectFilled(min, max, to_imgui(wv.weak_bg_fill), wv.rounding);
-    if (wv.bg_stroke.width > 0)
-      window->DrawList->AddRect(min, max, to_imgui(wv.bg_stroke.color), wv.rounding, 0, wv.bg_stroke.width);
-    ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(wv.fg_stroke.color));
-    ImGui::RenderTextClipped(bb.Min, bb.Max, label, nullptr, &text, ImVec2(0.5f, 0.5f), &bb);
-    ImGui::PopStyleColor();
-  }
-  pop_font();
-  return clicked;
+  ButtonOptions o;
+  o.min_size = size;
+  return button(ui, label, o);
 }

@@ -151,6 +151,7 @@ void pop_window_stroke();
 // (per-state rounding, stroke and expansion): for custom widgets such as the theme button below.
 enum class WidgetState { NonInteractive, Inactive, Hovered, Active, Open };
 const WidgetVisuals& widget_visuals(const Visuals& v, WidgetState s);
-// A button drawn with the per-state visuals, the button text style and padding, at least the
-// interactive height tall. Returns true when clicked.
+// A button drawn with the per-state visuals, the button text style and padding, at least `size`
+// and the interactive height tall (button() in widgets.h takes further options). Returns true when
+// clicked.
 bool theme_button(const UiContext& ui, const char* label, ImVec2 size = ImVec2(0, 0));

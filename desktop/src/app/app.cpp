@@ -1,0 +1,183 @@
+// The App, its creation and the per-frame update.
+#include "app/app.h"
+
+#include <SDL_scancode.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "app/fonts.h"
+#include "app/theme.h"
+#include "app/ui.h"
+#include "app/views.h"
+#include "thread.h"
+
+namespace {
+
+constexpr float SIDE_DEFAULT_WIDTH = 330, SIDE_MIN_WIDTH = 250, SIDE_MAX_WIDTH = 560;
+constexpr float RESIZE_GRIP = 5;
+
+// A press of the key that the widgets drawn later in this frame must not see.
+void consume_key(int index) {
+  if (index < 0 || index >= IM_ARRAYSIZE(ImGuiIO::KeysDownDuration)) return;
+  // Just pressed is a duration of 0; anything above it and below the repeat delay reads as held.
+  ImGuiIO& io = ImGui::GetIO();
+  if (io.KeysDown[index]) io.KeysDownDuration[index] = 1e-6f;
+}
+
+void consume_enter() {
+  consume_key(ImGui::GetKeyIndex(ImGuiKey_Enter));
+  consume_key(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
+}
+
+// Some text field is being edited: it holds the keyboard.
+bool keyboard_taken() {
+  const ImGuiContext& g = *GImGui;
+  return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
+struct PanelFrame {
+  Color32 fill;
+  float stroke_width;
+  Color32 stroke;
+  ImVec2 margin;
+};
+
+// A panel: a fixed window of the frame at (pos, size), drawn under every floating window.
+void begin_panel(const char* id, ImVec2 pos, ImVec2 size, const PanelFrame& f) {
+  ImGui::SetNextWindowPos(pos);
+  ImGui::SetNextWindowSize(size);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, to_imgui(f.fill));
+  ImGui::PushStyleColor(ImGuiCol_Border, to_imgui(f.stroke));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, f.stroke_width);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, f.margin);
+  ImGui::Begin(id, nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor(2);
+}
+
+// The height of the top bar's row: its tallest widget.
+float top_row_height(const UiContext& ui) {
+  const ThemeStyle& st = ui.theme.current();
+  return std::max(19.0f + 2 * st.spacing.button_padding.y, st.spacing.interact_height);
+}
+
+// The side panel's width, which the user drags at its right edge; remembered by the panel's id.
+float side_panel_width(ImGuiID id) {
+  return std::clamp(ImGui::GetStateStorage()->GetFloat(id, SIDE_DEFAULT_WIDTH), SIDE_MIN_WIDTH, SIDE_MAX_WIDTH);
+}
+
+void side_panel_resize_grip(const UiContext& ui, ImGuiID store_id, float width) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImRect grip(ImVec2(w->Pos.x + width - RESIZE_GRIP, w->Pos.y), ImVec2(w->Pos.x + width, w->Pos.y + w->Size.y));
+  const ImGuiID id = w->GetID("##resize");
+  ImGui::PushClipRect(w->Rect().Min, w->Rect().Max, false);
+  ImGui::KeepAliveID(id);
+  bool hovered = false, held = false;
+  ImGui::ButtonBehavior(grip, id, &hovered, &held, ImGuiButtonFlags_FlattenChildren);
+  if (hovered || held) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+    const Stroke& s = (held ? ui.theme.current().visuals.active : ui.theme.current().visuals.hovered).bg_stroke;
+    w->DrawList->AddLine(ImVec2(grip.Max.x - 1, grip.Min.y), ImVec2(grip.Max.x - 1, grip.Max.y), to_imgui(s.color), s.width);
+  }
+  if (held) {
+    const float x = ImGui::GetIO().MousePos.x - w->Pos.x;
+    ImGui::GetStateStorage()->SetFloat(store_id, std::clamp(x, SIDE_MIN_WIDTH, SIDE_MAX_WIDTH));
+  }
+  ImGui::PopClipRect();
+}
+
+void about_window(App& app, UiContext& ui, const Palette& pal) {
+  const float alpha = window_fade(ImGui::GetID("##about-fade"), app.about_open);
+  if (alpha <= 0.0f) return;
+  const std::string title = "About " + app_display_name();
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(vp->GetCenter(), ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSize(ImVec2(420, 0), ImGuiCond_Always);  // the height follows the content
+  ImGui::PushStyleVar(ImGuiStyleVar_Alpha, alpha);
+  push_window_stroke(ui);
+  bool open = true;
+  if (ImGui::Begin(title.c_str(), &open, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings))
+    about_body(ui, pal);
+  ImGui::End();
+  pop_window_stroke();
+  ImGui::PopStyleVar();
+  if (!open) app.about_open = false;
+}
+
+}  // namespace
+
+App::App(bool dark_theme)
+    : dark(dark_theme), start_thread(thread_spawn_detached), request_redraw(shell_request_redraw) {
+  auto [tx, rx] = channel_new<WorkerMessage>();
+  sender = std::move(tx);
+  receiver = std::move(rx);
+}
+
+void App::update(UiContext& ui) {
+  App& app = *this;
+  drain_results(app);
+  const Palette pal = palette(app.dark);
+
+  ImGuiIO& io = ImGui::GetIO();
+  if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_K)) {
+    consume_key(SDL_SCANCODE_K);
+    app.focus_search = true;
+  }
+  const bool any_focus = keyboard_taken();
+  if (io.KeyCtrl && key_pressed(ImGuiKey_Enter)) {
+    consume_enter();
+    start_compute(app);
+  } else if (!any_focus && app.view.kind == ViewKind::Capability && key_pressed(ImGuiKey_Enter)) {
+    start_compute(app);
+  }
+
+  const ImGuiViewport* vp = ImGui::GetMainViewport();
+  const ImVec2 origin = vp->WorkPos, size = vp->WorkSize;
+
+  const float top_h = top_row_height(ui) + 2 * 9;
+  begin_panel("##top-panel", origin, ImVec2(size.x, top_h), PanelFrame{pal.panel, 1.0f, pal.border, ImVec2(14, 9)});
+  top_bar(app, ui, pal);
+  ImGui::End();
+
+  const ImGuiID side_id = ImGui::GetID("##side-panel");
+  const float side_w = side_panel_width(side_id);
+  begin_panel("##side-panel", ImVec2(origin.x, origin.y + top_h), ImVec2(side_w, size.y - top_h),
+              PanelFrame{pal.panel, 1.0f, pal.border, ImVec2(12, 12)});
+  side_panel_body(app, ui, pal);
+  side_panel_resize_grip(ui, side_id, side_w);
+  ImGui::End();
+
+  begin_panel("##central-panel", ImVec2(origin.x + side_w, origin.y + top_h), ImVec2(size.x - side_w, size.y - top_h),
+              PanelFrame{pal.background, 0.0f, pal.border, ImVec2(20, 14)});
+  if (app.scroll_to_top) {
+    ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
+    app.scroll_to_top = false;
+  }
+  ImGui::BeginChild("##central-scroll", ImVec2(0, 0), false);
+  central_view(app, ui, pal);
+  ImGui::EndChild();
+  ImGui::End();
+
+  about_window(app, ui, pal);
+}
+
+std::unique_ptr<App> create_app(const StartOptions& options, UiContext& ui) {
+  install_fonts(ui);
+  const bool dark = theme_is_dark(options.theme ? &*options.theme : nullptr, ui.theme);
+  apply_theme(ui, dark);
+  auto app = std::make_unique<App>(dark);
+  app->start_thread(warm_up);  // when it cannot start, the work happens on first use
+  perform_start_request(*app, options);
+  return app;
+}
+
+void warm_up() {
+  builtin_model_record().model();
+  // The question index is built here too, by one search for "energy", once the question reader
+  // is part of the program.
+}

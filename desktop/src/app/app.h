@@ -1,0 +1,120 @@
+// The application: the whole state of the window, the actions that change it, and the frame that
+// draws it. The shell owns the App and calls update once per frame on the UI thread; worker
+// threads talk back only through the result channel.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/shell.h"
+#include "app/worker.h"
+#include "channel.h"
+#include "compute/bridge.h"
+#include "compute/figures.h"
+#include "data/input_rows.h"
+#include "data/model_data.h"
+#include "search/search.h"
+
+// A capability of a model.
+struct CapRef {
+  std::string_view model_id;  // static text of the built-in model
+  std::string key;
+  friend bool operator==(const CapRef&, const CapRef&) = default;
+};
+
+// The capability view's state: made by open_capability, dropped whole when the view changes.
+struct CapabilityState {
+  std::string key;
+  std::string title;
+  std::string topic;
+  CapForm form;  // the input rows being edited, the target, the default target, model id, solve-for
+  // The shown result's figures; they become textures once figures are drawn in the window.
+  std::vector<RenderedFigure> figures;
+  std::optional<DisplayResult> result;
+  std::optional<std::string> figure_request;
+  ModelRecord model_record;
+  const CapData* document = nullptr;  // the capability's record in the model document, if any
+  bool figures_dark = false;          // the theme the shown figures were drawn in
+  bool computing = false;
+  // The sequence number of the newest computation started from this view (0: none). A result is
+  // applied only to the view that asked for it, so a computation still running when another
+  // capability is opened never lands in that capability's view.
+  std::uint64_t request_seq = 0;
+};
+
+enum class ViewKind { Home, ModelOverview, Capability };
+
+struct View {
+  ViewKind kind = ViewKind::Home;
+  std::string_view model_id;               // ModelOverview
+  std::unique_ptr<CapabilityState> state;  // Capability
+
+  static View home() { return View{}; }
+  static View overview(std::string_view model_id) { return View{ViewKind::ModelOverview, model_id, nullptr}; }
+  static View capability(std::unique_ptr<CapabilityState> s) { return View{ViewKind::Capability, {}, std::move(s)}; }
+  CapabilityState* cap() const { return kind == ViewKind::Capability ? state.get() : nullptr; }
+};
+
+// Starts `body` on a detached thread with a 64 MiB stack; false when the thread cannot start.
+using ThreadStarter = std::function<bool(std::function<void()>)>;
+
+class App final : public AppFrame {
+ public:
+  explicit App(bool dark);
+  void update(UiContext& ui) override;
+
+  View view;
+  ChannelSender<WorkerMessage> sender;
+  ChannelReceiver<WorkerMessage> receiver;
+  std::string search_text;
+  std::string ask_text;
+  std::optional<AskReading> reading;
+  std::optional<AskNoReading> no_reading;
+  std::optional<std::string> focus_input;  // symbol of the input that takes the focus next frame
+  std::optional<CapRef> reading_applied_to;
+  std::optional<CapRef> current;  // reveal request for the side panel's topic list
+  std::size_t selected_hit = 0;
+  std::uint64_t seq = 0;  // request sequence number: only the newest computation's result is shown
+  bool dark = false;
+  bool focus_search = false;
+  bool about_open = false;
+  bool scroll_to_top = false;
+
+  // How worker threads start and how they ask for a frame; tests put their own in.
+  ThreadStarter start_thread;
+  std::function<void()> request_redraw;
+};
+
+// The app creator: fonts, theme, channel, the warm-up thread, then "--ask" or else "--open".
+std::unique_ptr<App> create_app(const StartOptions& options, UiContext& ui);
+// The warm-up thread's body: builds the shared model (and the question index) ahead of first use.
+void warm_up();
+
+// ---- Actions: they change the App and draw nothing. Model ids handed to them are static texts
+// (the built-in model's id, or a SearchHit's).
+
+// Opens a capability of the built-in model (nothing happens for another model or an unknown key)
+// and, with `compute`, computes it at once.
+void open_capability(App& app, std::string_view model_id, std::string_view key, bool compute);
+// Opens a capability in the light of the last question read, carrying the values read into it.
+void switch_capability(App& app, std::string_view model_id, std::string_view key);
+// Starts the computation of the open capability on a worker thread (nothing outside the view).
+void start_compute(App& app);
+// Reads the question box and opens what it names.
+void ask_question(App& app);
+// The start request of "--ask" or, without it, "--open".
+void perform_start_request(App& app, const StartOptions& options);
+// The theme switch: the other theme, and the shown figures drawn again in it.
+void switch_theme(App& app, UiContext& ui);
+// Step 1 of a frame: applies the worker messages that arrived, in order.
+void drain_results(App& app);
+
+// The message shown when a compute thread cannot be started.
+inline constexpr const char* COMPUTE_NOT_STARTED_MESSAGE =
+    "The computation could not be started. Close other programs or try again.";

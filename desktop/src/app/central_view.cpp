@@ -1,0 +1,179 @@
+// The central view: a centred column holding the card of a question no capability reads, then the
+// home view, the model overview or the capability view. What the user asks for while the cards
+// are drawn is carried out once they all are.
+#include <optional>
+
+#include "app/fonts.h"
+#include "app/ui.h"
+#include "app/views.h"
+#include "num.h"
+
+namespace {
+
+std::string link_text(const SearchHit& hit) { return hit.name + " (" + hit.model_display + ")"; }
+
+// Links in a wrapping row after a lead text; the index of the one clicked, if any.
+std::optional<std::size_t> link_row(const UiContext& ui, const char* lead, const Palette& pal,
+                                    const std::vector<const SearchHit*>& hits,
+                                    std::string (*text_of)(const SearchHit&, std::string_view), std::string_view open_model) {
+  std::optional<std::size_t> clicked;
+  WrapRow row;
+  row.next(ImGui::CalcTextSize(lead).x);
+  label(lead, pal.muted);
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const std::string text = text_of(*hits[i], open_model);
+    row.next(ImGui::CalcTextSize(text.c_str()).x);
+    ImGui::PushID(static_cast<int>(i));
+    if (link(ui, "##link", text)) clicked = i;
+    ImGui::PopID();
+  }
+  return clicked;
+}
+
+void no_reading_card(const UiContext& ui, const App& app, const Palette& pal, std::optional<SearchHit>& marked) {
+  const AskNoReading& nr = *app.no_reading;
+  card(pal, [&] {
+    label_in(ui, "bold", style_font(ui, TextStyle::Body).size, "Not read");
+    label_italic(ui, pal.muted, "Your question: " + std::string(trim_unicode_white_space(app.ask_text)));
+    label(nr.message, pal.bad);
+    if (nr.suggestions.empty()) return;
+    std::vector<const SearchHit*> hits;
+    for (const SearchHit& h : nr.suggestions) hits.push_back(&h);
+    const auto text = [](const SearchHit& h, std::string_view) { return link_text(h); };
+    if (auto i = link_row(ui, "Closest capabilities:", pal, hits, text, {})) marked = nr.suggestions[*i];
+  });
+}
+
+void reading_card(const UiContext& ui, const App& app, const CapabilityState& s, const Palette& pal,
+                  std::optional<SearchHit>& marked) {
+  const AskReading& r = *app.reading;
+  const std::string_view open_model = s.model_record.id;
+  const bool readers_choice = r.hit.model_id == open_model && r.hit.key == s.key;
+  card(pal, [&] {
+    const float body = style_font(ui, TextStyle::Body).size;
+    {
+      WrapRow row;
+      push_font(ui, "bold", body);
+      row.next(ImGui::CalcTextSize("Read as:").x);
+      label("Read as:");
+      row.next(ImGui::CalcTextSize(s.title.c_str()).x);
+      label(s.title, pal.accent);
+      pop_font();
+      if (!readers_choice) {
+        row.next(ImGui::CalcTextSize("(your choice)").x);
+        label("(your choice)", pal.muted);
+      }
+    }
+    label_italic(ui, pal.muted, "Your question: " + std::string(trim_unicode_white_space(app.ask_text)));
+    if (readers_choice && !r.has_answer && !r.message.empty()) label(r.message, pal.bad);
+    if (readers_choice && !r.inputs.empty()) {
+      std::string read;
+      for (const ReadInput& in : r.inputs) {
+        if (!read.empty()) read += ", ";
+        read += in.name + " = " + in.value + (in.unit.empty() ? "" : " " + in.unit);
+      }
+      label_styled(ui, TextStyle::Small, pal.muted, "Read from the question: " + read + ".");
+    }
+    std::vector<const SearchHit*> others;
+    const auto other = [&](const SearchHit& h) {
+      if (!(h.model_id == open_model && h.key == s.key)) others.push_back(&h);
+    };
+    other(r.hit);
+    for (const SearchHit& h : r.alternatives) other(h);
+    if (others.empty()) return;
+    const auto text = [](const SearchHit& h, std::string_view model) { return h.model_id == model ? h.name : link_text(h); };
+    if (auto i = link_row(ui, "Or read as:", pal, others, text, open_model)) marked = *others[*i];
+  });
+}
+
+void overview_header(const UiContext& ui, const IndexModel& m, const Palette& pal) {
+  std::size_t caps = 0;
+  for (const IndexTopic& t : m.topics) caps += t.caps.size();
+  card(pal, [&] {
+    label_in(ui, "bold", 11.5f, pal.muted, m.field);
+    label_in(ui, "bold", 26.0f, m.display);
+    label(m.summary, pal.muted);
+    label_styled(ui, TextStyle::Small, pal.accent,
+                 std::to_string(caps) + " capabilities in " + std::to_string(m.topics.size()) + " topics \u00b7 version " +
+                     m.version);
+  });
+}
+
+void model_overview(App& app, const UiContext& ui, std::string_view model_id, const Palette& pal) {
+  const IndexModel* m = nullptr;
+  for (const IndexModel& row : model_index())
+    if (row.id == model_id) m = &row;
+  if (m == nullptr) return;
+  overview_header(ui, *m, pal);
+  std::optional<std::string> marked;
+  const int n = overview_columns(ImGui::GetContentRegionAvail().x);
+  for (std::size_t first = 0; first < m->topics.size(); first += static_cast<std::size_t>(n)) {
+    columns(n, [&](int k) {
+      const std::size_t t = first + static_cast<std::size_t>(k);
+      if (t >= m->topics.size()) return;
+      const IndexTopic& topic = m->topics[t];
+      ImGui::PushID(static_cast<int>(t));
+      frame(card_style(pal), [&] {
+        label_in(ui, "bold", 15.0f, topic.name);
+        space(2);
+        for (const IndexCap& cap : topic.caps)
+          if (link(ui, cap.key.c_str(), cap.title)) marked = cap.key;
+      });
+      ImGui::PopID();
+    });
+    space(6);
+  }
+  if (marked) open_capability(app, model_id, *marked, true);
+}
+
+void capability_view(App& app, UiContext& ui, const Palette& pal) {
+  CapabilityState& s = *app.view.cap();
+  const std::optional<std::string> focus_input = std::move(app.focus_input);
+  app.focus_input.reset();
+  std::optional<SearchHit> marked;
+  const CapRef open{s.model_record.id, s.key};
+  if (app.reading && app.reading_applied_to == open) {
+    const AskReading& r = *app.reading;
+    bool offered = r.hit.model_id == open.model_id && r.hit.key == open.key;
+    for (const SearchHit& h : r.alternatives) offered = offered || (h.model_id == open.model_id && h.key == open.key);
+    if (offered) reading_card(ui, app, s, pal, marked);
+  }
+  card(pal, [&] { header_card(ui, s.model_record.id, s.document, s.title, s.topic, pal); });
+  FormPresses presses;
+  card(pal, [&] { inputs_form(ui, s, pal, focus_input, presses); });
+  if (s.result) {
+    card(pal, [&] { result_card(ui, *s.result, pal); });
+    if (s.result->solved && s.result->explanation) card(pal, [&] { explanation_card(ui, *s.result->explanation); });
+  }
+  figures_section(ui, s, pal);
+
+  // The frame's actions, once everything is drawn.
+  if (presses.reset) {
+    for (InputRow& row : s.form.rows) row.value = row.example_value, row.unit = row.example_unit;
+    s.form.target = s.form.default_target;
+  }
+  if (presses.compute || presses.reset) start_compute(app);
+  if (marked) switch_capability(app, marked->model_id, marked->key);
+}
+
+}  // namespace
+
+void central_view(App& app, UiContext& ui, const Palette& pal) {
+  const ColumnLayout col = column_layout(ImGui::GetContentRegionAvail().x);
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + col.pad);
+  AreaScope area(ImGui::GetCursorScreenPos().x + col.width);
+
+  std::optional<SearchHit> suggestion;
+  if (app.no_reading) no_reading_card(ui, app, pal, suggestion);
+  if (suggestion) {
+    app.no_reading.reset();
+    open_capability(app, suggestion->model_id, suggestion->key, true);
+  }
+
+  switch (app.view.kind) {
+    case ViewKind::Home: model_overview(app, ui, builtin_model_record().id, pal); break;
+    case ViewKind::ModelOverview: model_overview(app, ui, app.view.model_id, pal); break;
+    case ViewKind::Capability: capability_view(app, ui, pal); break;
+  }
+  space(24);
+}

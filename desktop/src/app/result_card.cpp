@@ -1,0 +1,88 @@
+// The lower cards of the capability view: the result with its output rows (each with a button
+// that copies every digit), the explanation, and the figures section.
+#include <algorithm>
+#include <numeric>
+
+#include "app/fonts.h"
+#include "app/ui.h"
+#include "app/views.h"
+
+namespace {
+
+void output_row(const UiContext& ui, const DisplayRow& row, std::size_t index, const Palette& pal) {
+  ImGui::PushID(static_cast<int>(index));
+  const float avail = ImGui::GetContentRegionAvail().x;
+  const float left = ImGui::GetCursorScreenPos().x;
+  const std::string value = shown_value(row.text);
+  std::vector<TextRun> runs = {
+      {row.symbol, FAMILY_MONOSPACE, 17.0f, pal.accent},
+      {" = ", FAMILY_MONOSPACE, 17.0f, pal.muted},
+      {value, "bold", 19.0f, pal.text},
+  };
+  if (!row.unit.empty()) {
+    runs.push_back({" ", FAMILY_PROPORTIONAL, 16.0f, pal.text});
+    runs.push_back({row.unit, FAMILY_PROPORTIONAL, 16.0f, pal.text});
+  }
+  const float top = ImGui::GetCursorScreenPos().y;
+  const ImRect text = rich_text(ui, runs, avail - 60);
+  if (ImGui::IsItemHovered()) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
+    ImGui::TextUnformatted(row.exact_text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+  }
+  const float after_text = ImGui::GetCursorPosY();
+
+  // The Copy button at the right end of the line, centred on the value.
+  ButtonOptions copy;
+  copy.tooltip = "Copy every digit";
+  const float copy_w = ImGui::CalcTextSize("Copy").x + 2 * ui.theme.current().spacing.button_padding.x;
+  const float copy_h = ui.theme.current().spacing.interact_height;
+  ImGui::SetCursorScreenPos(ImVec2(left + avail - copy_w, top + std::max((text.GetHeight() - copy_h) / 2, 0.0f)));
+  if (button(ui, "Copy", copy)) ImGui::SetClipboardText(clipboard_text(row).c_str());
+  ImGui::SetCursorPosY(std::max(after_text, ImGui::GetCursorPosY()));
+  ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
+
+  if (!row.label.empty()) label_styled(ui, TextStyle::Small, pal.muted, row.label);
+  ImGui::PopID();
+}
+
+}  // namespace
+
+void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal) {
+  label_in(ui, "bold", 17.0f, r.solved ? pal.good : pal.bad, outcome_heading(r.outcome));
+  if (!r.solved) {
+    label(r.message);
+    return;
+  }
+  FrameStyle well;
+  well.fill = pal.well;
+  well.margin_left = well.margin_right = 12;
+  well.margin_top = well.margin_bottom = 8;
+  well.rounding = 8;
+  for (std::size_t i = 0; i < r.rows.size(); ++i) {
+    frame(well, [&] { output_row(ui, r.rows[i], i, pal); });
+    space(2);
+  }
+  if (!r.heading.empty()) label_styled(ui, TextStyle::Small, pal.muted, r.heading);
+  if (!r.assumptions.empty()) {
+    std::string joined;
+    for (const std::string& a : r.assumptions) joined += (joined.empty() ? "" : "; ") + a;
+    label_styled(ui, TextStyle::Small, pal.muted, "Assumes: " + joined);
+  }
+  label_styled(ui, TextStyle::Small, pal.muted, elapsed_text(r.elapsed_ms));
+}
+
+void explanation_card(const UiContext& ui, const std::string& text) {
+  label_in(ui, "bold", 17.0f, "What this means");
+  label(text);
+}
+
+void figures_section(const UiContext& ui, const CapabilityState& s, const Palette& pal) {
+  // The figure cards come with the figures' textures; until then a result's figures are kept (for
+  // the theme switch) but not shown.
+  if (!s.figures.empty()) return;
+  if (s.result && s.result->solved && !s.computing)
+    label_styled(ui, TextStyle::Small, pal.muted, "No figure is drawn for these inputs.");
+}

@@ -1,0 +1,98 @@
+// The top bar (home button, question box, Ask, and at the right About and the theme switch) and
+// the About window's content.
+#include <algorithm>
+
+#include "app/fonts.h"
+#include "app/ui.h"
+#include "app/views.h"
+#include "num.h"
+
+namespace {
+
+// Widgets of one row, each centred vertically in the row's height.
+class Row {
+ public:
+  explicit Row(float height) : top_(ImGui::GetCursorPosY()), height_(height) {}
+  void at(float x, float h) { ImGui::SetCursorPos(ImVec2(x, top_ + (height_ - h) / 2)); }
+  float end_x() const { return ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x; }
+
+ private:
+  float top_, height_;
+};
+
+float button_width(const UiContext& ui, const char* text) {
+  return ImGui::CalcTextSize(text).x + 2 * ui.theme.current().spacing.button_padding.x;
+}
+
+}  // namespace
+
+void top_bar(App& app, UiContext& ui, const Palette& pal) {
+  const ThemeStyle& st = ui.theme.current();
+  const float gap = ImGui::GetStyle().ItemSpacing.x;
+  const float interact = st.spacing.interact_height;
+  const float height = ImGui::GetContentRegionAvail().y;
+  const float left = ImGui::GetCursorPosX(), right = left + ImGui::GetContentRegionAvail().x;
+  Row row(height);
+
+  ButtonOptions home;
+  home.frame = false;
+  home.family = "bold";
+  home.font_size = 19.0f;
+  home.text = pal.accent;
+  home.tooltip = "Home";
+  row.at(left, std::max(19.0f + 2 * st.spacing.button_padding.y, interact));
+  if (button(ui, "OLVENA", home)) {
+    app.view = View::home();
+    app.reading.reset();
+  }
+
+  // The question box and Ask.
+  float x = row.end_x() + gap + 10;
+  const float box_h = ImGui::GetFontSize() + 2 * 5.0f;
+  row.at(x, box_h);
+  TextEditOptions box;
+  box.hint = "Ask in words, e.g. A 3 kg object moves at 4 m/s. What is its kinetic energy?";
+  box.width = std::max(right - x - 190, 160.0f) - 70;
+  const bool enter = key_pressed(ImGuiKey_Enter);
+  const TextEditState ask_box = text_edit("##ask", app.ask_text, box);
+  x = row.end_x() + gap;
+  row.at(x, interact);
+  ButtonOptions ask;
+  ask.enabled = !trim_unicode_white_space(app.ask_text).empty();
+  if (button(ui, "Ask", ask) || (ask_box.lost_focus && enter)) ask_question(app);
+
+  // From the right edge leftwards: About, then the theme switch.
+  const float about_w = button_width(ui, "About");
+  row.at(right - about_w, interact);
+  if (button(ui, "About", ButtonOptions{})) app.about_open = true;
+  const char* theme_text = app.dark ? "\u2600 Light" : "\u263e Dark";
+  row.at(right - about_w - gap - button_width(ui, theme_text), interact);
+  ButtonOptions theme;
+  theme.tooltip = "Switch theme";
+  if (button(ui, theme_text, theme)) switch_theme(app, ui);
+}
+
+void about_body(const UiContext& ui, const Palette& pal) {
+  label_in(ui, "bold", 24.0f, pal.accent, app_display_name());
+  label(std::string("Version ") + APP_VERSION);
+  const std::vector<IndexModel>& index = model_index();
+  std::size_t caps = 0;
+  for (const IndexModel& m : index)
+    for (const IndexTopic& t : m.topics) caps += t.caps.size();
+  if (index.size() == 1) {
+    label(format_count(caps) + " capabilities in " + std::to_string(index[0].topics.size()) + " topics (model version " +
+          index[0].version + "). Further models are published as separate programs.");
+  } else {
+    label(std::to_string(index.size()) + " models, " + format_count(caps) + " capabilities.");
+  }
+  space(6);
+  label("Everything is computed on this computer. The app makes no network connection.");
+  space(6);
+  label_styled(ui, TextStyle::Small,
+               "Keyboard: Ctrl+K search \u00b7 Enter compute \u00b7 \u2191 \u2193 choose a search result \u00b7 Esc clear the search");
+  space(6);
+  label_styled(ui, TextStyle::Small, "Questions and reports: support@olvena.example");
+  label_styled(ui, TextStyle::Small, pal.muted,
+               "\u00a9 OLVENA. Results are computed from the built-in model data and are provided without warranty; "
+               "check them before relying on them.");
+}

@@ -1,0 +1,82 @@
+// The views of the window. Each draws what the App says, top to bottom; clicks are noted while
+// drawing and acted on (through the actions of app.h) once the list or the cards are drawn.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "app/theme.h"
+#include "app/widgets.h"
+
+class Json;
+
+// ---- Panels.
+void top_bar(App& app, UiContext& ui, const Palette& pal);
+void about_body(const UiContext& ui, const Palette& pal);
+void side_panel_body(App& app, UiContext& ui, const Palette& pal);
+// The central view inside the central scroll area: the column, the no-reading card, the view.
+void central_view(App& app, UiContext& ui, const Palette& pal);
+
+// ---- Cards of the capability view.
+void header_card(const UiContext& ui, std::string_view model_id, const CapData* doc, std::string_view title,
+                 std::string_view topic, const Palette& pal);
+void equation_block(const UiContext& ui, const CapData& doc, const Color32& text);
+
+struct FormPresses {
+  bool compute = false;
+  bool reset = false;
+};
+void inputs_form(const UiContext& ui, CapabilityState& s, const Palette& pal, const std::optional<std::string>& focus_input,
+                 FormPresses& presses);
+void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal);
+void explanation_card(const UiContext& ui, const std::string& text);
+void figures_section(const UiContext& ui, const CapabilityState& s, const Palette& pal);
+
+// Every card of the central view: fill `card`, 1-point `border` stroke, margin 16, radius 10.
+FrameStyle card_style(const Palette& pal);
+// A card followed by 10 points of space.
+template <class F>
+void card(const Palette& pal, F&& content) {
+  frame(card_style(pal), content);
+  space(10);
+}
+
+// ---- The rules the views follow, free of drawing.
+
+// The central column: its width and the pad on its left for an available width.
+struct ColumnLayout {
+  float width, pad;
+};
+ColumnLayout column_layout(float available);
+// Columns of the inputs grid (330 points each), of the model overview (360) and of the figures.
+int input_grid_columns(float available);
+int overview_columns(float available);
+int figure_columns(float available);
+
+// The heading of an outcome code.
+const char* outcome_heading(std::string_view outcome);
+// "Computed in {} on this computer." with the milliseconds as the result card writes them.
+std::string elapsed_text(double ms);
+// The shown value: at most 1500 characters, then " …".
+std::string shown_value(std::string_view text);
+// What "Copy" puts on the clipboard: every digit, then a blank and the unit when there is one.
+std::string clipboard_text(const DisplayRow& row);
+
+// The rows of the form that are shown: all but the one being solved for.
+std::vector<std::size_t> visible_rows(const CapForm& form);
+// A row's unit field width: 96 when its kind has a unit, else 0.
+float unit_field_width(const InputRow& row);
+// The text a choice or boolean row's combo box shows.
+std::string choice_preview(const InputRow& row);
+// The solve-for chooser's shown text.
+std::string target_preview(const CapForm& form);
+
+// Splits an equation tree into the segments between its wide spaces (1 em or wider): the items
+// of a group node, or the whole tree when it is not one.
+std::vector<Json> equation_segments(const Json& tree);
+// Packs segment widths greedily into lines no wider than `budget` with a 1-em space (`em`) between
+// two segments of a line; the indices of each line's segments.
+std::vector<std::vector<std::size_t>> pack_equation_lines(const std::vector<float>& widths, float budget, float em);

@@ -1,0 +1,366 @@
+#include "app/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/fonts.h"
+#include "app/shell.h"
+#include "app/ui.h"
+#include "app/utf8.h"
+
+namespace {
+
+void text_item(std::string_view text) {
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+}
+
+int resize_string(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
+    auto* s = static_cast<std::string*>(data->UserData);
+    s->resize(static_cast<std::size_t>(data->BufTextLen));
+    data->Buf = s->data();
+  }
+  return 0;
+}
+
+Color32 faded(Color32 c) { return Color32{c.r, c.g, c.b, static_cast<std::uint8_t>(c.a / 2)}; }
+
+}  // namespace
+
+const FontId& style_font(const UiContext& ui, TextStyle style) {
+  static const FontId body{14.5f, FAMILY_PROPORTIONAL};
+  const FontId* f = ui.theme.current().text_style(style);
+  return f != nullptr ? *f : body;
+}
+
+void space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points); }
+
+void label(std::string_view text) { text_item(text); }
+
+void label(std::string_view text, const Color32& colour) {
+  ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(colour));
+  text_item(text);
+  ImGui::PopStyleColor();
+}
+
+void label_in(const UiContext& ui, std::string_view family, float size, std::string_view text) {
+  push_font(ui, family, size);
+  text_item(text);
+  pop_font();
+}
+
+void label_in(const UiContext& ui, std::string_view family, float size, const Color32& colour, std::string_view text) {
+  push_font(ui, family, size);
+  label(text, colour);
+  pop_font();
+}
+
+void label_styled(const UiContext& ui, TextStyle style, std::string_view text) {
+  push_text_style(ui, style);
+  text_item(text);
+  pop_font();
+}
+
+void label_styled(const UiContext& ui, TextStyle style, const Color32& colour, std::string_view text) {
+  push_text_style(ui, style);
+  label(text, colour);
+  pop_font();
+}
+
+void label_italic(const UiContext& ui, const Color32& colour, std::string_view text) {
+  label_in(ui, "math-it", style_font(ui, TextStyle::Body).size, colour, text);
+}
+
+TextEditState text_edit(const char* id, std::string& text, const TextEditOptions& o, bool take_focus) {
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, o.margin);
+  ImGui::SetNextItemWidth(o.width < 0 ? ImGui::GetContentRegionAvail().x : o.width);
+  if (take_focus) {
+    ImGui::SetKeyboardFocusHere();
+    shell_request_redraw();  // the field takes the focus in the next frame
+  }
+  const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
+  TextEditState st;
+  st.changed = o.hint != nullptr
+                   ? ImGui::InputTextWithHint(id, o.hint, text.data(), text.capacity() + 1, flags, resize_string, &text)
+                   : ImGui::InputText(id, text.data(), text.capacity() + 1, flags, resize_string, &text);
+  ImGui::PopStyleVar();
+  st.lost_focus = ImGui::IsItemDeactivated();
+  st.had_focus = ImGui::IsItemActive() || st.lost_focus;
+  return st;
+}
+
+bool key_pressed(ImGuiKey key, bool repeat) {
+  if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), repeat)) return true;
+  return key == ImGuiKey_Enter && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), repeat);
+}
+
+AreaScope::AreaScope(float max_x) : window_(ImGui::GetCurrentWindow()) {
+  ImGui::BeginGroup();  // new lines start at the current x
+  work_max_ = window_->WorkRect.Max.x;
+  content_max_ = window_->ContentRegionRect.Max.x;
+  window_->WorkRect.Max.x = max_x;
+  window_->ContentRegionRect.Max.x = max_x;
+}
+
+AreaScope::~AreaScope() {
+  window_->WorkRect.Max.x = work_max_;
+  window_->ContentRegionRect.Max.x = content_max_;
+  ImGui::EndGroup();
+}
+
+FrameScope::FrameScope(const FrameStyle& style) : style_(style) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  list_ = w->DrawList;
+  start_ = w->DC.CursorPos;
+  max_x_ = std::max(ImGui::GetContentRegionMaxAbs().x, start_.x + style.margin_left + style.margin_right + 1.0f);
+  splitter_.Split(list_, 2);
+  splitter_.SetCurrentChannel(list_, 1);
+  ImGui::SetCursorScreenPos(ImVec2(start_.x + style.margin_left, start_.y + style.margin_top));
+  area_.emplace(max_x_ - style.margin_right);
+}
+
+ImRect FrameScope::end() {
+  ended_ = true;
+  area_.reset();
+  const float content_bottom = ImGui::GetItemRectMax().y;
+  const ImRect r(start_, ImVec2(max_x_, std::max(content_bottom, start_.y + style_.margin_top) + style_.margin_bottom));
+  splitter_.SetCurrentChannel(list_, 0);
+  if (style_.fill.a != 0) list_->AddRectFilled(r.Min, r.Max, to_imgui(style_.fill), style_.rounding);
+  if (style_.stroke_width > 0 && style_.stroke.a != 0) {
+    // The stroke sits inside the frame's rectangle.
+    const float h = style_.stroke_width / 2;
+    list_->AddRect(ImVec2(r.Min.x + h, r.Min.y + h), ImVec2(r.Max.x - h, r.Max.y - h), to_imgui(style_.stroke),
+                   style_.rounding, 0, style_.stroke_width);
+  }
+  splitter_.Merge(list_);
+  ImGui::SetCursorScreenPos(start_);
+  ImGui::ItemSize(r.GetSize());
+  ImGui::ItemAdd(r, 0);
+  return r;
+}
+
+FrameScope::~FrameScope() {
+  if (!ended_) end();
+}
+
+ColumnsScope::ColumnsScope(int n) : n_(std::max(n, 1)) {
+  start_ = ImGui::GetCursorScreenPos();
+  spacing_ = ImGui::GetStyle().ItemSpacing.x;
+  width_ = std::max((ImGui::GetContentRegionAvail().x - spacing_ * static_cast<float>(n_ - 1)) / static_cast<float>(n_), 1.0f);
+  bottom_ = start_.y;
+}
+
+void ColumnsScope::begin_cell(int k) {
+  const float x = start_.x + static_cast<float>(k) * (width_ + spacing_);
+  ImGui::SetCursorScreenPos(ImVec2(x, start_.y));
+  area_.emplace(x + width_);
+}
+
+void ColumnsScope::end_cell() {
+  area_.reset();
+  bottom_ = std::max(bottom_, ImGui::GetItemRectMax().y);
+}
+
+void ColumnsScope::end() {
+  ImGui::SetCursorScreenPos(start_);
+  ImGui::ItemSize(ImVec2(static_cast<float>(n_) * width_ + static_cast<float>(n_ - 1) * spacing_, bottom_ - start_.y));
+}
+
+WrapRow::WrapRow() : max_x_(ImGui::GetContentRegionMaxAbs().x) {}
+
+void WrapRow::next(float width) {
+  if (first_) {
+    first_ = false;
+    return;
+  }
+  ImGui::SameLine();
+  if (ImGui::GetCursorScreenPos().x + width > max_x_) ImGui::NewLine();
+}
+
+// ---- Text of several runs.
+
+namespace {
+
+struct PlacedText {
+  ImFont* font;
+  float size;
+  ImU32 colour;
+  RunAlign align;
+  std::string_view text;
+  float x, width;
+  int line;
+};
+
+struct LineMetrics {
+  float ascent = 0, descent = 0, height = 0, top = 0;
+};
+
+float ascent_of(const ImFont* f, float size) { return f->Ascent * size / f->FontSize; }
+float descent_of(const ImFont* f, float size) { return -f->Descent * size / f->FontSize; }
+
+}  // namespace
+
+ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_width) {
+  const bool wrap = wrap_width > 0;
+  std::vector<PlacedText> placed;
+  float x = 0, widest = 0;
+  int line = 0;
+  const auto width_of = [](ImFont* f, float size, std::string_view t) {
+    return f->CalcTextSizeA(size, FLT_MAX, 0.0f, t.data(), t.data() + t.size()).x;
+  };
+  for (const TextRun& run : runs) {
+    ImFont* f = ui.fonts.font_for_text(run.family, run.size, run.text);
+    if (f == nullptr) f = ImGui::GetFont();
+    const ImU32 colour = to_imgui(run.colour);
+    // Words and the blanks between them; a word wider than a whole line is cut between characters.
+    std::size_t i = 0;
+    const std::string_view t = run.text;
+    while (i < t.size()) {
+      std::size_t j = i;
+      const bool blank = t[i] == ' ';
+      while (j < t.size() && (t[j] == ' ') == blank) ++j;
+      std::string_view token = t.substr(i, j - i);
+      i = j;
+      float w = width_of(f, run.size, token);
+      if (wrap && !blank && x > 0 && x + w > wrap_width) ++line, x = 0;
+      if (wrap && blank && x == 0 && line > 0) continue;  // no blanks at the start of a wrapped line
+      while (wrap && !blank && w > wrap_width && token.size() > 1) {
+        std::size_t k = 0, fit = 0;
+        while (k < token.size()) {
+          std::size_t n = k;
+          utf8_next(token, n);
+          if (fit > 0 && width_of(f, run.size, token.substr(0, n)) > wrap_width - x) break;
+          fit = k = n;
+        }
+        placed.push_back(PlacedText{f, run.size, colour, run.align, token.substr(0, fit), x, width_of(f, run.size, token.substr(0, fit)), line});
+        widest = std::max(widest, x + placed.back().width);
+        token = token.substr(fit);
+        w = width_of(f, run.size, token);
+        ++line, x = 0;
+      }
+      placed.push_back(PlacedText{f, run.size, colour, run.align, token, x, w, line});
+      x += w;
+      widest = std::max(widest, x);
+    }
+  }
+  std::vector<LineMetrics> lines(static_cast<std::size_t>(line) + 1);
+  for (const PlacedText& p : placed) {
+    LineMetrics& m = lines[static_cast<std::size_t>(p.line)];
+    m.ascent = std::max(m.ascent, ascent_of(p.font, p.size));
+    m.descent = std::max(m.descent, descent_of(p.font, p.size));
+    m.height = std::max(m.height, p.size);
+  }
+  float y = 0;
+  for (LineMetrics& m : lines) {
+    if (m.height == 0) m.height = ImGui::GetFontSize();
+    m.height = std::max(m.height, m.ascent + m.descent);
+    m.top = y;
+    y += m.height;
+  }
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const ImRect r(pos, ImVec2(pos.x + widest, pos.y + y));
+  ImGui::ItemSize(r.GetSize());
+  if (!ImGui::ItemAdd(r, 0)) return r;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  for (const PlacedText& p : placed) {
+    if (p.text.empty()) continue;
+    const LineMetrics& m = lines[static_cast<std::size_t>(p.line)];
+    float top = m.top;
+    switch (p.align) {
+      case RunAlign::Baseline: top += m.ascent - ascent_of(p.font, p.size); break;
+      case RunAlign::Top: break;
+      case RunAlign::Center: top += (m.height - p.size) / 2; break;
+      case RunAlign::Bottom: top += m.height - p.size; break;
+    }
+    dl->AddText(p.font, p.size, ImVec2(std::floor(pos.x + p.x), std::round(pos.y + top)), p.colour, p.text.data(),
+                p.text.data() + p.text.size());
+  }
+  return r;
+}
+
+bool link(const UiContext& ui, const char* id, std::string_view text, TextStyle style) {
+  push_text_style(ui, style);
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+  const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + size.x, w->DC.CursorPos.y + size.y));
+  ImGui::ItemSize(bb);
+  bool clicked = false;
+  const ImGuiID gid = w->GetID(id);
+  if (ImGui::ItemAdd(bb, gid)) {
+    bool hovered = false, held = false;
+    clicked = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
+    const ImU32 colour = to_imgui(ui.theme.current().visuals.hyperlink);
+    w->DrawList->AddText(bb.Min, colour, text.data(), text.data() + text.size());
+    if (hovered) {
+      ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+      const float y = std::round(bb.Max.y - 1.0f) + 0.5f;
+      w->DrawList->AddLine(ImVec2(bb.Min.x, y), ImVec2(bb.Max.x, y), colour, 1.0f);
+    }
+  }
+  pop_font();
+  return clicked;
+}
+
+bool button(const UiContext& ui, const char* label, const ButtonOptions& o) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems) return false;
+  const ThemeStyle& style = ui.theme.current();
+  if (o.family.empty()) {
+    push_text_style(ui, TextStyle::Button);
+  } else {
+    push_font(ui, o.family, o.font_size > 0 ? o.font_size : 14.0f);
+  }
+  const ImGuiID id = window->GetID(label);
+  const ImVec2 text = ImGui::CalcTextSize(label, nullptr, true);
+  const ImVec2 pad = style.spacing.button_padding;
+  const ImVec2 want(std::max(o.min_size.x, text.x + 2 * pad.x),
+                    std::max({o.min_size.y, text.y + 2 * pad.y, style.spacing.interact_height}));
+  const ImRect bb(window->DC.CursorPos, ImVec2(window->DC.CursorPos.x + want.x, window->DC.CursorPos.y + want.y));
+  ImGui::ItemSize(bb);
+  bool clicked = false;
+  if (ImGui::ItemAdd(bb, id)) {
+    bool hovered = false, held = false;
+    if (o.enabled) clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held);
+    const WidgetVisuals& wv = widget_visuals(
+        style.visuals, !o.enabled ? WidgetState::Inactive
+                       : held     ? WidgetState::Active
+                       : hovered  ? WidgetState::Hovered
+                                  : WidgetState::Inactive);
+    const float e = o.frame ? wv.expansion : 0.0f;
+    const ImVec2 min(bb.Min.x - e, bb.Min.y - e), max(bb.Max.x + e, bb.Max.y + e);
+    Color32 fill = o.fill.value_or(wv.weak_bg_fill);
+    Color32 fg = o.text.value_or(wv.fg_stroke.color);
+    Stroke stroke = wv.bg_stroke;
+    if (o.fill && hovered) stroke = style.visuals.hovered.bg_stroke;
+    if (!o.enabled) fill = faded(fill), fg = faded(fg), stroke.color = faded(stroke.color);
+    if (o.frame) {
+      window->DrawList->AddRectFilled(min, max, to_imgui(fill), wv.rounding);
+      if (stroke.width > 0) window->DrawList->AddRect(min, max, to_imgui(stroke.color), wv.rounding, 0, stroke.width);
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(fg));
+    ImGui::RenderTextClipped(bb.Min, bb.Max, label, nullptr, &text, ImVec2(0.5f, 0.5f), &bb);
+    ImGui::PopStyleColor();
+    if (o.tooltip != nullptr && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) ImGui::SetTooltip("%s", o.tooltip);
+  }
+  pop_font();
+  return clicked;
+}
+
+void spinner(const UiContext&, float size, const Color32& colour) {
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const ImRect bb(pos, ImVec2(pos.x + size, pos.y + size));
+  ImGui::ItemSize(bb);
+  if (!ImGui::ItemAdd(bb, 0)) return;
+  const float radius = size / 2 - 2;
+  const ImVec2 c(pos.x + size / 2, pos.y + size / 2);
+  const float t = static_cast<float>(ImGui::GetTime());
+  const float start = t * 4.0f;
+  const float sweep = 3.14159265f * (1.0f + 0.5f * std::sin(t * 2.0f));
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  dl->PathArcTo(c, radius, start, start + sweep, 24);
+  dl->PathStroke(to_imgui(colour), ImDrawFlags_None, 2.5f);
+  shell_request_redraw_in(1.0 / 30.0);  // the spinner turns while it is shown
+}

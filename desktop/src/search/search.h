@@ -1,0 +1,57 @@
+// The side panel's search and the top bar's questions in words, as the desktop shows them: the
+// ranked hits of the search box and what a question was read as.
+//
+// The question reader and the capability search are not part of this build yet: the search gives
+// no hits and no question is read as a capability. The records are complete, so everything that
+// shows them (the side panel's hit list, the reading and no-reading cards) is ready for them.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// One capability offered to the user.
+struct SearchHit {
+  std::string key;
+  std::string name;   // the capability's title
+  std::string topic;  // may be empty
+  std::string model_display;
+  std::string_view model_id;  // static text
+  float score = 0;
+};
+
+// One input value read from a question, as the input form shows it.
+struct ReadInput {
+  std::string name, value, unit;
+};
+
+// A question read as one capability.
+struct AskReading {
+  SearchHit hit;
+  std::vector<ReadInput> inputs;
+  std::vector<SearchHit> alternatives;  // at most 6, without `hit`
+  std::string outcome;
+  std::string message;
+  std::vector<std::string> needs;
+  std::optional<std::string> target;
+  bool has_answer = false;
+};
+
+// A question no capability reads: a message and at most six suggestions.
+struct AskNoReading {
+  std::string message;
+  std::vector<SearchHit> suggestions;
+};
+
+using AskDisplay = std::variant<AskReading, AskNoReading>;
+
+inline constexpr const char* NO_READING_MESSAGE =
+    "No model reads this question. Try other words, use a worked example's wording, or search on the left.";
+inline constexpr const char* EMPTY_QUESTION_MESSAGE = "Type a question, e.g. one of the worked examples.";
+
+// The ranked hits for the search box's text, at most `limit` of them. No hits for a blank text.
+std::vector<SearchHit> search_with_cache(std::string_view text, std::size_t limit);
+
+// What a question in words is read as.
+AskDisplay ask_in_words(std::string_view question);

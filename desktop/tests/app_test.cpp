@@ -1,0 +1,416 @@
+// The application's state and actions: start requests, opening and computing capabilities, which
+// worker messages a frame applies, questions carried into a capability, the theme switch, and
+// the keyboard shortcuts of a frame.
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <SDL_scancode.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/app.h"
+#include "thread.h"
+#include "ui_fixture.h"
+
+namespace {
+
+constexpr std::string_view MODEL = "energy_systems";
+constexpr std::string_view POWER = "energy_three_phase_power";
+
+// An App whose worker threads are held back: their bodies are kept and run (or not) by the test.
+struct TestApp {
+  std::unique_ptr<App> app = std::make_unique<App>(true);
+  std::vector<std::function<void()>> bodies;
+  bool threads_start = true;
+
+  TestApp() {
+    app->start_thread = [this](std::function<void()> body) {
+      if (!threads_start) return false;
+      bodies.push_back(std::move(body));
+      return true;
+    };
+    app->request_redraw = [] {};
+  }
+  App& operator*() { return *app; }
+  App* operator->() { return app.get(); }
+  CapabilityState& cap() { return *app->view.cap(); }
+  void run_threads() {
+    std::vector<std::function<void()>> now = std::move(bodies);
+    bodies.clear();
+    for (auto& b : now) b();
+  }
+};
+
+DisplayResult solved(std::string request = "{}") {
+  DisplayResult r;
+  r.outcome = "SOLVED";
+  r.solved = true;
+  r.request_text = std::move(request);
+  return r;
+}
+
+std::vector<RenderedFigure> figures(std::string_view slug) { return {RenderedFigure{std::string(slug), "t", "c", "<svg/>", nullptr}}; }
+
+void send(App& app, WorkerMessage m) { ASSERT_TRUE(app.sender.send(std::move(m))); }
+
+TEST(AppStart, StartRequests) {
+  struct Case {
+    std::optional<std::string> open, ask;
+    ViewKind view;
+    std::uint64_t seq;
+  };
+  const Case cases[] = {
+      {"energy_systems", {}, ViewKind::ModelOverview, 0},
+      {"energy_systems/", {}, ViewKind::ModelOverview, 0},
+      {"energy_systems/energy_three_phase_power", {}, ViewKind::Capability, 1},
+      {"energy_systems/energy_three_phase_powe", {}, ViewKind::Home, 0},
+      {"other/energy_three_phase_power", {}, ViewKind::Home, 0},
+      {"Energy_systems/energy_three_phase_power", {}, ViewKind::Home, 0},
+      {"--theme", {}, ViewKind::Home, 0},
+      {{}, {}, ViewKind::Home, 0},
+      // A question wins over the open request; a blank one is only put into the box.
+      {"energy_systems/energy_three_phase_power", "  ", ViewKind::Home, 0},
+      {"energy_systems/energy_three_phase_power", "What is the power?", ViewKind::Home, 0},
+  };
+  for (const Case& c : cases) {
+    TestApp t;
+    perform_start_request(*t, StartOptions{c.open, std::nullopt, c.ask});
+    const std::string what = c.open.value_or("-") + " | " + c.ask.value_or("-");
+    EXPECT_EQ(t->view.kind, c.view) << what;
+    EXPECT_EQ(t->seq, c.seq) << what;
+    EXPECT_EQ(t.bodies.size(), c.seq) << what;
+    EXPECT_EQ(t->ask_text, c.ask.value_or("")) << what;
+    if (c.view == ViewKind::ModelOverview) EXPECT_EQ(t->view.model_id, MODEL) << what;
+    if (c.view == ViewKind::Capability) EXPECT_EQ(t.cap().key, POWER) << what;
+  }
+}
+
+TEST(AppStart, QuestionsWithoutAReading) {
+  TestApp t;
+  t->ask_text = "  \t ";
+  ask_question(*t);  // a blank question changes nothing
+  EXPECT_FALSE(t->no_reading);
+  t->ask_text = " How much power does a motor draw? ";
+  ask_question(*t);
+  ASSERT_TRUE(t->no_reading);
+  EXPECT_EQ(t->no_reading->message, NO_READING_MESSAGE);
+  EXPECT_FALSE(t->reading);
+  EXPECT_EQ(t->view.kind, ViewKind::Home);
+  t->ask_text = "";
+  ask_question(*t);  // the previous card stays
+  EXPECT_TRUE(t->no_reading);
+}
+
+TEST(AppActions, OpenCapability) {
+  TestApp t;
+  t->reading_applied_to = CapRef{MODEL, std::string(POWER)};
+  open_capability(*t, MODEL, POWER, false);
+  ASSERT_EQ(t->view.kind, ViewKind::Capability);
+  CapabilityState& s = t.cap();
+  EXPECT_EQ(s.title, "Balanced three-phase power from line quantities");
+  EXPECT_EQ(s.topic, "Three-phase power");
+  ASSERT_NE(s.document, nullptr);
+  EXPECT_EQ(s.form.rows.size(), 5u);
+  EXPECT_TRUE(s.figures_dark);
+  EXPECT_FALSE(s.computing);
+  EXPECT_FALSE(s.result);
+  EXPECT_EQ(t->current, (CapRef{MODEL, std::string(POWER)}));
+  EXPECT_FALSE(t->reading_applied_to);
+  EXPECT_TRUE(t->scroll_to_top);
+  EXPECT_EQ(t->seq, 0u);
+  EXPECT_TRUE(t.bodies.empty());
+
+  // Another model or an unknown key leaves the open capability in place.
+  for (std::string_view key : {std::string_view("energy_three_phase"), std::string_view("")}) {
+    open_capability(*t, MODEL, key, true);
+    EXPECT_EQ(t.cap().key, POWER) << key;
+  }
+  open_capability(*t, "energy", POWER, true);
+  EXPECT_EQ(t.cap().key, POWER);
+  EXPECT_EQ(t->seq, 0u);
+  // Computing outside the capability view does nothing.
+  t->view = View::home();
+  start_compute(*t);
+  EXPECT_EQ(t->seq, 0u);
+  EXPECT_TRUE(t.bodies.empty());
+}
+
+TEST(AppActions, ComputeThreadThatCannotStartShowsAnError) {
+  TestApp t;
+  open_capability(*t, MODEL, POWER, false);
+  t.cap().figures = figures("old");
+  t.threads_start = false;
+  start_compute(*t);
+  CapabilityState& s = t.cap();
+  EXPECT_EQ(t->seq, 1u);
+  EXPECT_FALSE(s.computing);
+  ASSERT_TRUE(s.result);
+  EXPECT_FALSE(s.result->solved);
+  EXPECT_EQ(s.result->outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(s.result->message, COMPUTE_NOT_STARTED_MESSAGE);
+  EXPECT_TRUE(s.figures.empty());
+}
+
+TEST(AppActions, ComputesOnAWorkerThread) {
+  // The real road: a 64 MiB detached thread computes the worked example and sends its result.
+  App app(false);
+  app.request_redraw = [] {};
+  open_capability(app, MODEL, POWER, true);
+  ASSERT_TRUE(app.view.cap()->computing);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (app.view.cap()->computing && std::chrono::steady_clock::now() < until) {
+    drain_results(app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const CapabilityState& s = *app.view.cap();
+  ASSERT_TRUE(s.result);
+  EXPECT_TRUE(s.result->solved) << s.result->message;
+  ASSERT_FALSE(s.result->rows.empty());
+  EXPECT_EQ(s.result->rows[0].symbol, "P");
+  EXPECT_EQ(s.result->rows[0].unit, "W");
+  ASSERT_TRUE(s.figure_request);
+  EXPECT_EQ(*s.figure_request, s.result->request_text);
+  EXPECT_NE(s.figure_request->find("\"key\":\"energy_three_phase_power\""), std::string::npos);
+}
+
+TEST(AppFrame, WhichMessagesApply) {
+  // Each case: what happens before the message arrives, the message, and whether it lands.
+  struct Case {
+    const char* what;
+    std::function<void(TestApp&)> before;
+    std::function<WorkerMessage(const TestApp&)> message;
+    bool applied;
+  };
+  const auto computed = [](std::uint64_t seq) {
+    return [seq](const TestApp&) { return WorkerMessage{Computed{solved(), {}, seq, true}}; };
+  };
+  const auto rerendered = [](std::uint64_t seq, bool dark) {
+    return [seq, dark](const TestApp&) { return WorkerMessage{Rerendered{figures("new"), seq, dark}}; };
+  };
+  const auto compute_once = [](TestApp& t) { start_compute(*t); };
+  const auto compute_twice = [](TestApp& t) { start_compute(*t), start_compute(*t); };
+  const Case cases[] = {
+      {"the newest computation", compute_once, computed(1), true},
+      {"a superseded computation", compute_twice, computed(1), false},
+      {"the second of two", compute_twice, computed(2), true},
+      {"after going home", [](TestApp& t) { start_compute(*t), t->view = View::home(); }, computed(1), false},
+      {"after the overview", [](TestApp& t) { start_compute(*t), t->view = View::overview(MODEL); }, computed(1), false},
+      // Opening another capability (without computing it) leaves seq alone: the result of the
+      // first must not land in the second's view.
+      {"after opening another capability",
+       [](TestApp& t) { start_compute(*t), open_capability(*t, MODEL, "energy_synchronous_speed", false); },
+       computed(1), false},
+      {"after reopening the same capability",
+       [](TestApp& t) { start_compute(*t), open_capability(*t, MODEL, POWER, false); }, computed(1), false},
+      {"a re-render of the shown result", compute_once, rerendered(1, true), true},
+      {"a re-render after a new computation started", compute_twice, rerendered(1, true), false},
+      {"a re-render for the theme no longer in use", compute_once, rerendered(1, false), false},
+      {"a re-render in another capability's view",
+       [](TestApp& t) { start_compute(*t), open_capability(*t, MODEL, "energy_synchronous_speed", false); },
+       rerendered(1, true), false},
+  };
+  for (const Case& c : cases) {
+    TestApp t;
+    open_capability(*t, MODEL, POWER, false);
+    c.before(t);
+    const bool was_computing = t->view.cap() != nullptr && t->view.cap()->computing;
+    send(*t, c.message(t));
+    drain_results(*t);
+    const CapabilityState* s = t->view.cap();
+    const bool landed = s != nullptr && (s->result.has_value() || !s->figures.empty());
+    EXPECT_EQ(landed, c.applied) << c.what;
+    if (s != nullptr && !c.applied) EXPECT_EQ(s->computing, was_computing && s->request_seq == t->seq) << c.what;
+  }
+}
+
+TEST(AppFrame, AppliedMessagesReplaceWhatTheyCarry) {
+  TestApp t;
+  open_capability(*t, MODEL, POWER, false);
+  start_compute(*t);
+  send(*t, Computed{solved("{\"key\":1}"), figures("a"), 1, true});
+  send(*t, Rerendered{figures("b"), 1, true});
+  drain_results(*t);  // both, in arrival order
+  const CapabilityState& s = t.cap();
+  EXPECT_FALSE(s.computing);
+  ASSERT_TRUE(s.figure_request);
+  EXPECT_EQ(*s.figure_request, "{\"key\":1}");
+  ASSERT_EQ(s.figures.size(), 1u);
+  EXPECT_EQ(s.figures[0].slug, "b");  // a re-render replaces only the figures
+  EXPECT_TRUE(s.result && s.result->solved);
+  EXPECT_TRUE(s.figures_dark);
+}
+
+TEST(AppTheme, SwitchRerendersOnlyFiguresOfTheShownResult) {
+  UiContext& ui = test_ui();
+  TestApp t;
+  apply_theme(ui, true);
+  switch_theme(*t, ui);  // no capability view: no thread
+  EXPECT_FALSE(t->dark);
+  EXPECT_FALSE(ui.theme.dark);
+  switch_theme(*t, ui);
+  EXPECT_TRUE(t.bodies.empty());
+
+  open_capability(*t, MODEL, POWER, false);
+  start_compute(*t);
+  t.bodies.clear();
+  send(*t, Computed{solved(), figures("a"), 1, true});
+  drain_results(*t);
+  switch_theme(*t, ui);  // figures drawn dark, theme now light: one re-render
+  EXPECT_EQ(t.bodies.size(), 1u);
+  switch_theme(*t, ui);  // back to the figures' own theme: none
+  EXPECT_EQ(t.bodies.size(), 1u);
+
+  // While a computation runs, the shown (older) figures are not re-rendered onto it; its own
+  // figures, which come in the theme it started with, are drawn again when they arrive.
+  t.bodies.clear();
+  start_compute(*t);
+  t.bodies.clear();
+  switch_theme(*t, ui);
+  EXPECT_TRUE(t.bodies.empty());
+  send(*t, Computed{solved(), figures("c"), 2, true});
+  drain_results(*t);
+  EXPECT_EQ(t.bodies.size(), 1u);
+  EXPECT_EQ(t.cap().figures[0].slug, "c");
+  // A result without figures needs no re-render.
+  t.bodies.clear();
+  start_compute(*t);
+  t.bodies.clear();
+  send(*t, Computed{solved(), {}, 3, true});
+  drain_results(*t);
+  EXPECT_TRUE(t.bodies.empty());
+  apply_theme(ui, true);
+}
+
+// A reading of a question as if the reader had made it.
+AskReading reading_of(std::string_view key, std::vector<ReadInput> inputs, bool has_answer,
+                      std::vector<std::string> needs = {}) {
+  AskReading r;
+  r.hit.key = std::string(key);
+  r.hit.model_id = MODEL;
+  r.inputs = std::move(inputs);
+  r.has_answer = has_answer;
+  r.needs = std::move(needs);
+  return r;
+}
+
+TEST(AppActions, SwitchCapabilityCarriesTheReading) {
+  struct Case {
+    const char* what;
+    AskReading reading;
+    std::string_view open;
+    bool computes;
+    std::optional<std::string> focus;
+    std::vector<std::pair<std::string, std::string>> values;  // VL, IL, pf, connection, pf_type (value|unit)
+  };
+  const std::vector<ReadInput> two = {{"VL", "11", "kV"}, {"pf", "0.9", "1"}};
+  const Case cases[] = {
+      {"own reading with an answer", reading_of(POWER, two, true), POWER, true, std::nullopt,
+       {{"11", "kV"}, {"", "A"}, {"0.9", ""}, {"", ""}, {"", ""}}},
+      {"own reading without an answer: focus on what the reader needs", reading_of(POWER, two, false, {"IL"}), POWER,
+       false, "IL", {{"11", "kV"}, {"", "A"}, {"0.9", ""}, {"", ""}, {"", ""}}},
+      {"own reading without an answer: focus on the first required blank", reading_of(POWER, two, false), POWER, false,
+       "IL", {{"11", "kV"}, {"", "A"}, {"0.9", ""}, {"", ""}, {"", ""}}},
+      {"own reading of nothing", reading_of(POWER, {}, false), POWER, false, "VL",
+       {{"", "V"}, {"", "A"}, {"", ""}, {"", ""}, {"", ""}}},
+      {"another capability sharing no input: its worked example",
+       reading_of("energy_synchronous_speed", {{"f", "50", "Hz"}}, true), POWER,
+       true, std::nullopt, {{"400", "V"}, {"50", "A"}, {"0.8", ""}, {"star", ""}, {"", ""}}},
+      {"another capability sharing inputs, required ones blank", reading_of("energy_synchronous_speed", two, true), POWER,
+       false, "IL", {}},
+      {"another capability with every required input read",
+       reading_of("energy_synchronous_speed",
+                  {{"VL", "11", ""}, {"IL", "5", "kA"}, {"pf", "0.9", ""}, {"connection", "delta", "x"}}, false),
+       POWER, true, std::nullopt, {{"11", ""}, {"5", "kA"}, {"0.9", ""}, {"delta", ""}, {"", ""}}},
+  };
+  for (const Case& c : cases) {
+    TestApp t;
+    t->reading = c.reading;
+    switch_capability(*t, MODEL, c.open);
+    ASSERT_EQ(t->view.kind, ViewKind::Capability) << c.what;
+    EXPECT_EQ(t->reading_applied_to, (CapRef{MODEL, std::string(c.open)})) << c.what;
+    EXPECT_EQ(t->seq, c.computes ? 1u : 0u) << c.what;
+    EXPECT_EQ(t->focus_input, c.focus) << c.what;
+    const std::vector<InputRow>& rows = t.cap().form.rows;
+    for (std::size_t i = 0; i < c.values.size() && i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].value, c.values[i].first) << c.what << " " << rows[i].symbol;
+      EXPECT_EQ(rows[i].unit, c.values[i].second) << c.what << " " << rows[i].symbol;
+    }
+  }
+}
+
+TEST(AppActions, SwitchWithoutAReadingOpensAndComputes) {
+  TestApp t;
+  switch_capability(*t, MODEL, POWER);
+  EXPECT_EQ(t->seq, 1u);
+  EXPECT_FALSE(t->reading_applied_to);
+  // An unknown capability still records the switch.
+  t->reading = reading_of("energy_x", {}, true);
+  switch_capability(*t, MODEL, "energy_x");
+  EXPECT_EQ(t->reading_applied_to, (CapRef{MODEL, "energy_x"}));
+  EXPECT_EQ(t.cap().key, POWER);
+}
+
+// A frame of the test context with these keys pressed (as the SDL backend reports them).
+void frame_with_keys(App& app, UiContext& ui, std::initializer_list<int> keys, bool ctrl) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
+  io.KeyMap[ImGuiKey_KeyPadEnter] = SDL_SCANCODE_KP_ENTER;
+  io.KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
+  io.KeyMap[ImGuiKey_UpArrow] = SDL_SCANCODE_UP;
+  io.KeyMap[ImGuiKey_DownArrow] = SDL_SCANCODE_DOWN;
+  for (int k : keys) io.KeysDown[k] = true;
+  io.KeyCtrl = ctrl;
+  begin_test_frame(1320, 860);
+  app.update(ui);
+  ImGui::Render();
+  for (int k : keys) io.KeysDown[k] = false;
+  io.KeyCtrl = false;
+  begin_test_frame(1320, 860);  // the keys go up
+  app.update(ui);
+  ImGui::Render();
+}
+
+TEST(AppFrame, KeyboardShortcuts) {
+  UiContext& ui = test_ui();
+  TestApp t;
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
+  EXPECT_EQ(t->seq, 0u);  // Enter on the home view
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, true);
+  EXPECT_EQ(t->seq, 0u);
+  open_capability(*t, MODEL, POWER, false);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
+  EXPECT_EQ(t->seq, 1u);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_KP_ENTER}, false);
+  EXPECT_EQ(t->seq, 2u);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, true);
+  EXPECT_EQ(t->seq, 3u);
+  // Ctrl+K puts the keyboard into the search box; a plain Enter there does not compute, while
+  // Ctrl+Enter does (once).
+  frame_with_keys(*t, ui, {SDL_SCANCODE_K}, true);
+  EXPECT_FALSE(t->focus_search);
+  frame_with_keys(*t, ui, {}, false);
+  ASSERT_NE(GImGui->ActiveId, 0u);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, true);
+  EXPECT_EQ(t->seq, 4u);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
+  EXPECT_EQ(t->seq, 4u);
+}
+
+TEST(AppFrame, SearchBoxKeys) {
+  UiContext& ui = test_ui();
+  TestApp t;
+  t->search_text = "power";
+  t->focus_search = true;
+  frame_with_keys(*t, ui, {}, false);
+  frame_with_keys(*t, ui, {}, false);
+  // No hits: Up and Down stay at the first, Enter opens nothing, Escape empties the box.
+  frame_with_keys(*t, ui, {SDL_SCANCODE_DOWN}, false);
+  EXPECT_EQ(t->selected_hit, 0u);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_ESCAPE}, false);
+  EXPECT_EQ(t->search_text, "");
+  EXPECT_EQ(t->view.kind, ViewKind::Home);
+}
+
+}  // namespace
