@@ -413,4 +413,64 @@ TEST(AppFrame, SearchBoxKeys) {
   EXPECT_EQ(t->view.kind, ViewKind::Home);
 }
 
+// Draws one whole frame of the App `width` points wide; the style, colour and font stacks must come
+// back balanced.
+void draw_frame(App& app, UiContext& ui, float width) {
+  begin_test_frame(width, 860);
+  app.update(ui);
+  const ImGuiContext& g = *GImGui;
+  EXPECT_EQ(g.StyleVarStack.Size, 0) << width;
+  EXPECT_EQ(g.ColorStack.Size, 0) << width;
+  EXPECT_EQ(g.FontStack.Size, 0) << width;
+  EXPECT_EQ(g.CurrentWindowStack.Size, 1) << width;  // the implicit window only
+  ImGui::Render();
+}
+
+SearchHit hit(std::string_view key, std::string name) {
+  SearchHit h;
+  h.key = std::string(key);
+  h.name = std::move(name);
+  h.model_display = "Energy Systems";
+  h.model_id = MODEL;
+  return h;
+}
+
+TEST(AppFrame, EveryViewDraws) {
+  UiContext& ui = test_ui();
+  for (bool dark : {true, false}) {
+    apply_theme(ui, dark);
+    TestApp t;
+    t->dark = dark;
+    t->about_open = true;
+    t->no_reading = AskNoReading{"Not a question I read.", {hit(POWER, "Power"), hit("energy_synchronous_speed", "Speed")}};
+    t->ask_text = "some question";
+    for (float width : {760.0f, 1320.0f, 2400.0f}) draw_frame(*t, ui, width);  // home
+    t->view = View::overview(MODEL);
+    for (float width : {760.0f, 1320.0f}) draw_frame(*t, ui, width);
+
+    // A question read as three-phase power, with alternatives, then the capability with a result
+    // whose value is very long, and one that failed.
+    t->reading = reading_of(POWER, {{"VL", "400", "V"}}, false);
+    t->reading->message = "A value is still needed.";
+    t->reading->alternatives = {hit("energy_synchronous_speed", "Speed")};
+    switch_capability(*t, MODEL, POWER);
+    DisplayResult r = solved();
+    r.rows = {DisplayRow{"P", "real power", std::string(3000, '1'), std::string(3000, '1'), "W"},
+              DisplayRow{"n", "", "3", "3", ""}};
+    r.heading = "Power: P = V I";
+    r.assumptions = {"balanced load", "sinusoidal"};
+    r.explanation = "The load draws power.";
+    r.elapsed_ms = 0.25;
+    t.cap().result = r;
+    t.cap().computing = true;
+    t->search_text = "power";
+    for (float width : {760.0f, 1320.0f}) draw_frame(*t, ui, width);
+    t.cap().result = DisplayResult{"INVALID_INPUT", "Three-phase power: the power factor is out of range.", {}, "", {}, {}, 0, false, ""};
+    t.cap().computing = false;
+    t->search_text.clear();
+    for (float width : {760.0f, 1320.0f}) draw_frame(*t, ui, width);
+  }
+  apply_theme(ui, true);
+}
+
 }  // namespace

@@ -57,7 +57,7 @@ void topic_capabilities(App& app, const UiContext& ui, const IndexModel& m, cons
   for (const IndexCap& cap : topic.caps) {
     const bool selected = open != nullptr && open->model_record.id == m.id && open->key == cap.key;
     ImGui::PushID(cap.key.c_str());
-    if (ImGui::Selectable(cap.title.c_str(), selected)) clicks.open = cap.key;
+    if (selectable_wrapped("##capability", cap.title, selected)) clicks.open = cap.key;
     if (selected && reveal) {
       ImGui::SetScrollHereY(0.5f);
       app.request_redraw();  // the scroll happens in the next frame

@@ -227,16 +227,20 @@ ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_
       float w = width_of(f, run.size, token);
       if (wrap && !blank && x > 0 && x + w > wrap_width) ++line, x = 0;
       if (wrap && blank && x == 0 && line > 0) continue;  // no blanks at the start of a wrapped line
+      const float scale = run.size / f->FontSize;
       while (wrap && !blank && w > wrap_width && token.size() > 1) {
-        std::size_t k = 0, fit = 0;
-        while (k < token.size()) {
-          std::size_t n = k;
-          utf8_next(token, n);
-          if (fit > 0 && width_of(f, run.size, token.substr(0, n)) > wrap_width - x) break;
-          fit = k = n;
+        std::size_t fit = 0;
+        float fit_w = 0;
+        while (fit < token.size()) {
+          std::size_t n = fit;
+          const char32_t c = utf8_next(token, n);
+          const float advance = f->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * scale;
+          if (fit > 0 && fit_w + advance > wrap_width - x) break;
+          fit_w += advance;
+          fit = n;
         }
-        placed.push_back(PlacedText{f, run.size, colour, run.align, token.substr(0, fit), x, width_of(f, run.size, token.substr(0, fit)), line});
-        widest = std::max(widest, x + placed.back().width);
+        placed.push_back(PlacedText{f, run.size, colour, run.align, token.substr(0, fit), x, fit_w, line});
+        widest = std::max(widest, x + fit_w);
         token = token.substr(fit);
         w = width_of(f, run.size, token);
         ++line, x = 0;
@@ -281,11 +285,40 @@ ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_
   return r;
 }
 
+bool selectable_wrapped(const char* id, std::string_view text, bool selected) {
+  const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const bool clicked = ImGui::Selectable(id, selected, ImGuiSelectableFlags_None, ImVec2(0, size.y));
+  ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), pos, ImGui::GetColorU32(ImGuiCol_Text),
+                                      text.data(), text.data() + text.size(), wrap);
+  return clicked;
+}
+
 bool link(const UiContext& ui, const char* id, std::string_view text, TextStyle style) {
   push_text_style(ui, style);
   ImGuiWindow* w = ImGui::GetCurrentWindow();
-  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
-  const ImRect bb(w->DC.CursorPos, ImVec2(w->DC.CursorPos.x + size.x, w->DC.CursorPos.y + size.y));
+  ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize(), scale = size / font->FontSize;
+  const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  // The lines the text wraps into at the right edge of the layout area.
+  std::vector<std::string_view> lines;
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  float widest = 0;
+  while (p < end) {
+    const char* cut = font->CalcWordWrapPositionA(scale, p, end, wrap);
+    if (cut == p) cut = p + 1;  // at least one byte a line
+    std::string_view line(p, static_cast<std::size_t>(cut - p));
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    lines.push_back(line);
+    widest = std::max(widest, ImGui::CalcTextSize(line.data(), line.data() + line.size()).x);
+    p = cut;
+    while (p < end && *p == ' ') ++p;
+  }
+  if (lines.empty()) lines.emplace_back();
+  const ImVec2 pos = w->DC.CursorPos;
+  const ImRect bb(pos, ImVec2(pos.x + widest, pos.y + size * static_cast<float>(lines.size())));
   ImGui::ItemSize(bb);
   bool clicked = false;
   const ImGuiID gid = w->GetID(id);
@@ -293,11 +326,16 @@ bool link(const UiContext& ui, const char* id, std::string_view text, TextStyle 
     bool hovered = false, held = false;
     clicked = ImGui::ButtonBehavior(bb, gid, &hovered, &held);
     const ImU32 colour = to_imgui(ui.theme.current().visuals.hyperlink);
-    w->DrawList->AddText(bb.Min, colour, text.data(), text.data() + text.size());
-    if (hovered) {
-      ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-      const float y = std::round(bb.Max.y - 1.0f) + 0.5f;
-      w->DrawList->AddLine(ImVec2(bb.Min.x, y), ImVec2(bb.Max.x, y), colour, 1.0f);
+    if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    float y = pos.y;
+    for (std::string_view line : lines) {
+      w->DrawList->AddText(font, size, ImVec2(pos.x, y), colour, line.data(), line.data() + line.size());
+      if (hovered) {
+        const float u = std::round(y + size - 1.0f) + 0.5f;
+        w->DrawList->AddLine(ImVec2(pos.x, u), ImVec2(pos.x + ImGui::CalcTextSize(line.data(), line.data() + line.size()).x, u),
+                             colour, 1.0f);
+      }
+      y += size;
     }
   }
   pop_font();

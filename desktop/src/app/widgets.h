@@ -150,6 +150,10 @@ struct TextRun {
 // The runs laid out as one item, wrapped at `wrap_width` (none when <= 0). Returns its rectangle.
 ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_width);
 
+// A selectable label whose text wraps at the right edge of the layout area. Returns true when
+// clicked.
+bool selectable_wrapped(const char* id, std::string_view text, bool selected);
+
 // A text in the hyperlink colour with a pointing hand and an underline while hovered. Returns true
 // when clicked.
 bool link(const UiContext& ui, const char* id, std::string_view text, TextStyle style = TextStyle::Body);
