@@ -3,7 +3,7 @@
 #include <stb_truetype.h>
 
 #include "app/fonts.h"
-#include "app/utf8.h"
+#include "text.h"
 #include "ui_fixture.h"
 
 namespace {

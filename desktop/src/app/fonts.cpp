@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/ui.h"
-#include "app/utf8.h"
+#include "text.h"
 #include "embed.h"
 
 OL_EMBED_DECLARE(font_sans)

@@ -7,7 +7,7 @@
 #include "app/fonts.h"
 #include "app/shell.h"
 #include "app/ui.h"
-#include "app/utf8.h"
+#include "text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "app/fonts.h"
 #include "app/ui.h"
-#include "app/utf8.h"
+#include "text.h"
 #include "json.h"
 #include "math/formula.h"
 #include "math/nodes.h"

@@ -24,21 +24,11 @@ bool py_space(char32_t c) {
   }
 }
 
-// Decodes one UTF-8 character at s[i] (the text is valid UTF-8) and advances i.
-char32_t next_char(std::string_view s, std::size_t& i) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  int n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-  char32_t c = n == 1 ? b : n == 2 ? (b & 0x1f) : n == 3 ? (b & 0x0f) : (b & 0x07);
-  for (int k = 1; k < n && i + k < s.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
-  i += n;
-  return c;
-}
-
 // The position after the white space that starts at byte i.
 std::size_t skip_space(std::string_view s, std::size_t i) {
   while (i < s.size()) {
     std::size_t j = i;
-    if (!py_space(next_char(s, j))) break;
+    if (!py_space(utf8_next(s, j))) break;
     i = j;
   }
   return i;
@@ -48,7 +38,7 @@ std::string_view strip(std::string_view s) {
   std::size_t start = skip_space(s, 0);
   std::size_t end = start, i = start;
   while (i < s.size()) {
-    char32_t c = next_char(s, i);
+    char32_t c = utf8_next(s, i);
     if (!py_space(c)) end = i;
   }
   return s.substr(start, end - start);
@@ -178,7 +168,7 @@ std::vector<InputValue> char_items(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t start = i;
-    next_char(s, i);
+    utf8_next(s, i);
     out.push_back(InputValue(std::in_place_index<1>, std::string(s.substr(start, i - start))));
   }
   return out;
@@ -226,7 +216,7 @@ std::vector<InputValue> split_vector_text(std::string_view text) {
   };
   while (i < s.size()) {
     std::size_t at = i;
-    char32_t c = next_char(s, i);
+    char32_t c = utf8_next(s, i);
     if (c == ',' || c == ';' || py_space(c)) {
       flush(at);
       start = i;
@@ -284,7 +274,7 @@ bool weight_token(std::string_view t) {
   std::size_t run = 0;
   while (i < t.size()) {
     std::size_t j = i;
-    char32_t c = next_char(t, j);
+    char32_t c = utf8_next(t, j);
     if (c != '.' && !unicode_digit(c)) break;
     i = j, ++run;
   }
@@ -296,7 +286,7 @@ bool weight_token(std::string_view t) {
   std::size_t digits = 0;
   while (i < t.size()) {
     std::size_t j = i;
-    if (!unicode_digit(next_char(t, j))) return false;
+    if (!unicode_digit(utf8_next(t, j))) return false;
     i = j, ++digits;
   }
   return digits > 0;
@@ -309,7 +299,7 @@ std::vector<std::string_view> tokens(std::string_view s) {
   bool in_token = false;
   while (i < s.size()) {
     std::size_t at = i;
-    char32_t c = next_char(s, i);
+    char32_t c = utf8_next(s, i);
     if (py_space(c)) {
       if (in_token) out.push_back(s.substr(start, at - start));
       in_token = false;
@@ -331,7 +321,7 @@ std::optional<std::vector<std::string_view>> dash_edge(std::string_view piece) {
   auto name_end = [&](std::size_t i) {
     while (i < s.size() && !is_dash_at(s, i, len)) {
       std::size_t j = i;
-      if (py_space(next_char(s, j))) break;
+      if (py_space(utf8_next(s, j))) break;
       i = j;
     }
     return i;
