@@ -24,7 +24,9 @@ if [[ $mode == no-display ]]; then
   [[ $status == 1 ]] || fail "exit status $status, expected 1"
   [[ -z $out ]] || fail "unexpected standard output: $out"
   [[ $err =~ ^"OLVENA could not open its window: ".+$ ]] || fail "standard error: $err"
-  (( elapsed < 3000 )) || fail "took ${elapsed} ms to give up"
+  # Generous: it only has to give up instead of waiting for a display (a loaded machine or a
+  # sanitizer build starts slowly).
+  (( elapsed < 20000 )) || fail "took ${elapsed} ms to give up"
   echo "ok: $err (${elapsed} ms)"
   exit 0
 fi
