@@ -6,7 +6,7 @@
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/repr.h"
-#include "pympf.h"
+#include "pympf/mpf.h"
 
 namespace {
 

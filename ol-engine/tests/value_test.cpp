@@ -6,7 +6,7 @@
 #include "py/bignum.h"
 #include "py/repr.h"
 #include "py/value.h"
-#include "pympf.h"
+#include "pympf/mpf.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "py/compare.h"
 #include "py/hooks.h"
 #include "py/pymath.h"
-#include "pympf.h"
+#include "pympf/mpf.h"
 #include "text.h"
 
 // ---------------------------------------------------------------------------------------------

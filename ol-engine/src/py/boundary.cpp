@@ -6,7 +6,7 @@
 #include "py/bignum.h"
 #include "py/hooks.h"
 #include "py/repr.h"
-#include "pympf.h"
+#include "pympf/mpf.h"
 
 Value value_from_proc_arg(const ProcArg& arg) {
   switch (proc_arg_kind(arg)) {

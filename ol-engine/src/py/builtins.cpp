@@ -9,7 +9,7 @@
 #include "py/hooks.h"
 #include "py/pymath.h"
 #include "py/repr.h"
-#include "pympf.h"
+#include "pympf/mpf.h"
 #include "text.h"
 
 PyResult value_call(const Value& callee, std::span<const Value> args) {

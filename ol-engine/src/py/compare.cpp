@@ -6,7 +6,7 @@
 #include "py/arith.h"
 #include "py/bignum.h"
 #include "py/hooks.h"
-#include "pympf.h"
+#include "pympf/mpf.h"
 
 namespace {
 

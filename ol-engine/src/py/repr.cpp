@@ -6,7 +6,7 @@
 
 #include "py/bignum.h"
 #include "py/hooks.h"
-#include "pympf.h"
+#include "pympf/mpf.h"
 
 std::string int_to_text(std::int64_t n) {
   char buf[24];

@@ -9,4 +9,4 @@
 #include "py/pymath.h"
 #include "py/repr.h"
 #include "py/value.h"
-#include "pympf.h"
+#include "pympf/mpf.h"

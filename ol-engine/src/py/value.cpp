@@ -8,7 +8,7 @@
 
 #include "py/bignum.h"
 #include "py/hooks.h"
-#include "pympf.h"
+#include "pympf/mpf.h"
 
 Payload::~Payload() = default;
 

@@ -5,7 +5,7 @@
 // conversions and iteration.
 //
 // Arbitrary-size integers and rationals (the BigInt and Fraction payloads) are in py/bignum.h;
-// the mpf payload is in pympf.h. This header stays free of heavy includes.
+// the mpf payload is in pympf/mpf.h. This header stays free of heavy includes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
