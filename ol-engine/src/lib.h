@@ -19,6 +19,11 @@ struct NamedInput {
   InputValue value;
 };
 
+// Copies of an input value and of a list of named inputs, in order; nothing is shared with the
+// source (a JSON value is copied whole).
+inline InputValue input_value_clone(const InputValue& v) { return v; }
+inline std::vector<NamedInput> named_inputs_clone(const std::vector<NamedInput>& inputs) { return inputs; }
+
 // Never fails: strings give Text; numbers Int when their text is a 64-bit integer, else the
 // nearest Float (NaN for a text that reads as an infinity); everything else a deep copy as Json.
 InputValue json_to_input(const Json& v);

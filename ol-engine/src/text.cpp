@@ -1,5 +1,8 @@
 #include "text.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -61,6 +64,41 @@ std::size_t utf8_char_count(std::string_view s) {
   std::size_t n = 0;
   for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return n;
+}
+
+std::string str_change_case(std::string_view s, bool upper) {
+  bool ascii = true;
+  for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    if (upper) {
+      u.toUpper(icu::Locale::getRoot());
+    } else {
+      u.toLower(icu::Locale::getRoot());
+    }
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+  }
+  std::string out(s);
+  for (char& c : out) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string str_replace_all(std::string_view text, std::string_view pattern, std::string_view replacement) {
+  if (pattern.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  for (std::size_t hit; (hit = text.find(pattern, at)) != std::string_view::npos; at = hit + pattern.size()) {
+    out.append(text, at, hit - at);
+    out.append(replacement);
+  }
+  out.append(text, at);
+  return out;
 }
 
 std::string str_join(std::span<const std::string> texts, std::string_view sep) {

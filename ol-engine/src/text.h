@@ -33,6 +33,12 @@ void append_utf8(std::string& out, char32_t c);
 std::size_t utf8_char_count(std::string_view text);
 // The texts in order with the separator between each two.
 std::string str_join(std::span<const std::string> texts, std::string_view sep);
+// The full upper- or lower-case mapping of a text (ß upper-cases to SS; a capital sigma ending a
+// word lower-cases to ς); ASCII texts take a fast path.
+std::string str_change_case(std::string_view text, bool upper);
+// A copy of the text with every occurrence of `pattern` replaced, left to right, without overlaps
+// (an empty pattern replaces nothing).
+std::string str_replace_all(std::string_view text, std::string_view pattern, std::string_view replacement);
 
 // A buffer for `count` elements of `size` bytes aligned to `align`, or nullptr on a size overflow
 // or an allocation failure (the caller treats that as a fatal allocation error). Free it with

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "engine/solve.h"
 #include "json.h"
@@ -26,6 +27,18 @@ struct LastResult {
 
 // The calling thread's last-result slot: empty at the thread's start, released at its exit.
 std::optional<LastResult>& last_result_slot();
+
+// The cached result handed to the figure builder: a copy of the slot's outcome and its operation
+// count.
+struct CachedResult {
+  SolveOutcome outcome;
+  std::uint64_t ops = 0;
+};
+
+// A copy of the calling thread's stored computation when its key text equals `key` byte for byte.
+// An empty key text (a request that could not be written) is always a miss, so it can never reuse
+// the result of another unwritable request.
+std::optional<CachedResult> cached_result_for(std::string_view key);
 
 // Releases a cached computation (an empty one is left alone).
 void drop_last_result(std::optional<LastResult>& cached);

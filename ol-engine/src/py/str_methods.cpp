@@ -273,29 +273,7 @@ PyResult split(std::string_view s, Args args) {
 
 // ---- case --------------------------------------------------------------------------------------
 
-std::string icu_case(std::string_view s, bool upper) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-  if (upper) {
-    u.toUpper(icu::Locale::getRoot());
-  } else {
-    u.toLower(icu::Locale::getRoot());
-  }
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
-
-// Full upper- or lower-case mapping (ß upper-cases to SS; a capital sigma ending a word
-// lower-cases to ς).
-std::string change_case(std::string_view s, bool upper) {
-  if (!all_ascii(s)) return icu_case(s, upper);
-  std::string out(s);
-  for (char& c : out) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
+std::string change_case(std::string_view s, bool upper) { return str_change_case(s, upper); }
 
 // Every piece between spaces: its first character upper-cased, the rest lower-cased (in the
 // context of the whole piece, so that a final capital sigma becomes ς).

@@ -1,0 +1,17 @@
+// Stand-ins for the figure kinds this build does not draw yet: each gives nothing, so the entry
+// goes on with the next kind and the fallback charts. A kind that lands replaces its stand-in.
+#include "figures/kinds.h"
+
+std::vector<SweepAxis> rank_sweep_axes(FigureRunState&, const FigureBase&) { return {}; }
+std::optional<FigureProduct> figure_sweep_plot(FigureContext&, const SweepAxis&, std::size_t) { return std::nullopt; }
+std::optional<FigureProduct> figure_choice_comparison(FigureContext&) { return std::nullopt; }
+std::optional<FigureProduct> truth_table_figure(FigureContext&) { return std::nullopt; }
+std::vector<FigureProduct> figure_genotype(FigureContext&) { return {}; }
+std::optional<FigureProduct> graph_figure(FigureContext&) { return std::nullopt; }
+std::optional<FigureProduct> figure_plane_vectors(FigureContext&) { return std::nullopt; }
+std::optional<FigureProduct> figure_root_locus(FigureContext&) { return std::nullopt; }
+std::optional<FigureProduct> figure_line_plot(FigureContext&) { return std::nullopt; }
+std::optional<FigureProduct> figure_matrix_cells(FigureContext&) { return std::nullopt; }
+std::optional<FigureProduct> figure_letter_shift(FigureContext&) { return std::nullopt; }
+std::optional<FigureProduct> figure_several_answers(FigureContext&, const SweepAxis&, const SweepAxis&) { return std::nullopt; }
+std::optional<FigureProduct> figure_text_prefixes(FigureContext&) { return std::nullopt; }

@@ -1,0 +1,52 @@
+// Output values and their texts as the figures read and write them, and the copies of the call's
+// inputs with one quantity rewritten.
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/solve.h"
+#include "figures/records.h"
+
+// The outputs of an outcome as figure items (a formula capability gives its one answer).
+std::vector<OutputItem> figure_outputs(const Pack& pack, std::string_view key, const SolveOutcome& outcome);
+// A JSON number whose text reads as a finite float.
+std::optional<double> json_finite_number(const Json& v);
+std::optional<double> output_number(const std::vector<OutputItem>& items, const SeriesRef& ref);
+// Every element a finite number, or nothing.
+std::optional<std::vector<double>> json_finite_numbers(const std::vector<Json>& items);
+// "yes"/"no" for a boolean, a string of at most 48 characters; else nothing.
+std::optional<std::string> json_short_text(const Json& v);
+// "{name} = {value}{unit}" for captions and answer statements.
+std::optional<std::string> output_caption_item(const OutputItem& item);
+// The figures' text of an input value (the coercion's own input_value_text writes the text of its
+// messages, so this one lives in its own namespace).
+namespace fig {
+std::optional<std::string> input_value_text(const InputValue& v);
+}
+// A value written with a unit ("12.5 kW", "-3e-2 m", "7"), or nothing.
+std::optional<std::pair<double, std::string>> split_number_unit(std::string_view text);
+struct ComplexValue {
+  double re = 0, im = 0;
+};
+std::optional<ComplexValue> json_complex_value(const Json& v);
+std::string format_complex_short(ComplexValue c);
+// "{name}: {value}" for positions first..last-1, "no answer" for a missing number.
+std::vector<std::string> answer_texts(std::span<const std::string> names, std::span<const std::optional<double>> numbers,
+                                      std::size_t first, std::size_t last);
+
+// A copy of the inputs in which the swept quantity is written as the text of `x`. An element
+// index past the list's end leaves the inputs as they are.
+std::vector<NamedInput> sweep_inputs(const std::vector<NamedInput>& inputs, const SweepAxis& axis, double x);
+std::vector<NamedInput> inputs_with_text(const std::vector<NamedInput>& inputs, std::string_view name, std::string_view text);
+// The output's meaning (or name), capitalised, with ", entry {k}" and " ({unit})" as they apply.
+std::string series_label(const std::vector<OutputItem>& items, const SeriesRef& ref);
+// False when the candidate's whole value names one of the listed texts and its input is a number
+// or a vector.
+bool candidate_not_listed(const std::vector<std::string>& listed, const std::vector<InputDescriptor>& descriptors,
+                          const SweepAxis& candidate);
+// x rounded half away from zero and converted with saturation (NaN gives 0).
+std::int64_t round_to_i64(double x);
