@@ -7,9 +7,13 @@
 #include <set>
 
 #include "data/model_data.h"
+#include "embed.h"
 #include "lib/model.h"
 #include "math/formula.h"
 #include "pack/pack.h"
+
+OL_EMBED_DECLARE(model_document)
+OL_EMBED_DECLARE(model_index)
 
 namespace {
 
@@ -74,6 +78,27 @@ TEST(BuiltinModelData, IndexDocumentAndPackAgree) {
     }
   }
   for (const auto& [key, ex] : doc.explain) EXPECT_NE(doc.caps.find(key), nullptr) << key;
+}
+
+// The merged texts: the document's capabilities stand in the order of the index's topics, its
+// explanations in byte order of their keys, and its copy of the index row is the index's.
+TEST(BuiltinModelData, MergedDocumentFollowsTheIndex) {
+  JsonParseResult doc = json_parse(OL_EMBEDDED(model_document).text());
+  JsonParseResult index = json_parse(OL_EMBEDDED(model_index).text());
+  ASSERT_TRUE(doc.ok() && index.ok());
+  ASSERT_EQ(index.value->items().size(), 1u);
+  const Json& row = index.value->items()[0];
+  for (const char* key : {"id", "display", "field", "summary", "version", "topics"}) {
+    ASSERT_NE(doc.value->find(key), nullptr) << key;
+    EXPECT_EQ(*doc.value->find(key), *row.find(key)) << key;
+  }
+  std::vector<std::string> listed, caps, explained;
+  for (const Json& topic : row.find("topics")->items())
+    for (const Json& cap : topic.find("caps")->items()) listed.push_back(cap.items()[0].text());
+  for (const auto& [key, cap] : doc.value->find("caps")->members()) caps.push_back(key);
+  for (const auto& [key, ex] : doc.value->find("explain")->members()) explained.push_back(key);
+  EXPECT_EQ(caps, listed);
+  for (std::size_t i = 1; i < explained.size(); ++i) EXPECT_LT(explained[i - 1], explained[i]);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-// The capabilities built so far, against the committed transcriptions of their steps
-// (fixtures/gen_threephase.py, gen_machines.py, gen_transformers.py): every case through the
-// dispatcher with typed arguments, and every request through the engine's solve as the desktop
-// sends it.
+// The capabilities built so far, against the committed transcriptions of their steps: every
+// fixtures/cap_<name>.json (written by fixtures/gen_<name>.py), every case through the dispatcher
+// with typed arguments, and every request through the engine's solve as the desktop sends it.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,8 +16,6 @@ namespace {
 using proc_fixture::expect_value;
 using proc_fixture::f64;
 
-const char* const FIXTURES[] = {"fixtures/threephase.json", "fixtures/machines.json", "fixtures/transformers.json"};
-
 ProcArg typed_arg(const Json& typed) {
   const std::string& type = typed.items()[0].text();
   const Json& v = typed.items()[1];
@@ -29,12 +26,13 @@ ProcArg typed_arg(const Json& typed) {
 }
 
 TEST(Capabilities, DispatcherAnswersAsTheTranscriptions) {
+  EXPECT_GE(proc_fixture::capability_fixtures().size(), 3u);
   int cases = 0;
-  for (const char* path : FIXTURES) {
+  for (const std::string& path : proc_fixture::capability_fixtures()) {
     Json fx = proc_fixture::load(path);
     for (const Json& c : fx.find("run")->items()) {
       ++cases;
-      const std::string where = path + std::string(" ") + json_to_text(c);
+      const std::string where = path + " " + json_to_text(c);
       ProcInputs inputs;
       for (const auto& [name, typed] : c.find("args")->members()) inputs.emplace(name, typed_arg(typed));
       RunResult r = proc_run(c.find("key")->text(), inputs);
@@ -63,11 +61,11 @@ TEST(Capabilities, DispatcherAnswersAsTheTranscriptions) {
 TEST(Capabilities, SolveAnswersRequestsAsTheTranscriptions) {
   const Pack& pack = model_data().pack;
   int cases = 0;
-  for (const char* path : FIXTURES) {
+  for (const std::string& path : proc_fixture::capability_fixtures()) {
     Json fx = proc_fixture::load(path);
     for (const Json& c : fx.find("solve")->items()) {
       ++cases;
-      const std::string where = path + std::string(" ") + json_to_text(*c.find("inputs"));
+      const std::string where = path + " " + json_to_text(*c.find("inputs"));
       // The request as the desktop writes it and the engine reads it back.
       JsonParseResult request = json_parse(json_to_text(c));
       ASSERT_TRUE(request.ok());

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/model.h"
-#include "lib/module_constant.h"
+#include "procedures/module_constant.h"
 #include "procedures/irradiance.h"
 #include "procedures/shared.h"
 #include "py/runtime.h"

@@ -2,11 +2,14 @@
 // floats are Python reprs in strings (or "nan", "inf", "-inf"), null where an output has no JSON
 // number.
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,20 @@ inline Json load(const std::string& path) {
   JsonParseResult r = json_parse(ss.str());
   if (!r.ok()) ADD_FAILURE() << path << ": " << json_error_text(r.error);
   return r.ok() ? *r.value : Json();
+}
+
+// Every capability fixture, fixtures/cap_<name>.json, in name order.
+inline const std::vector<std::string>& capability_fixtures() {
+  static const std::vector<std::string> paths = [] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator("fixtures")) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with("cap_") && name.ends_with(".json")) out.push_back("fixtures/" + name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }();
+  return paths;
 }
 
 inline double f64(const Json& text) { return *parse_float_text(text.text()); }

@@ -171,9 +171,10 @@ class Reader {
       char c = peek();
       if (c == '[' || c == '{') {
         if (static_cast<int>(stack.size()) + 1 >= max_depth_) return fail_here("recursion limit exceeded");
-        ++pos_;
         Frame f;
         f.value = c == '[' ? Json::array() : Json::object();
+        f.value.set_start(static_cast<std::uint32_t>(pos_));
+        ++pos_;
         skip_ws();
         if (c == '[') {
           if (!at_end() && peek() == ']') {
@@ -271,6 +272,7 @@ class Reader {
 
   std::optional<Json> parse_scalar() {
     char c = peek();
+    const std::size_t start = pos_;
     Json v;
     if (c == 'n') {
       if (!match_word("null")) return std::nullopt;
@@ -292,6 +294,7 @@ class Reader {
       return fail_here("expected value");
     }
     mark(v);
+    v.set_start(static_cast<std::uint32_t>(start));
     return v;
   }
 

@@ -49,6 +49,10 @@ class Json {
   std::uint32_t line() const { return line_; }
   std::uint32_t column() const { return column_; }
   void set_position(std::uint32_t line, std::uint32_t column) { line_ = line, column_ = column; }
+  // Where the reader started reading this value: the byte offset of its first character in the
+  // text (0 when built in code). With the end position it gives the value's own text.
+  std::uint32_t start() const { return start_; }
+  void set_start(std::uint32_t offset) { start_ = offset; }
 
   // Number helpers: the text read as a signed 64-bit integer (digits only, optional sign), or as
   // the nearest double.
@@ -61,6 +65,7 @@ class Json {
   JsonType type_ = JsonType::Null;
   bool bool_ = false;
   std::uint32_t line_ = 0, column_ = 0;
+  std::uint32_t start_ = 0;
   std::string text_;
   std::vector<Json> items_;
   std::vector<JsonMember> members_;

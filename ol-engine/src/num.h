@@ -23,8 +23,3 @@ double math_log10(double x);
 double math_log1p(double x);
 // Base-2 logarithm by a 64-entry table; -inf at 0, NaN below 0 and for NaN.
 double log2_f64(double x);
-
-// True for the Unicode White_Space characters.
-bool is_unicode_white_space(char32_t c);
-// The text without leading and trailing Unicode white space.
-std::string_view trim_unicode_white_space(std::string_view text);

@@ -7,31 +7,42 @@
 #include <cstdlib>
 #include <new>
 
+namespace {
+
+// Decodes the code point starting at s[i], its length in `len`: a lead byte followed by enough
+// continuation bytes is read without further checks; any other byte reads as U+FFFD, one byte
+// long.
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  auto cont = [&](std::size_t k) { return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
+  auto cb = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
+  if (b < 0x80) {
+    len = 1;
+    return b;
+  }
+  if ((b & 0xE0) == 0xC0 && cont(1)) {
+    len = 2;
+    return (static_cast<char32_t>(b & 0x1F) << 6) | cb(1);
+  }
+  if ((b & 0xF0) == 0xE0 && cont(1) && cont(2)) {
+    len = 3;
+    return (static_cast<char32_t>(b & 0x0F) << 12) | (cb(1) << 6) | cb(2);
+  }
+  if ((b & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
+    len = 4;
+    return (static_cast<char32_t>(b & 0x07) << 18) | (cb(1) << 12) | (cb(2) << 6) | cb(3);
+  }
+  len = 1;
+  return 0xFFFD;
+}
+
+}  // namespace
+
 std::vector<char32_t> str_to_chars(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
-  std::size_t i = 0, n = s.size();
-  auto cont = [&](std::size_t k) { return i + k < n && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; };
-  auto cb = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
-  while (i < n) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      i += 1;
-    } else if ((b & 0xE0) == 0xC0 && cont(1)) {
-      out.push_back((static_cast<char32_t>(b & 0x1F) << 6) | cb(1));
-      i += 2;
-    } else if ((b & 0xF0) == 0xE0 && cont(1) && cont(2)) {
-      out.push_back((static_cast<char32_t>(b & 0x0F) << 12) | (cb(1) << 6) | cb(2));
-      i += 3;
-    } else if ((b & 0xF8) == 0xF0 && cont(1) && cont(2) && cont(3)) {
-      out.push_back((static_cast<char32_t>(b & 0x07) << 18) | (cb(1) << 12) | (cb(2) << 6) | cb(3));
-      i += 4;
-    } else {
-      out.push_back(0xFFFD);
-      i += 1;
-    }
-  }
+  std::size_t len = 1;
+  for (std::size_t i = 0; i < s.size(); i += len) out.push_back(decode_at(s, i, len));
   return out;
 }
 
@@ -130,4 +141,33 @@ void vec_free(void* p, std::size_t align) {
   std::fprintf(stderr, "memory allocation of %zu bytes failed\n", bytes);
   std::fflush(stderr);
   std::abort();
+}
+
+// ---------------------------------------------------------------------------------------------
+// White space
+
+bool is_unicode_white_space(char32_t c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x85) return false;
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_unicode_white_space(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t len = 1;
+    if (!is_unicode_white_space(decode_at(s, i, len))) break;
+    i += len;
+  }
+  std::size_t j = s.size();
+  while (j > i) {
+    std::size_t k = j - 1;  // start of the last code point
+    while (k > i && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80 && j - k < 4) --k;
+    std::size_t len = 1;
+    char32_t c = decode_at(s, k, len);
+    if (k + len != j || !is_unicode_white_space(c)) break;
+    j = k;
+  }
+  return s.substr(i, j - i);
 }

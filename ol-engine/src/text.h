@@ -1,4 +1,5 @@
-// Small text and buffer helpers: UTF-8 to code points and back, joining, checked allocation.
+// Small text and buffer helpers: UTF-8 to code points and back, Unicode white space, joining,
+// checked allocation.
 #pragma once
 #include <cstddef>
 #include <span>
@@ -29,6 +30,10 @@ inline char32_t utf8_next(std::string_view s, std::size_t& i) {
   return cp;
 }
 void append_utf8(std::string& out, char32_t c);
+// True for the Unicode White_Space characters.
+bool is_unicode_white_space(char32_t c);
+// The text without leading and trailing Unicode white space.
+std::string_view trim_unicode_white_space(std::string_view text);
 // Number of code points (bytes that are not UTF-8 continuation bytes).
 std::size_t utf8_char_count(std::string_view text);
 // The texts in order with the separator between each two.

@@ -6,7 +6,6 @@
 #include <span>
 #include <vector>
 
-#include "num.h"
 #include "text.h"
 
 namespace {

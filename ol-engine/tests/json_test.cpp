@@ -37,6 +37,28 @@ TEST(JsonReader, ValidDocumentsRoundTripCompactly) {
   }
 }
 
+TEST(JsonReader, EveryValueKnowsWhereItStartsAndEnds) {
+  const std::string text = "{\"a\": [1, \"x\\\"y\"],\n \"b\": {\"c\": -2.50}, \"d\": null}";
+  auto r = json_parse(text);
+  ASSERT_TRUE(r.ok());
+  // Each value's own text runs from its start offset to its end column on its end line.
+  const auto own_text = [&](const Json& v) {
+    std::size_t line_start = 0;
+    for (std::uint32_t l = 1; l < v.line(); ++l) line_start = text.find('\n', line_start) + 1;
+    return text.substr(v.start(), line_start + v.column() - v.start());
+  };
+  const Json& root = *r.value;
+  EXPECT_EQ(own_text(root), text);
+  const Json& a = *root.find("a");
+  EXPECT_EQ(own_text(a), "[1, \"x\\\"y\"]");
+  EXPECT_EQ(own_text(a.items()[0]), "1");
+  EXPECT_EQ(own_text(a.items()[1]), "\"x\\\"y\"");
+  EXPECT_EQ(own_text(*root.find("b")), "{\"c\": -2.50}");
+  EXPECT_EQ(own_text(*root.find("b")->find("c")), "-2.50");
+  EXPECT_EQ(own_text(*root.find("d")), "null");
+  EXPECT_EQ(Json::number("1").start(), 0u);
+}
+
 struct Bad {
   const char* in;
   const char* text;  // json_error_text

@@ -388,4 +388,22 @@ TEST(BuiltInPack, EveryProcedureAndFormIsWellFormed) {
   }
 }
 
+// The merged document: procedures in byte order of their keys; forms grouped by capability in
+// the same order, a form without a key belonging to the capability of the form before it.
+TEST(BuiltInPack, ProceduresAndFormsStandInKeyOrder) {
+  PackLoad r = load_pack();
+  ASSERT_TRUE(std::holds_alternative<Pack>(r));
+  const Pack& p = std::get<Pack>(r);
+  for (std::size_t i = 1; i < p.procedures.size(); ++i)
+    EXPECT_LT(p.procedures[i - 1].key, p.procedures[i].key) << i;
+  std::string capability;
+  for (const Json& f : p.forms) {
+    if (const Json* key = f.find("key")) {
+      EXPECT_LE(capability, key->text()) << key->text() << " after " << capability;
+      capability = key->text();
+    }
+    EXPECT_FALSE(capability.empty()) << "a form without a key comes first: " << f.find("q")->text();
+  }
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include "app/app.h"
 #include "app/theme.h"
-#include "num.h"
+#include "text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "app/fonts.h"
 #include "app/ui.h"
 #include "app/views.h"
-#include "num.h"
+#include "text.h"
 
 namespace {
 

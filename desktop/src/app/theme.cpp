@@ -342,9 +342,3 @@ const WidgetVisuals& widget_visuals(const Visuals& v, WidgetState s) {
   }
   return v.inactive;
 }
-
-bool theme_button(const UiContext& ui, const char* label, ImVec2 size) {
-  ButtonOptions o;
-  o.min_size = size;
-  return button(ui, label, o);
-}

@@ -148,10 +148,6 @@ void push_window_stroke(const UiContext& ui);
 void pop_window_stroke();
 
 // Widget frame of a state painted with the theme's visuals, as Dear ImGui's own frames cannot
-// (per-state rounding, stroke and expansion): for custom widgets such as the theme button below.
+// (per-state rounding, stroke and expansion): for custom widgets such as theme_button (widgets.h).
 enum class WidgetState { NonInteractive, Inactive, Hovered, Active, Open };
 const WidgetVisuals& widget_visuals(const Visuals& v, WidgetState s);
-// A button drawn with the per-state visuals, the button text style and padding, at least `size`
-// and the interactive height tall (button() in widgets.h takes further options). Returns true when
-// clicked.
-bool theme_button(const UiContext& ui, const char* label, ImVec2 size = ImVec2(0, 0));

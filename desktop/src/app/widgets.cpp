@@ -387,6 +387,12 @@ bool button(const UiContext& ui, const char* label, const ButtonOptions& o) {
   return clicked;
 }
 
+bool theme_button(const UiContext& ui, const char* label, ImVec2 size) {
+  ButtonOptions o;
+  o.min_size = size;
+  return button(ui, label, o);
+}
+
 void spinner(const UiContext&, float size, const Color32& colour) {
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const ImRect bb(pos, ImVec2(pos.x + size, pos.y + size));

@@ -170,6 +170,9 @@ struct ButtonOptions {
 };
 // A button drawn with the theme's per-state visuals and these options. Returns true when clicked.
 bool button(const UiContext& ui, const char* label, const ButtonOptions& o);
+// A button drawn with the per-state visuals, the button text style and padding, at least `size`
+// and the interactive height tall. Returns true when clicked.
+bool theme_button(const UiContext& ui, const char* label, ImVec2 size = ImVec2(0, 0));
 
 // A turning arc of the given height; keeps frames coming while it shows.
 void spinner(const UiContext& ui, float size, const Color32& colour);

@@ -11,9 +11,9 @@
 #include "figures/cache.h"
 #include "lib.h"
 #include "lib/model.h"
-#include "num.h"
 #include "py/arith.h"
 #include "py/repr.h"
+#include "text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "search/search.h"
 
-#include "num.h"
+#include "text.h"
 
 // Until the question reader exists the search finds nothing and every question is one that no
 // capability reads; these two functions are where it connects.

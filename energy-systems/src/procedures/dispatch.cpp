@@ -1,13 +1,34 @@
+// The procedures' file map. The capabilities fall into sixteen code groups: networks, operation,
+// solar_position, irradiance, clearsky, single_diode, pvwatts, wind, lines, faults, threephase,
+// machines, transformers, batteries, fuel_cells and hydrogen. A capability's compute function and
+// the comment stating its equation live in its group's file, procedures/<group>.{h,cpp}; its
+// pack data in ol-engine/data/pack/<group>.json, its model-document entry in
+// desktop/data/model/<group>.json. Helpers used by one group stay file-local in the group's .cpp;
+// coefficient tables are named constexpr arrays, apart from the calculation that reads them; only
+// checks used across groups go in procedures/shared.{h,cpp}. Each capability is one row of the
+// table below, in id order, binding its compute function with proc_compute<...>().
 #include "procedures/dispatch.h"
 
 #include <array>
 #include <initializer_list>
 
+#include "procedures/batteries.h"
+#include "procedures/clearsky.h"
+#include "procedures/faults.h"
+#include "procedures/fuel_cells.h"
+#include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
+#include "procedures/lines.h"
 #include "procedures/machines.h"
+#include "procedures/networks.h"
+#include "procedures/operation.h"
+#include "procedures/pvwatts.h"
 #include "procedures/run.h"
+#include "procedures/single_diode.h"
+#include "procedures/solar_position.h"
 #include "procedures/threephase.h"
 #include "procedures/transformers.h"
+#include "procedures/wind.h"
 #include "py/boundary.h"
 #include "py/runtime.h"
 

@@ -1,6 +1,6 @@
 #include "procedures/irradiance.h"
 
-#include "lib/module_constant.h"
+#include "procedures/module_constant.h"
 
 namespace {
 

@@ -9,15 +9,9 @@
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-
-bool is_int_kind(const Value& v) {
-  return v.is(ValueKind::Bool) || v.is(ValueKind::SmallInt) || v.is(ValueKind::BigInt);
-}
-
 // poles is an int and 2 <= poles and poles % 2 == 0 and poles <= 200, left to right.
 PyRes<bool> poles_admitted(const Value& poles) {
-  if (!is_int_kind(poles)) return false;
+  if (!proc_is_int(poles)) return false;
   PY_TRY(from_two, value_le(value_int(2), poles));
   if (!from_two) return false;
   PY_TRY(rest, value_mod(poles, value_int(2)));
@@ -31,7 +25,7 @@ PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n
   PROC_CHECK(proc_require_positive("the frequency", std::span<const Value>(&f, 1)));
   PY_TRY(poles_ok, poles_admitted(poles));
   PROC_CHECK(proc_require(poles_ok, "the number of poles must be an even whole number from 2 to 200"));
-  PROC_CHECK(proc_require(s.is(ValueKind::None) || n_r.is(ValueKind::None), "give the slip or the rotor speed, not both"));
+  PROC_CHECK(proc_require(proc_is_none(s) || proc_is_none(n_r), "give the slip or the rotor speed, not both"));
 
   PY_TRY(f120, value_mul(value_float(120.0), f));
   PY_TRY(n_sync, value_truediv(f120, poles));
@@ -42,7 +36,7 @@ PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n
   out.emplace_back(value_new_str("n_sync_rpm"), n_sync);
   out.emplace_back(value_new_str("omega_sync"), omega);
 
-  if (!s.is(ValueKind::None)) {
+  if (!proc_is_none(s)) {
     PROC_CHECK(proc_require_finite("the slip", s));
     PY_TRY(minus_one, value_neg(value_int(1)));
     PY_TRY(above, value_lt(minus_one, s));
@@ -59,7 +53,7 @@ PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n
     out.emplace_back(value_new_str("slip"), s);
     out.emplace_back(value_new_str("slip_frequency"), f_r);
   }
-  if (!n_r.is(ValueKind::None)) {
+  if (!proc_is_none(n_r)) {
     PROC_CHECK(proc_require_finite("the rotor speed", n_r));
     PY_TRY(n_r60, value_mul(n_r, value_int(60)));
     PY_TRY(two_pi, value_mul(value_int(2), value_float(PI)));

@@ -24,12 +24,6 @@ PyResult dict_get(const Value& d, const Value& key, const Value& fallback) {
 }
 
 
-bool is_sequence(const Value& v) { return v.is(ValueKind::List) || v.is(ValueKind::Tuple); }
-
-bool is_real_number(const Value& v) {
-  return v.is(ValueKind::SmallInt) || v.is(ValueKind::BigInt) || v.is(ValueKind::Float);
-}
-
 PyRes<bool> below_zero_floor(const Value& v) {
   PY_TRY(magnitude, builtin_abs(v));
   return value_lt(magnitude, value_float(RESIDUAL_ZERO_FLOOR));
@@ -80,8 +74,8 @@ PyResult proc_rerun_row(const CapabilityRow& row, const Value& inputs_dict) {
 }
 
 PyResult proc_residual_difference(const Value& a, const Value& b) {
-  if (is_sequence(a) || is_sequence(b)) {
-    if (!is_sequence(a) || !is_sequence(b)) return value_float(INF);
+  if (proc_is_sequence(a) || proc_is_sequence(b)) {
+    if (!proc_is_sequence(a) || !proc_is_sequence(b)) return value_float(INF);
     PY_TRY(len_a, builtin_len(a));
     PY_TRY(len_b, builtin_len(b));
     if (!value_eq(len_a, len_b)) return value_float(INF);
@@ -135,7 +129,7 @@ PyResult proc_compare_runs(const Value& first, const Value& second) {
     PY_TRY(d, proc_residual_difference(a, v));
     // Two real values that are both negligibly small count as equal.
     PY_TRY(positive, value_lt(value_int(0), d));
-    if (positive && is_real_number(v)) {
+    if (positive && proc_is_number(v)) {
       PY_TRY(v_small, below_zero_floor(v));
       if (v_small) {
         PY_TRY(a_small, below_zero_floor(a));
@@ -165,7 +159,7 @@ RunResult proc_wrap_result(PyResult first, const ProcInputs& inputs, const ProcR
     return RunNotHandled{};
   }
   const Value& result = first.value();
-  if (!result.is(ValueKind::Dict)) return RunNotHandled{};
+  if (!proc_is_dict(result)) return RunNotHandled{};
 
   RunSolved solved;
   {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/module_constant.h"
+#include "procedures/module_constant.h"
 #include "num.h"
 #include "py/format.h"
 #include "py/methods.h"
@@ -22,14 +22,10 @@ PyStatus proc_require(bool condition, std::string_view message) {
 
 namespace {
 
-bool is_real_kind(const Value& x) {
-  return x.is(ValueKind::Bool) || x.is(ValueKind::SmallInt) || x.is(ValueKind::BigInt) || x.is(ValueKind::Float);
-}
-
 // One element of a positivity check: a real kind, math.isfinite(x), then 0 < x (or 0 <= x),
 // stopping at the first test that fails.
 PyRes<bool> element_passes(const Value& x, bool zero_allowed) {
-  if (!is_real_kind(x)) return false;
+  if (!proc_is_real(x)) return false;
   PY_TRY(finite, math_call("isfinite", x));
   if (!value_truthy(finite)) return false;
   return zero_allowed ? value_le(value_int(0), x) : value_lt(value_int(0), x);
@@ -73,7 +69,7 @@ PyStatus proc_require_nonnegative(std::string_view names, std::span<const Value>
 }
 
 PyResult proc_require_finite(std::string_view names, const Value& value) {
-  bool ok = value.is(ValueKind::SmallInt) || value.is(ValueKind::BigInt) || value.is(ValueKind::Float);
+  bool ok = proc_is_number(value);
   if (ok) {
     PY_TRY(finite, math_call("isfinite", value));
     ok = value_truthy(finite);
@@ -83,7 +79,7 @@ PyResult proc_require_finite(std::string_view names, const Value& value) {
 }
 
 PyResult proc_pf_angle(const Value& pf, const Value& pf_type) {
-  bool ok = is_real_kind(pf);
+  bool ok = proc_is_real(pf);
   if (ok) {
     PY_TRY(above_zero, value_lt(value_int(0), pf));
     ok = above_zero;

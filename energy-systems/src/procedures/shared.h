@@ -1,6 +1,6 @@
-// What every procedure shares: the input checks that refuse unusable inputs with a sentence for
-// the user, the power-factor angle, the rounding of every output to 12 significant digits and
-// the square root of 3.
+// What every procedure shares: the kind tests, pi, the input checks that refuse unusable inputs
+// with a sentence for the user, the power-factor angle, the rounding of every output to 12
+// significant digits and the square root of 3.
 //
 // A failed check is a refusal: an error of kind Value whose text reaches the user after the
 // capability's name. Errors of the runtime operations the checks call pass through unchanged.
@@ -18,6 +18,29 @@
     auto proc_check_ = (expr);                             \
     if (!proc_check_.ok()) return std::move(proc_check_).error(); \
   } while (0)
+
+// Kind tests, as isinstance answers them: a bool is an int (True is 1), an int is not a float.
+inline bool proc_is_none(const Value& x) { return x.is(ValueKind::None); }
+inline bool proc_is_int(const Value& x) {
+  return x.is(ValueKind::Bool) || x.is(ValueKind::SmallInt) || x.is(ValueKind::BigInt);
+}
+inline bool proc_is_float(const Value& x) { return x.is(ValueKind::Float); }
+// A bool, an int or a float.
+inline bool proc_is_real(const Value& x) { return proc_is_int(x) || proc_is_float(x); }
+// An int or a float that is not a bool (isinstance(x, (int, float)) and not isinstance(x, bool)).
+inline bool proc_is_number(const Value& x) {
+  return x.is(ValueKind::SmallInt) || x.is(ValueKind::BigInt) || x.is(ValueKind::Float);
+}
+inline bool proc_is_complex(const Value& x) { return x.is(ValueKind::Complex); }
+inline bool proc_is_str(const Value& x) { return x.is(ValueKind::Str); }
+inline bool proc_is_list(const Value& x) { return x.is(ValueKind::List); }
+inline bool proc_is_tuple(const Value& x) { return x.is(ValueKind::Tuple); }
+// A list or a tuple.
+inline bool proc_is_sequence(const Value& x) { return proc_is_list(x) || proc_is_tuple(x); }
+inline bool proc_is_dict(const Value& x) { return x.is(ValueKind::Dict); }
+
+// The double nearest to pi, a plain constant (math.pi).
+inline constexpr double PI = 3.141592653589793;
 
 // Every output is rounded to this many significant digits.
 inline constexpr int OUTPUT_SIG_DIGITS = 12;

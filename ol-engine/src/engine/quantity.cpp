@@ -1,7 +1,7 @@
 #include "engine/quantity.h"
 
 #include "decimal.h"
-#include "num.h"
+#include "text.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include "engine/solve.h"
 #include "expr/bounds.h"
 #include "expr/eval.h"
-#include "num.h"
 #include "text.h"
 #include "units.h"
 

@@ -6,7 +6,7 @@
 #include "decimal.h"
 #include "embed.h"
 #include "pack/pack.h"
-#include "num.h"
+#include "text.h"
 #include "py/repr.h"
 
 OL_EMBED_DECLARE(pack)

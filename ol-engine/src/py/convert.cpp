@@ -4,6 +4,7 @@
 #include <string>
 
 #include "num.h"
+#include "text.h"
 #include "py/hooks.h"
 #include "py/repr.h"
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "num.h"
 #include "py/compare.h"
 #include "py/methods.h"
 #include "text.h"

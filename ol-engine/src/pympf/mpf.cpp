@@ -5,11 +5,11 @@
 #include <cmath>
 #include <string>
 
-#include "num.h"
 #include "py/bignum.h"
 #include "py/builtins.h"
 #include "py/repr.h"
 #include "pympf/kernels.h"
+#include "text.h"
 
 static_assert(sizeof(mp_limb_t) == 8, "64-bit limbs");
 static_assert(sizeof(mpfr_exp_t) == 8, "a 64-bit MPFR exponent holds the 32-bit range");

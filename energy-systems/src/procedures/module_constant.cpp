@@ -1,4 +1,4 @@
-#include "lib/module_constant.h"
+#include "procedures/module_constant.h"
 
 #include <cstdio>
 #include <cstdlib>

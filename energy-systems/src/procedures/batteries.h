@@ -1,0 +1,3 @@
+// Batteries.
+#pragma once
+#include "py/value.h"

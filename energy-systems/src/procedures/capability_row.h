@@ -1,0 +1,70 @@
+// The row of a capability in the dispatcher's table: its id, its compute function and its
+// inputs in the pack's order, each required or optional with how its default is made; and the
+// binding of a compute function with named parameters into a row.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "py/value.h"
+
+// How an optional input's default is made; Required marks a required input.
+enum class DefaultKind : std::uint8_t {
+  Required,
+  None,            // the None value
+  Float,           // a float literal
+  Int,             // an int literal
+  Str,             // a str literal
+  ShearExponent,   // int 1 / int 7 (proc_default_shear_exponent)
+  DegDT,           // -(0.0002677) (proc_default_degdt)
+  SolarConstant,   // the module constant SOLAR_CONSTANT
+  GatheredByName,  // an optional loss of the losses dict: no default at all
+};
+
+struct DispatchInput {
+  std::string symbol;
+  DefaultKind kind = DefaultKind::Required;
+  double number = 0.0;  // Float and Int defaults
+  std::string text;     // Str defaults
+  bool required() const { return kind == DefaultKind::Required; }
+};
+
+// A compute function: the arguments in the pack's input order, owned by the callee.
+using ComputeFn = PyResult (*)(std::span<Value> args);
+
+struct CapabilityRow {
+  std::string id;
+  ComputeFn compute = nullptr;  // null: not built yet, answered as not handled
+  std::size_t arity = 0;        // the compute function's parameter count
+  std::vector<DispatchInput> inputs;
+  // The capability whose given inputs are gathered into one dict argument, the dispatcher doing
+  // the run wrapper's steps itself.
+  bool losses_dict = false;
+};
+
+// Binds a compute function with named parameters into a table entry:
+// proc_compute<energy_wind_power_compute>() gives {adapter, parameter count}.
+template <class F>
+struct ComputeArity;
+template <class... A>
+struct ComputeArity<PyResult (*)(A...)> {
+  static constexpr std::size_t value = sizeof...(A);
+};
+
+template <auto F, std::size_t... I>
+PyResult proc_call_unpacked(std::span<Value> args, std::index_sequence<I...>) {
+  return F(std::move(args[I])...);
+}
+
+template <auto F>
+PyResult proc_compute_adapter(std::span<Value> args) {
+  return proc_call_unpacked<F>(args, std::make_index_sequence<ComputeArity<decltype(F)>::value>{});
+}
+
+template <auto F>
+constexpr std::pair<ComputeFn, std::size_t> proc_compute() {
+  return {&proc_compute_adapter<F>, ComputeArity<decltype(F)>::value};
+}

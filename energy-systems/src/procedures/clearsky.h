@@ -1,0 +1,3 @@
+// Clear-sky irradiance.
+#pragma once
+#include "py/value.h"

@@ -1,0 +1,3 @@
+// Short-circuit faults.
+#pragma once
+#include "py/value.h"

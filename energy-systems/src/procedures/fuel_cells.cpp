@@ -1,0 +1,1 @@
+#include "procedures/fuel_cells.h"

@@ -1,0 +1,3 @@
+// Fuel cells and electrolysers.
+#pragma once
+#include "py/value.h"

@@ -1,0 +1,1 @@
+#include "procedures/hydrogen.h"

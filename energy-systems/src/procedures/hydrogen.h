@@ -1,0 +1,3 @@
+// Hydrogen storage and compression.
+#pragma once
+#include "py/value.h"

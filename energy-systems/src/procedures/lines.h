@@ -1,0 +1,3 @@
+// Transmission lines and per-unit quantities.
+#pragma once
+#include "py/value.h"

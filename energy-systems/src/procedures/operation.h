@@ -1,0 +1,3 @@
+// Power-system operation: dispatch, frequency droop, power transfer and stability.
+#pragma once
+#include "py/value.h"

@@ -1,0 +1,1 @@
+#include "procedures/single_diode.h"

@@ -1,0 +1,3 @@
+// The single-diode model of a photovoltaic module.
+#pragma once
+#include "py/value.h"

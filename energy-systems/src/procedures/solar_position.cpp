@@ -1,0 +1,1 @@
+#include "procedures/solar_position.h"

@@ -1,0 +1,3 @@
+// Sun position and solar time.
+#pragma once
+#include "py/value.h"

@@ -1,0 +1,3 @@
+// Wind power.
+#pragma once
+#include "py/value.h"
