@@ -1,9 +1,6 @@
 // What the value runtime needs from modules that own value kinds of their own: the symbolic
-// algebra (Expr and Poly values) and the re module (Pattern and Match values).
-//
-// STAND-INS: py/hooks.cpp defines each of these so the runtime links and behaves sensibly while
-// those modules are missing (no Expr, Poly, Pattern or Match value can be made yet). A module that
-// lands provides its own definitions and deletes the matching stand-ins from py/hooks.cpp.
+// algebra (Expr and Poly values, defined in pysym.cpp) and the re module (Pattern and Match
+// values, defined in py/re_*.cpp). The runtime calls these without knowing those modules' types.
 #pragma once
 #include <cstdint>
 #include <optional>
