@@ -6,6 +6,7 @@
 // capability's name. Errors of the runtime operations the checks call pass through unchanged.
 #pragma once
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -67,6 +68,26 @@ PyResult proc_require_finite(std::string_view names, const Value& value);
 // The power-factor angle acos(pf) in radians, negated when pf_type is "leading"; refuses with
 // "the power factor must lie in (0, 1]" unless pf is a bool, int or float with 0 < pf <= 1.
 PyResult proc_pf_angle(const Value& pf, const Value& pf_type);
+
+// Tests chained as Python's `and` chains them: each a callable giving PyRes<bool>, in order; the
+// first false one, or the first error, ends the chain and the tests after it are not evaluated.
+template <class... Tests>
+PyRes<bool> proc_all_hold(Tests&&... tests) {
+  bool holds = true;
+  std::optional<PyErr> error;
+  auto step = [&](auto& test) {
+    if (!holds || error) return;
+    PyRes<bool> r = test();
+    if (r.ok()) {
+      holds = r.value();
+    } else {
+      error = std::move(r).error();
+    }
+  };
+  (step(tests), ...);
+  if (error) return std::move(*error);
+  return holds;
+}
 
 // A dict of outputs keyed by their symbols, in the order given.
 Value proc_dict(std::initializer_list<std::pair<std::string_view, Value>> pairs);
