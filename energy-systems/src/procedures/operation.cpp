@@ -1,1 +1,383 @@
 #include "procedures/operation.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "procedures/root.h"
+#include "procedures/shared.h"
+#include "py/runtime.h"
+
+namespace {
+
+constexpr std::int64_t DISPATCH_HALVINGS = 2000;
+
+PyResult at(const Value& seq, std::int64_t i) { return value_getitem(seq, value_int(i)); }
+
+PyResult min_max(const Value& a, const Value& b, bool is_max) {
+  const Value two[] = {a, b};
+  return builtin_minmax(two, is_max);
+}
+
+PyResult min_max_of(std::vector<Value> items, bool is_max) {
+  const Value one[] = {value_new_list(std::move(items))};
+  return builtin_minmax(one, is_max);
+}
+
+// lo < x < hi; the upper bound is tested only when the lower one holds.
+PyRes<bool> strictly_between(const Value& lo, const Value& x, const Value& hi) {
+  return proc_all_hold([&] { return value_lt(lo, x); }, [&] { return value_lt(x, hi); });
+}
+
+Value first_arg(std::span<const Value> args) { return args.empty() ? value_none() : args[0]; }
+
+// The outputs of all units at the incremental cost lambda: min(max((lambda - b)/(2 c), Pmin), Pmax).
+Value pf_dispatch_unit_outputs_fn(const Value& units) {
+  return value_new_function([units](std::span<const Value> args) -> PyResult {
+    const Value lambda = first_arg(args);
+    PY_TRY(rows, value_for_iter(units));
+    std::vector<Value> out;
+    while (std::optional<Value> unit = list_iter_next(rows)) {
+      const std::vector<Value>& u = unit->tuple().items;  // a, b, c, Pmin, Pmax
+      PY_TRY(num, value_sub(lambda, u[1]));
+      PY_TRY(den, value_mul(value_int(2), u[2]));
+      PY_TRY(x, value_truediv(num, den));
+      PY_TRY(floor, min_max(x, u[3], true));
+      PY_TRY(p, min_max(floor, u[4], false));
+      out.push_back(std::move(p));
+    }
+    return value_new_list(std::move(out));
+  });
+}
+
+// Total output at lambda minus the demand.
+Value pf_dispatch_balance_fn(const Value& unit_outputs, const Value& demand) {
+  return value_new_function([unit_outputs, demand](std::span<const Value> args) -> PyResult {
+    const Value lambda = first_arg(args);
+    PY_TRY(outputs, value_call(unit_outputs, std::span<const Value>(&lambda, 1)));
+    PY_TRY(total, builtin_sum(outputs));
+    return value_sub(total, demand);
+  });
+}
+
+constexpr std::string_view NO_STABLE_ANGLE = "no clearing angle keeps the system stable (the decelerating area is too small)";
+
+}  // namespace
+
+PyResult energy_power_angle_compute(Value V1, Value V2, Value X, Value P) {
+  const Value positive[] = {V1, V2, X};
+  PROC_CHECK(proc_require_positive("the voltages and the reactance", positive));
+  PY_TRY(V1V2, value_mul(V1, V2));
+  PY_TRY(Pmax, value_truediv(V1V2, X));
+  PY_TRY(P_abs, builtin_abs(P));
+  PY_TRY(below, value_lt(P_abs, Pmax));
+  PROC_CHECK(proc_require(below, "the power exceeds the steady-state limit V1 V2/X"));
+  PY_TRY(ratio, value_truediv(P, Pmax));
+  PY_TRY(delta, math_call("asin", ratio));
+
+  PY_TRY(delta_deg, math_call("degrees", delta));
+  // Q_sent = (V2 V2 - (V1 V2) cos delta) / X
+  PY_TRY(V2V2, value_mul(V2, V2));
+  PY_TRY(V1V2_s, value_mul(V1, V2));
+  PY_TRY(cos_s, math_call("cos", delta));
+  PY_TRY(along_s, value_mul(V1V2_s, cos_s));
+  PY_TRY(num_s, value_sub(V2V2, along_s));
+  PY_TRY(Q_sent, value_truediv(num_s, X));
+  // Q_received = ((V1 V2) cos delta - V1 V1) / X
+  PY_TRY(V1V2_r, value_mul(V1, V2));
+  PY_TRY(cos_r, math_call("cos", delta));
+  PY_TRY(along_r, value_mul(V1V2_r, cos_r));
+  PY_TRY(V1V1, value_mul(V1, V1));
+  PY_TRY(num_r, value_sub(along_r, V1V1));
+  PY_TRY(Q_received, value_truediv(num_r, X));
+  // margin = (100 (Pmax - P)) / Pmax
+  PY_TRY(headroom, value_sub(Pmax, P));
+  PY_TRY(scaled, value_mul(value_int(100), headroom));
+  PY_TRY(margin, value_truediv(scaled, Pmax));
+  return proc_round_outputs(proc_dict({{"delta_deg", delta_deg},
+                                       {"Pmax", Pmax},
+                                       {"Q_sent", Q_sent},
+                                       {"Q_received", Q_received},
+                                       {"margin_pct", margin}}));
+}
+
+PyResult energy_economic_dispatch_compute(Value costs, Value demand) {
+  PY_TRY(count, builtin_len(costs));
+  PY_TRY(some, value_le(value_int(1), count));
+  PROC_CHECK(proc_require(some, "give at least one generator"));
+
+  std::vector<Value> unit_rows;
+  PY_TRY(rows, value_for_iter(costs));
+  while (std::optional<Value> row = list_iter_next(rows)) {
+    PY_TRY(len, builtin_len(*row));
+    PROC_CHECK(proc_require(value_eq(len, value_int(5)),
+                            "each generator row is: a, b, c, Pmin, Pmax (cost a + b P + c P^2 in $/h, P in MW)"));
+    std::vector<Value> u;
+    for (std::int64_t i = 0; i < 5; ++i) {
+      PY_TRY(e, at(*row, i));
+      u.push_back(std::move(e));
+    }
+    PY_TRY(c_ok, value_lt(value_int(0), u[2]));
+    PROC_CHECK(proc_require(c_ok, "the quadratic cost coefficient c must be positive"));
+    PY_TRY(limits_ok, proc_all_hold([&] { return value_le(value_int(0), u[3]); }, [&] { return value_lt(u[3], u[4]); }));
+    PROC_CHECK(proc_require(limits_ok, "each generator needs 0 <= Pmin < Pmax"));
+    unit_rows.push_back(value_new_tuple(std::move(u)));
+  }
+  Value units = value_new_list(unit_rows);
+
+  auto column_sum = [&](std::size_t j) -> PyResult {
+    std::vector<Value> column;
+    for (const Value& u : unit_rows) column.push_back(u.tuple().items[j]);
+    return builtin_sum(value_new_list(std::move(column)));
+  };
+  PY_TRY(sum_min, column_sum(3));
+  PY_TRY(in_range, proc_all_hold([&] { return value_le(sum_min, demand); },
+                                  [&]() -> PyRes<bool> {
+                                    PY_TRY(sum_max, column_sum(4));
+                                    return value_le(demand, sum_max);
+                                  }));
+  PROC_CHECK(proc_require(in_range, "the demand must lie between the total minimum and total maximum output"));
+
+  Value unit_outputs = pf_dispatch_unit_outputs_fn(units);
+  // The incremental costs b + (2 c) P at every unit's lower and upper limit.
+  auto incremental_costs = [&](std::size_t limit) -> PyRes<std::vector<Value>> {
+    std::vector<Value> out;
+    for (const Value& unit : unit_rows) {
+      const std::vector<Value>& u = unit.tuple().items;
+      PY_TRY(c2, value_mul(value_int(2), u[2]));
+      PY_TRY(slope, value_mul(c2, u[limit]));
+      PY_TRY(cost, value_add(u[1], slope));
+      out.push_back(std::move(cost));
+    }
+    return out;
+  };
+  PY_TRY(at_min, incremental_costs(3));
+  PY_TRY(lowest, min_max_of(std::move(at_min), false));
+  PY_TRY(lo, value_sub(lowest, value_int(1)));
+  PY_TRY(at_max, incremental_costs(4));
+  PY_TRY(highest, min_max_of(std::move(at_max), true));
+  PY_TRY(hi, value_add(highest, value_int(1)));
+  Value balance = pf_dispatch_balance_fn(unit_outputs, demand);
+  PY_TRY(lambda0, proc_find_root(balance, lo, hi, value_int(DISPATCH_HALVINGS)));
+  PY_TRY(P, value_call(unit_outputs, std::span<const Value>(&lambda0, 1)));
+
+  std::optional<std::int64_t> first_free;
+  for (std::size_t i = 0; i < unit_rows.size() && !first_free; ++i) {
+    const std::vector<Value>& u = unit_rows[i].tuple().items;
+    PY_TRY(p, at(P, static_cast<std::int64_t>(i)));
+    PY_TRY(free, strictly_between(u[3], p, u[4]));
+    if (free) first_free = static_cast<std::int64_t>(i);
+  }
+  PROC_CHECK(proc_require(first_free.has_value(), "every unit is at a limit: the incremental cost is not unique"));
+  const std::vector<Value>& k = unit_rows[static_cast<std::size_t>(*first_free)].tuple().items;
+  PY_TRY(P_k, at(P, *first_free));
+  PY_TRY(c2, value_mul(value_int(2), k[2]));
+  PY_TRY(slope, value_mul(c2, P_k));
+  PY_TRY(lambda, value_add(k[1], slope));
+
+  // cost = sum of (a + b p) + (c p) p over the units and their outputs
+  PY_TRY(pairs, builtin_zip(std::vector<Value>{units, P}));
+  PY_TRY(pair_items, value_iter(pairs));
+  std::vector<Value> terms;
+  for (const Value& pair : pair_items) {
+    const std::vector<Value>& u = pair.tuple().items[0].tuple().items;
+    const Value& p = pair.tuple().items[1];
+    PY_TRY(bp, value_mul(u[1], p));
+    PY_TRY(linear, value_add(u[0], bp));
+    PY_TRY(cp, value_mul(u[2], p));
+    PY_TRY(cpp, value_mul(cp, p));
+    PY_TRY(term, value_add(linear, cpp));
+    terms.push_back(std::move(term));
+  }
+  PY_TRY(cost, builtin_sum(value_new_list(std::move(terms))));
+  return proc_round_outputs(proc_dict({{"lambda_", lambda}, {"P", P}, {"cost", cost}}));
+}
+
+PyResult energy_droop_sharing_compute(Value R, Value ratings, Value dP, Value f0, Value D) {
+  PY_TRY(n_R, builtin_len(R));
+  PY_TRY(n_S, builtin_len(ratings));
+  PY_TRY(paired, proc_all_hold([&]() -> PyRes<bool> { return value_eq(n_R, n_S); },
+                               [&] { return value_le(value_int(1), n_R); }));
+  PROC_CHECK(proc_require(paired, "give one droop and one rating per generator"));
+  PY_TRY(zipped, builtin_zip(std::vector<Value>{R, ratings}));
+  PY_TRY(generators, value_iter(zipped));
+  for (const Value& g : generators) {
+    const std::vector<Value>& rS = g.tuple().items;
+    PY_TRY(ok, proc_all_hold([&] { return value_lt(value_int(0), rS[0]); }, [&] { return value_lt(value_int(0), rS[1]); }));
+    PROC_CHECK(proc_require(ok, "droops and ratings must be positive"));
+  }
+  const Value frequency[] = {f0};
+  PROC_CHECK(proc_require_positive("the frequency", frequency));
+  const Value damping[] = {D};
+  PROC_CHECK(proc_require_nonnegative("the load damping D", damping));
+
+  // beta = sum of S / (r f0), plus D
+  std::vector<Value> stiffness;
+  for (const Value& g : generators) {
+    const std::vector<Value>& rS = g.tuple().items;
+    PY_TRY(rf, value_mul(rS[0], f0));
+    PY_TRY(s, value_truediv(rS[1], rf));
+    stiffness.push_back(std::move(s));
+  }
+  PY_TRY(total, builtin_sum(value_new_list(std::move(stiffness))));
+  PY_TRY(beta, value_add(total, D));
+  PY_TRY(neg_dP, value_neg(dP));
+  PY_TRY(df, value_truediv(neg_dP, beta));
+  PY_TRY(f, value_add(f0, df));
+  // each generator: ((-df) S) / (r f0)
+  std::vector<Value> dP_gen;
+  for (const Value& g : generators) {
+    const std::vector<Value>& rS = g.tuple().items;
+    PY_TRY(neg_df, value_neg(df));
+    PY_TRY(num, value_mul(neg_df, rS[1]));
+    PY_TRY(rf, value_mul(rS[0], f0));
+    PY_TRY(share, value_truediv(num, rf));
+    dP_gen.push_back(std::move(share));
+  }
+  PY_TRY(neg_D, value_neg(D));
+  PY_TRY(relief, value_mul(neg_D, df));
+  return proc_round_outputs(
+      proc_dict({{"df", df}, {"f", f}, {"dP_gen", value_new_list(std::move(dP_gen))}, {"dP_load_damping", relief}}));
+}
+
+PyResult energy_critical_clearing_compute(Value Pm, Value Pmax_pre, Value Pmax_fault, Value Pmax_post, Value H,
+                                          Value f) {
+  const Value positive[] = {Pm, Pmax_pre, Pmax_post};
+  PROC_CHECK(proc_require_positive("the mechanical power and the pre- and post-fault limits", positive));
+  const Value fault[] = {Pmax_fault};
+  PROC_CHECK(proc_require_nonnegative("the during-fault limit", fault));
+  PY_TRY(below_limits, proc_all_hold([&] { return value_lt(Pm, Pmax_pre); }, [&] { return value_lt(Pm, Pmax_post); }));
+  PROC_CHECK(proc_require(below_limits, "the mechanical power must be below the pre- and post-fault transfer limits"));
+  PY_TRY(accelerates, value_lt(Pmax_fault, Pm));
+  PROC_CHECK(proc_require(
+      accelerates, "the during-fault transfer limit must be below the mechanical power (otherwise the rotor does not accelerate)"));
+
+  const Value pi = value_float(PI);
+  PY_TRY(pre_ratio, value_truediv(Pm, Pmax_pre));
+  PY_TRY(d0, math_call("asin", pre_ratio));
+  PY_TRY(post_ratio, value_truediv(Pm, Pmax_post));
+  PY_TRY(post_angle, math_call("asin", post_ratio));
+  PY_TRY(dmax, value_sub(pi, post_angle));
+  PY_TRY(holds, value_lt(d0, dmax));
+  PROC_CHECK(proc_require(holds, "the post-fault network cannot hold the rotor"));
+
+  // c = (Pm (dmax - d0) + Pmax_post cos dmax - Pmax_fault cos d0) / (Pmax_post - Pmax_fault)
+  PY_TRY(swing, value_sub(dmax, d0));
+  PY_TRY(work, value_mul(Pm, swing));
+  PY_TRY(cos_max, math_call("cos", dmax));
+  PY_TRY(post_term, value_mul(Pmax_post, cos_max));
+  PY_TRY(partial, value_add(work, post_term));
+  PY_TRY(cos_0, math_call("cos", d0));
+  PY_TRY(fault_term, value_mul(Pmax_fault, cos_0));
+  PY_TRY(num, value_sub(partial, fault_term));
+  PY_TRY(den, value_sub(Pmax_post, Pmax_fault));
+  PY_TRY(c, value_truediv(num, den));
+  PY_TRY(c_ok, strictly_between(value_int(-1), c, value_int(1)));
+  PROC_CHECK(proc_require(c_ok, NO_STABLE_ANGLE));
+  PY_TRY(dcr, math_call("acos", c));
+  // A cosine between cos(delta0) and 1 gives an angle below delta0: the decelerating area falls
+  // short even for an instant clearing, so no clearing angle exists.
+  PY_TRY(above_initial, value_lt(d0, dcr));
+  PROC_CHECK(proc_require(above_initial, NO_STABLE_ANGLE));
+
+  PY_TRY(d0_deg, math_call("degrees", d0));
+  PY_TRY(dmax_deg, math_call("degrees", dmax));
+  PY_TRY(dcr_deg, math_call("degrees", dcr));
+  Value out = proc_dict({{"delta0_deg", d0_deg}, {"delta_max_deg", dmax_deg}, {"delta_cr_deg", dcr_deg}});
+
+  const bool has_H = !value_is(H, value_none()), has_f = !value_is(f, value_none());
+  if (has_H || has_f) {
+    PROC_CHECK(proc_require(has_H && has_f, "the clearing time needs both H and f"));
+    const Value inertia[] = {H, f};
+    PROC_CHECK(proc_require_positive("H and f", inertia));
+    PROC_CHECK(proc_require(value_eq(Pmax_fault, value_int(0)),
+                            "a closed-form clearing time exists only for a fault with zero transfer (Pmax_fault = 0)"));
+    // t_cr = sqrt(((4 H) (dcr - d0)) / (((2 pi) f) Pm))
+    PY_TRY(H4, value_mul(value_int(4), H));
+    PY_TRY(advance, value_sub(dcr, d0));
+    PY_TRY(top, value_mul(H4, advance));
+    PY_TRY(two_pi, value_mul(value_int(2), pi));
+    PY_TRY(omega, value_mul(two_pi, f));
+    PY_TRY(bottom, value_mul(omega, Pm));
+    PY_TRY(q, value_truediv(top, bottom));
+    PY_TRY(t_cr, math_call("sqrt", q));
+    PROC_CHECK(value_setitem(out, value_new_str("t_cr"), t_cr));
+  }
+  return proc_round_outputs(out);
+}
+
+PyResult energy_two_bus_load_flow_compute(Value Vs, Value R, Value X, Value P, Value Q) {
+  const Value sending[] = {Vs};
+  PROC_CHECK(proc_require_positive("the sending-end voltage", sending));
+  const Value line[] = {R, X};
+  PROC_CHECK(proc_require_nonnegative("the line resistance and reactance", line));
+  PY_TRY(RX, value_add(R, X));
+  PY_TRY(nonzero, value_lt(value_int(0), RX));
+  PROC_CHECK(proc_require(nonzero, "the line impedance must not be zero"));
+  const Value load[] = {P};
+  PROC_CHECK(proc_require_nonnegative("the load real power", load));
+
+  // b = 2 (P R + Q X) - Vs Vs
+  PY_TRY(PR, value_mul(P, R));
+  PY_TRY(QX, value_mul(Q, X));
+  PY_TRY(PR_QX, value_add(PR, QX));
+  PY_TRY(twice, value_mul(value_int(2), PR_QX));
+  PY_TRY(VsVs, value_mul(Vs, Vs));
+  PY_TRY(b, value_sub(twice, VsVs));
+  // disc = b b - (4 (P P + Q Q)) (R R + X X)
+  PY_TRY(bb, value_mul(b, b));
+  PY_TRY(PP, value_mul(P, P));
+  PY_TRY(QQ, value_mul(Q, Q));
+  PY_TRY(S2, value_add(PP, QQ));
+  PY_TRY(S2_4, value_mul(value_int(4), S2));
+  PY_TRY(RR, value_mul(R, R));
+  PY_TRY(XX, value_mul(X, X));
+  PY_TRY(Z2, value_add(RR, XX));
+  PY_TRY(product, value_mul(S2_4, Z2));
+  PY_TRY(disc, value_sub(bb, product));
+  PY_TRY(solvable, value_le(value_int(0), disc));
+  PROC_CHECK(proc_require(solvable, "the load exceeds what the line can deliver: the load flow has no solution"));
+
+  // Vr^2 = (-b + sqrt(disc)) / 2, the larger root
+  PY_TRY(neg_b, value_neg(b));
+  PY_TRY(root, math_call("sqrt", disc));
+  PY_TRY(upper, value_add(neg_b, root));
+  PY_TRY(Vr2, value_truediv(upper, value_int(2)));
+  PY_TRY(Vr, math_call("sqrt", Vr2));
+  // Vs as a phasor against Vr: Vr + (P R + Q X)/Vr + j (P X - Q R)/Vr
+  PY_TRY(PR_re, value_mul(P, R));
+  PY_TRY(QX_re, value_mul(Q, X));
+  PY_TRY(along, value_add(PR_re, QX_re));
+  PY_TRY(along_Vr, value_truediv(along, Vr));
+  PY_TRY(Vs_re, value_add(Vr, along_Vr));
+  PY_TRY(PX, value_mul(P, X));
+  PY_TRY(QR, value_mul(Q, R));
+  PY_TRY(across, value_sub(PX, QR));
+  PY_TRY(Vs_im, value_truediv(across, Vr));
+  // I = hypot(P, Q) / (SQRT3 Vr)
+  PY_TRY(S, math_hypot(P, Q));
+  PY_TRY(sqrt3, sqrt3_get());
+  PY_TRY(sqrt3_Vr, value_mul(sqrt3, Vr));
+  PY_TRY(I, value_truediv(S, sqrt3_Vr));
+  // k = (P P + Q Q) / Vr^2
+  PY_TRY(PP_k, value_mul(P, P));
+  PY_TRY(QQ_k, value_mul(Q, Q));
+  PY_TRY(S2_k, value_add(PP_k, QQ_k));
+  PY_TRY(k, value_truediv(S2_k, Vr2));
+
+  PY_TRY(angle, math_atan2(Vs_im, Vs_re));
+  PY_TRY(angle_deg, math_call("degrees", angle));
+  PY_TRY(delta_deg, value_neg(angle_deg));
+  PY_TRY(P_loss, value_mul(k, R));
+  PY_TRY(Q_loss, value_mul(k, X));
+  PY_TRY(drop, value_sub(Vs, Vr));
+  PY_TRY(drop100, value_mul(value_int(100), drop));
+  PY_TRY(drop_pct, value_truediv(drop100, Vs));
+  return proc_round_outputs(proc_dict({{"Vr", Vr},
+                                       {"delta_deg", delta_deg},
+                                       {"I", I},
+                                       {"P_loss", P_loss},
+                                       {"Q_loss", Q_loss},
+                                       {"voltage_drop_pct", drop_pct}}));
+}
