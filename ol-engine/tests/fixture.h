@@ -30,6 +30,18 @@ inline std::vector<std::vector<std::string>> read(const std::string& path) {
   return rows;
 }
 
+// The fields of s between the separators (one empty field for an empty text).
+inline std::vector<std::string> split(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t k = s.find(sep, start);
+    out.push_back(s.substr(start, k == std::string::npos ? std::string::npos : k - start));
+    if (k == std::string::npos) return out;
+    start = k + 1;
+  }
+}
+
 inline double f64(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
 
 inline std::string unhex(const std::string& h) {

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "py/arith.h"
+#include "pympf/eval.h"
 #include "pympf/kernels.h"
 #include "pympf/mpf.h"
 
@@ -71,5 +72,20 @@ void BM_MpfMul(benchmark::State& state) {
   working_precision() = 53;
 }
 BENCHMARK(BM_MpfMul);
+
+// x*sin(x) + exp(x) at 100 bits.
+void BM_MpfEvalExpr(benchmark::State& state) {
+  working_precision() = 100;
+  Expr x = expr_symbol("x");
+  Expr e = expr_add(expr_mul(x, expr_func(ExprFuncKind::Sin, x)), expr_func(ExprFuncKind::Exp, x));
+  const std::string names[] = {"x"};
+  const MpFloat args[] = {argument(100)};
+  for (auto _ : state) {
+    auto r = mpf_eval_expr(e, names, args, 100);
+    benchmark::DoNotOptimize(r);
+  }
+  working_precision() = 53;
+}
+BENCHMARK(BM_MpfEvalExpr);
 
 }  // namespace

@@ -14,16 +14,6 @@ namespace {
 
 using Kw = std::pair<std::string, Value>;
 
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t k = s.find(sep, start);
-    out.push_back(s.substr(start, k == std::string::npos ? std::string::npos : k - start));
-    if (k == std::string::npos) return out;
-    start = k + 1;
-  }
-}
 
 Value decode(const std::string& s) {
   std::string body = s.substr(2);
@@ -32,7 +22,7 @@ Value decode(const std::string& s) {
     case 'i': return bigint_to_value(mpz_class(body));
     case 'b': return value_bool(body == "1");
     case 'c': {
-      auto parts = split(body, ',');
+      auto parts = fixture::split(body, ',');
       return value_complex(fixture::f64(parts[0]), fixture::f64(parts[1]));
     }
     case 'm': return value_new_mpf(mpfcodec::parse(body));
@@ -40,7 +30,7 @@ Value decode(const std::string& s) {
     case 'L': {
       std::vector<Value> items;
       if (!body.empty())
-        for (const auto& item : split(body, '/')) items.push_back(decode(item));
+        for (const auto& item : fixture::split(body, '/')) items.push_back(decode(item));
       return value_new_list(std::move(items));
     }
   }
@@ -81,13 +71,13 @@ bool matches(const PyResult& got, const std::string& want, const std::string& ch
   std::string body = want.substr(2);
   if (want[0] == 'f') return v.is(ValueKind::Float) && close(v.as_float(), fixture::f64(body));
   if (want[0] == 'c') {
-    auto parts = split(body, ',');
+    auto parts = fixture::split(body, ',');
     return v.is(ValueKind::Complex) && close(v.complex_re(), fixture::f64(parts[0])) &&
            close(v.complex_im(), fixture::f64(parts[1]));
   }
   if (want[0] == 'l') {
     if (!v.is(ValueKind::List)) return false;
-    auto parts = body.empty() ? std::vector<std::string>{} : split(body, '/');
+    auto parts = body.empty() ? std::vector<std::string>{} : fixture::split(body, '/');
     const auto& items = v.list().items;
     if (items.size() != parts.size()) return false;
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -103,10 +93,10 @@ TEST(Mpmath, CallsAgainstTranscriptionsAndMpmath) {
   for (const auto& r : fixture::read("fixtures/mpmath.txt")) {
     std::vector<Value> args;
     if (r[3] != "-")
-      for (const auto& a : split(r[3], ';')) args.push_back(decode(a));
+      for (const auto& a : fixture::split(r[3], ';')) args.push_back(decode(a));
     std::vector<Kw> kwargs;
     if (r[4] != "-")
-      for (const auto& k : split(r[4], ';')) {
+      for (const auto& k : fixture::split(r[4], ';')) {
         std::size_t eq = k.find('=');
         kwargs.emplace_back(k.substr(0, eq), decode(k.substr(eq + 1)));
       }

@@ -1,6 +1,7 @@
 #include "pympf/kernels.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <gmpxx.h>
 #include <vector>
@@ -80,216 +81,176 @@ bool mp_fixed_constant(mpz_ptr out, MpFixedKind kind, std::uint64_t w, const MpC
 }
 
 // ---------------------------------------------------------------------------------------------
-// Signed 256-bit fixed-point arithmetic for working widths below 251 bits: the same numbers as
-// the arbitrary-size path, without allocation. An operation whose result does not fit sets
-// `overflow`, and the caller redoes the work with arbitrary-size integers.
+// Fixed-point series
 
 namespace {
 
-using u128 = unsigned __int128;
+constexpr int SERIES_CAP = 400;
 
-struct I256 {
-  std::uint64_t m[4] = {0, 0, 0, 0};  // magnitude, least significant first
+// ---- the series over GMP's limb arithmetic ---------------------------------------------------
+// A signed number is a magnitude (limbs, least significant first, no high zero limbs) and a sign.
+
+struct Fix {
+  std::vector<mp_limb_t> d;
+  mp_size_t n = 0;
   bool neg = false;
-  bool is_zero() const { return (m[0] | m[1] | m[2] | m[3]) == 0; }
+  explicit Fix(std::size_t cap) : d(cap + 1, 0) {}
+  bool is_zero() const { return n == 0; }
+  void normalize() {
+    while (n > 0 && d[static_cast<std::size_t>(n - 1)] == 0) --n;
+    if (n == 0) neg = false;
+  }
+  void set_power_of_two(std::uint64_t w) {
+    n = static_cast<mp_size_t>(w / 64 + 1);
+    std::fill(d.begin(), d.begin() + n, 0);
+    d[w / 64] = mp_limb_t{1} << (w % 64);
+    neg = false;
+  }
+  void set(mpz_srcptr z) {
+    n = static_cast<mp_size_t>(mpz_size(z));
+    std::copy_n(mpz_limbs_read(z), n, d.begin());
+    neg = mpz_sgn(z) < 0;
+  }
+  void get(mpz_ptr z) const {
+    mp_limb_t* out = mpz_limbs_write(z, std::max<mp_size_t>(n, 1));
+    std::copy_n(d.begin(), n, out);
+    mpz_limbs_finish(z, neg ? -n : n);
+  }
 };
 
-bool i256_from(I256& out, mpz_srcptr z) {
-  std::size_t n = mpz_size(z);
-  if (n > 4) return false;
-  out = I256{};
-  for (std::size_t i = 0; i < n; ++i) out.m[i] = mpz_getlimbn(z, static_cast<mp_size_t>(i));
-  out.neg = mpz_sgn(z) < 0;
-  return true;
-}
-
-void i256_to(mpz_ptr z, const I256& a) {
-  mp_limb_t* d = mpz_limbs_write(z, 4);
-  int n = 4;
-  for (int i = 0; i < 4; ++i) d[i] = a.m[i];
-  while (n > 0 && d[n - 1] == 0) --n;
-  mpz_limbs_finish(z, a.neg ? -n : n);
-}
-
-int cmp_mag(const I256& a, const I256& b) {
-  for (int i = 3; i >= 0; --i) {
-    if (a.m[i] != b.m[i]) return a.m[i] < b.m[i] ? -1 : 1;
+// out = floor(a x b / 2^w) with the product's sign; out must not alias a or b. `prod` is scratch.
+void fix_mul_shift_floor(Fix& out, const Fix& a, const Fix& b, std::uint64_t w, std::vector<mp_limb_t>& prod) {
+  out.neg = a.neg != b.neg;
+  if (a.is_zero() || b.is_zero()) {
+    out.n = 0;
+    out.neg = false;
+    return;
   }
-  return 0;
-}
-
-// floor(a x b / 2^sh), sh < 512.
-I256 mul_shift_floor(const I256& a, const I256& b, unsigned sh, bool& overflow) {
-  std::uint64_t p[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 4; ++i) {
-    if (a.m[i] == 0) continue;
-    std::uint64_t carry = 0;
-    for (int j = 0; j < 4; ++j) {
-      u128 t = static_cast<u128>(a.m[i]) * b.m[j] + p[i + j] + carry;
-      p[i + j] = static_cast<std::uint64_t>(t);
-      carry = static_cast<std::uint64_t>(t >> 64);
+  const mp_size_t pn = a.n + b.n;
+  if (&a == &b) {
+    mpn_sqr(prod.data(), a.d.data(), a.n);
+  } else if (a.n >= b.n) {
+    mpn_mul(prod.data(), a.d.data(), a.n, b.d.data(), b.n);
+  } else {
+    mpn_mul(prod.data(), b.d.data(), b.n, a.d.data(), a.n);
+  }
+  const auto ws = static_cast<mp_size_t>(w / 64);
+  const unsigned bs = static_cast<unsigned>(w % 64);
+  bool below = false;
+  for (mp_size_t i = 0; i < ws && i < pn && !below; ++i) below = prod[static_cast<std::size_t>(i)] != 0;
+  if (ws >= pn) {
+    out.n = 0;
+  } else {
+    out.n = pn - ws;
+    if (bs != 0) {
+      below = (mpn_rshift(out.d.data(), prod.data() + ws, out.n, bs) != 0) || below;
+    } else {
+      std::copy_n(prod.begin() + ws, out.n, out.d.begin());
     }
-    p[i + 4] = carry;
   }
-  const unsigned ws = sh / 64, bs = sh % 64;
-  bool below = false;  // bits shifted out
-  for (unsigned i = 0; i < ws && i < 8; ++i) below = below || p[i] != 0;
-  if (bs != 0 && ws < 8) below = below || (p[ws] & ((std::uint64_t{1} << bs) - 1)) != 0;
-  std::uint64_t q[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  for (unsigned i = 0; i + ws < 8; ++i) {
-    std::uint64_t lo = p[i + ws] >> bs;
-    std::uint64_t hi = (bs != 0 && i + ws + 1 < 8) ? p[i + ws + 1] << (64 - bs) : 0;
-    q[i] = lo | hi;
-  }
-  I256 r;
-  r.neg = a.neg != b.neg;
   // Towards minus infinity: a negative product with bits shifted out goes one further.
-  if (r.neg && below) {
-    for (int i = 0; i < 8; ++i) {
-      if (++q[i] != 0) break;
+  if (out.neg && below) {
+    if (out.n == 0) {
+      out.d[0] = 1;
+      out.n = 1;
+    } else {
+      mp_limb_t carry = mpn_add_1(out.d.data(), out.d.data(), out.n, 1);
+      if (carry) out.d[static_cast<std::size_t>(out.n++)] = carry;
     }
   }
-  for (int i = 4; i < 8; ++i) overflow = overflow || q[i] != 0;
-  for (int i = 0; i < 4; ++i) r.m[i] = q[i];
-  if (r.is_zero()) r.neg = false;
-  return r;
+  const bool neg = out.neg;
+  out.normalize();
+  out.neg = neg && out.n != 0;
 }
 
 // The magnitude divided by d, truncated; the sign kept.
-void div_trunc(I256& a, std::uint64_t d) {
-  u128 rem = 0;
-  for (int i = 3; i >= 0; --i) {
-    u128 cur = (rem << 64) | a.m[i];
-    a.m[i] = static_cast<std::uint64_t>(cur / d);
-    rem = cur % d;
-  }
-  if (a.is_zero()) a.neg = false;
+void fix_div_trunc(Fix& a, std::uint64_t d) {
+  if (a.n == 0) return;
+  mpn_divrem_1(a.d.data(), 0, a.d.data(), a.n, d);
+  a.normalize();
 }
 
-void add_to(I256& s, const I256& t, bool& overflow) {
-  if (s.neg == t.neg) {
-    std::uint64_t carry = 0;
-    for (int i = 0; i < 4; ++i) {
-      u128 x = static_cast<u128>(s.m[i]) + t.m[i] + carry;
-      s.m[i] = static_cast<std::uint64_t>(x);
-      carry = static_cast<std::uint64_t>(x >> 64);
-    }
-    overflow = overflow || carry != 0;
+// s += t.
+void fix_add(Fix& s, const Fix& t) {
+  if (t.is_zero()) return;
+  if (s.is_zero()) {
+    s.n = t.n;
+    std::copy_n(t.d.begin(), t.n, s.d.begin());
+    s.neg = t.neg;
     return;
   }
-  const bool s_larger = cmp_mag(s, t) >= 0;
-  const I256& big = s_larger ? s : t;
-  const I256& small = s_larger ? t : s;
-  I256 r;
-  std::uint64_t borrow = 0;
-  for (int i = 0; i < 4; ++i) {
-    u128 x = static_cast<u128>(big.m[i]) - small.m[i] - borrow;
-    r.m[i] = static_cast<std::uint64_t>(x);
-    borrow = static_cast<std::uint64_t>(x >> 64) & 1;
+  if (s.neg == t.neg) {
+    mp_limb_t carry = s.n >= t.n ? mpn_add(s.d.data(), s.d.data(), s.n, t.d.data(), t.n)
+                                 : mpn_add(s.d.data(), t.d.data(), t.n, s.d.data(), s.n);
+    s.n = std::max(s.n, t.n);
+    if (carry) s.d[static_cast<std::size_t>(s.n++)] = carry;
+    return;
   }
-  r.neg = big.neg;
-  if (r.is_zero()) r.neg = false;
-  s = r;
-}
-
-void negate(I256& a) {
-  if (!a.is_zero()) a.neg = !a.neg;
-}
-
-I256 one_at(unsigned w) {
-  I256 r;
-  r.m[w / 64] = std::uint64_t{1} << (w % 64);
-  return r;
-}
-
-// ---- the series, once over 256-bit integers and once over arbitrary-size integers --------
-
-constexpr int SERIES_CAP = 400;
-
-// e^(s/2^w) at w bits, then ten squarings; false when the series gives up.
-bool exp_series_256(mpz_ptr out, mpz_srcptr s_z, unsigned w, bool& overflow) {
-  I256 s;
-  if (!i256_from(s, s_z)) return overflow = true, false;
-  I256 sum = one_at(w), term = sum;
-  for (int i = 1;; ++i) {
-    if (i == SERIES_CAP) return false;
-    term = mul_shift_floor(term, s, w, overflow);
-    div_trunc(term, static_cast<std::uint64_t>(i));
-    if (term.is_zero()) break;
-    add_to(sum, term, overflow);
+  int c = s.n != t.n ? (s.n > t.n ? 1 : -1) : mpn_cmp(s.d.data(), t.d.data(), s.n);
+  if (c >= 0) {
+    mpn_sub(s.d.data(), s.d.data(), s.n, t.d.data(), t.n);
+  } else {
+    mpn_sub(s.d.data(), t.d.data(), t.n, s.d.data(), s.n);
+    s.n = t.n;
+    s.neg = t.neg;
   }
-  for (int k = 0; k < 10; ++k) sum = mul_shift_floor(sum, sum, w, overflow);
-  if (overflow) return false;
-  i256_to(out, sum);
-  return true;
+  s.normalize();
 }
 
-bool exp_series_mpz(mpz_ptr out, mpz_srcptr s, std::uint64_t w) {
-  mpz_class term, t;
-  mpz_set_ui(out, 1);
-  mpz_mul_2exp(out, out, w);
-  term = mpz_class(out);
+std::size_t limbs_for(std::uint64_t w, mpz_srcptr x) {
+  return std::max<std::size_t>(w / 64 + 2, mpz_size(x) + 1);
+}
+
+bool exp_series(mpz_ptr out, mpz_srcptr s_z, std::uint64_t w) {
+  const std::size_t cap = limbs_for(w, s_z) + 1;
+  Fix s(cap), sum(cap), term(cap), next(cap);
+  std::vector<mp_limb_t> prod(2 * cap + 2);
+  s.set(s_z);
+  sum.set_power_of_two(w);
+  term.set_power_of_two(w);
   for (unsigned long i = 1;; ++i) {
     if (i == SERIES_CAP) return false;
-    mpz_mul(t.get_mpz_t(), term.get_mpz_t(), s);
-    mpz_fdiv_q_2exp(t.get_mpz_t(), t.get_mpz_t(), w);
-    mpz_tdiv_q_ui(term.get_mpz_t(), t.get_mpz_t(), i);
-    if (mpz_sgn(term.get_mpz_t()) == 0) break;
-    mpz_add(out, out, term.get_mpz_t());
+    fix_mul_shift_floor(next, term, s, w, prod);
+    fix_div_trunc(next, i);
+    std::swap(term, next);
+    if (term.is_zero()) break;
+    fix_add(sum, term);
   }
   for (int k = 0; k < 10; ++k) {
-    mpz_mul(t.get_mpz_t(), out, out);
-    mpz_fdiv_q_2exp(out, t.get_mpz_t(), w);
+    fix_mul_shift_floor(next, sum, sum, w, prod);
+    std::swap(sum, next);
   }
+  sum.get(out);
   return true;
 }
 
 // Sine (cosine = false) or cosine series of r/2^w at w bits; false when it gives up.
-bool sin_cos_series_256(mpz_ptr out, mpz_srcptr r_z, unsigned w, bool cosine, bool& overflow) {
-  I256 r;
-  if (!i256_from(r, r_z)) return overflow = true, false;
-  I256 r2 = mul_shift_floor(r, r, w, overflow);
-  I256 term = cosine ? one_at(w) : r;
-  I256 sum = term;
-  for (std::uint64_t n = 1;; ++n) {
-    if (n == SERIES_CAP) return false;
-    std::uint64_t div = cosine ? (2 * n - 1) * (2 * n) : (2 * n) * (2 * n + 1);
-    term = mul_shift_floor(term, r2, w, overflow);
-    div_trunc(term, div);
-    negate(term);
-    if (term.is_zero()) break;
-    add_to(sum, term, overflow);
-  }
-  if (overflow) return false;
-  i256_to(out, sum);
-  return true;
-}
-
-bool sin_cos_series_mpz(mpz_ptr out, mpz_srcptr r, std::uint64_t w, bool cosine) {
-  mpz_class r2, term, t;
-  mpz_mul(r2.get_mpz_t(), r, r);
-  mpz_fdiv_q_2exp(r2.get_mpz_t(), r2.get_mpz_t(), w);
+bool sin_cos_series(mpz_ptr out, mpz_srcptr r_z, std::uint64_t w, bool cosine) {
+  const std::size_t cap = limbs_for(w, r_z) + 1;
+  Fix r(cap), r2(cap), sum(cap), term(cap), next(cap);
+  std::vector<mp_limb_t> prod(2 * cap + 2);
+  r.set(r_z);
+  fix_mul_shift_floor(r2, r, r, w, prod);
   if (cosine) {
-    mpz_set_ui(term.get_mpz_t(), 1);
-    mpz_mul_2exp(term.get_mpz_t(), term.get_mpz_t(), w);
+    term.set_power_of_two(w);
   } else {
-    mpz_set(term.get_mpz_t(), r);
+    term.set(r_z);
   }
-  mpz_set(out, term.get_mpz_t());
+  sum.set(r_z);
+  if (cosine) sum.set_power_of_two(w);
   for (unsigned long n = 1;; ++n) {
     if (n == SERIES_CAP) return false;
     unsigned long div = cosine ? (2 * n - 1) * (2 * n) : (2 * n) * (2 * n + 1);
-    mpz_mul(t.get_mpz_t(), term.get_mpz_t(), r2.get_mpz_t());
-    mpz_fdiv_q_2exp(t.get_mpz_t(), t.get_mpz_t(), w);
-    mpz_tdiv_q_ui(term.get_mpz_t(), t.get_mpz_t(), div);
-    mpz_neg(term.get_mpz_t(), term.get_mpz_t());
-    if (mpz_sgn(term.get_mpz_t()) == 0) break;
-    mpz_add(out, out, term.get_mpz_t());
+    fix_mul_shift_floor(next, term, r2, w, prod);
+    fix_div_trunc(next, div);
+    if (!next.is_zero()) next.neg = !next.neg;
+    std::swap(term, next);
+    if (term.is_zero()) break;
+    fix_add(sum, term);
   }
+  sum.get(out);
   return true;
 }
-
-constexpr std::uint64_t SMALL_WIDTH = 251;
 
 // Half away from zero, to a signed 64-bit integer (|x| is far inside the range here).
 std::int64_t round_away(double x) { return static_cast<std::int64_t>(std::round(x)); }
@@ -313,13 +274,7 @@ std::optional<MpFloat> exp_fixed(const MpFloat& x, std::uint64_t p, double f, co
   mpz_fdiv_q_2exp(r.get_mpz_t(), r.get_mpz_t(), 32);
   mpz_sub(r.get_mpz_t(), X.get_mpz_t(), r.get_mpz_t());
   mpz_fdiv_q_2exp(s.get_mpz_t(), r.get_mpz_t(), 10);
-  bool done = false;
-  if (w < SMALL_WIDTH) {
-    bool overflow = false;
-    done = exp_series_256(sum.get_mpz_t(), s.get_mpz_t(), static_cast<unsigned>(w), overflow);
-    if (!done && !overflow) return std::nullopt;  // the series gave up
-  }
-  if (!done && !exp_series_mpz(sum.get_mpz_t(), s.get_mpz_t(), w)) return std::nullopt;
+  if (!exp_series(sum.get_mpz_t(), s.get_mpz_t(), w)) return std::nullopt;  // the series gave up
   return mpf_from_fixed(sum.get_mpz_t(), w, k, p);
 }
 
@@ -388,13 +343,7 @@ std::optional<MpFloat> mpf_sin_cos(const MpFloat& x, std::uint64_t p, int which,
   const unsigned j = ((static_cast<std::uint64_t>(q) & 3u) + static_cast<unsigned>(which)) & 3u;
   const bool cosine = (j & 1u) != 0;
   mpz_class sum;
-  bool done = false;
-  if (w < SMALL_WIDTH) {
-    bool overflow = false;
-    done = sin_cos_series_256(sum.get_mpz_t(), r.get_mpz_t(), static_cast<unsigned>(w), cosine, overflow);
-    if (!done && !overflow) return std::nullopt;
-  }
-  if (!done && !sin_cos_series_mpz(sum.get_mpz_t(), r.get_mpz_t(), w, cosine)) return std::nullopt;
+  if (!sin_cos_series(sum.get_mpz_t(), r.get_mpz_t(), w, cosine)) return std::nullopt;
   auto res = mpf_from_fixed(sum.get_mpz_t(), w, 0, p);
   if (res && j >= 2) mpfr_neg(res->raw(), res->raw(), MPFR_RNDN);
   return res;

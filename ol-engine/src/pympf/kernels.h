@@ -1,7 +1,7 @@
-// exp, sine and cosine of multi-precision numbers by fixed-point Taylor series (up to 1024 bits),
-// pi and e, and the two per-thread caches they share: MpConstants (MPFR's own per-thread
-// constant caches behind a borrow guard) and MpFixedConstants (fixed-point ln 2 and pi/2 by bit
-// count).
+// exp, sine and cosine of multi-precision numbers by fixed-point Taylor series on GMP limbs (up
+// to 1024 bits), pi and e, and the two per-thread caches they share: MpConstants (MPFR's own
+// per-thread constant caches behind a borrow guard) and MpFixedConstants (fixed-point ln 2 and
+// pi/2 by bit count).
 #pragma once
 #include <gmp.h>
 
