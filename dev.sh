@@ -30,6 +30,7 @@ case "$cmd" in
     if [[ "${OL_SKIP_SANITIZE:-}" != "1" ]]; then
       TARGETS=ol_tests configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOL_SANITIZE=ON -DOL_BENCHMARKS=OFF
       (cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        LSAN_OPTIONS=suppressions="$ROOT/desktop/tests/lsan.supp" \
         ctest --output-on-failure -j "$JOBS" -L unit)
     fi
     ;;

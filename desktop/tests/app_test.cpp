@@ -140,7 +140,7 @@ TEST(AppActions, OpenCapability) {
 TEST(AppActions, ComputeThreadThatCannotStartShowsAnError) {
   TestApp t;
   open_capability(*t, MODEL, POWER, false);
-  t.cap().figures = figures("old");
+  t.cap().figure_textures = figure_textures_from(test_ui(), figures("old"));
   t.threads_start = false;
   start_compute(*t);
   CapabilityState& s = t.cap();
@@ -150,7 +150,7 @@ TEST(AppActions, ComputeThreadThatCannotStartShowsAnError) {
   EXPECT_FALSE(s.result->solved);
   EXPECT_EQ(s.result->outcome, "INTERNAL_ERROR");
   EXPECT_EQ(s.result->message, COMPUTE_NOT_STARTED_MESSAGE);
-  EXPECT_TRUE(s.figures.empty());
+  EXPECT_TRUE(s.figure_textures.empty());
 }
 
 TEST(AppActions, ComputesOnAWorkerThread) {
@@ -161,7 +161,7 @@ TEST(AppActions, ComputesOnAWorkerThread) {
   ASSERT_TRUE(app.view.cap()->computing);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (app.view.cap()->computing && std::chrono::steady_clock::now() < until) {
-    drain_results(app);
+    drain_results(app, test_ui());
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   const CapabilityState& s = *app.view.cap();
@@ -217,9 +217,9 @@ TEST(AppFrame, WhichMessagesApply) {
     c.before(t);
     const bool was_computing = t->view.cap() != nullptr && t->view.cap()->computing;
     send(*t, c.message(t));
-    drain_results(*t);
+    drain_results(*t, test_ui());
     const CapabilityState* s = t->view.cap();
-    const bool landed = s != nullptr && (s->result.has_value() || !s->figures.empty());
+    const bool landed = s != nullptr && (s->result.has_value() || !s->figure_textures.empty());
     EXPECT_EQ(landed, c.applied) << c.what;
     if (s != nullptr && !c.applied) EXPECT_EQ(s->computing, was_computing && s->request_seq == t->seq) << c.what;
   }
@@ -231,13 +231,13 @@ TEST(AppFrame, AppliedMessagesReplaceWhatTheyCarry) {
   start_compute(*t);
   send(*t, Computed{solved("{\"key\":1}"), figures("a"), 1, true});
   send(*t, Rerendered{figures("b"), 1, true});
-  drain_results(*t);  // both, in arrival order
+  drain_results(*t, test_ui());  // both, in arrival order
   const CapabilityState& s = t.cap();
   EXPECT_FALSE(s.computing);
   ASSERT_TRUE(s.figure_request);
   EXPECT_EQ(*s.figure_request, "{\"key\":1}");
-  ASSERT_EQ(s.figures.size(), 1u);
-  EXPECT_EQ(s.figures[0].slug, "b");  // a re-render replaces only the figures
+  ASSERT_EQ(s.figure_textures.size(), 1u);
+  EXPECT_EQ(s.figure_textures[0].figure.slug, "b");  // a re-render replaces only the figures
   EXPECT_TRUE(s.result && s.result->solved);
   EXPECT_TRUE(s.figures_dark);
 }
@@ -256,7 +256,7 @@ TEST(AppTheme, SwitchRerendersOnlyFiguresOfTheShownResult) {
   start_compute(*t);
   t.bodies.clear();
   send(*t, Computed{solved(), figures("a"), 1, true});
-  drain_results(*t);
+  drain_results(*t, test_ui());
   switch_theme(*t, ui);  // figures drawn dark, theme now light: one re-render
   EXPECT_EQ(t.bodies.size(), 1u);
   switch_theme(*t, ui);  // back to the figures' own theme: none
@@ -270,15 +270,15 @@ TEST(AppTheme, SwitchRerendersOnlyFiguresOfTheShownResult) {
   switch_theme(*t, ui);
   EXPECT_TRUE(t.bodies.empty());
   send(*t, Computed{solved(), figures("c"), 2, true});
-  drain_results(*t);
+  drain_results(*t, test_ui());
   EXPECT_EQ(t.bodies.size(), 1u);
-  EXPECT_EQ(t.cap().figures[0].slug, "c");
+  EXPECT_EQ(t.cap().figure_textures[0].figure.slug, "c");
   // A result without figures needs no re-render.
   t.bodies.clear();
   start_compute(*t);
   t.bodies.clear();
   send(*t, Computed{solved(), {}, 3, true});
-  drain_results(*t);
+  drain_results(*t, test_ui());
   EXPECT_TRUE(t.bodies.empty());
   apply_theme(ui, true);
 }

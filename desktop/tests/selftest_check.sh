@@ -20,6 +20,11 @@ grep -Eq '^energy_systems +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+ +[0-9]+$' <<<"$out" ||
 grep -q '^ASK example_questions=' <<<"$out" || fail "no ASK line"
 grep -q '^MATH formulas=' <<<"$out" || fail "no MATH line"
 [[ $(tail -n 1 <<<"$out") =~ ^SUMMARY\ models=1\ .*" => PASS"$ ]] || fail "last line is not a passing SUMMARY"
+# Every solved capability gets at least one figure (each has a numeric output to chart).
+summary=$(tail -n 1 <<<"$out")
+solved=$(sed -E 's/.* solved=([0-9]+) .*/\1/' <<<"$summary")
+with_figures=$(sed -E 's/.*\(capabilities with figures ([0-9]+)\).*/\1/' <<<"$summary")
+[[ $solved == "$with_figures" ]] || fail "capabilities with figures $with_figures, solved $solved"
 
 OLVENA_SELFTEST_VERBOSE= env -u DISPLAY -u WAYLAND_DISPLAY "$prog" --selftest >/dev/null 2>"$errf"
 status=$?

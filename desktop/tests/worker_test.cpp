@@ -38,7 +38,12 @@ TEST(ComputeThread, SendsOneMessageAndAsksForARedraw) {
   EXPECT_TRUE(c->dark);
   EXPECT_EQ(c->result.outcome, "SOLVED");
   EXPECT_EQ(c->result.rows.size(), 7u);
-  EXPECT_TRUE(c->figures.empty());
+  // A solved result comes with its figures, drawn at twice their size in the job's theme.
+  ASSERT_FALSE(c->figures.empty());
+  ASSERT_TRUE(c->figures[0].image);
+  EXPECT_EQ(c->figures[0].image->width, 1040u);
+  EXPECT_EQ(c->figures[0].image->height, 680u);
+  EXPECT_NE(c->figures[0].svg.find("#8a8794"), std::string::npos);  // the record keeps its light colours
   EXPECT_FALSE(receiver.recv());  // one message, then the worker is gone
   EXPECT_EQ(redraws, 1);
 }

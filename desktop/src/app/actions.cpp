@@ -19,29 +19,14 @@ void computation_not_started(CapabilityState& s) {
   r.message = COMPUTE_NOT_STARTED_MESSAGE;
   s.result = std::move(r);
   s.figure_request.reset();
-  s.figures.clear();
+  s.figure_textures.clear();
 }
-
-// What a re-render thread owns: copies of the shown figures (their images shared), the theme to
-// draw them in and the sequence number its message carries.
-struct RerenderJob {
-  ChannelSender<WorkerMessage> sender;
-  std::vector<RenderedFigure> figures;
-  std::function<void()> request_redraw;
-  std::uint64_t seq = 0;
-  bool dark = false;
-};
-
-// The re-render thread's body draws each figure's SVG again in the job's theme and sends the
-// Rerendered message. It comes with the figure renderer; until then no result has figures, so
-// this is never reached.
-void rerender_figures(RerenderJob) {}
 
 // Draws `figures` again in the App's theme on a worker thread; its message carries the App's
 // current sequence number. When the thread cannot start, the figures keep their colours.
-void start_rerender(App& app, const std::vector<RenderedFigure>& figures) {
-  RerenderJob job{app.sender, figures, app.request_redraw, app.seq, app.dark};
-  app.start_thread([job = std::move(job)]() mutable { rerender_figures(std::move(job)); });
+void start_rerender(App& app, std::vector<RenderedFigure> figures) {
+  RerenderJob job{app.sender, std::move(figures), app.request_redraw, app.seq, app.dark};
+  app.start_thread([job = std::move(job)]() mutable { rerender_figures_thread(std::move(job)); });
 }
 
 }  // namespace
@@ -177,14 +162,14 @@ void switch_theme(App& app, UiContext& ui) {
   app.dark = !app.dark;
   apply_theme(ui, app.dark);
   CapabilityState* s = app.view.cap();
-  if (s == nullptr || s->figures.empty() || s->figures_dark == app.dark) return;
+  if (s == nullptr || s->figure_textures.empty() || s->figures_dark == app.dark) return;
   // While a computation runs its figures come in the theme it started with; they are drawn again
   // when they arrive (drain_results), so the figures shown now are not re-rendered onto it.
   if (s->computing) return;
-  start_rerender(app, s->figures);
+  start_rerender(app, figures_of(s->figure_textures));
 }
 
-void drain_results(App& app) {
+void drain_results(App& app, const UiContext& ui) {
   // The view and the sequence number at the start of the frame decide for every message.
   CapabilityState* s = app.view.cap();
   const std::uint64_t seq = app.seq;
@@ -196,13 +181,13 @@ void drain_results(App& app) {
       s->computing = false;
       s->figure_request = c->result.request_text;
       s->result = std::move(c->result);
-      s->figures = std::move(c->figures);
+      if (!c->figures.empty() && c->dark != app.dark) start_rerender(app, c->figures);
+      s->figure_textures = figure_textures_from(ui, std::move(c->figures));
       s->figures_dark = c->dark;
-      if (!s->figures.empty() && s->figures_dark != app.dark) start_rerender(app, s->figures);
     } else if (auto* r = std::get_if<Rerendered>(&*m)) {
       // A re-render for the theme no longer in use is as stale as one for an older result.
       if (r->seq != seq || r->dark != app.dark) continue;
-      s->figures = std::move(r->figures);
+      s->figure_textures = figure_textures_from(ui, std::move(r->figures));
       s->figures_dark = r->dark;
     }
   }

@@ -120,7 +120,7 @@ App::App(bool dark_theme)
 
 void App::update(UiContext& ui) {
   App& app = *this;
-  drain_results(app);
+  drain_results(app, ui);
   const Palette pal = palette(app.dark);
 
   ImGuiIO& io = ImGui::GetIO();

@@ -13,6 +13,7 @@
 
 #include "app/cli.h"
 #include "app/shell.h"
+#include "app/textures.h"
 #include "app/worker.h"
 #include "channel.h"
 #include "compute/bridge.h"
@@ -34,8 +35,8 @@ struct CapabilityState {
   std::string title;
   std::string topic;
   CapForm form;  // the input rows being edited, the target, the default target, model id, solve-for
-  // The shown result's figures; they become textures once figures are drawn in the window.
-  std::vector<RenderedFigure> figures;
+  // The shown result's figures as textures, in order (released on replace or leaving the view).
+  std::vector<FigureTexture> figure_textures;
   std::optional<DisplayResult> result;
   std::optional<std::string> figure_request;
   ModelRecord model_record;
@@ -112,8 +113,9 @@ void ask_question(App& app);
 void perform_start_request(App& app, const StartOptions& options);
 // The theme switch: the other theme, and the shown figures drawn again in it.
 void switch_theme(App& app, UiContext& ui);
-// Step 1 of a frame: applies the worker messages that arrived, in order.
-void drain_results(App& app);
+// Step 1 of a frame: applies the worker messages that arrived, in order; their figures become
+// textures of `ui`.
+void drain_results(App& app, const UiContext& ui);
 
 // The message shown when a compute thread cannot be started.
 inline constexpr const char* COMPUTE_NOT_STARTED_MESSAGE =

@@ -79,10 +79,38 @@ void explanation_card(const UiContext& ui, const std::string& text) {
   label(text);
 }
 
+void figure_card(const UiContext& ui, const FigureTexture& f, const Palette& pal) {
+  const float avail = ImGui::GetContentRegionAvail().x;
+  label_in(ui, "bold", 15.0f, f.figure.title);
+  if (f.texture && f.texture->width > 0) {
+    const float pw = static_cast<float>(f.texture->width), ph = static_cast<float>(f.texture->height);
+    // Figures are rasterised at twice their size: 0.8 of the pixels is 1.6 times the figure.
+    const float w = std::min(avail, 0.8f * pw);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max((avail - w) / 2, 0.0f));
+    ImGui::Image(f.texture->id, ImVec2(w, w * ph / pw));
+  } else {
+    label("This figure could not be drawn.", pal.bad);
+  }
+  if (!f.figure.caption.empty()) label_styled(ui, TextStyle::Small, pal.muted, f.figure.caption);
+}
+
 void figures_section(const UiContext& ui, const CapabilityState& s, const Palette& pal) {
-  // The figure cards come with the figures' textures; until then a result's figures are kept (for
-  // the theme switch) but not shown.
-  if (!s.figures.empty()) return;
-  if (s.result && s.result->solved && !s.computing)
-    label_styled(ui, TextStyle::Small, pal.muted, "No figure is drawn for these inputs.");
+  const std::vector<FigureTexture>& figs = s.figure_textures;
+  if (figs.empty()) {
+    if (s.result && s.result->solved && !s.computing)
+      label_styled(ui, TextStyle::Small, pal.muted, "No figure is drawn for these inputs.");
+    return;
+  }
+  section_label(ui, pal.muted, "Figures for these inputs");
+  const int n = figure_columns(ImGui::GetContentRegionAvail().x);
+  for (std::size_t first = 0; first < figs.size(); first += static_cast<std::size_t>(n)) {
+    columns(n, [&](int k) {
+      const std::size_t i = first + static_cast<std::size_t>(k);
+      if (i >= figs.size()) return;
+      ImGui::PushID(static_cast<int>(i));
+      frame(card_style(pal), [&] { figure_card(ui, figs[i], pal); });
+      ImGui::PopID();
+    });
+    space(8);
+  }
 }

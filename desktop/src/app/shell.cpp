@@ -106,6 +106,7 @@ class Shell {
       return "the OpenGL functions could not be loaded";
     }
     backends_ = true;
+    ui_->make_texture = gl_texture_factory();
     app_ = create(*ui_);
     loop();
     return std::nullopt;

@@ -3,6 +3,7 @@
 // theme styles.
 #pragma once
 #include "app/fonts.h"
+#include "app/textures.h"
 #include "app/theme.h"
 
 struct ImGuiContext;
@@ -23,6 +24,8 @@ class UiContext {
   UiTheme theme;
   // Set when the font atlas was rebuilt; the renderer uploads the texture again and clears it.
   bool fonts_changed = false;
+  // Makes the figures' textures; the window sets it, so views stay testable without OpenGL.
+  TextureFactory make_texture;
 
  private:
   ImGuiContext* imgui_ = nullptr;

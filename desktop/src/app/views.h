@@ -33,6 +33,8 @@ void inputs_form(const UiContext& ui, CapabilityState& s, const Palette& pal, co
                  FormPresses& presses);
 void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal);
 void explanation_card(const UiContext& ui, const std::string& text);
+// One figure card: its title, its image (or the failure text) and its caption.
+void figure_card(const UiContext& ui, const FigureTexture& f, const Palette& pal);
 void figures_section(const UiContext& ui, const CapabilityState& s, const Palette& pal);
 
 // Every card of the central view: fill `card`, 1-point `border` stroke, margin 16, radius 10.

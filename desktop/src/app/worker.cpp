@@ -27,3 +27,9 @@ void compute_thread_main(ComputeJob job) {
   job.sender.send(WorkerMessage{std::move(msg)});
   if (job.request_redraw) job.request_redraw();
 }
+
+void rerender_figures_thread(RerenderJob job) {
+  for (RenderedFigure& f : job.figures) f.image = render_figure(f.svg, job.dark, 2.0f);
+  job.sender.send(WorkerMessage{Rerendered{std::move(job.figures), job.seq, job.dark}});
+  if (job.request_redraw) job.request_redraw();
+}

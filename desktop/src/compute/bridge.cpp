@@ -60,25 +60,6 @@ Json explanation_value(const InputRow& row, std::string_view value) {
 
 std::string first_string(const Json* v) { return v && v->is_string() ? v->text() : std::string(); }
 
-// Engine inputs from the request's "inputs": an object of members, or an array of [name, value].
-std::vector<NamedInput> request_inputs(const Json* inputs) {
-  std::vector<NamedInput> out;
-  if (!inputs) return out;
-  if (inputs->is_object()) {
-    out.reserve(inputs->members().size());
-    for (const auto& [name, value] : inputs->members()) out.push_back(NamedInput{name, json_to_input(value)});
-  } else if (inputs->is_array()) {
-    for (const Json& e : inputs->items()) {
-      NamedInput in;
-      const bool pair = e.is_array();
-      if (pair && !e.items().empty() && e.items()[0].is_string()) in.name = e.items()[0].text();
-      in.value = json_to_input(pair && e.items().size() >= 2 ? e.items()[1] : Json::null());
-      out.push_back(std::move(in));
-    }
-  }
-  return out;
-}
-
 struct Triple {
   std::string name;
   Json value;
@@ -276,4 +257,26 @@ DisplayResult run_computation(const ModelRecord& record, const CapForm& form) {
   const auto position = model_record_position(record.id);
   const ModelDocument* doc = position ? &model_document(*position) : nullptr;
   return run_computation_with(model, doc, form);
+}
+
+std::vector<NamedInput> request_inputs(const Json* inputs, std::size_t limit) {
+  std::vector<NamedInput> out;
+  if (!inputs) return out;
+  if (inputs->is_object()) {
+    out.reserve(inputs->members().size());
+    for (const auto& [name, value] : inputs->members()) {
+      if (out.size() >= limit) break;
+      out.push_back(NamedInput{name, json_to_input(value)});
+    }
+  } else if (inputs->is_array()) {
+    for (const Json& e : inputs->items()) {
+      if (out.size() >= limit) break;
+      NamedInput in;
+      const bool pair = e.is_array();
+      if (pair && !e.items().empty() && e.items()[0].is_string()) in.name = e.items()[0].text();
+      in.value = json_to_input(pair && e.items().size() >= 2 ? e.items()[1] : Json::null());
+      out.push_back(std::move(in));
+    }
+  }
+  return out;
 }

@@ -3,12 +3,14 @@
 // written as the compute response, read back and turned into what the capability view shows.
 // A solved computation is also left in the calling thread's last-result slot for its figures.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "json.h"
+#include "lib.h"
 
 struct CapForm;
 struct InputRow;
@@ -48,6 +50,10 @@ DisplayResult run_computation_with(const Model& model, const ModelDocument* doc,
 // The compute request text of a form; `explain_inputs`, when given, receives the explanation
 // context's "inputs" object made in the same pass.
 std::string compute_request_text(const CapForm& form, Json* explain_inputs = nullptr);
+
+// Engine inputs from a request's "inputs": an object of members, or an array of [name, value]
+// pairs; at most `limit` of them, the first ones.
+std::vector<NamedInput> request_inputs(const Json* inputs, std::size_t limit = SIZE_MAX);
 
 // The result shown for a compute response text (steps after the response is written).
 DisplayResult display_from_response(std::string_view response_text, const CapForm& form, const ModelDocument* doc,
