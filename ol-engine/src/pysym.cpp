@@ -8,6 +8,7 @@
 #include "py/hooks.h"
 #include "py/methods.h"
 #include "sym/eval.h"
+#include "symparse/mathtext.h"
 
 // ---------------------------------------------------------------------------------------------
 // Boxes and conversions
@@ -180,7 +181,11 @@ PyResult sym_n(const Value& x) {
 }
 
 PyResult sym_s(const Value& x) {
-  if (x.is(ValueKind::Str)) return unsupported_error("math text");
+  if (x.is(ValueKind::Str)) {
+    auto r = sympify_text(x.str());
+    if (r.index() == 1) return value_error(std::get<1>(std::move(r)));
+    return expr_box(std::get<0>(std::move(r)));
+  }
   if (x.is(ValueKind::Poly)) return x;
   PY_TRY(e, value_to_expr(x));
   return expr_box(std::move(e));

@@ -173,7 +173,7 @@ TEST(SymExpr, Powers) {
 TEST(SymExpr, PerfectPowerSplit) {
   struct Case {
     long n, q, outside, inside;
-  } cases[] = {{8, 3, 2, 1}, {12, 2, 2, 3}, {72, 2, 6, 2}, {1, 5, 1, 1}, {7, 1, 7, 1}, {1024, 10, 2, 1}, {1024, 11, 1, 1024}};
+  } cases[] = {{8, 3, 2, 1}, {12, 2, 2, 3}, {72, 2, 6, 2}, {1024, 3, 8, 2}, {248832, 2, 288, 3}, {1, 5, 1, 1}, {7, 1, 7, 1}, {1024, 10, 2, 1}, {1024, 11, 1, 1024}};
   for (const auto& c : cases) {
     auto [o, i] = perfect_power_split(mpz_class(c.n), static_cast<std::uint64_t>(c.q));
     EXPECT_EQ(o, c.outside) << c.n << " " << c.q;

@@ -149,7 +149,6 @@ TEST(SymRuntime, SympyFunctions) {
       {sympy_call("Poly", std::vector<Value>{X}), "!Unsupported:Poly without a generator"},
       {sympy_call("Poly", std::vector<Value>{poly(y, "y"), X}), "Poly:Poly(y, x, domain='QQ')"},
       {sympy_call("frobnicate", std::vector<Value>{X}), "!Unsupported:sympy.frobnicate"},
-      {sympy_call("S", std::vector<Value>{s("x")}), "!Unsupported:math text"},
   });
 }
 

@@ -45,6 +45,28 @@ Expr func_node(ExprFuncKind k, Expr a) { return Expr::make_func(k, std::move(a))
 // ---------------------------------------------------------------------------------------------
 // Exact powers of numbers
 
+namespace {
+
+// The primes up to 99999, built once (read-only afterwards, so shared by every thread).
+const std::vector<std::uint32_t>& trial_primes() {
+  static const std::vector<std::uint32_t> primes = [] {
+    std::vector<bool> composite(100000, false);
+    std::vector<std::uint32_t> p;
+    for (std::uint32_t d = 2; d < 100000; ++d) {
+      if (composite[d]) continue;
+      p.push_back(d);
+      for (std::uint64_t m = std::uint64_t{d} * d; m < 100000; m += d) composite[m] = true;
+    }
+    return p;
+  }();
+  return primes;
+}
+
+}  // namespace
+
+// Every d from 2 is tried while d*d <= N and d <= 99999. A composite d never divides what is
+// left (its prime factors were tried before it and N only shrinks), so only primes are tried,
+// and their remainders are taken a few at a time: N mod (p1*p2*p3), then by each prime.
 std::pair<mpz_class, mpz_class> perfect_power_split(mpz_class n, std::uint64_t q) {
   mpz_class outside = 1;
   if (q <= 1) {
@@ -53,16 +75,34 @@ std::pair<mpz_class, mpz_class> perfect_power_split(mpz_class n, std::uint64_t q
   }
   // With 2**q > n no divisor and no root other than 1 can be taken out.
   if (q >= mpz_bit_length(n)) return {outside, n};
-  for (unsigned long d = 2; d <= 99999; ++d) {
-    if (d * d > n) break;
-    if (!mpz_divisible_ui_p(n.get_mpz_t(), d)) continue;
-    // d**q > n: nothing to divide (and d**q is never built for a huge q).
-    if (static_cast<double>(q) * std::log2(static_cast<double>(d)) > static_cast<double>(mpz_bit_length(n) + 1)) continue;
-    mpz_class dq;
-    mpz_ui_pow_ui(dq.get_mpz_t(), d, q);
-    while (mpz_divisible_p(n.get_mpz_t(), dq.get_mpz_t())) {
-      mpz_divexact(n.get_mpz_t(), n.get_mpz_t(), dq.get_mpz_t());
-      outside *= d;
+  const auto& primes = trial_primes();
+  std::size_t k = 0;
+  bool done = false;
+  while (k < primes.size() && !done) {
+    std::size_t end = k;
+    std::uint64_t block = 1;
+    while (end < primes.size() && block <= UINT64_MAX / primes[end]) block *= primes[end++];
+    std::uint64_t r = mpz_fdiv_ui(n.get_mpz_t(), block);
+    for (; k < end; ++k) {
+      const unsigned long d = primes[k];
+      if (d * d > n) {
+        done = true;
+        break;
+      }
+      if (r % d != 0) continue;
+      // d**q > n: nothing to divide (and d**q is never built for a huge q).
+      if (static_cast<double>(q) * std::log2(static_cast<double>(d)) > static_cast<double>(mpz_bit_length(n) + 1)) continue;
+      // Dividing by d**q while it divides: d**(v div q) comes out of the v factors d.
+      mpz_class rest, dd = d, part;
+      const std::uint64_t v = mpz_remove(rest.get_mpz_t(), n.get_mpz_t(), dd.get_mpz_t());
+      const bool divided = v >= q;
+      if (divided) {
+        mpz_ui_pow_ui(part.get_mpz_t(), d, v % q);
+        n = rest * part;
+        mpz_ui_pow_ui(part.get_mpz_t(), d, v / q);
+        outside *= part;
+      }
+      if (divided) r = mpz_fdiv_ui(n.get_mpz_t(), block);
     }
   }
   if (q < mpz_bit_length(n)) {
