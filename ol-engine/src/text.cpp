@@ -171,3 +171,27 @@ std::string_view trim_unicode_white_space(std::string_view s) {
   }
   return s.substr(i, j - i);
 }
+
+bool py_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x1f);
+  switch (c) {
+    case 0x85: case 0xa0: case 0x1680: case 0x2028: case 0x2029: case 0x202f: case 0x205f: case 0x3000:
+      return true;
+    default: return c >= 0x2000 && c <= 0x200a;
+  }
+}
+
+std::string_view py_strip(std::string_view s) {
+  std::size_t start = 0, i = 0;
+  while (i < s.size()) {
+    std::size_t j = i;
+    if (!py_space(utf8_next(s, j))) break;
+    start = i = j;
+  }
+  std::size_t end = start;
+  while (i < s.size()) {
+    char32_t c = utf8_next(s, i);
+    if (!py_space(c)) end = i;
+  }
+  return s.substr(start, end - start);
+}

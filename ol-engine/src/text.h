@@ -36,6 +36,11 @@ bool is_unicode_white_space(char32_t c);
 std::string_view trim_unicode_white_space(std::string_view text);
 // Number of code points (bytes that are not UTF-8 continuation bytes).
 std::size_t utf8_char_count(std::string_view text);
+// Python's white space (str.isspace): ASCII 9-13 and 28-32, U+0085, U+00A0, U+1680, U+2000-U+200A,
+// U+2028, U+2029, U+202F, U+205F, U+3000.
+bool py_space(char32_t c);
+// The text without leading and trailing Python white space (str.strip()).
+std::string_view py_strip(std::string_view text);
 // The texts in order with the separator between each two.
 std::string str_join(std::span<const std::string> texts, std::string_view sep);
 // The full upper- or lower-case mapping of a text (ß upper-cases to SS; a capital sigma ending a

@@ -1,8 +1,6 @@
 #include "coerce/coerce.h"
 
 #include <cmath>
-#include <unicode/unistr.h>
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
 
 #include "num.h"
@@ -12,17 +10,8 @@
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Text helpers. White space is Python's (str.isspace), so that "strip" and "split" behave as in
-// Python.
-
-bool py_space(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x1f);
-  switch (c) {
-    case 0x85: case 0xa0: case 0x1680: case 0x2028: case 0x2029: case 0x202f: case 0x205f: case 0x3000:
-      return true;
-    default: return c >= 0x2000 && c <= 0x200a;
-  }
-}
+// Text helpers. White space is Python's (py_space), so that stripping and splitting behave as
+// in Python.
 
 // The position after the white space that starts at byte i.
 std::size_t skip_space(std::string_view s, std::size_t i) {
@@ -32,38 +21,6 @@ std::size_t skip_space(std::string_view s, std::size_t i) {
     i = j;
   }
   return i;
-}
-
-std::string_view strip(std::string_view s) {
-  std::size_t start = skip_space(s, 0);
-  std::size_t end = start, i = start;
-  while (i < s.size()) {
-    char32_t c = utf8_next(s, i);
-    if (!py_space(c)) end = i;
-  }
-  return s.substr(start, end - start);
-}
-
-std::string lower(std::string_view s) {
-  std::string out;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-  return out;
-}
-
-std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t pos = 0;
-  while (true) {
-    std::size_t hit = s.find(from, pos);
-    if (hit == std::string_view::npos) break;
-    out.append(s.substr(pos, hit - pos));
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(s.substr(pos));
-  return out;
 }
 
 std::string remove_chars(std::string_view s, std::string_view chars) {
@@ -131,7 +88,7 @@ NumberElement coerce_number(const InputSpec& spec, const InputValue& v) {
         if (!j.is_string()) return not_a_number();
         text = &j.text();
       }
-      auto d = parse_float_text(remove_chars(replace_all(*text, kMinus, "-"), ","));
+      auto d = parse_float_text(remove_chars(str_replace_all(*text, kMinus, "-"), ","));
       if (!d) return not_a_number();
       x = *d;
       break;
@@ -207,7 +164,7 @@ std::optional<std::string> check_count(const InputSpec& spec, std::size_t n) {
 // Splits a vector text: one pair of surrounding brackets removed, pieces between ",", ";" and
 // white space, empty pieces dropped.
 std::vector<InputValue> split_vector_text(std::string_view text) {
-  std::string_view s = strip(text);
+  std::string_view s = py_strip(text);
   if (s.size() > 1 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
   std::vector<InputValue> out;
   std::size_t i = 0, start = 0;
@@ -249,7 +206,7 @@ std::vector<std::string_view> split_matrix_rows(std::string_view s) {
   return rows;
 }
 
-bool blank(std::string_view s) { return strip(s).empty(); }
+bool blank(std::string_view s) { return py_strip(s).empty(); }
 
 // ---------------------------------------------------------------------------------------------
 // Edge texts: "A-B 4" (a dash, optionally surrounded by blanks) or "A B 4", the weight optional.
@@ -316,7 +273,7 @@ std::vector<std::string_view> tokens(std::string_view s) {
 // dash, optional blanks, a name, and optionally blanks and a weight. Names hold no blank and no
 // dash, so the longest run is the only one that can match.
 std::optional<std::vector<std::string_view>> dash_edge(std::string_view piece) {
-  std::string_view s = strip(piece);
+  std::string_view s = py_strip(piece);
   std::size_t len = 0;
   auto name_end = [&](std::size_t i) {
     while (i < s.size() && !is_dash_at(s, i, len)) {
@@ -354,7 +311,7 @@ std::optional<std::vector<std::string_view>> space_edge(std::string_view piece) 
 CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
   std::vector<std::vector<InputValue>> rows;
   if (input_kind(raw) == InputKind::Text) {
-    std::string_view s = strip(std::get<std::string>(raw));
+    std::string_view s = py_strip(std::get<std::string>(raw));
     std::size_t start = 0;
     for (std::size_t i = 0; i <= s.size(); ++i) {
       if (i < s.size() && s[i] != ';' && s[i] != ',') continue;
@@ -364,7 +321,7 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
       auto groups = dash_edge(piece);
       if (!groups) groups = space_edge(piece);
       if (!groups)
-        return refuse(spec.symbol + ": cannot read the edge " + str_repr(strip(piece)) + "; write 'A-B 4' or 'A B 4'");
+        return refuse(spec.symbol + ": cannot read the edge " + str_repr(py_strip(piece)) + "; write 'A-B 4' or 'A B 4'");
       std::vector<InputValue> row;
       for (std::string_view g : *groups) row.push_back(InputValue(std::in_place_index<1>, std::string(g)));
       rows.push_back(std::move(row));
@@ -380,8 +337,8 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
     if (row.size() != 2 && row.size() != 3)
       return refuse(spec.symbol + ": each edge is (u, v) or (u, v, weight); got " + list_text(row));
     Edge e;
-    e.from = std::string(strip(plain_text(row[0])));
-    e.to = std::string(strip(plain_text(row[1])));
+    e.from = std::string(py_strip(plain_text(row[0])));
+    e.to = std::string(py_strip(plain_text(row[1])));
     if (e.from.empty() || e.to.empty()) return refuse(spec.symbol + ": an edge needs two node names; got " + list_text(row));
     if (row.size() == 3) {
       NumberElement w = coerce_number(spec, row[2]);
@@ -419,7 +376,7 @@ CoerceResult coerce_vector(const InputSpec& spec, const InputValue& raw) {
 CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
   std::vector<std::vector<InputValue>> rows;
   if (input_kind(raw) == InputKind::Text) {
-    std::string_view s = strip(std::get<std::string>(raw));
+    std::string_view s = py_strip(std::get<std::string>(raw));
     std::vector<std::string_view> texts;
     if (s.substr(0, 2) == "[[") {
       texts = split_matrix_rows(s);
@@ -487,9 +444,9 @@ CoerceResult coerce_integer(const InputSpec& spec, const InputValue& raw) {
     }
     case InputKind::Int: value = std::get<std::int64_t>(raw); break;
     case InputKind::Text: {
-      std::string_view t = strip(std::get<std::string>(raw));
+      std::string_view t = py_strip(std::get<std::string>(raw));
       if (whole_number_text(t)) {
-        value = read_i64(remove_chars(replace_all(t, kMinus, "-"), ",_"));
+        value = read_i64(remove_chars(str_replace_all(t, kMinus, "-"), ",_"));
         if (!value) return not_exact();
       }
       break;
@@ -524,16 +481,16 @@ CoerceResult coerce_text(const InputSpec& spec, const InputValue& raw) {
 CoerceResult coerce_boolean(const InputSpec& spec, const InputValue& raw) {
   if (input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_bool())
     return CoerceResult{proc_arg_bool(std::get<Json>(raw).as_bool()), std::nullopt};
-  std::string word = lower(strip(plain_text(raw)));
+  std::string word = str_change_case(py_strip(plain_text(raw)), false);
   if (word == "1" || word == "yes" || word == "true") return CoerceResult{proc_arg_bool(true), std::nullopt};
   if (word == "0" || word == "no" || word == "false") return CoerceResult{proc_arg_bool(false), std::nullopt};
   return refuse(spec.symbol + ": expected true or false, got " + input_value_text(raw));
 }
 
 CoerceResult coerce_choice(const InputSpec& spec, const InputValue& raw) {
-  std::string word = lower(strip(plain_text(raw)));
+  std::string word = str_change_case(py_strip(plain_text(raw)), false);
   for (const std::string& choice : spec.choices)
-    if (lower(choice) == word) return CoerceResult{proc_arg_text(choice), std::nullopt};
+    if (str_change_case(choice, false) == word) return CoerceResult{proc_arg_text(choice), std::nullopt};
   std::string all;
   for (std::size_t i = 0; i < spec.choices.size(); ++i) {
     if (i > 0) all += ", ";

@@ -26,14 +26,9 @@ using SiList = std::vector<std::pair<std::string, double>>;
 
 SolveOutcome invalid(std::string message) { return make_outcome("INVALID_INPUT", std::move(message)); }
 
-SolveOutcome internal_error_outcome() { return make_outcome("INTERNAL_ERROR", kDefect); }
+}  // namespace
 
-SolveOutcome refusal_outcome(const ProcedureSpec& spec, const SiList& si, const std::string& text) {
-  SolveOutcome o = invalid(spec.name + ": " + text + ".");
-  o.si = si;
-  o.solved_for = spec.primary;
-  return o;
-}
+SolveOutcome internal_error_outcome() { return make_outcome("INTERNAL_ERROR", kDefect); }
 
 std::string blanks_for_underscores(std::string s) {
   for (char& c : s)
@@ -44,6 +39,15 @@ std::string blanks_for_underscores(std::string s) {
 SolveOutcome bad_quantity_outcome(const std::string& name, const InputValue& v, const PackKind& k) {
   return invalid("cannot read " + name + "=" + input_value_text(v) + ": give a number and a unit of " +
                  blanks_for_underscores(k.name) + " (e.g. '3 " + k.unit + "').");
+}
+
+namespace {
+
+SolveOutcome refusal_outcome(const ProcedureSpec& spec, const SiList& si, const std::string& text) {
+  SolveOutcome o = invalid(spec.name + ": " + text + ".");
+  o.si = si;
+  o.solved_for = spec.primary;
+  return o;
 }
 
 // A plain number stated as text: blanks anywhere are ignored, "a/b" is a fraction.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/relation.h"
 #include "py/repr.h"
 
 namespace {
@@ -32,10 +33,11 @@ std::string kind_unit_text(const Pack& pack, std::string_view kind) {
 }
 
 SolveOutcome solve(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
-                   const std::optional<std::string>& /*target*/) {
+                   const std::optional<std::string>& target) {
+  // A procedure wins over a relation of the same key; only a relation reads the target.
   if (find_procedure(pack.procedures, key)) return run_procedure_call(pack, key, inputs);
-  // Relations are not solved by this engine yet: a key that names only a relation is answered
-  // as one that names nothing.
+  if (const RelationSpec* relation = find_relation(pack.relations, key))
+    return run_relation_call(pack, *relation, key, inputs, target);
   return make_outcome("INVALID_INPUT", "unknown capability '" + std::string(key) + "'");
 }
 

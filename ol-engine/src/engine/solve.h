@@ -35,12 +35,20 @@ struct SolveOutcome {
 };
 
 // Computes the capability `key` from the stated inputs. Never fails: every failure is an
-// outcome with its code and message. The target has no effect on a procedure.
+// outcome with its code and message. A relation computes the target (or the one quantity left
+// out); the target has no effect on a procedure.
 SolveOutcome solve(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
                    const std::optional<std::string>& target = std::nullopt);
 
 // An outcome holding only a code and a message.
 SolveOutcome make_outcome(std::string_view code, std::string message);
+
+// "INTERNAL_ERROR" with the text that calls the outcome a defect of the engine.
+SolveOutcome internal_error_outcome();
+// "INVALID_INPUT": the stated value of a quantity of kind k cannot be read.
+SolveOutcome bad_quantity_outcome(const std::string& name, const InputValue& v, const PackKind& k);
+// A kind's name in words: every "_" becomes a blank.
+std::string blanks_for_underscores(std::string s);
 
 // Runs a capability that the pack describes as a procedure.
 SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs);
