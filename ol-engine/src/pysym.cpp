@@ -1,10 +1,12 @@
 #include "pysym.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "py/arith.h"
 #include "py/boundary.h"
+#include "py/builtins.h"
 #include "py/hooks.h"
 #include "py/methods.h"
 #include "sym/eval.h"
@@ -435,4 +437,47 @@ PyResult poly_method(const Value& receiver, std::string_view name, Args args) {
 PyResult sym_call_method(const Value& receiver, std::string_view name, std::span<const Value> args) {
   if (receiver.is(ValueKind::Poly)) return poly_method(receiver, name, args);
   return expr_method(receiver, name, args);
+}
+
+// ---------------------------------------------------------------------------------------------
+// mpmath.findroot
+
+PyRes<double> call_float_fn(const Value& f, double x) {
+  if (!f.is(ValueKind::Function)) return type_error("object is not callable");
+  Value arg = value_float(x);
+  PY_TRY(r, value_call(f, std::span<const Value>(&arg, 1)));
+  return value_to_f64(r);
+}
+
+namespace {
+// 1.0 or -1.0 by the sign bit; NaN for NaN.
+double sign_of(double v) { return std::isnan(v) ? v : std::signbit(v) ? -1.0 : 1.0; }
+}  // namespace
+
+PyResult mpmath_findroot(const Value& f, const Value& bracket) {
+  PY_TRY(items, value_iter(bracket));
+  if (items.size() != 2) return unsupported_error("mpmath.findroot without a bracket");
+  PY_TRY(a, value_to_f64(items[0]));
+  PY_TRY(b, value_to_f64(items[1]));
+  PY_TRY(fa0, call_float_fn(f, a));
+  PY_TRY(fb, call_float_fn(f, b));
+  if (fa0 == 0.0) return value_float(a);
+  if (fb == 0.0) return value_float(b);
+  double fa = fa0;
+  if (sign_of(fa) == sign_of(fb)) return unsupported_error("mpmath.findroot: no sign change in the bracket");
+  double lo = a, hi = b;
+  for (int evaluations = 0; evaluations < 200;) {
+    const double m = (hi + lo) * 0.5;
+    if (!(m > std::min(lo, hi) && m < std::max(lo, hi))) return value_float(m);
+    PY_TRY(fm, call_float_fn(f, m));
+    ++evaluations;
+    if (fm == 0.0) return value_float(m);
+    if (sign_of(fm) == sign_of(fa)) {
+      lo = m;
+      fa = fm;
+    } else {
+      hi = m;
+    }
+  }
+  return value_float((hi + lo) * 0.5);
 }

@@ -45,3 +45,14 @@ PyResult sympy_call(std::string_view name, std::span<const Value> args);
 PyResult sym_integrate(const Expr& e, std::span<const Value> specs);
 // Substitution pairs from the entries of a dict.
 PyRes<SubstPairs> sym_subs_pairs(const std::vector<std::pair<Value, Value>>& entries);
+
+// ---- mpmath's calculus on function values ---------------------------------------------------
+
+// f(x) for a function value f and a float x, converted with value_to_f64; any other value fails
+// with Type "object is not callable"; the callee's and the conversion's errors pass unchanged.
+PyRes<double> call_float_fn(const Value& f, double x);
+
+// A root of f in the bracket (a, b) by bisection (at most 200 evaluations after the ends), as a
+// float. Refusals: Unsupported "mpmath.findroot without a bracket" (not exactly two items) and
+// "mpmath.findroot: no sign change in the bracket".
+PyResult mpmath_findroot(const Value& f, const Value& bracket);

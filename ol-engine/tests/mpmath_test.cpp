@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "fixture.h"
+#include "mpmath_table.h"
 #include "mpf_codec.h"
 #include "py/bignum.h"
 #include "py/repr.h"
@@ -12,31 +13,12 @@
 
 namespace {
 
-using Kw = std::pair<std::string, Value>;
+using mpmath_table::Case;
+using mpmath_table::decode;
+using mpmath_table::Kw;
+using mpmath_table::run;
 
 
-Value decode(const std::string& s) {
-  std::string body = s.substr(2);
-  switch (s[0]) {
-    case 'f': return value_float(fixture::f64(body));
-    case 'i': return bigint_to_value(mpz_class(body));
-    case 'b': return value_bool(body == "1");
-    case 'c': {
-      auto parts = fixture::split(body, ',');
-      return value_complex(fixture::f64(parts[0]), fixture::f64(parts[1]));
-    }
-    case 'm': return value_new_mpf(mpfcodec::parse(body));
-    case 's': return value_new_str(fixture::unhex(body));
-    case 'L': {
-      std::vector<Value> items;
-      if (!body.empty())
-        for (const auto& item : fixture::split(body, '/')) items.push_back(decode(item));
-      return value_new_list(std::move(items));
-    }
-  }
-  ADD_FAILURE() << "bad value " << s;
-  return value_none();
-}
 
 std::string f64_hex(double x) {
   if (std::isnan(x)) return "nan";
@@ -94,12 +76,7 @@ TEST(Mpmath, CallsAgainstTranscriptionsAndMpmath) {
     std::vector<Value> args;
     if (r[3] != "-")
       for (const auto& a : fixture::split(r[3], ';')) args.push_back(decode(a));
-    std::vector<Kw> kwargs;
-    if (r[4] != "-")
-      for (const auto& k : fixture::split(r[4], ';')) {
-        std::size_t eq = k.find('=');
-        kwargs.emplace_back(k.substr(0, eq), decode(k.substr(eq + 1)));
-      }
+    std::vector<Kw> kwargs = mpmath_table::decode_kwargs(r[4]);
     working_precision() = std::stoull(r[2]);
     PyResult got = mpmath_call(r[1], args, kwargs);
     EXPECT_TRUE(matches(got, r[5], r[6])) << r[1] << " at " << r[2] << " bits (" << r[3] << "): got " << encode(got)
@@ -111,26 +88,6 @@ TEST(Mpmath, CallsAgainstTranscriptionsAndMpmath) {
 
 // ---- edge cases -----------------------------------------------------------------------------
 
-std::string show(const PyResult& r) { return r.ok() ? value_repr(r.value()) : error_kind_debug(r.error()); }
-
-struct Case {
-  std::uint64_t prec;
-  const char* name;
-  std::vector<Value> args;
-  const char* want;
-  std::vector<Kw> kwargs = {};
-};
-
-void run(const std::vector<Case>& cases) {
-  PrecisionScope scope;
-  for (const auto& c : cases) {
-    working_precision() = c.prec;
-    PyResult r = mpmath_call(c.name, c.args, c.kwargs);
-    std::string args;
-    for (const auto& a : c.args) args += value_repr(a) + " ";
-    EXPECT_EQ(show(r), c.want) << c.name << "(" << args << ") at " << c.prec << " bits";
-  }
-}
 
 Value f(double x) { return value_float(x); }
 Value i(std::int64_t n) { return value_int(n); }

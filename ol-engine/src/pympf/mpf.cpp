@@ -6,7 +6,6 @@
 #include <string>
 
 #include "py/bignum.h"
-#include "py/builtins.h"
 #include "py/repr.h"
 #include "pympf/kernels.h"
 #include "text.h"
@@ -391,13 +390,6 @@ std::optional<PyResult> mpf_binop(const Value& a, const Value& b, std::string_vi
     if (auto err = mpf_power(r, *x.num, *y.num, mp_prec(w))) return PyResult(std::move(*err));
   }
   return PyResult(mpf_finish(std::move(r)));
-}
-
-PyRes<double> call_float_fn(const Value& f, double x) {
-  if (!f.is(ValueKind::Function)) return type_error("object is not callable");
-  Value arg = value_float(x);
-  PY_TRY(r, value_call(f, std::span<const Value>(&arg, 1)));
-  return value_to_f64(r);
 }
 
 // ---------------------------------------------------------------------------------------------

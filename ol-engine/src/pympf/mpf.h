@@ -147,10 +147,6 @@ MpFloat mpf_abs(const MpFloat& x);
 // -1, 0, 1; both must be numbers or infinities (not NaN).
 int mpf_cmp(const MpFloat& a, const MpFloat& b);
 
-// Calls a function value with the single Float argument x and converts its result with
-// value_to_f64; a value that is not a function fails with Type "object is not callable".
-PyRes<double> call_float_fn(const Value& f, double x);
-
 // The nearest double (ties to even; NaN, infinities kept; zero as +0.0). Part of the runtime: it
 // reads only the number's state, sign, limbs and exponent.
 double mpf_to_f64(const MpFloat& m);

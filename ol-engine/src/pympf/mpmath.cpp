@@ -14,7 +14,10 @@
 #include "py/pymath.h"
 #include "pympf/kernels.h"
 #include "pympf/mpf.h"
+#include "pympf/polyroots.h"
 #include "pympf/special.h"
+#include "pymp/quad.h"
+#include "pysym.h"
 
 std::optional<Value> mpmath_kwarg(std::span<const std::pair<std::string, Value>> kwargs, std::string_view key) {
   for (const auto& kv : kwargs)
@@ -278,9 +281,44 @@ PyResult unary_f64(const Call& c, double (*fn)(double)) {
   return value_float(fn(d));
 }
 
+PyResult needs_two(const Call& c, PyResult (*fn)(const Value&, const Value&, Kwargs)) {
+  if (c.args.size() < 2) return missing_argument(c.name);
+  return fn(c.args[0], c.args[1], c.kwargs);
+}
+
+PyResult polyroots(const Call& c) {
+  auto maxsteps_kw = mpmath_kwarg(c.kwargs, "maxsteps");
+  auto error_kw = mpmath_kwarg(c.kwargs, "error");
+  const bool error = error_kw && value_truthy(*error_kw);
+  bool known_keywords = true;
+  for (const auto& kv : c.kwargs)
+    known_keywords = known_keywords && (kv.first == "maxsteps" || kv.first == "extraprec" || kv.first == "error");
+  if (c.prec >= 54 && known_keywords) {
+    std::int64_t maxsteps = 50;
+    if (maxsteps_kw) {
+      PY_TRY(m, value_to_i64(*maxsteps_kw));
+      maxsteps = std::max<std::int64_t>(m, 0);
+    }
+    std::uint64_t extraprec = 10;
+    if (auto e = mpmath_kwarg(c.kwargs, "extraprec")) {
+      PY_TRY(x, value_to_f64(*e));
+      extraprec = mp_unsigned_count(x);
+    }
+    PY_TRY(coefficients, value_iter(c.x()));
+    if (auto r = polyroots_mp(coefficients, static_cast<std::uint64_t>(maxsteps), extraprec, error)) return std::move(*r);
+    return mpmath_polyroots(coefficients, maxsteps, error);
+  }
+  PY_TRY(coefficients, value_iter(c.x()));
+  std::int64_t maxsteps = 50;
+  if (maxsteps_kw) {
+    PY_TRY(m, value_to_i64(*maxsteps_kw));
+    maxsteps = m;
+  }
+  return mpmath_polyroots(coefficients, maxsteps, error);
+}
+
 // ---------------------------------------------------------------------------------------------
-// The name table. diff, findroot, quad, polyroots and taylor are not here yet: they answer as
-// an unknown name does.
+// The name table. diff and taylor are not here yet: they answer as an unknown name does.
 
 using Handler = PyResult (*)(const Call&);
 
@@ -315,6 +353,7 @@ const Row kRows[] = {
     {"fabs", elementary},
     {"ceil", elementary},
     {"fsum", fsum},
+    {"quad", [](const Call& c) { return needs_two(c, mpmath_quad); }},
     {"erfc", [](const Call& c) { return unary_f64(c, [](double d) { return std::erfc(d); }); }},
     {"beta", beta},
     {"zeta",
@@ -344,7 +383,13 @@ const Row kRows[] = {
     {"gammainc", gammainc},
     {"legendre", orthogonal},
     {"linspace", linspace},
+    {"findroot",
+     [](const Call& c) -> PyResult {
+       if (c.args.size() < 2) return missing_argument(c.name);
+       return mpmath_findroot(c.args[0], c.args[1]);
+     }},
     {"factorial", gamma_fn},
+    {"polyroots", polyroots},
 };
 
 }  // namespace

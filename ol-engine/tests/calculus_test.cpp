@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "fixture.h"
+#include "mpmath_table.h"
+#include "mpf_codec.h"
+#include "py/bignum.h"
+#include "py/repr.h"
+#include "pympf/mpf.h"
+#include "pympf/mpmath.h"
+#include "pympf/polyroots.h"
+
+namespace {
+
+using mpmath_table::Case;
+using mpmath_table::decode;
+using mpmath_table::decode_kwargs;
+using mpmath_table::Kw;
+using mpmath_table::run;
+
+// The named functions of gen_calculus.py on the runtime's floats.
+Value real_fn(double (*f)(double)) {
+  return value_new_function([f](std::span<const Value> a) -> PyResult {
+    PY_TRY(x, value_to_f64(a[0]));
+    return value_float(f(x));
+  });
+}
+
+const std::map<std::string, Value>& functions() {
+  static const std::map<std::string, Value>* fns = [] {
+    auto* m = new std::map<std::string, Value>;
+    (*m)["sq"] = real_fn([](double x) { return x * x; });
+    (*m)["inv_sqrt"] = value_new_function([](std::span<const Value> a) -> PyResult {
+      PY_TRY(x, value_to_f64(a[0]));
+      if (x < 0) return value_error("math domain error");
+      double s = std::sqrt(x);
+      if (s == 0) return zero_division_error();
+      return value_float(1.0 / s);
+    });
+    (*m)["exp_neg"] = real_fn([](double x) { return std::exp(-x); });
+    (*m)["gauss"] = real_fn([](double x) { return std::exp(-(x * x)); });
+    (*m)["cis"] = value_new_function([](std::span<const Value> a) -> PyResult {
+      PY_TRY(x, value_to_f64(a[0]));
+      return value_complex(std::cos(x), std::sin(x));
+    });
+    (*m)["sin"] = real_fn([](double x) { return std::sin(x); });
+    (*m)["runge"] = real_fn([](double x) { return 1.0 / (1.0 + 25.0 * x * x); });
+    (*m)["abs"] = real_fn([](double x) { return std::fabs(x); });
+    (*m)["f2"] = real_fn([](double x) { return x * x - 2.0; });
+    (*m)["cubic"] = real_fn([](double x) { return x * x * x - x - 1.0; });
+    (*m)["nan_at_0"] = real_fn([](double x) { return x == 0 ? NAN : x - 3.0; });
+    return m;
+  }();
+  return *fns;
+}
+
+
+std::vector<Value> decode_list(const std::string& s) {
+  std::vector<Value> out;
+  if (s == "-" || s.empty()) return out;
+  for (const auto& item : fixture::split(s, '/')) out.push_back(decode(item));
+  return out;
+}
+
+
+std::string hex(double x) {
+  if (std::isnan(x)) return "nan";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%a", x);
+  return buf;
+}
+
+// Values compared exactly (floats by bits) or within a relative tolerance.
+bool same_value(const Value& got, const Value& want, double tol) {
+  auto close = [tol](double g, double w) {
+    if (tol == 0) return fixture::same_f64(g, w);
+    return g == w || std::fabs(g - w) <= tol * std::max(std::fabs(g), std::fabs(w));
+  };
+  if (want.is(ValueKind::Mpf))
+    return got.is(ValueKind::Mpf) && mpfcodec::text(value_mpf(got)) == mpfcodec::text(value_mpf(want));
+  if (want.is(ValueKind::Float)) return got.is(ValueKind::Float) && close(got.as_float(), want.as_float());
+  if (want.is(ValueKind::Complex))
+    return got.is(ValueKind::Complex) && close(got.complex_re(), want.complex_re()) &&
+           close(got.complex_im(), want.complex_im());
+  return false;
+}
+
+bool same_list(const Value& got, const std::vector<Value>& want, double tol) {
+  if (!got.is(ValueKind::List) || got.list().items.size() != want.size()) return false;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    if (!same_value(got.list().items[i], want[i], tol)) return false;
+  return true;
+}
+
+bool matches(const PyResult& got, const std::string& want, const std::string& check) {
+  if (want[0] == '!') {
+    if (got.ok()) return false;
+    const PyErr& e = got.error();
+    return want == std::string("!") + py_err_kind_name(e.kind) + ":" + e.message;
+  }
+  if (!got.ok()) return false;
+  const double tol = check == "exact" ? 0.0 : std::stod(check);
+  std::string body = want.substr(2);
+  if (want[0] == 'l') return same_list(got.value(), decode_list(body), tol);
+  if (want[0] == 't') {
+    const Value& v = got.value();
+    if (!v.is(ValueKind::Tuple) || v.tuple().items.size() != 2) return false;
+    std::size_t bar = body.find('|');
+    const std::string first = body.substr(0, bar);
+    const Value& head = v.tuple().items[0];
+    bool head_ok = head.is(ValueKind::List) ? same_list(head, decode_list(first), tol)
+                                            : same_value(head, decode(first), tol);
+    return head_ok && same_value(v.tuple().items[1], decode(body.substr(bar + 1)), tol);
+  }
+  return same_value(got.value(), decode(want), tol);
+}
+
+std::string show(const PyResult& r) {
+  if (!r.ok()) return error_kind_debug(r.error());
+  const Value& v = r.value();
+  if (v.is(ValueKind::Float)) return hex(v.as_float());
+  if (v.is(ValueKind::Complex)) return hex(v.complex_re()) + "," + hex(v.complex_im());
+  return value_repr(v);
+}
+
+TEST(Calculus, QuadPolyrootsFindrootAgainstTranscriptions) {
+  PrecisionScope scope;
+  int rows = 0;
+  for (const auto& r : fixture::read("fixtures/calculus.txt")) {
+    PyResult got = value_none();
+    std::string want, check = "exact", what;
+    if (r[0] == "quad") {
+      working_precision() = std::stoull(r[2]);
+      Value args[] = {functions().at(r[1]), value_new_list(decode_list(r[3]))};
+      auto kw = decode_kwargs(r[4]);
+      got = mpmath_call("quad", args, kw);
+      want = r[5];
+      check = r[6];
+      what = "quad " + r[1] + " " + r[3] + " " + r[4] + " at " + r[2];
+    } else if (r[0] == "roots") {
+      working_precision() = std::stoull(r[1]);
+      Value args[] = {value_new_list(decode_list(r[2]))};
+      auto kw = decode_kwargs(r[3]);
+      got = mpmath_call("polyroots", args, kw);
+      want = r[4];
+      check = r[5];
+      what = "polyroots " + r[2] + " " + r[3] + " at " + r[1];
+    } else {
+      working_precision() = 53;
+      Value args[] = {functions().at(r[1]), value_new_tuple({decode(r[2]), decode(r[3])})};
+      got = mpmath_call("findroot", args, {});
+      want = r[4];
+      what = "findroot " + r[1] + " " + r[2] + " " + r[3];
+    }
+    EXPECT_TRUE(matches(got, want, check)) << what << ": got " << show(got) << ", want " << want;
+    ++rows;
+  }
+  EXPECT_GT(rows, 700);
+}
+
+// ---- edge cases -----------------------------------------------------------------------------
+
+
+Value fn(const char* name) { return functions().at(name); }
+Value f(double x) { return value_float(x); }
+Value list(std::vector<Value> v) { return value_new_list(std::move(v)); }
+
+TEST(Calculus, QuadArgumentsAndRefusals) {
+  run({
+      {53, "quad", {fn("sq")}, "Type(\"quad() missing an argument\")"},
+      {53, "quad", {fn("sq"), f(1)}, "Type(\"object is not iterable\")"},
+      {53, "quad", {fn("sq"), list({f(1)})}, "Type(\"quad needs at least two points\")"},
+      {53, "quad", {fn("sq"), list({f(0), value_new_str("a")})}, "Type(\"a number is required\")"},
+      {53, "quad", {value_int(3), list({f(0), f(1)})}, "Type(\"object is not callable\")"},
+      {53, "quad", {fn("sq"), list({f(1), f(1)})}, "0.0"},
+      {53, "quad", {fn("sq"), list({f(0), f(1)})}, "Type(\"a number is required\")", {{"maxdegree", value_new_str("x")}}},
+      {53, "quad", {fn("inv_sqrt"), list({f(-1), f(1)})}, "ZeroDivision"},  // the centre is not guarded
+      {53, "quad", {fn("inv_sqrt"), list({f(-1), f(2)})}, "Value(\"math domain error\")"},
+  });
+}
+
+TEST(Calculus, PolyrootsRoutes) {
+  run({
+      {53, "polyroots", {list({})}, "[]", {{"error", value_bool(true)}}},
+      {53, "polyroots", {list({value_int(0)})}, "[]"},
+      {100, "polyroots", {list({})}, "Value(\"Input to polyroots must not be the zero polynomial\")"},
+      {100, "polyroots", {list({value_int(0)})}, "Value(\"Input to polyroots must not be the zero polynomial\")"},
+      {100, "polyroots", {list({value_int(7)})}, "[]", {{"error", value_bool(true)}}},
+      {53, "polyroots", {list({value_int(0), value_int(1)})}, "Value(\"Input to polyroots must not be the zero polynomial\")"},
+      {100, "polyroots", {list({value_int(0), value_int(1)})}, "ZeroDivision"},
+      {53, "polyroots", {list({value_new_str("a"), value_int(1)})}, "Type(\"a number is required\")"},
+      {100, "polyroots", {list({value_new_str("a"), value_int(1)})}, "Type(\"a number is required\")"},
+      {100, "polyroots", {list({value_int(2), value_int(4)})}, "[mpf('-2.0')]"},
+      {100, "polyroots", {list({value_int(2), value_int(4)})}, "[mpf('-2.0')]", {{"extraprec", f(-3)}}},
+      {100, "polyroots", {list({value_int(1), value_int(1)})}, "Other(\"NoConvergence\")", {{"maxsteps", value_int(0)}}},
+      {100, "polyroots", {list({value_int(1), value_int(1)})}, "Other(\"NoConvergence\")", {{"maxsteps", value_int(-3)}}},
+      // Declined: the double-precision route answers floats.
+      {1001, "polyroots", {list({value_int(2), value_int(4)})}, "[-2.0]"},
+      {100, "polyroots", {list({value_int(2), value_int(4)})}, "[-2.0]", {{"extraprec", f(5000)}}},
+      {100, "polyroots", {list({value_int(2), value_int(4)})}, "[-2.0]", {{"maxsteps", value_int(200000)}}},
+      {100, "polyroots", {list({value_int(2), value_int(4)})}, "[-2.0]", {{"tol", value_int(1)}}},
+      {100, "polyroots", {list({value_int(2), value_int(4)})}, "Type(\"an integer is required\")", {{"maxsteps", f(3)}}},
+      {53, "polyroots", {list({value_int(2), value_int(4)})}, "Type(\"an integer is required\")", {{"maxsteps", f(3)}}},
+      {53, "polyroots", {list({f(INFINITY), value_int(1)})}, "Unsupported(\"polyroots did not converge\")"},
+      // A NaN coefficient: the estimate is NaN, which is no convergence.
+      {100, "polyroots", {list({value_int(1), f(NAN)})}, "Other(\"NoConvergence\")"},
+      {100, "polyroots", {list({f(NAN), value_int(1)})}, "Other(\"NoConvergence\")"},
+      {100, "polyroots", {list({value_complex(1, 0), value_int(-3), value_int(2)})}, "[mpf('1.0'), mpf('2.0')]"},
+  });
+}
+
+TEST(Calculus, FindrootArguments) {
+  run({
+      {53, "findroot", {fn("f2")}, "Type(\"findroot() missing an argument\")"},
+      {53, "findroot", {fn("f2"), f(1)}, "Type(\"object is not iterable\")"},
+      {53, "findroot", {fn("f2"), list({f(0), f(1), f(2)})}, "Unsupported(\"mpmath.findroot without a bracket\")"},
+      {53, "findroot", {fn("f2"), list({f(2), f(3)})}, "Unsupported(\"mpmath.findroot: no sign change in the bracket\")"},
+      {53, "findroot", {value_int(1), list({f(0), f(2)})}, "Type(\"object is not callable\")"},
+      {53, "findroot", {fn("sq"), list({f(0), f(2)})}, "0.0"},
+      {100, "findroot", {fn("f2"), list({f(0), f(2)})}, "1.414213562373095"},  // one unit below sqrt(2)
+  });
+}
+
+TEST(Calculus, ComplexDivisionAndModulus) {
+  auto c = [](double re, double im) { return MpComplex{MpFloat::from_f64(re, 64), MpFloat::from_f64(im, 64)}; };
+  auto q = mpf_complex_div(c(1, 2), c(3, -4), 100);
+  ASSERT_TRUE(q.ok());
+  // (1 + 2i) / (3 - 4i) = (-5 + 10i) / 25: -1/5 and 2/5 rounded to 100 bits.
+  MpFloat fifth(100);
+  mpfr_set_si(fifth.raw(), -1, MPFR_RNDN);
+  mpfr_div_ui(fifth.raw(), fifth.raw(), 5, MPFR_RNDN);
+  EXPECT_EQ(mpfcodec::text(q.value().re), mpfcodec::text(fifth));
+  mpfr_mul_si(fifth.raw(), fifth.raw(), -2, MPFR_RNDN);
+  EXPECT_EQ(mpfcodec::text(q.value().im), mpfcodec::text(fifth));
+  EXPECT_FALSE(mpf_complex_div(c(1, 2), c(0, 0), 100).ok());
+  EXPECT_EQ(mpfcodec::text(mpf_complex_abs(c(3, 4), 100)), "5p0");
+  EXPECT_EQ(mpfcodec::text(mpf_complex_abs(c(-3, 0), 100)), "3p0");
+  EXPECT_EQ(mpfcodec::text(mpf_complex_abs(c(0, -INFINITY), 100)), "inf");
+  EXPECT_EQ(mpfcodec::text(mpf_complex_abs(c(NAN, 0), 100)), "nan");
+}
+
+}  // namespace
