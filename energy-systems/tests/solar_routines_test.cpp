@@ -1,0 +1,130 @@
+// The shared solar routines called directly, against fixtures/solar_routines.json (written by
+// fixtures/gen_solar_position.py from a transcription of their steps): every routine over
+// values of the kinds the capabilities hand them and the edge angles, the checks' refusals, the
+// relative air mass under every model name; and the per-thread solar constant.
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "proc_fixture.h"
+#include "procedures/irradiance.h"
+#include "procedures/solar_position.h"
+
+namespace {
+
+using proc_fixture::bits;
+using proc_fixture::f64;
+
+Value arg_value(const Json& typed) {
+  const std::string& type = typed.items()[0].text();
+  if (type == "none") return value_none();
+  const Json& v = typed.items()[1];
+  if (type == "bool") return value_bool(v.as_bool());
+  if (type == "int") return value_int(*v.as_i64());
+  if (type == "number") return value_float(f64(v));
+  return value_new_str(v.text());
+}
+
+PyResult status_result(PyStatus s) {
+  if (!s.ok()) return std::move(s).error();
+  return value_none();
+}
+
+using Routine = std::function<PyResult(const std::vector<Value>&)>;
+
+const std::map<std::string, Routine>& routines() {
+  static const std::map<std::string, Routine> table = {
+      {"solar_cosd", [](const auto& a) { return solar_cosd(a[0]); }},
+      {"solar_sind", [](const auto& a) { return solar_sind(a[0]); }},
+      {"solar_day_angle", [](const auto& a) { return solar_day_angle(a[0], a[1]); }},
+      {"solar_declination_spencer", [](const auto& a) { return solar_declination_spencer(a[0]); }},
+      {"solar_equation_of_time", [](const auto& a) { return solar_equation_of_time(a[0]); }},
+      {"solar_extraterrestrial", [](const auto& a) { return solar_extraterrestrial(a[0]); }},
+      {"solar_pressure_from_altitude", [](const auto& a) { return solar_pressure_from_altitude(a[0]); }},
+      {"solar_cos_aoi", [](const auto& a) { return solar_cos_aoi(a[0], a[1], a[2], a[3]); }},
+      {"solar_sun_angles", [](const auto& a) { return solar_sun_angles(a[0], a[1], a[2]); }},
+      {"solar_check_day", [](const auto& a) { return status_result(solar_check_day(a[0])); }},
+      {"solar_check_location", [](const auto& a) { return status_result(solar_check_location(a[0], a[1], a[2])); }},
+      {"solar_check_surface", [](const auto& a) { return status_result(solar_check_surface(a[0], a[1])); }},
+      {"solar_relative_airmass", [](const auto& a) { return solar_relative_airmass(a[0], a[1]); }},
+  };
+  return table;
+}
+
+void expect_float(const Value& got, const Json& expected, const std::string& where) {
+  ASSERT_TRUE(got.is(ValueKind::Float)) << where;
+  EXPECT_EQ(bits(got.as_float()), bits(f64(expected))) << where << ": got " << got.as_float();
+}
+
+TEST(SolarRoutines, AnswerAsTheTranscription) {
+  Json fx = proc_fixture::load("fixtures/solar_routines.json");
+  int calls = 0;
+  for (const Json& c : fx.find("calls")->items()) {
+    ++calls;
+    const std::string where = json_to_text(c);
+    std::vector<Value> args;
+    for (const Json& a : c.find("args")->items()) args.push_back(arg_value(a));
+    auto routine = routines().find(c.find("fn")->text());
+    ASSERT_NE(routine, routines().end()) << where;
+    PyResult r = routine->second(args);
+    const Json& expected = *c.find("result");
+    if (const Json* text = expected.find("refused")) {
+      ASSERT_FALSE(r.ok()) << where;
+      EXPECT_EQ(r.error().kind, PyErrKind::Value) << where;
+      EXPECT_EQ(r.error().message, text->text()) << where;
+      continue;
+    }
+    if (const Json* kind = expected.find("error")) {
+      ASSERT_FALSE(r.ok()) << where;
+      EXPECT_EQ(kind->text(), "ZeroDivision") << where;
+      EXPECT_EQ(r.error().kind, PyErrKind::ZeroDivision) << where;
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << where << ": " << r.error().message;
+    const Value& v = r.value();
+    if (expected.find("none")) {
+      EXPECT_TRUE(v.is(ValueKind::None)) << where;
+    } else if (const Json* pair = expected.find("tuple")) {
+      ASSERT_TRUE(v.is(ValueKind::Tuple)) << where;
+      ASSERT_EQ(v.tuple().items.size(), 2u) << where;
+      expect_float(v.tuple().items[0], pair->items()[0], where + " zenith");
+      expect_float(v.tuple().items[1], pair->items()[1], where + " azimuth");
+    } else if (const Json* parts = expected.find("complex")) {
+      ASSERT_TRUE(v.is(ValueKind::Complex)) << where;
+      EXPECT_EQ(bits(v.complex_re()), bits(f64(parts->items()[0]))) << where;
+      EXPECT_EQ(bits(v.complex_im()), bits(f64(parts->items()[1]))) << where;
+    } else {
+      expect_float(v, *expected.find("float"), where);
+    }
+  }
+  EXPECT_GT(calls, 150);
+}
+
+// Each thread creates its own SOLAR_CONSTANT on its first read (here through the extraterrestrial
+// irradiance, then directly); both threads read 1366.1.
+TEST(SolarRoutines, EveryThreadReadsItsOwnSolarConstant) {
+  double read[2] = {0.0, 0.0};
+  bool ok[2] = {false, false};
+  auto body = [&](int k) {
+    PyResult g_on = solar_extraterrestrial(value_int(1));
+    PyResult a = solar_constant_get();
+    PyResult b = solar_constant_get();
+    ok[k] = g_on.ok() && g_on.value().is(ValueKind::Float) && bits(g_on.value().as_float()) == bits(1413.981805) &&
+            a.ok() && b.ok() && a.value().is(ValueKind::Float) && b.value().is(ValueKind::Float) &&
+            bits(a.value().as_float()) == bits(b.value().as_float());
+    if (ok[k]) read[k] = a.value().as_float();
+  };
+  std::thread first(body, 0), second(body, 1);
+  first.join();
+  second.join();
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_TRUE(ok[k]) << k;
+    EXPECT_EQ(bits(read[k]), bits(1366.1)) << k;
+  }
+}
+
+}  // namespace
