@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -97,6 +98,19 @@ std::string str_change_case(std::string_view s, bool upper) {
     if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+void strings_insertion_sort(std::vector<std::string>& texts) {
+  for (std::size_t i = 1; i < texts.size(); ++i) {
+    std::string t = std::move(texts[i]);
+    std::size_t j = i;
+    for (; j > 0 && t < texts[j - 1]; --j) texts[j] = std::move(texts[j - 1]);
+    texts[j] = std::move(t);
+  }
+}
+
+void strings_dedup(std::vector<std::string>& texts) {
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
 }
 
 std::string str_replace_all(std::string_view text, std::string_view pattern, std::string_view replacement) {

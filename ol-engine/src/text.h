@@ -46,6 +46,10 @@ std::string str_join(std::span<const std::string> texts, std::string_view sep);
 // The full upper- or lower-case mapping of a text (ß upper-cases to SS; a capital sigma ending a
 // word lower-cases to ς); ASCII texts take a fast path.
 std::string str_change_case(std::string_view text, bool upper);
+// Sorts texts into byte order in place (a text that begins another comes first), by insertion.
+void strings_insertion_sort(std::vector<std::string>& texts);
+// Removes every text of a sorted list that equals its predecessor.
+void strings_dedup(std::vector<std::string>& texts);
 // A copy of the text with every occurrence of `pattern` replaced, left to right, without overlaps
 // (an empty pattern replaces nothing).
 std::string str_replace_all(std::string_view text, std::string_view pattern, std::string_view replacement);

@@ -2,8 +2,6 @@
 // goes on with the next kind and the fallback charts. A kind that lands replaces its stand-in.
 #include "figures/kinds.h"
 
-std::vector<SweepAxis> rank_sweep_axes(FigureRunState&, const FigureBase&) { return {}; }
-std::optional<FigureProduct> figure_sweep_plot(FigureContext&, const SweepAxis&, std::size_t) { return std::nullopt; }
 std::optional<FigureProduct> figure_choice_comparison(FigureContext&) { return std::nullopt; }
 std::optional<FigureProduct> truth_table_figure(FigureContext&) { return std::nullopt; }
 std::vector<FigureProduct> figure_genotype(FigureContext&) { return {}; }

@@ -239,3 +239,86 @@ bool candidate_not_listed(const std::vector<std::string>& listed, const std::vec
   }
   return true;
 }
+
+std::string series_ref_label(const SeriesRef& ref) {
+  if (!ref.element) return ref.name;
+  return ref.name + "[" + std::to_string(*ref.element + 1) + "]";
+}
+
+std::string swept_input_label(const SweepAxis& a) {
+  if (a.text) return "the number in " + a.name;
+  if (!a.element) return a.name;
+  if (a.matrix) {
+    const std::size_t c = std::max<std::size_t>(a.row_length, 1);
+    return a.name + "[" + std::to_string(a.element_index / c + 1) + "," + std::to_string(a.element_index % c + 1) + "]";
+  }
+  return a.name + "[" + std::to_string(a.element_index + 1) + "]";
+}
+
+std::string input_axis_label(const SweepAxis& a) {
+  std::string s = text_shorten(capitalize_first(a.label), 52);
+  if (!a.unit.empty() && a.unit != "1") s += " (" + a.unit + ")";
+  return s;
+}
+
+std::string output_meaning_or_name(const std::vector<OutputItem>& items, std::string_view name) {
+  for (const OutputItem& it : items)
+    if (it.name == name) return it.meaning.empty() ? it.name : it.meaning;
+  return std::string(name);
+}
+
+std::optional<std::string> named_output_text(const std::vector<OutputItem>& items, const std::optional<std::string>& name) {
+  if (!name) return std::nullopt;
+  for (const OutputItem& it : items)
+    if (it.name == *name) return json_short_text(it.value);
+  return std::nullopt;
+}
+
+namespace {
+
+bool all_whole(const std::vector<double>& xs) {
+  for (double x : xs)
+    if (x - std::trunc(x) != 0) return false;
+  return true;
+}
+
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  return n;
+}
+
+std::size_t common_suffix(std::string_view a, std::string_view b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+  return n;
+}
+
+}  // namespace
+
+const SeriesCandidate* next_series_pair(SeriesPairing& st) {
+  if (st.remaining == 0) return nullptr;
+  --st.remaining;
+  const SeriesCandidate& ref = st.reference;
+  while (st.next < st.candidates.size()) {
+    const SeriesCandidate& c = st.candidates[st.next++];
+    if (c.numbers.size() != ref.numbers.size() || c.item->unit != ref.item->unit) continue;
+    if (all_whole(c.numbers) != all_whole(ref.numbers)) continue;
+    const std::string& a = c.item->name;
+    const std::string& b = ref.item->name;
+    if (a == b || common_prefix(a, b) > 2 || common_suffix(a, b) > 2 || (a.size() < 3 && b.size() < 3)) return &c;
+  }
+  return nullptr;
+}
+
+int truth_value_of(const std::vector<std::string>& names, const std::vector<int>& values, std::string_view name) {
+  for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+    if (names[i] == name) return values[i];
+  return 0;
+}
+
+std::string bits_to_text(std::uint64_t n, unsigned low, unsigned high) {
+  std::string s;
+  for (unsigned p = high; p > low; --p) s += ((n >> (p - 1)) & 1) ? '1' : '0';
+  return s;
+}

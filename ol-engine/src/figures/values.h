@@ -48,5 +48,42 @@ std::string series_label(const std::vector<OutputItem>& items, const SeriesRef& 
 // or a vector.
 bool candidate_not_listed(const std::vector<std::string>& listed, const std::vector<InputDescriptor>& descriptors,
                           const SweepAxis& candidate);
+// ---- Labels and value readers of the figure kinds.
+
+// "name" for a whole output, "name[k]" (1-based) for an element.
+std::string series_ref_label(const SeriesRef& ref);
+// The swept quantity: "the number in {name}", "{name}", "{name}[r,c]" or "{name}[k]".
+std::string swept_input_label(const SweepAxis& axis);
+// The x-axis title of a sweep: the label capitalised, cut to 52 characters, and " ({unit})".
+std::string input_axis_label(const SweepAxis& axis);
+std::string output_meaning_or_name(const std::vector<OutputItem>& items, std::string_view name);
+std::optional<std::string> named_output_text(const std::vector<OutputItem>& items, const std::optional<std::string>& name);
+// n elements at evenly spaced positions, first and last included (the whole list when n >= its length).
+template <class T>
+std::vector<T> pick_evenly_spaced(const std::vector<T>& list, std::size_t n) {
+  if (n >= list.size() || n < 2) return list;
+  std::vector<T> out;
+  out.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) out.push_back(list[k * (list.size() - 1) / (n - 1)]);
+  return out;
+}
+// A list output with its numbers, for pairing the series of a plot of computed lists.
+struct SeriesCandidate {
+  const OutputItem* item = nullptr;
+  std::vector<double> numbers;
+};
+// The pairing iterator: candidates that belong with the reference series, walked once.
+struct SeriesPairing {
+  std::vector<SeriesCandidate> candidates;
+  SeriesCandidate reference;
+  std::size_t remaining = 0;
+  std::size_t next = 0;
+};
+const SeriesCandidate* next_series_pair(SeriesPairing& state);
+// The 0/1 value of a variable in a truth-table row (0 when the row does not name it).
+int truth_value_of(const std::vector<std::string>& names, const std::vector<int>& values, std::string_view name);
+// "1"/"0" for bits high-1 down to low of n.
+std::string bits_to_text(std::uint64_t n, unsigned low, unsigned high);
+
 // x rounded half away from zero and converted with saturation (NaN gives 0).
 std::int64_t round_to_i64(double x);
