@@ -49,7 +49,8 @@ std::pair<RunResult, std::string> run_scripted(PyResult first, PyResult second, 
     unsetenv("OL_DEBUG");
   }
   g_script = {std::move(first), std::move(second)};
-  CapabilityRow row{"energy_test", scripted_compute, 2, {DispatchInput{"a"}, DispatchInput{"b", DefaultKind::Float, 1.0, {}}}};
+  CapabilityRow row{"energy_test", scripted_compute, 2,
+                    {DispatchInput{"a", DefaultKind::Required, 0.0, {}}, DispatchInput{"b", DefaultKind::Float, 1.0, {}}}};
   testing::internal::CaptureStderr();
   RunResult r = proc_run_row(row, {{"a", proc_arg_number(3.0)}});
   std::string err = testing::internal::GetCapturedStderr();
@@ -134,7 +135,8 @@ TEST(RunWrapper, ReRunReadsTheGivenInputsWithTheDispatchersDefaults) {
     return value_new_dict({{value_new_str("n"), value_int(static_cast<std::int64_t>(sink->size()))}});
   };
   CapabilityRow row{"energy_test", compute, 3,
-                    {DispatchInput{"a"}, DispatchInput{"alpha", DefaultKind::ShearExponent, 0.0, {}},
+                    {DispatchInput{"a", DefaultKind::Required, 0.0, {}},
+                     DispatchInput{"alpha", DefaultKind::ShearExponent, 0.0, {}},
                      DispatchInput{"t", DefaultKind::Str, 0.0, "lagging"}}};
   RunResult r = proc_run_row(row, {{"a", proc_arg_integer(2)}, {"t", proc_arg_text("leading")}});
   ASSERT_TRUE(std::holds_alternative<RunSolved>(r));

@@ -25,12 +25,16 @@ Json Json::string(std::string text) {
   return j;
 }
 
+Json Json::array() { return array(std::vector<Json>()); }
+
 Json Json::array(std::vector<Json> items) {
   Json j;
   j.type_ = JsonType::Array;
   j.items_ = std::move(items);
   return j;
 }
+
+Json Json::object() { return object(std::vector<JsonMember>()); }
 
 Json Json::object(std::vector<JsonMember> members) {
   Json j;

@@ -21,8 +21,12 @@ class Json {
   static Json boolean(bool b);
   static Json number(std::string text);  // the decimal text, not checked
   static Json string(std::string text);
-  static Json array(std::vector<Json> items = {});
-  static Json object(std::vector<JsonMember> members = {});
+  // Overloads rather than default arguments: a default argument of type vector<Json> inside Json's
+  // own definition would need Json complete, and clang then finds Json not default-constructible.
+  static Json array();
+  static Json array(std::vector<Json> items);
+  static Json object();
+  static Json object(std::vector<JsonMember> members);
 
   JsonType type() const { return type_; }
   bool is_null() const { return type_ == JsonType::Null; }
