@@ -216,10 +216,8 @@ Opt fraction_stage(const Value& a, const Value& b, Op op) {
 // ---------------------------------------------------------------------------------------------
 // Sequence stages
 
-[[noreturn]] void repetition_too_big(std::size_t count, std::size_t size) {
-  fatal_alloc(size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size);
-}
-
+// Str * n and List * n. A text longer than the signed size range is kind Overflow (Python's
+// "repeated string is too long"); any other result beyond SEQ_MAX_BYTES is memory_error().
 Opt repetition_stage(const Value& a, const Value& b) {
   const Value* seq = nullptr;
   std::int64_t n = 0;
@@ -234,14 +232,15 @@ Opt repetition_stage(const Value& a, const Value& b) {
   if (seq->is(ValueKind::Str)) {
     std::string_view s = seq->str();
     if (s.empty() || count == 0) return PyResult(value_new_str(""));
-    if (count > static_cast<std::size_t>(PTRDIFF_MAX) / s.size()) repetition_too_big(count, s.size());
+    if (count > static_cast<std::size_t>(PTRDIFF_MAX) / s.size()) return PyResult(overflow_error());
+    if (!seq_fits(count, s.size())) return PyResult(memory_error());
     std::string out;
-    try {
+    if (s.size() == 1) {
+      out.assign(count, s[0]);
+    } else {
       out.reserve(count * s.size());
-    } catch (const std::bad_alloc&) {
-      repetition_too_big(count, s.size());
+      for (std::size_t i = 0; i < count; ++i) out.append(s);
     }
-    for (std::size_t i = 0; i < count; ++i) out.append(s);
     return PyResult(value_new_str_owned(std::move(out)));
   }
   const PyList& l = seq->list();
@@ -249,12 +248,8 @@ Opt repetition_stage(const Value& a, const Value& b) {
   std::size_t len = l.items.size();
   std::vector<Value> items;
   if (len != 0 && count != 0) {
-    if (count > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(Value) / len) repetition_too_big(count * len, sizeof(Value));
-    try {
-      items.reserve(count * len);
-    } catch (const std::bad_alloc&) {
-      repetition_too_big(count * len, sizeof(Value));
-    }
+    if (count > SEQ_MAX_BYTES / len || !seq_fits(count * len, sizeof(Value))) return PyResult(memory_error());
+    items.reserve(count * len);
     for (std::size_t i = 0; i < count; ++i) items.insert(items.end(), l.items.begin(), l.items.end());
   }
   return PyResult(value_new_list(std::move(items)));
@@ -262,6 +257,7 @@ Opt repetition_stage(const Value& a, const Value& b) {
 
 Opt concat_stage(const Value& a, const Value& b) {
   if (a.is(ValueKind::Str) && b.is(ValueKind::Str)) {
+    if (!seq_fits(b.str().size(), 1, a.str().size())) return PyResult(memory_error());
     std::string s;
     s.reserve(a.str().size() + b.str().size());
     s.append(a.str());
@@ -276,11 +272,13 @@ Opt concat_stage(const Value& a, const Value& b) {
     }
     {
       ReadBorrow rb(b.list());
+      if (!seq_fits(items.size() + b.list().items.size(), sizeof(Value))) return PyResult(memory_error());
       items.insert(items.end(), b.list().items.begin(), b.list().items.end());
     }
     return PyResult(value_new_list(std::move(items)));
   }
   if (a.is(ValueKind::Tuple) && b.is(ValueKind::Tuple)) {
+    if (!seq_fits(a.tuple().items.size() + b.tuple().items.size(), sizeof(Value))) return PyResult(memory_error());
     std::vector<Value> items = a.tuple().items;
     items.insert(items.end(), b.tuple().items.begin(), b.tuple().items.end());
     return PyResult(value_new_tuple(std::move(items)));
@@ -605,6 +603,7 @@ PyResult value_iadd(const Value& a, const Value& b) {
     PY_TRY(extra, value_iter(b));  // collected before the list is written
     PyList& l = a.list();
     WriteBorrow w(l);
+    if (!seq_fits(l.items.size() + extra.size(), sizeof(Value))) return memory_error();
     l.items.insert(l.items.end(), std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
     return a;
   }

@@ -100,6 +100,7 @@ PyResult list_method(const Value& self, std::string_view name, std::span<const V
     PY_TRY(x, method_arg(args, 0, name));
     PY_TRY(items, value_iter(x));
     WriteBorrow w(l);
+    if (!seq_fits(l.items.size() + items.size(), sizeof(Value))) return memory_error();
     for (Value& v : items) l.items.push_back(std::move(v));
     return none();
   }

@@ -19,14 +19,15 @@
 
 namespace {
 
-// Bounds on one engine run, so that a pattern that backtracks without end fails in a fraction of
-// a second instead of hanging: the number of backtracking steps, the nesting depth of
-// backtracking (interpreter), its memory in KiB (interpreter) and the JIT's stack.
-constexpr std::uint32_t MATCH_LIMIT = 10'000'000;
+// Bounds on one engine run besides its steps (MATCH_LIMIT): the nesting depth of backtracking
+// (interpreter), its memory in KiB (interpreter) and the JIT's stack.
 constexpr std::uint32_t DEPTH_LIMIT = 1'000'000;
 constexpr std::uint32_t HEAP_LIMIT_KIB = 128 * 1024;
 constexpr std::size_t JIT_STACK_START = 32 * 1024;
 constexpr std::size_t JIT_STACK_MAX = 8 * 1024 * 1024;
+// The first limit a run of a budgeted call is tried under: most runs of everyday patterns take
+// fewer steps, so they run once.
+constexpr std::uint32_t FIRST_TRY_LIMIT = 8;
 
 // This thread's match context (limits, JIT stack) and match data, reused across runs. Nothing
 // here is held across a call into other code: every run copies its spans out at once.
@@ -80,12 +81,22 @@ PyErr engine_error(int code) {
 }  // namespace
 
 PyRes<bool> engine_find(const RegexProgram& prog, std::size_t groups, std::string_view subject, std::size_t start,
-                        bool anchored, bool utf_checked, Captures& out) {
+                        bool anchored, bool utf_checked, Captures& out, ReBudget* budget) {
   EngineState& st = engine_state();
   pcre2_match_data* md = st.data_for(groups + 1);
   std::uint32_t options = (anchored ? PCRE2_ANCHORED : 0u) | (utf_checked ? PCRE2_NO_UTF_CHECK : 0u);
-  int rc = pcre2_match(prog.code(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, options, md,
-                       st.context);
+  std::uint32_t limit = budget ? std::min(FIRST_TRY_LIMIT, budget->left) : MATCH_LIMIT;
+  int rc = PCRE2_ERROR_MATCHLIMIT;
+  while (limit > 0) {
+    pcre2_set_match_limit(st.context, limit);
+    rc = pcre2_match(prog.code(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, options, md,
+                     st.context);
+    if (rc != PCRE2_ERROR_MATCHLIMIT || !budget || limit == budget->left) break;
+    // Stopped under a trial limit: the subject has been checked; try again with twice the limit.
+    options |= PCRE2_NO_UTF_CHECK;
+    limit = limit > budget->left / 2 ? budget->left : limit * 2;
+  }
+  if (budget) budget->left = rc == PCRE2_ERROR_MATCHLIMIT ? 0 : budget->left - limit;
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) return engine_error(rc);
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
@@ -144,13 +155,25 @@ PyResult re_match(const CompiledPattern& p, std::string_view method, const Value
 // ---------------------------------------------------------------------------------------------
 // All matches
 
+namespace {
+
+// True when one more match with the pattern's groups keeps the list of matches of one call within
+// SEQ_MAX_BYTES.
+bool room_for_match(const CompiledPattern& p, std::size_t listed) {
+  return seq_fits(listed + 1, sizeof(Captures) + (p.groups + 1) * sizeof(GroupSpan));
+}
+
+}  // namespace
+
 PyRes<std::vector<Captures>> re_captures_all(const CompiledPattern& p, std::string_view s) {
   std::vector<Captures> all;
   std::size_t pos = 0, last_end = 0;
   bool listed = false, checked = false;
   Captures caps;
+  ReBudget budget;
   while (pos <= s.size()) {
-    PY_TRY(found, engine_find(p.search, p.groups, s, pos, false, checked, caps));
+    if (!room_for_match(p, all.size())) return memory_error();
+    PY_TRY(found, engine_find(p.search, p.groups, s, pos, false, checked, caps, &budget));
     checked = true;
     if (!found) break;
     std::size_t start = caps[0].start, end = caps[0].end;
@@ -202,8 +225,10 @@ PyResult re_findall(const CompiledPattern& p, std::string_view s, std::int64_t p
   // From a later position every match is listed, an empty one next to the previous one too.
   Captures caps;
   bool checked = false;
+  ReBudget budget;
   while (b <= s.size()) {
-    PY_TRY(found, engine_find(p.search, p.groups, s, b, false, checked, caps));
+    if (!room_for_match(p, out.size())) return memory_error();
+    PY_TRY(found, engine_find(p.search, p.groups, s, b, false, checked, caps, &budget));
     checked = true;
     if (!found) break;
     out.push_back(findall_item(p, s, caps));
@@ -340,25 +365,31 @@ PyResult re_sub(const CompiledPattern& p, const Value& repl, const Value& subjec
   }
   std::string out;
   out.reserve(s.size());
+  // Appends a piece unless the text would grow beyond SEQ_MAX_BYTES.
+  auto put = [&out](std::string_view piece) {
+    if (!seq_fits(piece.size(), 1, out.size())) return false;
+    out.append(piece);
+    return true;
+  };
   std::size_t last = 0;
   for (Captures& c : all) {
-    out.append(s.substr(last, c[0].start - last));
+    if (!put(s.substr(last, c[0].start - last))) return memory_error();
     last = c[0].end;
     if (repl.is(ValueKind::Str)) {
       for (const TemplatePiece& piece : pieces) {
         if (piece.group < 0) {
-          out += piece.literal;
+          if (!put(piece.literal)) return memory_error();
         } else if (const GroupSpan& g = c[static_cast<std::size_t>(piece.group)]; g.participated) {
-          out.append(s.substr(g.start, g.end - g.start));
+          if (!put(s.substr(g.start, g.end - g.start))) return memory_error();
         }
       }
     } else {
       Value m = build_match(p, subject, std::move(c));
       PY_TRY(r, value_call(repl, std::span<const Value>(&m, 1)));
-      out += value_to_str(r);
+      if (!put(value_to_str(r))) return memory_error();
     }
   }
-  out.append(s.substr(last));
+  if (!put(s.substr(last))) return memory_error();
   return value_new_str_owned(std::move(out));
 }
 

@@ -36,6 +36,22 @@ bool all_ascii(std::string_view s) {
 
 Value str_value(std::string text) { return value_new_str_owned(std::move(text)); }
 
+// Appends `piece` to `out` unless the text would grow beyond SEQ_MAX_BYTES.
+bool append_within(std::string& out, std::string_view piece) {
+  if (!seq_fits(piece.size(), 1, out.size())) return false;
+  out.append(piece);
+  return true;
+}
+
+// k copies of the UTF-8 character `f`.
+void append_fill(std::string& out, std::string_view f, std::uint64_t k) {
+  if (f.size() == 1) {
+    out.append(static_cast<std::size_t>(k), f[0]);
+    return;
+  }
+  for (std::uint64_t i = 0; i < k; ++i) out.append(f);
+}
+
 // The optional start argument (args[1]; None counts as absent): the byte offset where the
 // searched suffix begins, or none when the start lies beyond the end.
 PyRes<std::optional<std::size_t>> suffix_from(std::string_view s, Args args) {
@@ -117,6 +133,7 @@ PyResult translate(const Value& self, Args args) {
       }
     }
     if (!mapped) {
+      if (!seq_fits(4, 1, out.size())) return memory_error();
       append_utf8(out, c);
       continue;
     }
@@ -125,10 +142,13 @@ PyResult translate(const Value& self, Args args) {
       case ValueKind::SmallInt: {
         std::int64_t k = mapped->as_int();
         if (k < 0 || k > 0x10FFFF || (k >= 0xD800 && k <= 0xDFFF)) return value_error("chr() arg not in range");
+        if (!seq_fits(4, 1, out.size())) return memory_error();
         append_utf8(out, static_cast<char32_t>(k));
         break;
       }
-      case ValueKind::Str: out += mapped->str(); break;
+      case ValueKind::Str:
+        if (!append_within(out, mapped->str())) return memory_error();
+        break;
       default: return type_error("character mapping must return integer, None or str");
     }
   }
@@ -138,9 +158,19 @@ PyResult translate(const Value& self, Args args) {
 PyResult join(std::string_view sep, Args args) {
   if (args.empty()) return type_error("join");
   PY_TRY(items, value_iter(args[0]));
-  std::string out;
+  // The length is summed first (a type error of a later item still wins over the size).
+  std::size_t total = 0;
+  bool fits = true;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!items[i].is(ValueKind::Str)) return type_error("a str is required");
+    std::size_t piece = items[i].str().size() + (i > 0 ? sep.size() : 0);
+    fits = fits && seq_fits(piece, 1, total);
+    if (fits) total += piece;
+  }
+  if (!fits) return memory_error();
+  std::string out;
+  out.reserve(total);
+  for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += sep;
     out += items[i].str();
   }
@@ -189,11 +219,12 @@ PyResult justify(const Value& self, Args args, Justify how) {
   std::int64_t left = how == Justify::Left ? 0 : how == Justify::Right ? m : m / 2 + (m & width & 1);
   std::string f;
   append_utf8(f, fill);
+  if (!seq_fits(static_cast<std::uint64_t>(m), f.size(), s.size())) return memory_error();
   std::string out;
   out.reserve(s.size() + static_cast<std::size_t>(m) * f.size());
-  for (std::int64_t i = 0; i < left; ++i) out += f;
+  append_fill(out, f, static_cast<std::uint64_t>(left));
   out += s;
-  for (std::int64_t i = left; i < m; ++i) out += f;
+  append_fill(out, f, static_cast<std::uint64_t>(m - left));
   return str_value(std::move(out));
 }
 
@@ -203,8 +234,10 @@ PyResult zfill(const Value& self, Args args) {
   std::string_view s = self.str();
   auto n = static_cast<std::int64_t>(utf8_char_count(s));
   if (width <= n) return self;
+  if (!seq_fits(static_cast<std::uint64_t>(width - n), 1, s.size())) return memory_error();
   std::size_t sign = !s.empty() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
   std::string out(s.substr(0, sign));
+  out.reserve(s.size() + static_cast<std::size_t>(width - n));
   out.append(static_cast<std::size_t>(width - n), '0');
   out += s.substr(sign);
   return str_value(std::move(out));
@@ -216,7 +249,9 @@ PyResult replace(std::string_view s, Args args) {
   std::string out;
   if (old.empty()) {
     // Before every character and at the end.
-    out.reserve(s.size() + (s.size() + 1) * repl.size());
+    std::size_t places = utf8_char_count(s) + 1;
+    if (!seq_fits(places, repl.size(), s.size())) return memory_error();
+    out.reserve(s.size() + places * repl.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
       if (!is_cont(s[i])) out += repl;
       out.push_back(s[i]);
@@ -226,11 +261,10 @@ PyResult replace(std::string_view s, Args args) {
   }
   std::size_t at = 0;
   for (std::size_t p = s.find(old); p != std::string_view::npos; p = s.find(old, at)) {
-    out.append(s.substr(at, p - at));
-    out += repl;
+    if (!append_within(out, s.substr(at, p - at)) || !append_within(out, repl)) return memory_error();
     at = p + old.size();
   }
-  out.append(s.substr(at));
+  if (!append_within(out, s.substr(at))) return memory_error();
   return str_value(std::move(out));
 }
 
@@ -243,6 +277,7 @@ PyResult split(std::string_view s, Args args) {
       while (i < chars.size() && is_unicode_white_space(chars[i])) ++i;
       std::size_t j = i;
       while (j < chars.size() && !is_unicode_white_space(chars[j])) ++j;
+      if (j > i && !seq_fits(pieces.size() + 1, sizeof(Value))) return memory_error();
       if (j > i) pieces.push_back(str_value(chars_to_string(std::span<const char32_t>(chars).subspan(i, j - i))));
       i = j;
     }
@@ -251,6 +286,9 @@ PyResult split(std::string_view s, Args args) {
   PY_TRY(sep, str_arg(args, 0));
   if (sep.empty()) {
     // A boundary before every character and at the end: "", each character, "".
+    std::size_t count = utf8_char_count(s) + 2;
+    if (!seq_fits(count, sizeof(Value))) return memory_error();
+    pieces.reserve(count);
     pieces.push_back(value_new_str(""));
     for (std::size_t i = 0; i < s.size();) {
       std::size_t j = i + 1;
@@ -263,6 +301,7 @@ PyResult split(std::string_view s, Args args) {
   }
   std::size_t at = 0;
   for (std::size_t p = s.find(sep); p != std::string_view::npos; p = s.find(sep, at)) {
+    if (!seq_fits(pieces.size() + 2, sizeof(Value))) return memory_error();
     pieces.push_back(value_new_str(s.substr(at, p - at)));
     at = p + sep.size();
   }
@@ -295,6 +334,12 @@ std::string title(std::string_view s) {
     at = sp + 1;
   }
   return out;
+}
+
+// A case mapping can make a text up to three times longer.
+PyResult cased(std::string text) {
+  if (text.size() > SEQ_MAX_BYTES) return memory_error();
+  return str_value(std::move(text));
 }
 
 // ---- tests -------------------------------------------------------------------------------------
@@ -337,9 +382,9 @@ PyResult str_method(const Value& self, std::string_view name, std::span<const Va
       if (name == "rjust") return justify(self, args, Justify::Right);
       if (name == "zfill") return zfill(self, args);
       if (name == "split") return split(s, args);
-      if (name == "upper") return str_value(change_case(s, true));
-      if (name == "lower") return str_value(change_case(s, false));
-      if (name == "title") return str_value(title(s));
+      if (name == "upper") return cased(change_case(s, true));
+      if (name == "lower") return cased(change_case(s, false));
+      if (name == "title") return cased(title(s));
       break;
     case 6:
       if (name == "lstrip") return strip(self, args, Ends::Start);

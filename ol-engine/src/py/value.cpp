@@ -9,6 +9,7 @@
 #include "py/bignum.h"
 #include "py/hooks.h"
 #include "pympf/mpf.h"
+#include "text.h"
 
 Payload::~Payload() = default;
 
@@ -252,6 +253,7 @@ PyRes<std::vector<Value>> value_iter(const Value& v) {
   switch (v.kind()) {
     case ValueKind::Str: {
       std::string_view s = v.str();
+      if (!seq_fits(s.size(), sizeof(Value)) && !seq_fits(utf8_char_count(s), sizeof(Value))) return memory_error();
       for (std::size_t i = 0; i < s.size();) {
         std::size_t n = utf8_len(static_cast<unsigned char>(s[i]));
         if (i + n > s.size()) n = s.size() - i;

@@ -64,6 +64,18 @@ inline PyErr unsupported_error(std::string m) { return PyErr{PyErrKind::Unsuppor
 inline PyErr zero_division_error() { return PyErr{PyErrKind::ZeroDivision, {}}; }
 inline PyErr overflow_error() { return PyErr{PyErrKind::Overflow, {}}; }
 inline PyErr index_error() { return PyErr{PyErrKind::Index, {}}; }
+
+// The largest buffer one runtime operation builds for a text, a list or a tuple (16 MiB). An
+// operation whose result would be larger fails with memory_error() before it allocates, as Python
+// does when the memory runs out, instead of ending the program.
+inline constexpr std::size_t SEQ_MAX_BYTES = std::size_t{1} << 24;
+// Kind Other "MemoryError": a result beyond SEQ_MAX_BYTES.
+inline PyErr memory_error() { return PyErr{PyErrKind::Other, "MemoryError"}; }
+// True when `fixed` bytes followed by `count` pieces of `each` bytes stay within SEQ_MAX_BYTES
+// (no overflow on the way, whatever the count).
+constexpr bool seq_fits(std::uint64_t count, std::size_t each, std::size_t fixed = 0) {
+  return fixed <= SEQ_MAX_BYTES && (each == 0 || count <= (SEQ_MAX_BYTES - fixed) / each);
+}
 // "Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other".
 const char* py_err_kind_name(PyErrKind k);
 // Kind Type "unsupported operand for {}" with the operator (or function) text.
