@@ -118,10 +118,13 @@ TEST(SymSeriesOracle, TaylorCoefficientsAndPartialsMeanWhatMpmathComputes) {
       auto got = expr_taylor_f64(e, series_single_variable("x", codec::parse_bits(r[2])), std::stoull(r[3]));
       ASSERT_EQ(got.index(), 0u) << r[1];
       const auto want = floats(r[4]);
+      // Relative to each coefficient; a coefficient that is 0 exactly (odd or even functions at 0)
+      // comes from mpmath's numerical differentiation as noise near 1e-60, so it is compared
+      // against 1e-20 of the largest one instead.
       double scale = 0.0;
       for (double w : want) scale = std::max(scale, std::fabs(w));
       for (std::size_t k = 0; k < want.size(); ++k) {
-        EXPECT_LE(std::fabs(std::get<0>(got)[k] - want[k]), 1e-13 * std::max(std::fabs(want[k]), 1e-3 * scale))
+        EXPECT_LE(std::fabs(std::get<0>(got)[k] - want[k]), 1e-13 * std::max(std::fabs(want[k]), 1e-20 * scale))
             << r[1] << " at " << r[2] << " k=" << k;
       }
     } else {
