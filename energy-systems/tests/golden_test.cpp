@@ -1,0 +1,60 @@
+// The responses the road writes, byte for byte, for every "solve" case of every capability
+// fixture: fixtures/golden/cap_<name>.txt holds one response per line, in the order of the cases
+// of fixtures/cap_<name>.json. They record what the road wrote when they were made and guard
+// every change of the road that must leave responses as they are (speed work above all).
+//
+// A fixture without a golden file is reported and skipped; OL_WRITE_GOLDEN=1 in the environment
+// writes the missing files (never an existing one) from the road as it is.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lib/model.h"
+#include "proc_fixture.h"
+#include "road_fixture.h"
+
+namespace {
+
+std::string golden_path(const std::string& fixture) {
+  return "fixtures/golden/" + std::filesystem::path(fixture).stem().string() + ".txt";
+}
+
+TEST(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) {
+  const Pack& pack = model_data().pack;
+  const bool write_missing = std::getenv("OL_WRITE_GOLDEN") != nullptr;
+  int compared = 0;
+  std::string response;
+  for (const std::string& path : proc_fixture::capability_fixtures()) {
+    const Json fx = proc_fixture::load(path);
+    const std::string golden = golden_path(path);
+    std::vector<std::string> responses;
+    for (const Json& c : fx.find("solve")->items()) {
+      road_fixture::respond(pack, road_fixture::request_text(c), response);
+      responses.push_back(response);
+    }
+    std::ifstream in(golden, std::ios::binary);
+    if (!in) {
+      if (write_missing) {
+        std::filesystem::create_directories("fixtures/golden");
+        std::ofstream out(golden, std::ios::binary);
+        for (const std::string& r : responses) out << r << '\n';
+      } else {
+        std::printf("no golden responses for %s (OL_WRITE_GOLDEN=1 writes %s)\n", path.c_str(), golden.c_str());
+      }
+      continue;
+    }
+    std::vector<std::string> recorded;
+    for (std::string line; std::getline(in, line);) recorded.push_back(line);
+    ASSERT_EQ(recorded.size(), responses.size()) << golden;
+    for (std::size_t i = 0; i < responses.size(); ++i, ++compared)
+      EXPECT_EQ(responses[i], recorded[i]) << golden << " line " << i + 1;
+  }
+  EXPECT_GT(compared, 300);
+}
+
+}  // namespace
