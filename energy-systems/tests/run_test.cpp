@@ -12,6 +12,7 @@
 
 #include "procedures/dispatch.h"
 #include "procedures/run.h"
+#include "py/arith.h"
 #include "py/runtime.h"
 
 namespace {
@@ -191,6 +192,52 @@ TEST(RunWrapper, ResidualDifferenceOfTwoValues) {
   PyResult overflow = proc_residual_difference(value_complex(1e308, 1e308), value_complex(-5e307, -5e307));
   ASSERT_FALSE(overflow.ok());
   EXPECT_EQ(overflow.error().kind, PyErrKind::Overflow);
+}
+
+// The comparison of the two runs' dicts: the largest difference, and the budgeted operations of
+// its steps (value_sub, each value_lt, value_truediv, the max of two), counted as the steps run,
+// however the comparison is carried out; a budget one short stops it with the work limit.
+TEST(RunWrapper, CompareRunsCountsEveryBudgetedStep) {
+  using Entries = std::vector<std::pair<const char*, double>>;
+  struct Case {
+    Entries first, second;
+    double worst;
+    std::uint64_t ops;
+  };
+  const Case cases[] = {
+      {{{"a", 1.0}}, {{"a", 1.0}}, 0.0, 3},
+      {{{"a", 1.0}}, {{"a", 1.00000001}}, 9.999999839225292e-09, 7},
+      {{{"a", 1e-16}}, {{"a", 2e-16}}, 0.0, 8},    // both below the zero floor
+      {{{"a", 1e-310}}, {{"a", 2e-310}}, 0.0, 7},  // scale below its floor, then both negligible
+      {{{"a", NaN}}, {{"a", 1.0}}, INF, 6},
+      {{{"a", 1.0}}, {{"a", NaN}}, 0.0, 6},  // a NaN difference does not raise the worst
+      {{{"a", 1.0}, {"b", 2.0}}, {{"b", 2.0000001}, {"a", 1.0}}, 4.9999997418171186e-08, 10},
+  };
+  auto dict_of = [](const Entries& entries) {
+    std::vector<std::pair<Value, Value>> items;
+    for (const auto& [k, x] : entries) items.emplace_back(value_new_str(k), f(x));
+    return value_new_dict(std::move(items));
+  };
+  for (const Case& c : cases) {
+    const Value first = dict_of(c.first), second = dict_of(c.second);
+    const std::string where = value_repr(first) + " against " + value_repr(second);
+    // Unbounded, then with exactly the operations it needs, then one fewer.
+    for (std::uint64_t allowed : {std::uint64_t{0}, c.ops, c.ops - 1}) {
+      if (allowed > 0) op_budget_arm(allowed);
+      const std::uint64_t before = op_budget().counter;
+      PyResult r = proc_compare_runs(first, second);
+      const std::uint64_t used = op_budget().counter - before;
+      op_budget_disarm();
+      if (allowed == c.ops - 1) {
+        ASSERT_FALSE(r.ok()) << where;
+        EXPECT_EQ(r.error().kind, PyErrKind::Unsupported) << where;
+        continue;
+      }
+      ASSERT_TRUE(r.ok()) << where;
+      EXPECT_EQ(r.value().as_float(), c.worst) << where;
+      EXPECT_EQ(used, c.ops) << where << " allowed " << allowed;
+    }
+  }
 }
 
 TEST(RunWrapper, ResidualText) {

@@ -1,6 +1,9 @@
 #include "json.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "decimal.h"
 
@@ -162,6 +165,7 @@ class Reader {
 
   std::optional<Json> parse_document() {
     std::vector<Frame> stack;
+    stack.reserve(8);
     std::optional<Json> done;
     for (;;) {
       // Read one value (or open a container).
@@ -212,9 +216,12 @@ class Reader {
           break;
         }
         Frame& top = stack.back();
+        // Containers start with room for four elements, enough for most.
         if (top.value.is_array()) {
+          if (top.value.items().empty()) top.value.items().reserve(4);
           top.value.push(std::move(*v));
         } else {
+          if (top.value.members().empty()) top.value.members().reserve(4);
           top.value.add(std::move(top.key), std::move(*v));
           top.key.clear();
         }
@@ -390,12 +397,29 @@ class Reader {
     ++pos_;  // opening quote
     out.clear();
     for (;;) {
+      // A run copied as it stands: printable ASCII but the quote and the backslash, and valid
+      // UTF-8 sequences.
+      const std::size_t run = pos_;
+      while (pos_ < s_.size()) {
+        const unsigned char b = static_cast<unsigned char>(s_[pos_]);
+        if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {
+          ++pos_;
+        } else if (b >= 0x80) {
+          const std::size_t n = utf8_len(pos_);
+          if (n == 0) break;
+          pos_ += n;
+        } else {
+          break;
+        }
+      }
+      out.append(s_.data() + run, pos_ - run);
       if (at_end()) return fail("EOF while parsing a string", pos_), false;
       char c = peek();
       if (c == '"') {
         ++pos_;
         return true;
       }
+      if (static_cast<unsigned char>(c) >= 0x80) return fail_here("invalid unicode code point"), false;
       if (static_cast<unsigned char>(c) < 0x20)
         return fail_here("control character (\\u0000-\\u001F) found while parsing a string"), false;
       if (c == '\\') {
@@ -430,12 +454,7 @@ class Reader {
           }
           default: return fail("invalid escape", pos_), false;
         }
-        continue;
       }
-      std::size_t n = utf8_len(pos_);
-      if (n == 0) return fail_here("invalid unicode code point"), false;
-      out.append(s_.data() + pos_, n);
-      pos_ += n;
     }
   }
 };
@@ -447,29 +466,59 @@ JsonParseResult json_parse(std::string_view text, int max_depth) { return Reader
 // ---------------------------------------------------------------------------------------------
 // Writer.
 
+namespace {
+
+// The first byte from p on that json_write_escaped_str must escape, or end.
+const char* plain_run_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i control_top = _mm_set1_epi8(0x1F), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+  while (end - p >= 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(w, control_top), w);  // w <= 0x1F
+    const int hits = _mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash))));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+  }
+#endif
+  for (; p != end; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == '"' || c == '\\') break;
+  }
+  return p;
+}
+
+}  // namespace
+
 void json_write_escaped_str(std::string& out, std::string_view s) {
   static const char hex[] = "0123456789abcdef";
-  out += '"';
-  for (char ch : s) {
-    unsigned char c = static_cast<unsigned char>(ch);
+  const std::size_t at = out.size();
+  out.resize(at + 1);  // the opening quote; room for the rest is made by append
+  out[at] = '"';
+  // Runs of bytes that stand for themselves are appended whole; sixteen bytes at a time are tested
+  // for a quote, a backslash or a control byte.
+  const char* run = s.data();
+  const char* const end = s.data() + s.size();
+  for (const char* p = run; p != end; ++p) {
+    p = plain_run_end(p, end);
+    if (p == end) break;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    out.append(run, static_cast<std::size_t>(p - run));
+    run = p + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case 8: out += "\\b"; break;
-      case 9: out += "\\t"; break;
-      case 10: out += "\\n"; break;
-      case 12: out += "\\f"; break;
-      case 13: out += "\\r"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 15];
-        } else {
-          out += ch;
-        }
+      case '"': out.append("\\\"", 2); break;
+      case '\\': out.append("\\\\", 2); break;
+      case 8: out.append("\\b", 2); break;
+      case 9: out.append("\\t", 2); break;
+      case 10: out.append("\\n", 2); break;
+      case 12: out.append("\\f", 2); break;
+      case 13: out.append("\\r", 2); break;
+      default: {
+        const char u[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        out.append(u, 6);
+      }
     }
   }
+  out.append(run, static_cast<std::size_t>(end - run));
   out += '"';
 }
 

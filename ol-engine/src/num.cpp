@@ -98,6 +98,147 @@ void format_sig_into(std::string& out, double x, std::size_t digits) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Rounding to 12 significant digits
+
+namespace {
+
+constexpr std::uint64_t POW5[23] = {1ull,
+                                    5ull,
+                                    25ull,
+                                    125ull,
+                                    625ull,
+                                    3125ull,
+                                    15625ull,
+                                    78125ull,
+                                    390625ull,
+                                    1953125ull,
+                                    9765625ull,
+                                    48828125ull,
+                                    244140625ull,
+                                    1220703125ull,
+                                    6103515625ull,
+                                    30517578125ull,
+                                    152587890625ull,
+                                    762939453125ull,
+                                    3814697265625ull,
+                                    19073486328125ull,
+                                    95367431640625ull,
+                                    476837158203125ull,
+                                    2384185791015625ull};
+// The powers of ten that are doubles exactly.
+constexpr double POW10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                              1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t LOW = 100000000000ull;    // 10^11, the least 12-digit mantissa
+constexpr std::uint64_t HIGH = 1000000000000ull;  // 10^12
+
+using u128 = unsigned __int128;
+
+// |x| = m 2^q (m < 2^53) scaled to y = |x| 10^p, p = 11 - E, as the integer part of y and the
+// comparison of its fraction with one half (-1 below, 0 exactly, 1 above). False when the
+// integers would not hold the exact value.
+bool scaled(std::uint64_t m, int q, int p, std::uint64_t& whole, int& half) {
+  if (p >= 0) {
+    // y = m 5^p 2^(q+p); below 10^12 with m >= 2^52, so the shift is to the right.
+    const u128 n = static_cast<u128>(m) * POW5[p];
+    const int shift = -(q + p);
+    if (shift <= 0 || shift >= 128) return false;
+    const u128 w = n >> shift;
+    if (w >> 64) return false;
+    const u128 rest = n - (w << shift), mid = static_cast<u128>(1) << (shift - 1);
+    whole = static_cast<std::uint64_t>(w);
+    half = rest < mid ? -1 : rest == mid ? 0 : 1;
+    return true;
+  }
+  // y = m 2^q / 10^-p.
+  u128 num = m, den = 1;
+  for (int i = 0; i < -p; ++i) den *= 10;
+  if (q >= 0) {
+    if (q > 60) return false;
+    num <<= q;
+  } else {
+    if (q < -40) return false;
+    den <<= -q;
+  }
+  const u128 w = num / den, rest = num - w * den;
+  if (w >> 64) return false;
+  whole = static_cast<std::uint64_t>(w);
+  const u128 other = den - rest;  // rest compared with den / 2
+  half = rest < other ? -1 : rest == other ? 0 : 1;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The exact route for a = |x| (finite): the 12-digit mantissa M (10^11 <= M < 10^12), the decimal
+// exponent E of its first digit, and the double nearest to M 10^(E-11). False where it does not
+// decide.
+bool round_sig12_parts(double a, std::uint64_t& M, int& E, double& r) {
+  if (!(a >= 1e-11 && a < 1e34)) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+  const int biased = static_cast<int>(bits >> 52);
+  const std::uint64_t m = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+  const int q = biased - 1075;
+  // E = floor(log10 a) from 2^e2 <= a < 2^(e2+1), within one of the estimate; then y = a 10^(11-E)
+  // has 12 digits before the point.
+  const int e2 = biased - 1023;
+  E = (e2 * 78913) >> 18;
+  std::uint64_t whole = 0;
+  int half = 0;
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 3) return false;
+    const int p = 11 - E;
+    if (p < -22 || p > 22 || !scaled(m, q, p, whole, half)) return false;
+    if (whole >= HIGH) {
+      ++E;
+    } else if (whole < LOW) {
+      --E;
+    } else {
+      break;
+    }
+  }
+  M = whole + (half > 0 || (half == 0 && (whole & 1)));
+  if (M == HIGH) M = LOW, ++E;
+  const int k = E - 11;
+  if (k < -22 || k > 22) return false;
+  // M and 10^|k| are doubles exactly: one correctly rounded operation gives the nearest double.
+  r = k >= 0 ? static_cast<double>(M) * POW10[k] : static_cast<double>(M) / POW10[-k];
+  return true;
+}
+
+}  // namespace
+
+double round_sig12_exact(double x) {
+  std::uint64_t M = 0;
+  int E = 0;
+  double r = 0.0;
+  if (!round_sig12_parts(std::fabs(x), M, E, r)) return NAN;
+  return std::copysign(r, x);
+}
+
+int short_decimal_digits(double a, char digits[12], int& exponent) {
+  std::uint64_t M = 0;
+  int E = 0;
+  double r = 0.0;
+  if (!round_sig12_parts(a, M, E, r) || r != a) return 0;
+  exponent = E;
+  // Distinct decimals of at most 15 digits are distinct doubles, so no shorter decimal reads back
+  // to a: these digits are its shortest.
+  int n = 12;
+  while (M % 10 == 0) M /= 10, --n;
+  for (int i = n - 1; i >= 0; --i) digits[i] = static_cast<char>('0' + M % 10), M /= 10;
+  return n;
+}
+
+double round_sig12_by_text(double x) { return *parse_float_text(format_sig(x, 12)); }
+
+double round_sig12(double x) {
+  const double r = round_sig12_exact(x);
+  return std::isnan(r) ? round_sig12_by_text(x) : r;
+}
+
 std::string format_sig(double x, std::size_t digits) {
   std::string out;
   format_sig_into(out, x, digits);

@@ -12,6 +12,20 @@
 std::string format_sig(double x, std::size_t digits);
 void format_sig_into(std::string& out, double x, std::size_t digits);
 
+// float(format(x, '.12g')) for a finite x other than 0: x rounded to 12 significant digits (ties
+// to even on the exact binary value), read back as the nearest double. Computed without text for
+// 1e-11 <= |x| < 1e34 (exact integer arithmetic), through the text otherwise.
+double round_sig12(double x);
+// The same through the text: format_sig(x, 12) read back by parse_float_text.
+double round_sig12_by_text(double x);
+// The route without text alone: NaN where it does not decide.
+double round_sig12_exact(double x);
+// When a (finite, above 0) is the double nearest to a decimal of at most 12 significant digits
+// and lies where the route without text applies: the count of those digits (trailing zeros
+// dropped), written to `digits`, and the decimal exponent of the first; these are a's shortest
+// round-trip digits. 0 otherwise.
+int short_decimal_digits(double a, char digits[12], int& exponent);
+
 // Python's float() of a text: surrounding Unicode white space removed, optional sign, "inf",
 // "infinity", "nan" in any case, "_" only between ASCII digits, a decimal literal correctly
 // rounded. None for anything else.

@@ -2,10 +2,24 @@
 // checked allocation.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A name of one to eight bytes, none of them 0, as one integer (its bytes, the first lowest), and
+// 0 for any other text: a name's id, so that finding a name among fixed ones is one integer
+// switch (case short_name_id("sin"): ...) instead of text comparisons.
+constexpr std::uint64_t short_name_id(std::string_view n) {
+  std::uint64_t k = 0;
+  if (n.size() > 8) return 0;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    if (n[i] == 0) return 0;
+    k |= static_cast<std::uint64_t>(static_cast<unsigned char>(n[i])) << (8 * i);
+  }
+  return k;
+}
 
 // The Unicode scalar values of a UTF-8 text, in order (a malformed byte gives U+FFFD).
 std::vector<char32_t> str_to_chars(std::string_view text);

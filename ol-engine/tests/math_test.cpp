@@ -55,10 +55,15 @@ TEST(MathModule, NamesAndArgumentKinds) {
   struct Case {
     const char* what;
     PyResult got;
-    const char* want;
+    std::string want;
   };
   const Case cases[] = {
       {"foo(1.0)", math_call("foo", value_float(1.0)), "EUnsupported:math.foo"},
+      // Names are found exactly: no other case, no extra byte, no NUL byte, nothing longer.
+      {"Sin(1.0)", math_call("Sin", value_float(1.0)), "EUnsupported:math.Sin"},
+      {"sin\\0(1.0)", math_call(std::string_view("sin\0", 4), value_float(1.0)), std::string("EUnsupported:math.sin") + '\0'},
+      {"isfinitex(1.0)", math_call("isfinitex", value_float(1.0)), "EUnsupported:math.isfinitex"},
+      {"(1.0)", math_call("", value_float(1.0)), "EUnsupported:math."},
       {"foo('a')", math_call("foo", value_new_str("a")), "EType:a number is required"},
       {"sqrt('a')", math_call("sqrt", value_new_str("a")), "EType:a number is required"},
       {"floor(Fraction(7,2))", math_call("floor", fraction_box(Rational(7, 2))), "i3"},

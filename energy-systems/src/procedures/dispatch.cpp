@@ -24,6 +24,7 @@
 #include "procedures/operation.h"
 #include "procedures/pvwatts.h"
 #include "procedures/run.h"
+#include "procedures/shared.h"
 #include "procedures/single_diode.h"
 #include "procedures/solar_position.h"
 #include "procedures/threephase.h"
@@ -174,7 +175,7 @@ PyResult proc_build_default(const DispatchInput& input) {
     case DefaultKind::Int:
       return value_int(static_cast<std::int64_t>(input.number));
     case DefaultKind::Str:
-      return value_new_str(input.text);
+      return proc_str(input.text);
     case DefaultKind::ShearExponent:
       return proc_default_shear_exponent();
     case DefaultKind::DegDT:
@@ -195,7 +196,7 @@ namespace {
 RunResult proc_run_losses(const CapabilityRow& row, const ProcInputs& inputs) {
   std::vector<std::pair<Value, Value>> pairs;
   for (const DispatchInput& in : row.inputs) {
-    if (const ProcArg* arg = proc_input_get(inputs, in.symbol)) pairs.emplace_back(value_new_str(in.symbol), value_from_proc_arg(*arg));
+    if (const ProcArg* arg = proc_input_get(inputs, in.symbol)) pairs.emplace_back(proc_str(in.symbol), proc_arg_value(*arg));
   }
   Value losses = value_new_dict(std::move(pairs));
   PyResult first = row.compute(std::span<Value>(&losses, 1));
@@ -221,7 +222,7 @@ RunResult proc_run_row(const CapabilityRow& row, const ProcInputs& inputs) {
   for (std::size_t i = 0; i < row.inputs.size(); ++i) {
     const DispatchInput& in = row.inputs[i];
     if (const ProcArg* arg = proc_input_get(inputs, in.symbol)) {
-      args[i] = value_from_proc_arg(*arg);
+      args[i] = proc_arg_value(*arg);
     } else if (in.required()) {
       return RunNotHandled{};
     } else {

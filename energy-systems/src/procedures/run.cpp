@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "procedures/shared.h"
+#include "py/arith.h"
 #include "py/boundary.h"
 #include "py/methods.h"
+#include "py/pymath.h"
 #include "py/runtime.h"
 
 namespace {
@@ -52,7 +55,7 @@ std::string proc_residual_text(double residual) {
 Value proc_inputs_dict(const ProcInputs& inputs) {
   std::vector<std::pair<Value, Value>> pairs;
   pairs.reserve(inputs.size());
-  for (const auto& [name, arg] : inputs) pairs.emplace_back(value_new_str(name), value_from_proc_arg(arg));
+  for (const auto& [name, arg] : inputs) pairs.emplace_back(proc_str(name), proc_arg_value(arg));
   return value_new_dict(std::move(pairs));
 }
 
@@ -60,7 +63,7 @@ PyResult proc_rerun_row(const CapabilityRow& row, const Value& inputs_dict) {
   std::vector<Value> args;
   args.reserve(row.inputs.size());
   for (const DispatchInput& in : row.inputs) {
-    Value key = value_new_str(in.symbol);
+    Value key = proc_str(in.symbol);
     if (in.required()) {
       PY_TRY(v, value_getitem(inputs_dict, key));
       args.push_back(std::move(v));
@@ -114,7 +117,84 @@ PyResult proc_residual_difference(const Value& a, const Value& b) {
   return value_float(INF);
 }
 
+namespace {
+
+// builtin_abs of complex(re, 0.0); false where it would fail.
+bool real_modulus(double re, double& out) {
+  if (std::isinf(re)) return out = HUGE_VAL, true;
+  if (std::isnan(re)) return out = NAN, true;
+  double m[2] = {std::fabs(re), 0.0};
+  out = vector_norm(m, m[0], false);
+  return !std::isinf(out);
+}
+
+// The value under the str key `name` in d (looked for at `hint` first), or null.
+const Value* str_entry(const PyDict& d, std::string_view name, std::size_t hint) {
+  if (hint < d.items.size() && d.items[hint].first.is(ValueKind::Str) && d.items[hint].first.str() == name)
+    return &d.items[hint].second;
+  for (const auto& [key, value] : d.items)
+    if (key.is(ValueKind::Str) && key.str() == name) return &value;
+  return nullptr;
+}
+
+// proc_compare_runs for two dicts of str keys and float values, in plain doubles: the steps of
+// the general walk below with the same results, and the budgeted operations it would perform
+// (value_sub, value_lt, value_truediv, the max of two) added to the thread's count at the end.
+// Empty, having counted nothing, where another kind of key or value stands, a key is missing,
+// or the budget could run out on the way (the general walk then fails where it must).
+std::optional<double> compare_float_dicts(const PyDict& first, const PyDict& second) {
+  constexpr std::uint64_t MOST_PER_ENTRY = 8;
+  OpBudget& budget = op_budget();
+  ReadBorrow read_first(first), read_second(second);
+  const std::size_t n = second.items.size();
+  if (budget.limit != UINT64_MAX && (budget.counter > budget.limit || (budget.limit - budget.counter) / MOST_PER_ENTRY < n))
+    return std::nullopt;
+  double worst = 0.0;
+  std::uint64_t ops = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& [key, v] = second.items[i];
+    if (!key.is(ValueKind::Str) || !v.is(ValueKind::Float)) return std::nullopt;
+    const Value* a = str_entry(first, key.str(), i);
+    if (a == nullptr || !a->is(ValueKind::Float)) return std::nullopt;
+    const double x = a->as_float(), y = v.as_float();
+    // proc_residual_difference(x, y)
+    double d = 0.0, abs_x = 0.0, abs_y = 0.0;
+    ++ops;  // the subtraction of the complex numbers
+    if (!real_modulus(x - y, d) || !real_modulus(x, abs_x) || !real_modulus(y, abs_y)) return std::nullopt;
+    if (d == 0.0) {
+      d = 0.0;
+    } else {
+      ops += 2;
+      const double scale = abs_x < abs_y ? abs_y : abs_x;
+      if (RESIDUAL_SCALE_FLOOR < scale) {
+        ++ops;
+        d = d / scale;
+      } else {
+        d = INF;
+      }
+    }
+    // Both negligibly small: equal.
+    ++ops;
+    if (0.0 < d) {
+      ++ops;
+      if (std::fabs(y) < RESIDUAL_ZERO_FLOOR) {
+        ++ops;
+        if (std::fabs(x) < RESIDUAL_ZERO_FLOOR) d = 0.0;
+      }
+    }
+    ++ops;
+    if (worst < d) worst = d;
+  }
+  budget.counter = UINT64_MAX - budget.counter < ops ? UINT64_MAX : budget.counter + ops;
+  return worst;
+}
+
+}  // namespace
+
 PyResult proc_compare_runs(const Value& first, const Value& second) {
+  if (first.is(ValueKind::Dict) && second.is(ValueKind::Dict)) {
+    if (std::optional<double> worst = compare_float_dicts(first.dict(), second.dict())) return value_float(*worst);
+  }
   Value worst = value_float(0.0);
   PY_TRY(items, proc_dict_items(second));
   PY_TRY(it, value_for_iter(items));

@@ -1,9 +1,14 @@
 #include "procedures/shared.h"
 
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "procedures/module_constant.h"
 #include "num.h"
+#include "py/boundary.h"
 #include "py/format.h"
 #include "py/methods.h"
 #include "py/runtime.h"
@@ -26,8 +31,12 @@ namespace {
 // stopping at the first test that fails.
 PyRes<bool> element_passes(const Value& x, bool zero_allowed) {
   if (!proc_is_real(x)) return false;
-  PY_TRY(finite, math_call("isfinite", x));
-  if (!value_truthy(finite)) return false;
+  if (x.is(ValueKind::Float)) {
+    if (!std::isfinite(x.as_float())) return false;
+  } else {
+    PY_TRY(finite, math_call("isfinite", x));
+    if (!value_truthy(finite)) return false;
+  }
   return zero_allowed ? value_le(value_int(0), x) : value_lt(value_int(0), x);
 }
 
@@ -94,10 +103,49 @@ PyResult proc_pf_angle(const Value& pf, const Value& pf_type) {
   return angle;
 }
 
+namespace {
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+
+constexpr std::size_t SHARED_STR_LONGEST = 64, SHARED_STR_MOST = 1024;
+
+}  // namespace
+
+Value proc_str(std::string_view text) {
+  // Most texts come from the same places every time (literals, the dispatcher's table): a slot
+  // per place remembers the last str made for it, checked against the text before it is used.
+  struct Recent {
+    const char* data = nullptr;
+    Value str;
+  };
+  thread_local std::array<Recent, 128> recent;
+  thread_local std::unordered_map<std::string, Value, TextHash, std::equal_to<>> shared;
+  if (text.size() > SHARED_STR_LONGEST) return value_new_str(text);
+  Recent& r = recent[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % recent.size()];
+  if (r.data != nullptr && r.data == text.data() && r.str.str() == text) return r.str;
+  Value s;
+  if (auto it = shared.find(text); it != shared.end()) {
+    s = it->second;
+  } else {
+    s = value_new_str(text);
+    if (shared.size() < SHARED_STR_MOST) shared.emplace(std::string(text), s);
+  }
+  r = Recent{text.data(), s};
+  return s;
+}
+
+Value proc_arg_value(const ProcArg& arg) {
+  if (const std::string* text = std::get_if<std::string>(&arg)) return proc_str(*text);
+  return value_from_proc_arg(arg);
+}
+
 Value proc_dict(std::initializer_list<std::pair<std::string_view, Value>> pairs) {
   std::vector<std::pair<Value, Value>> items;
   items.reserve(pairs.size());
-  for (const auto& [key, value] : pairs) items.emplace_back(value_new_str(key), value);
+  for (const auto& [key, value] : pairs) items.emplace_back(proc_str(key), value);
   return value_new_dict(std::move(items));
 }
 
@@ -116,6 +164,21 @@ PyResult proc_round_outputs(const Value& d) {
     value = std::move(rounded);
   }
   return value_new_dict(std::move(pairs));
+}
+
+static_assert(OUTPUT_SIG_DIGITS == 12, "round_sig12 rounds to 12 significant digits");
+
+PyResult proc_round_outputs(Value&& d) {
+  if (!d.is(ValueKind::Dict) || d.payload()->refs != 1) return proc_round_outputs(static_cast<const Value&>(d));
+  {
+    PyDict& dict = d.dict();
+    WriteBorrow borrow(dict.borrow);
+    for (auto& [key, value] : dict.items) {
+      PY_TRY(rounded, proc_round12(value));
+      value = std::move(rounded);
+    }
+  }
+  return std::move(d);
 }
 
 PyResult proc_round12(const Value& x) {
@@ -141,17 +204,20 @@ PyResult proc_round12(const Value& x) {
       }
       return value_new_list(std::move(items));
     }
+    case ValueKind::Float: {
+      // The rules below for a float: 0 (either sign) gives 0.0, a non-finite value stays, any
+      // other value is float(format(x, ".12g")).
+      const double v = x.as_float();
+      if (v == 0.0) return value_float(0.0);
+      if (!std::isfinite(v)) return x;
+      return value_float(round_sig12(v));
+    }
     default:
       break;
   }
   if (value_eq(x, value_int(0))) return value_float(0.0);
   PY_TRY(finite, math_call("isfinite", x));
   if (!value_truthy(finite)) return x;
-  if (x.is(ValueKind::Float)) {
-    // format(x, ".12g") of a float is its exactly rounded 12-digit text; reading it back is
-    // float() of that text.
-    return value_float(*parse_float_text(format_sig(x.as_float(), OUTPUT_SIG_DIGITS)));
-  }
   PY_TRY(text, builtin_format(x, ".12g"));
   return builtin_float(text);
 }

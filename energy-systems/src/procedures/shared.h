@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "procarg.h"
 #include "py/value.h"
 
 // Evaluates a check (any PyRes); on failure returns its error from the enclosing function.
@@ -89,6 +90,13 @@ PyRes<bool> proc_all_hold(Tests&&... tests) {
   return holds;
 }
 
+// A str for a short text that recurs on every solve (output symbols, input names, choice words):
+// made once per text and thread and shared from then on (a str is never changed in place).
+// Longer texts, and texts beyond the table's size, are made afresh.
+Value proc_str(std::string_view text);
+// value_from_proc_arg, with a text argument made by proc_str.
+Value proc_arg_value(const ProcArg& arg);
+
 // A dict of outputs keyed by their symbols, in the order given.
 Value proc_dict(std::initializer_list<std::pair<std::string_view, Value>> pairs);
 
@@ -97,6 +105,9 @@ PyResult proc_dict_items(const Value& d);
 
 // A new dict with the same keys in the same order and every value rounded by proc_round12.
 PyResult proc_round_outputs(const Value& d);
+// The same for a dict handed over: when nothing else holds it, its values are rounded in place
+// and the dict itself is the result (no holder could tell it from a new one).
+PyResult proc_round_outputs(Value&& d);
 // None, bools, strs and ints unchanged; complex numbers part by part; lists and tuples element by
 // element into a new list; anything equal to 0 gives 0.0; non-finite numbers unchanged; every
 // other number float(format(x, ".12g")).

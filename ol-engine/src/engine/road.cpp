@@ -140,6 +140,7 @@ SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> ro
   if (!spec.outputs.empty()) o.phrase = spec.outputs.front().meaning;
   o.assumptions = spec.assumptions;
   o.name = spec.name;
+  o.tail = spec.outcome_tail;
   o.equation = spec.method;
   o.si = si;
   if (passed) o.values = std::move(rows);
@@ -208,6 +209,27 @@ std::string declared_inputs_text(const ProcedureSpec& spec) {
   return out;
 }
 
+// units_parse of a unit text, the results for the texts met last kept per thread (the same few
+// units come with request after request; the reading depends on the text alone).
+const UnitParseResult& parsed_unit(std::string_view text) {
+  constexpr std::size_t KEPT = 32, LONGEST = 64;
+  thread_local std::vector<std::pair<std::string, UnitParseResult>> kept;
+  for (const auto& [t, r] : kept)
+    if (t == text) return r;
+  thread_local UnitParseResult fresh;
+  if (text.size() > LONGEST) return fresh = units_parse(text);
+  if (kept.size() == KEPT) kept.erase(kept.begin());
+  kept.emplace_back(std::string(text), units_parse(text));
+  return kept.back().second;
+}
+
+// The SI value of a stated number, or null.
+double* number_of(SiList& numbers, std::string_view name) {
+  for (auto& [n, x] : numbers)
+    if (n == name) return &x;
+  return nullptr;
+}
+
 const InputSpec* find_input(const ProcedureSpec& spec, std::string_view symbol) {
   for (const InputSpec& in : spec.inputs)
     if (in.symbol == symbol) return &in;
@@ -222,8 +244,10 @@ SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const st
   const ProcedureSpec& spec = *found;
 
   ProcInputs args;
-  FormulaBindings bindings;
-  std::vector<std::string> order;
+  args.reserve(inputs.size());
+  // The numeric inputs' SI values, in the order of their first statement with their last value.
+  SiList numbers;
+  numbers.reserve(inputs.size());
 
   for (const NamedInput& stated : inputs) {
     const InputSpec* in = find_input(spec, stated.name);
@@ -241,7 +265,7 @@ SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const st
         const PackKind& k = kind->second;
         auto q = quantity_from_input(stated.value, k.unit);
         if (!q) return bad_quantity_outcome(stated.name, stated.value, k);
-        UnitParseResult u = units_parse(q->unit);
+        const UnitParseResult& u = parsed_unit(q->unit);
         if (!u.ok()) return bad_quantity_outcome(stated.name, stated.value, k);
         if (u.dim->exponents != k.dim)
           return invalid(stated.name + " is a " + blanks_for_underscores(k.name) + ": its unit must be like " + k.unit +
@@ -249,8 +273,11 @@ SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const st
         si_value = q->number * u.dim->factor;
         if (!k.difference) si_value = si_value + u.dim->offset;
       }
-      if (bindings.find(stated.name) == bindings.end()) order.push_back(stated.name);
-      bindings.insert_or_assign(stated.name, si_value);
+      if (double* known = number_of(numbers, stated.name)) {
+        *known = si_value;
+      } else {
+        numbers.emplace_back(stated.name, si_value);
+      }
       args.insert_or_assign(stated.name, proc_arg_number(si_value));
       continue;
     }
@@ -275,18 +302,19 @@ SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const st
     return make_outcome("NEEDS_INPUT", std::string(key) + " needs " + missing_symbols + " (" + missing_meanings +
                                            "). Example: " + spec.structured_example + ".");
 
-  SiList si;
-  si.reserve(order.size());
-  for (const std::string& name : order) si.emplace_back(name, bindings.at(name));
+  const SiList& si = numbers;
 
   for (const InputSpec& in : spec.inputs) {
     if (in.kind != "integer") continue;
-    auto b = bindings.find(in.symbol);
-    if (b == bindings.end()) continue;
-    double x = b->second;
+    const double* b = number_of(numbers, in.symbol);
+    if (!b) continue;
+    double x = *b;
     if (!(std::isinf(x) || x == std::trunc(x))) return refusal_outcome(spec, si, in.symbol + " must be a whole number");
   }
 
+  // The formulas' environment: name -> SI value of every numeric input.
+  FormulaBindings bindings;
+  if (!spec.conditions.empty() || !spec.native) bindings.insert(numbers.begin(), numbers.end());
   for (const ConditionSpec& c : spec.conditions) {
     if (!condition_holds(c.op, condition_value(c.diff, bindings)))
       return refusal_outcome(spec, si, "the condition " + c.text + " does not hold for these inputs");

@@ -41,24 +41,48 @@ SolveOutcome solve(const Pack& pack, std::string_view key, const std::vector<Nam
   return make_outcome("INVALID_INPUT", "unknown capability '" + std::string(key) + "'");
 }
 
+namespace {
+
+// Whether the written tail stands for the outcome's own target, phrase, assumptions, name and
+// equation.
+bool tail_applies(const SolveOutcome& o, const OutcomeTail& t) {
+  return o.target && *o.target == t.target && o.phrase == t.phrase && o.assumptions == t.assumptions &&
+         o.name == t.name && o.equation == t.equation;
+}
+
+void append_key(std::string& out, std::string_view member) { out.append(member.data(), member.size()); }
+
+}  // namespace
+
 void write_solve_outcome(std::string& out, const SolveOutcome& o) {
-  JsonObjectWriter w(out);
-  w.entry_str("outcome", o.outcome);
-  w.entry_str("message", o.message);
-  w.key("value");
+  // The buffer is made as large as the last outcome written on this thread needed.
+  thread_local std::size_t last_size = 0;
+  const std::size_t start = out.size();
+  out.reserve(start + last_size);
+  append_key(out, "{\"outcome\":");
+  json_write_escaped_str(out, o.outcome);
+  append_key(out, ",\"message\":");
+  json_write_escaped_str(out, o.message);
+  append_key(out, ",\"value\":");
   if (o.value) {
     write_double(out, *o.value);
   } else {
-    out += "null";
+    append_key(out, "null");
   }
-  json_write_entry_opt_str(w, "unit", o.unit);
-  if (o.solved_for) w.entry_str("solved_for", *o.solved_for);
+  append_key(out, ",\"unit\":");
+  if (o.unit) {
+    json_write_escaped_str(out, *o.unit);
+  } else {
+    append_key(out, "null");
+  }
+  if (o.solved_for) {
+    append_key(out, ",\"solved_for\":");
+    json_write_escaped_str(out, *o.solved_for);
+  }
   if (!o.si.empty()) {
-    w.key("si");
-    out += '[';
+    append_key(out, ",\"si\":[");
     for (std::size_t i = 0; i < o.si.size(); ++i) {
-      if (i > 0) out += ',';
-      out += '[';
+      append_key(out, i > 0 ? ",[" : "[");
       json_write_escaped_str(out, o.si[i].first);
       out += ',';
       write_double(out, o.si[i].second);
@@ -67,11 +91,9 @@ void write_solve_outcome(std::string& out, const SolveOutcome& o) {
     out += ']';
   }
   if (!o.values.empty()) {
-    w.key("values");
-    out += '[';
+    append_key(out, ",\"values\":[");
     for (std::size_t i = 0; i < o.values.size(); ++i) {
-      if (i > 0) out += ',';
-      out += '[';
+      append_key(out, i > 0 ? ",[" : "[");
       json_write_escaped_str(out, o.values[i].name);
       out += ',';
       json_write_value(out, o.values[i].value);
@@ -81,12 +103,36 @@ void write_solve_outcome(std::string& out, const SolveOutcome& o) {
     }
     out += ']';
   }
-  if (o.target) w.entry_str("target", *o.target);
-  if (!o.phrase.empty()) w.entry_str("phrase", o.phrase);
-  if (!o.assumptions.empty()) json_write_assumptions(w, o.assumptions);
-  if (!o.name.empty()) w.entry_str("name", o.name);
-  if (!o.equation.empty()) w.entry_str("equation", o.equation);
-  json_end_object(w);
+  if (o.tail && tail_applies(o, *o.tail)) {
+    out += o.tail->json;
+  } else {
+    if (o.target) {
+      append_key(out, ",\"target\":");
+      json_write_escaped_str(out, *o.target);
+    }
+    if (!o.phrase.empty()) {
+      append_key(out, ",\"phrase\":");
+      json_write_escaped_str(out, o.phrase);
+    }
+    if (!o.assumptions.empty()) {
+      append_key(out, ",\"assumptions\":[");
+      for (std::size_t i = 0; i < o.assumptions.size(); ++i) {
+        if (i > 0) out += ',';
+        json_write_escaped_str(out, o.assumptions[i]);
+      }
+      out += ']';
+    }
+    if (!o.name.empty()) {
+      append_key(out, ",\"name\":");
+      json_write_escaped_str(out, o.name);
+    }
+    if (!o.equation.empty()) {
+      append_key(out, ",\"equation\":");
+      json_write_escaped_str(out, o.equation);
+    }
+  }
+  out += '}';
+  last_size = out.size() - start;
 }
 
 std::string solve_outcome_json(const SolveOutcome& o) {

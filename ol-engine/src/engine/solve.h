@@ -32,6 +32,10 @@ struct SolveOutcome {
   std::vector<std::string> assumptions;
   std::string name;
   std::string equation;
+  // The written form of target, phrase, assumptions, name and equation as the procedure road took
+  // them from the procedure's record (null otherwise); the JSON form copies it while they are
+  // still those texts.
+  std::shared_ptr<const OutcomeTail> tail;
 };
 
 // Computes the capability `key` from the stated inputs. Never fails: every failure is an

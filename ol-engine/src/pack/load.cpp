@@ -234,7 +234,10 @@ Pack read_pack(const Json& doc) {
 
   const Json& procedures = field(doc, "procedures");
   if (procedures.is_array())
-    for (const Json& item : procedures.items()) pack.procedures.push_back(read_procedure(item));
+    for (const Json& item : procedures.items()) {
+      pack.procedures.push_back(read_procedure(item));
+      pack.procedures.back().outcome_tail = pack_outcome_tail(pack.procedures.back());
+    }
 
   const Json& labels = field(doc, "labels");
   if (labels.is_object()) {
@@ -276,6 +279,35 @@ std::variant<std::vector<FormulaExpr>, std::string> pack_expect_list(const Json&
   auto r = formula_list_from_items(v.items());
   if (!r.ok()) return std::move(r.error);
   return std::move(*r.value);
+}
+
+std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec) {
+  auto tail = std::make_shared<OutcomeTail>();
+  tail->target = spec.primary;
+  if (!spec.outputs.empty()) tail->phrase = spec.outputs.front().meaning;
+  tail->name = spec.name;
+  tail->equation = spec.method;
+  tail->assumptions = spec.assumptions;
+  std::string& out = tail->json;
+  auto member = [&out](const char* key, std::string_view text) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    json_write_escaped_str(out, text);
+  };
+  member("target", tail->target);
+  if (!tail->phrase.empty()) member("phrase", tail->phrase);
+  if (!tail->assumptions.empty()) {
+    out += ",\"assumptions\":[";
+    for (std::size_t i = 0; i < tail->assumptions.size(); ++i) {
+      if (i > 0) out += ',';
+      json_write_escaped_str(out, tail->assumptions[i]);
+    }
+    out += ']';
+  }
+  if (!tail->name.empty()) member("name", tail->name);
+  if (!tail->equation.empty()) member("equation", tail->equation);
+  return tail;
 }
 
 PackLoad load_pack_text(std::string_view text) {

@@ -4,6 +4,7 @@
 // terms and documented forms (kept as JSON), and the slot for the model library's dispatcher.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,7 +71,22 @@ struct ProcedureSpec {
   bool native = false;
   std::string topic;
   std::vector<std::string> keywords, templates, questions;
+  // The members of a procedure-road outcome's JSON form that come from this record alone, written
+  // once when the pack is loaded (null in a record not made by the loader).
+  std::shared_ptr<const struct OutcomeTail> outcome_tail;
 };
+
+// The texts an outcome of the procedure road takes from its record, and their JSON members
+// target (the primary symbol), phrase (the first output's meaning), assumptions, name and
+// equation (the method), each but target only when not empty, each preceded by a comma.
+struct OutcomeTail {
+  std::string target, phrase, name, equation;
+  std::vector<std::string> assumptions;
+  std::string json;
+};
+
+// The tail of a record's texts.
+std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec);
 
 struct SymbolDefault {
   double value = 0.0;

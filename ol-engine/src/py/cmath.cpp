@@ -6,6 +6,7 @@
 #include "num.h"
 #include "py/arith.h"
 #include "py/pymath.h"
+#include "text.h"
 
 namespace {
 
@@ -177,39 +178,30 @@ CRes turned(CRes (*kernel)(C), C z) {
 enum class Fn { Exp, Log, Log10, Sqrt, Sin, Cos, Tan, Asin, Acos, Atan, Sinh, Cosh, Tanh, Asinh, Acosh, Atanh, Phase, Polar, Rect, Isnan, Isfinite };
 
 std::optional<Fn> lookup(std::string_view n) {
-  switch (n.size()) {
-    case 3:
-      if (n == "exp") return Fn::Exp;
-      if (n == "log") return Fn::Log;
-      if (n == "sin") return Fn::Sin;
-      if (n == "cos") return Fn::Cos;
-      if (n == "tan") return Fn::Tan;
-      break;
-    case 4:
-      if (n == "sqrt") return Fn::Sqrt;
-      if (n == "asin") return Fn::Asin;
-      if (n == "acos") return Fn::Acos;
-      if (n == "atan") return Fn::Atan;
-      if (n == "sinh") return Fn::Sinh;
-      if (n == "cosh") return Fn::Cosh;
-      if (n == "tanh") return Fn::Tanh;
-      if (n == "rect") return Fn::Rect;
-      break;
-    case 5:
-      if (n == "log10") return Fn::Log10;
-      if (n == "asinh") return Fn::Asinh;
-      if (n == "acosh") return Fn::Acosh;
-      if (n == "atanh") return Fn::Atanh;
-      if (n == "phase") return Fn::Phase;
-      if (n == "polar") return Fn::Polar;
-      if (n == "isnan") return Fn::Isnan;
-      break;
-    case 8:
-      if (n == "isfinite") return Fn::Isfinite;
-      break;
-    default: break;
+  switch (short_name_id(n)) {
+    case short_name_id("exp"): return Fn::Exp;
+    case short_name_id("log"): return Fn::Log;
+    case short_name_id("sin"): return Fn::Sin;
+    case short_name_id("cos"): return Fn::Cos;
+    case short_name_id("tan"): return Fn::Tan;
+    case short_name_id("sqrt"): return Fn::Sqrt;
+    case short_name_id("asin"): return Fn::Asin;
+    case short_name_id("acos"): return Fn::Acos;
+    case short_name_id("atan"): return Fn::Atan;
+    case short_name_id("sinh"): return Fn::Sinh;
+    case short_name_id("cosh"): return Fn::Cosh;
+    case short_name_id("tanh"): return Fn::Tanh;
+    case short_name_id("rect"): return Fn::Rect;
+    case short_name_id("log10"): return Fn::Log10;
+    case short_name_id("asinh"): return Fn::Asinh;
+    case short_name_id("acosh"): return Fn::Acosh;
+    case short_name_id("atanh"): return Fn::Atanh;
+    case short_name_id("phase"): return Fn::Phase;
+    case short_name_id("polar"): return Fn::Polar;
+    case short_name_id("isnan"): return Fn::Isnan;
+    case short_name_id("isfinite"): return Fn::Isfinite;
+    default: return std::nullopt;
   }
-  return std::nullopt;
 }
 
 PyResult complex_value(CRes r) {

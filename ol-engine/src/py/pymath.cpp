@@ -8,6 +8,7 @@
 #include "num.h"
 #include "py/bignum.h"
 #include "py/convert.h"
+#include "text.h"
 
 namespace {
 
@@ -225,27 +226,42 @@ enum class Fn {
   Sinh, Cosh, Tanh, Asinh, Acosh, Atanh, Erf, Erfc, Gamma, Lgamma, Radians, Degrees, Isnan, Isinf, Isfinite
 };
 
-struct NamedFn {
-  std::string_view name;
-  Fn fn;
-};
-
-constexpr NamedFn kFunctions[] = {
-    {"floor", Fn::Floor}, {"ceil", Fn::Ceil},   {"trunc", Fn::Trunc},     {"fabs", Fn::Fabs},
-    {"sqrt", Fn::Sqrt},   {"exp", Fn::Exp},     {"expm1", Fn::Expm1},     {"log", Fn::Log},
-    {"log2", Fn::Log2},   {"log10", Fn::Log10}, {"log1p", Fn::Log1p},     {"sin", Fn::Sin},
-    {"cos", Fn::Cos},     {"tan", Fn::Tan},     {"asin", Fn::Asin},       {"acos", Fn::Acos},
-    {"atan", Fn::Atan},   {"sinh", Fn::Sinh},   {"cosh", Fn::Cosh},       {"tanh", Fn::Tanh},
-    {"asinh", Fn::Asinh}, {"acosh", Fn::Acosh}, {"atanh", Fn::Atanh},     {"erf", Fn::Erf},
-    {"erfc", Fn::Erfc},   {"gamma", Fn::Gamma}, {"lgamma", Fn::Lgamma},   {"radians", Fn::Radians},
-    {"degrees", Fn::Degrees}, {"isnan", Fn::Isnan}, {"isinf", Fn::Isinf}, {"isfinite", Fn::Isfinite},
-};
-
 std::optional<Fn> lookup(std::string_view name) {
-  for (const auto& f : kFunctions) {
-    if (f.name.size() == name.size() && f.name == name) return f.fn;
+  switch (short_name_id(name)) {
+    case short_name_id("floor"): return Fn::Floor;
+    case short_name_id("ceil"): return Fn::Ceil;
+    case short_name_id("trunc"): return Fn::Trunc;
+    case short_name_id("fabs"): return Fn::Fabs;
+    case short_name_id("sqrt"): return Fn::Sqrt;
+    case short_name_id("exp"): return Fn::Exp;
+    case short_name_id("expm1"): return Fn::Expm1;
+    case short_name_id("log"): return Fn::Log;
+    case short_name_id("log2"): return Fn::Log2;
+    case short_name_id("log10"): return Fn::Log10;
+    case short_name_id("log1p"): return Fn::Log1p;
+    case short_name_id("sin"): return Fn::Sin;
+    case short_name_id("cos"): return Fn::Cos;
+    case short_name_id("tan"): return Fn::Tan;
+    case short_name_id("asin"): return Fn::Asin;
+    case short_name_id("acos"): return Fn::Acos;
+    case short_name_id("atan"): return Fn::Atan;
+    case short_name_id("sinh"): return Fn::Sinh;
+    case short_name_id("cosh"): return Fn::Cosh;
+    case short_name_id("tanh"): return Fn::Tanh;
+    case short_name_id("asinh"): return Fn::Asinh;
+    case short_name_id("acosh"): return Fn::Acosh;
+    case short_name_id("atanh"): return Fn::Atanh;
+    case short_name_id("erf"): return Fn::Erf;
+    case short_name_id("erfc"): return Fn::Erfc;
+    case short_name_id("gamma"): return Fn::Gamma;
+    case short_name_id("lgamma"): return Fn::Lgamma;
+    case short_name_id("radians"): return Fn::Radians;
+    case short_name_id("degrees"): return Fn::Degrees;
+    case short_name_id("isnan"): return Fn::Isnan;
+    case short_name_id("isinf"): return Fn::Isinf;
+    case short_name_id("isfinite"): return Fn::Isfinite;
+    default: return std::nullopt;
   }
-  return std::nullopt;
 }
 
 PyResult rounded_to_int(double x, Fn fn) {

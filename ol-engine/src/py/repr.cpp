@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "num.h"
 #include "py/bignum.h"
 #include "py/hooks.h"
 #include "pympf/mpf.h"
@@ -32,22 +33,25 @@ void float_repr_into(std::string& out, double x) {
     out += std::signbit(x) ? "-0.0" : "0.0";
     return;
   }
-  // Shortest round-trip digits in scientific form: d[.ddd]e(+|-)XX.
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+  // Shortest round-trip digits and the exponent of the first: directly for a value of at most 12
+  // significant digits (every rounded output), else from the scientific form d[.ddd]e(+|-)XX.
   char digits[20];
-  int n = 0;
-  const char* p = buf;
-  digits[n++] = *p++;
-  if (*p == '.') {
-    ++p;
-    while (*p != 'e') digits[n++] = *p++;
-  }
-  ++p;
-  bool eneg = *p++ == '-';
   int e = 0;
-  while (p < r.ptr) e = e * 10 + (*p++ - '0');
-  if (eneg) e = -e;
+  int n = short_decimal_digits(std::fabs(x), digits, e);
+  if (n == 0) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+    const char* p = buf;
+    digits[n++] = *p++;
+    if (*p == '.') {
+      ++p;
+      while (*p != 'e') digits[n++] = *p++;
+    }
+    ++p;
+    bool eneg = *p++ == '-';
+    while (p < r.ptr) e = e * 10 + (*p++ - '0');
+    if (eneg) e = -e;
+  }
 
   if (x < 0) out.push_back('-');
   if (e < -4 || e >= 16) {

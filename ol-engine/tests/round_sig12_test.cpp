@@ -1,0 +1,95 @@
+// The 12-digit rounding without text against its text route (format_sig, then parse_float_text,
+// both checked against CPython elsewhere), bit for bit: a seeded sample of a million doubles, and
+// every power of ten and two with their neighbours and the exact halfway cases near them.
+#include <bit>
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "num.h"
+#include "round_sample.h"
+
+namespace {
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Checks x and -x; counts the values the route without text decided.
+void expect_same(double x, int& decided) {
+  for (double v : {x, -x}) {
+    const double fast = round_sig12(v), text = round_sig12_by_text(v);
+    ASSERT_EQ(bits(fast), bits(text)) << format_sig(v, 17) << ": " << format_sig(fast, 17) << " against "
+                                      << format_sig(text, 17);
+    decided += !std::isnan(round_sig12_exact(v));
+  }
+}
+
+TEST(RoundSig12, SameAsTheTextRouteOnAMillionSampledDoubles) {
+  int decided = 0;
+  for (std::uint64_t i = 0; i < 1000000; ++i) {
+    const double x = round_sample(i);
+    const double fast = round_sig12(x), text = round_sig12_by_text(x);
+    ASSERT_EQ(bits(fast), bits(text)) << i << ": " << format_sig(x, 17);
+    decided += !std::isnan(round_sig12_exact(x));
+  }
+  // About two thirds of the sample lie where the route without text applies.
+  EXPECT_GT(decided, 600000);
+}
+
+TEST(RoundSig12, PowersOfTenAndTwoTheirNeighboursAndTheHalfwayCases) {
+  int decided = 0, ties = 0;
+  for (int j = -323; j <= 308; ++j) {
+    double x = *parse_float_text("1e" + std::to_string(j));
+    for (int k = 0; k < 4; ++k) x = std::nextafter(x, 0.0);
+    for (int k = 0; k < 9; ++k, x = std::nextafter(x, INFINITY)) expect_same(x, decided);
+  }
+  for (int j = -1074; j <= 1023; ++j) expect_same(std::ldexp(1.0, j), decided);
+  // 13-digit decimals ending in 5 next to each power of ten (1000000000005, 9999999999995 ...):
+  // those that are doubles exactly are ties, which go to the even neighbour.
+  for (int e = -30; e <= 40; ++e) {
+    for (std::uint64_t i = 0; i < 40; ++i) {
+      for (std::uint64_t d : {1000000000005ull + 10 * i, 9999999999995ull - 10 * i}) {
+        const double x = *parse_float_text(std::to_string(d) + "e" + std::to_string(e - 12));
+        ties += format_sig(x, 40) == format_sig(x, 13);
+        expect_same(x, decided);
+      }
+    }
+  }
+  // Halfway cases n + 0.5 at both ends of the 12-digit range.
+  for (double n : {1e11, 1e12}) {
+    for (int i = -200; i <= 200; ++i) expect_same(n + i + 0.5, decided);
+  }
+  EXPECT_GT(ties, 100);
+  EXPECT_GT(decided, 5000);
+}
+
+// The shortest digits of a value of at most 12 significant digits, without text, are those of
+// the shortest round-trip form (std::to_chars): on the rounded sample and on values with fewer
+// digits.
+TEST(RoundSig12, ShortDecimalDigitsAreTheShortestRoundTripDigits) {
+  int decided = 0;
+  for (std::uint64_t i = 0; i < 300000; ++i) {
+    for (double x : {std::fabs(round_sig12(round_sample(i))), std::fabs(round_sample(i))}) {
+      char digits[12];
+      int e = 0;
+      const int n = short_decimal_digits(x, digits, e);
+      if (n == 0) continue;
+      ++decided;
+      char buf[40];
+      const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+      std::string expected(buf, r.ptr);  // d.ddde+XX
+      std::string got(1, digits[0]);
+      if (n > 1) got += "." + std::string(digits + 1, static_cast<std::size_t>(n - 1));
+      char exp[8];
+      std::snprintf(exp, sizeof exp, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+      ASSERT_EQ(got + exp, expected) << i;
+    }
+  }
+  EXPECT_GT(decided, 150000);
+}
+
+}  // namespace
