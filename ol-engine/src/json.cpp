@@ -105,11 +105,6 @@ std::string json_error_text(const JsonError& e) {
 
 namespace {
 
-struct Frame {
-  Json value;       // the array or object being filled
-  std::string key;  // for an object: the key whose value is being read
-};
-
 class Reader {
  public:
   Reader(std::string_view s, int max_depth) : s_(s), max_depth_(max_depth) {}
@@ -163,92 +158,80 @@ class Reader {
 
   void mark(Json& v) { v.set_position(line_, column_at(pos_)); }
 
+  // Every value is read straight into its place: the root, or a new last element of the open
+  // container it belongs to. `open` holds the containers being filled, innermost last; each is
+  // the last element of the one before it, so no pointer into them moves while they are open.
   std::optional<Json> parse_document() {
-    std::vector<Frame> stack;
-    stack.reserve(8);
-    std::optional<Json> done;
+    Json root;
+    std::vector<Json*> open;
+    open.reserve(16);
+    Json* target = &root;
     for (;;) {
-      // Read one value (or open a container).
+      // Read one value into target (or open a container there).
       skip_ws();
-      std::optional<Json> v;
       if (at_end()) {
-        if (stack.empty()) return fail("EOF while parsing a value", pos_);
-        return fail(stack.back().value.is_array() ? "EOF while parsing a list" : "EOF while parsing an object",
-                    pos_);
+        if (open.empty()) return fail("EOF while parsing a value", pos_);
+        return fail(open.back()->is_array() ? "EOF while parsing a list" : "EOF while parsing an object", pos_);
       }
       char c = peek();
       if (c == '[' || c == '{') {
-        if (static_cast<int>(stack.size()) + 1 >= max_depth_) return fail_here("recursion limit exceeded");
-        Frame f;
-        f.value = c == '[' ? Json::array() : Json::object();
-        f.value.set_start(static_cast<std::uint32_t>(pos_));
+        if (static_cast<int>(open.size()) + 1 >= max_depth_) return fail_here("recursion limit exceeded");
+        *target = c == '[' ? Json::array() : Json::object();
+        target->set_start(static_cast<std::uint32_t>(pos_));
         ++pos_;
         skip_ws();
-        if (c == '[') {
-          if (!at_end() && peek() == ']') {
-            ++pos_;
-            mark(f.value);
-            v = std::move(f.value);
-          } else {
-            stack.push_back(std::move(f));
-            continue;
-          }
+        if (!at_end() && peek() == (c == '[' ? ']' : '}')) {
+          ++pos_;
+          mark(*target);
         } else {
-          if (!at_end() && peek() == '}') {
-            ++pos_;
-            mark(f.value);
-            v = std::move(f.value);
-          } else {
-            if (!read_key(f.key)) return std::nullopt;
-            stack.push_back(std::move(f));
-            continue;
-          }
+          open.push_back(target);
+          if (!(target = next_element(*target))) return std::nullopt;
+          continue;
         }
       } else {
-        v = parse_scalar();
+        auto v = parse_scalar();
         if (!v) return std::nullopt;
+        *target = std::move(*v);
       }
 
-      // Attach the value to its container and close every container that ends here.
+      // Close every container that ends here; stop at the next element of one that goes on.
       for (;;) {
-        if (stack.empty()) {
-          done = std::move(v);
-          break;
+        if (open.empty()) {
+          skip_ws();
+          if (!at_end()) return fail_here("trailing characters");
+          return root;
         }
-        Frame& top = stack.back();
-        // Containers start with room for four elements, enough for most.
-        if (top.value.is_array()) {
-          if (top.value.items().empty()) top.value.items().reserve(4);
-          top.value.push(std::move(*v));
-        } else {
-          if (top.value.members().empty()) top.value.members().reserve(4);
-          top.value.add(std::move(top.key), std::move(*v));
-          top.key.clear();
-        }
+        Json& top = *open.back();
         skip_ws();
-        if (at_end())
-          return fail(top.value.is_array() ? "EOF while parsing a list" : "EOF while parsing an object", pos_);
+        if (at_end()) return fail(top.is_array() ? "EOF while parsing a list" : "EOF while parsing an object", pos_);
         char d = peek();
-        char close = top.value.is_array() ? ']' : '}';
+        char close = top.is_array() ? ']' : '}';
         if (d == ',') {
           ++pos_;
           skip_ws();
           if (!at_end() && (peek() == ']' || peek() == '}')) return fail_here("trailing comma");
-          if (top.value.is_object() && !read_key(top.key)) return std::nullopt;
-          break;  // read the next element
+          if (!(target = next_element(top))) return std::nullopt;
+          break;
         }
-        if (d != close)
-          return fail_here(top.value.is_array() ? "expected `,` or `]`" : "expected `,` or `}`");
+        if (d != close) return fail_here(top.is_array() ? "expected `,` or `]`" : "expected `,` or `}`");
         ++pos_;
-        mark(top.value);
-        v = std::move(top.value);
-        stack.pop_back();
+        mark(top);
+        open.pop_back();
       }
-      if (done) break;
     }
-    skip_ws();
-    if (!at_end()) return fail_here("trailing characters");
-    return done;
+  }
+
+  // A new last element of the container (for an object, with the key read first), or null
+  // after a reading error. Containers start with room for four elements, enough for most.
+  Json* next_element(Json& container) {
+    if (container.is_array()) {
+      if (container.items().empty()) container.items().reserve(4);
+      return &container.items().emplace_back();
+    }
+    if (container.members().empty()) container.members().reserve(4);
+    JsonMember& m = container.members().emplace_back(std::string(), Json());
+    if (!read_key(m.first)) return nullptr;
+    return &m.second;
   }
 
   // Reads `"key"` and the colon after it (white space allowed around both).
