@@ -8,6 +8,8 @@
 #include "app/textures.h"
 #include "app/worker.h"
 #include "compute/figures.h"
+#include "compute/bridge.h"
+#include "data/input_rows.h"
 #include "data/model_data.h"
 #include "figures/svg.h"
 #include "json.h"
@@ -241,6 +243,23 @@ TEST(FigureRequest, SolvedWorkedExampleGetsDrawnFigures) {
   // Without inputs the capability is not solved, so there is nothing to draw.
   EXPECT_TRUE(figs.empty());
   EXPECT_TRUE(request_figures(builtin_model_record().model, "not json", false, 1.0f).empty());
+}
+
+// The worked example of three-phase power (400 V, 50 A, pf 0.8, star: P = 27712.8 W) swept over
+// its line voltage, with the entered point marked.
+TEST(FigureRequest, ThreePhasePowerIsSweptAroundItsWorkedExample) {
+  const CapForm form = build_input_rows("energy_three_phase_power").value();
+  const DisplayResult r = run_computation(builtin_model_record(), form);
+  ASSERT_TRUE(r.solved);
+  const auto figs = request_figures(builtin_model_record().model, r.request_text, false, 1.0f);
+  ASSERT_GE(figs.size(), 2u);
+  EXPECT_EQ(figs[0].title, "Real power (three-phase total) as line-to-line rms voltage varies");
+  EXPECT_NE(figs[0].caption.find("Marked: your VL = 400 V gives P = 2.771e+04."), std::string::npos) << figs[0].caption;
+  EXPECT_NE(figs[0].svg.find("<circle class=\"olp-m\""), std::string::npos);
+  for (const RenderedFigure& f : figs) {
+    ASSERT_TRUE(f.image) << f.slug;
+    EXPECT_EQ(f.image->width, 520u);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "figures/xyplot.h"
 #include "py/arith.h"
 #include "py/repr.h"
+#include "num.h"
+#include "text.h"
 
 namespace {
 
@@ -168,6 +170,17 @@ RunResult fixture_run(std::string_view key, const ProcInputs& in) {
     }
     return RunSolved{{{"k", number(static_cast<double>(digits.empty() ? 0 : std::stoll(digits)) * 2)}}, 0.0};
   }
+  if (key == "fig_choice") {
+    std::string mode = std::string(trim_unicode_white_space(std::get<std::string>(in.at("mode"))));
+    mode = str_change_case(mode, false);
+    const double factor = mode == "eco" ? 0.5 : mode == "normal" ? 1.0 : 2.0;
+    if (!spend(3000)) return RunNotHandled{};
+    return RunSolved{{{"y", number(f("p") * factor + (std::get<bool>(in.at("on")) ? 1.0 : 0.0))}}, 0.0};
+  }
+  if (key == "fig_many") {
+    if (!spend(3000)) return RunNotHandled{};
+    return RunSolved{{{"y", number(static_cast<double>(std::stoll(std::get<std::string>(in.at("c")).substr(1))))}}, 0.0};
+  }
   return RunNotHandled{};
 }
 
@@ -180,10 +193,13 @@ const Pack& sweep_pack() {
   return pack;
 }
 
-TEST(FigureSweepEntry, RequestsFromTranscription) {
+bool choice_case(const Json& row) { return row.items()[1].text() == "fig_choice" || row.items()[1].text() == "fig_many"; }
+
+// The figure requests of the rows that `pick` selects; how many there were.
+std::size_t check_requests(bool (*pick)(const Json&)) {
   std::size_t n = 0;
   for (const Json& row : sweep_rows().items()) {
-    if (row.items()[0].text() != "entry") continue;
+    if (row.items()[0].text() != "entry" || !pick(row)) continue;
     ++n;
     const std::vector<Json>& f = row.items();
     SCOPED_TRACE(json_to_text(f[1]) + " " + json_to_text(f[2]) + " budget " + json_to_text(f[3]) + " tick " + json_to_text(f[4]));
@@ -194,7 +210,10 @@ TEST(FigureSweepEntry, RequestsFromTranscription) {
     const std::uint64_t before = op_budget().counter;
     SolveOutcome base = solve(sweep_pack(), f[1].text(), inputs);
     const std::uint64_t ops = op_budget().counter - before;
-    ASSERT_EQ(base.outcome, "SOLVED") << base.message;
+    if (base.outcome != "SOLVED") {
+      ADD_FAILURE() << base.message;
+      continue;
+    }
     EXPECT_EQ(ops, static_cast<std::uint64_t>(*f[5].as_i64()));
     g_tick = std::chrono::microseconds(*f[4].as_i64());
     std::optional<std::uint64_t> budget;
@@ -202,15 +221,23 @@ TEST(FigureSweepEntry, RequestsFromTranscription) {
     const auto figs = build_figures(sweep_pack(), f[1].text(), inputs, std::nullopt, budget, std::nullopt,
                                     CachedResult{base, ops}, [] { return g_now; });
     const std::vector<Json>& want = f[6].items();
-    ASSERT_EQ(figs.size(), want.size());
+    EXPECT_EQ(figs.size(), want.size());
+    if (figs.size() != want.size()) continue;
     for (std::size_t i = 0; i < figs.size(); ++i) {
       EXPECT_EQ(figs[i].title, want[i].items()[1].text());
       EXPECT_EQ(figs[i].caption, want[i].items()[3].text());
       EXPECT_EQ(figs[i].svg, want[i].items()[2].text());
     }
   }
-  EXPECT_GE(n, 10u);
+  return n;
 }
+
+TEST(FigureSweepEntry, RequestsFromTranscription) {
+  EXPECT_GE(check_requests([](const Json& r) { return !choice_case(r); }), 10u);
+}
+
+// The answer for every choice of a choice or yes/no input (and the inputs passed over).
+TEST(FigureChoices, RequestsFromTranscription) { EXPECT_EQ(check_requests(choice_case), 4u); }
 
 // The outward search of a whole-steps axis, on a given axis after the base computation.
 TEST(FigureSweepEntry, OutwardSearchFromTranscription) {

@@ -2,14 +2,11 @@
 // goes on with the next kind and the fallback charts. A kind that lands replaces its stand-in.
 #include "figures/kinds.h"
 
-std::optional<FigureProduct> figure_choice_comparison(FigureContext&) { return std::nullopt; }
 std::optional<FigureProduct> truth_table_figure(FigureContext&) { return std::nullopt; }
 std::vector<FigureProduct> figure_genotype(FigureContext&) { return {}; }
 std::optional<FigureProduct> graph_figure(FigureContext&) { return std::nullopt; }
 std::optional<FigureProduct> figure_plane_vectors(FigureContext&) { return std::nullopt; }
 std::optional<FigureProduct> figure_root_locus(FigureContext&) { return std::nullopt; }
-std::optional<FigureProduct> figure_line_plot(FigureContext&) { return std::nullopt; }
-std::optional<FigureProduct> figure_matrix_cells(FigureContext&) { return std::nullopt; }
 std::optional<FigureProduct> figure_letter_shift(FigureContext&) { return std::nullopt; }
 std::optional<FigureProduct> figure_several_answers(FigureContext&, const SweepAxis&, const SweepAxis&) { return std::nullopt; }
 std::optional<FigureProduct> figure_text_prefixes(FigureContext&) { return std::nullopt; }

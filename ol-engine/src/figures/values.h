@@ -85,5 +85,8 @@ int truth_value_of(const std::vector<std::string>& names, const std::vector<int>
 // "1"/"0" for bits high-1 down to low of n.
 std::string bits_to_text(std::uint64_t n, unsigned low, unsigned high);
 
+// A matrix of 1 to 40 rows of one length, 1 to 40 finite numbers each; else nothing.
+std::optional<std::vector<std::vector<double>>> json_number_rows(const Json& v);
+
 // x rounded half away from zero and converted with saturation (NaN gives 0).
 std::int64_t round_to_i64(double x);
