@@ -401,16 +401,25 @@ TEST(AppFrame, KeyboardShortcuts) {
 TEST(AppFrame, SearchBoxKeys) {
   UiContext& ui = test_ui();
   TestApp t;
-  t->search_text = "power";
+  t->search_text = "zzzz";
   t->focus_search = true;
   frame_with_keys(*t, ui, {}, false);
   frame_with_keys(*t, ui, {}, false);
-  // No hits: Up and Down stay at the first, Enter opens nothing, Escape empties the box.
+  // No hits: Down stays at the first, Escape empties the box.
   frame_with_keys(*t, ui, {SDL_SCANCODE_DOWN}, false);
   EXPECT_EQ(t->selected_hit, 0u);
   frame_with_keys(*t, ui, {SDL_SCANCODE_ESCAPE}, false);
   EXPECT_EQ(t->search_text, "");
   EXPECT_EQ(t->view.kind, ViewKind::Home);
+  // Two hits: Down moves to the second and no further, Up back to the first and no further.
+  t->search_text = "synchronous";
+  t->focus_search = true;
+  frame_with_keys(*t, ui, {}, false);
+  ASSERT_EQ(search_with_cache(t->search_text, 60).size(), 2u);
+  for (int k = 0; k < 3; ++k) frame_with_keys(*t, ui, {SDL_SCANCODE_DOWN}, false);
+  EXPECT_EQ(t->selected_hit, 1u);
+  for (int k = 0; k < 3; ++k) frame_with_keys(*t, ui, {SDL_SCANCODE_UP}, false);
+  EXPECT_EQ(t->selected_hit, 0u);
 }
 
 // Draws one whole frame of the App `width` points wide; the style, colour and font stacks must come

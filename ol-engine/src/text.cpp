@@ -209,3 +209,14 @@ std::string_view py_strip(std::string_view s) {
   }
   return s.substr(start, end - start);
 }
+
+std::vector<std::size_t> range_to_vec(std::size_t start, std::size_t end) {
+  std::vector<std::size_t> out;
+  if (start > end) return out;
+  out.reserve(end - start + 1);
+  for (std::size_t i = start;; ++i) {
+    out.push_back(i);
+    if (i == end) break;
+  }
+  return out;
+}

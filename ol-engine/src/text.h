@@ -68,6 +68,9 @@ void strings_dedup(std::vector<std::string>& texts);
 // (an empty pattern replaces nothing).
 std::string str_replace_all(std::string_view text, std::string_view pattern, std::string_view replacement);
 
+// start, start + 1, ..., end; empty when start > end.
+std::vector<std::size_t> range_to_vec(std::size_t start, std::size_t end);
+
 // A buffer for `count` elements of `size` bytes aligned to `align`, or nullptr on a size overflow
 // or an allocation failure (the caller treats that as a fatal allocation error). Free it with
 // vec_free(p, align).

@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "app/fonts.h"
+#include "ask/ask.h"
+#include "lib/model.h"
 #include "app/theme.h"
 #include "app/ui.h"
 #include "app/views.h"
@@ -177,7 +179,6 @@ std::unique_ptr<App> create_app(const StartOptions& options, UiContext& ui) {
 }
 
 void warm_up() {
-  builtin_model_record().model();
-  // The question index is built here too, by one search for "energy", once the question reader
-  // is part of the program.
+  const Model& model = builtin_model_record().model();
+  search_capabilities(model.pack, "energy", 1);  // builds the shared question index; the hits are not needed
 }

@@ -1,13 +1,12 @@
 // The side panel's search and the top bar's questions in words, as the desktop shows them: the
 // ranked hits of the search box and what a question was read as.
 //
-// The question reader and the capability search are not part of this build yet: the search gives
-// no hits and no question is read as a capability. The records are complete, so everything that
-// shows them (the side panel's hit list, the reading and no-reading cards) is ready for them.
+// Questions in words are not read yet: every question is one that no capability reads.
 #pragma once
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -50,8 +49,19 @@ inline constexpr const char* NO_READING_MESSAGE =
     "No model reads this question. Try other words, use a worked example's wording, or search on the left.";
 inline constexpr const char* EMPTY_QUESTION_MESSAGE = "Type a question, e.g. one of the worked examples.";
 
-// The ranked hits for the search box's text, at most `limit` of them. No hits for a blank text.
+// The ranked hits for the search box's text, at most `limit` of them, through a one-entry cache
+// keyed by the text without its leading white space and the limit. No hits for a blank text.
 std::vector<SearchHit> search_with_cache(std::string_view text, std::size_t limit);
+
+// A hit for a capability: its title and topic from the model index when the index lists it,
+// else the given name (or the key) and topic.
+SearchHit make_search_hit(std::string_view model_id, std::string_view key, std::string_view name, float score,
+                          std::string_view topic);
+// The hits of a search result text: elements without a text "key" are skipped, a missing or
+// unusable "score" counts 0; ranked by score, then model id, then key; cut to `limit`.
+std::vector<SearchHit> hits_from_search_json(std::string_view json, std::size_t limit);
+// The cache's (query, limit), for tests; none while it is empty.
+std::optional<std::pair<std::string, std::size_t>> search_cache_entry();
 
 // What a question in words is read as.
 AskDisplay ask_in_words(std::string_view question);

@@ -1,0 +1,92 @@
+// The search glue of the side panel: the one-entry cache, the lenient reading of the search's
+// hits, and the titles and topics of the model index.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "search/search.h"
+
+namespace {
+
+std::vector<std::string> keys(const std::vector<SearchHit>& hits) {
+  std::vector<std::string> out;
+  for (const SearchHit& h : hits) out.push_back(h.key);
+  return out;
+}
+
+TEST(SearchGlue, CacheEdgeCases) {
+  using Entry = std::optional<std::pair<std::string, std::size_t>>;
+  struct Case {
+    const char* text;
+    std::size_t limit;
+    Entry entry_after;  // the cache's (query, limit) after the call
+    bool hits;
+  };
+  const Case cases[] = {
+      {"synchronous", 60, Entry{{"synchronous", 60}}, true},
+      {"  \t synchronous", 60, Entry{{"synchronous", 60}}, true},  // leading blanks share the entry
+      {"synchronous ", 60, Entry{{"synchronous ", 60}}, true},     // a trailing blank is searched with it
+      {"synchronous ", 6, Entry{{"synchronous ", 6}}, true},       // another limit searches again
+      {"   ", 6, Entry{{"synchronous ", 6}}, false},               // blanks: no hits, the cache as it was
+      {"\u3000\u00a0", 6, Entry{{"synchronous ", 6}}, false},
+      {"", 6, Entry{{"synchronous ", 6}}, false},
+      {"the ", 6, Entry{{"the ", 6}}, false},
+  };
+  std::vector<std::string> first;
+  for (const Case& c : cases) {
+    const std::vector<SearchHit> hits = search_with_cache(c.text, c.limit);
+    EXPECT_EQ(!hits.empty(), c.hits) << c.text;
+    EXPECT_LE(hits.size(), c.limit);
+    EXPECT_EQ(search_cache_entry(), c.entry_after) << c.text;
+    if (first.empty()) first = keys(hits);
+  }
+  EXPECT_EQ(keys(search_with_cache(" synchronous", 60)), first);
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (std::vector<std::string>{"energy_synchronous_generator", "energy_synchronous_speed"}));
+}
+
+TEST(SearchGlue, HitsFromTheSearchText) {
+  struct Case {
+    const char* json;
+    std::size_t limit;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"not json", 5, {}},
+      {"{\"key\": \"a\"}", 5, {}},
+      {"[{\"key\": \"b\", \"score\": 1}, {\"key\": \"a\", \"score\": 1.0}, {\"key\": \"c\", \"score\": 2}]", 5, {"c", "a", "b"}},
+      {"[{\"key\": \"b\"}, {\"key\": \"a\", \"score\": \"9\"}, {\"key\": \"c\", \"score\": 0.5}]", 5, {"c", "a", "b"}},
+      {"[{\"key\": 7, \"score\": 3}, {\"score\": 3}, {\"key\": \"z\", \"score\": 1e999}, {\"key\": \"y\", \"score\": -1}]", 5, {"z", "y"}},
+      {"[{\"key\": \"b\", \"score\": 1}, {\"key\": \"a\", \"score\": 1}, {\"key\": \"c\", \"score\": 2}]", 2, {"c", "a"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(keys(hits_from_search_json(c.json, c.limit)), c.keys) << c.json;
+  const auto hits = hits_from_search_json("[{\"key\": \"x\", \"score\": 2.5, \"name\": \"X\", \"topic\": \"T\"}]", 5);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].score, 2.5f);
+  EXPECT_EQ(hits[0].name, "X");  // not in the model index: the hit's own name and topic
+  EXPECT_EQ(hits[0].topic, "T");
+  EXPECT_EQ(hits[0].model_display, "Energy Systems");
+}
+
+TEST(SearchGlue, TitlesAndTopicsComeFromTheModelIndex) {
+  const SearchHit h = make_search_hit("energy_systems", "energy_synchronous_speed", "another name", 1.5f, "another topic");
+  EXPECT_EQ(h.name, "Synchronous speed, rotor speed and slip of an AC machine");
+  EXPECT_EQ(h.topic, "Machines");
+  EXPECT_EQ(h.model_display, "Energy Systems");
+  EXPECT_EQ(h.model_id, "energy_systems");
+  EXPECT_EQ(h.score, 1.5f);
+  const SearchHit unknown = make_search_hit("energy_systems", "energy_nothing", "", 0, "");
+  EXPECT_EQ(unknown.name, "energy_nothing");
+  const SearchHit other_model = make_search_hit("other_model", "energy_synchronous_speed", "N", 0, "T");
+  EXPECT_EQ(other_model.name, "N");
+  EXPECT_EQ(other_model.model_display, "other_model");
+  // The hits of a real search carry the index's titles and topics.
+  for (const SearchHit& hit : search_with_cache("transformer", 60)) {
+    EXPECT_EQ(hit.topic, "Transformers") << hit.key;
+    EXPECT_EQ(hit.name, make_search_hit("energy_systems", hit.key, "", 0, "").name);
+  }
+}
+
+}  // namespace

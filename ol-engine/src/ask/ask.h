@@ -1,0 +1,14 @@
+// The words side of the engine: the capability search behind the search box. Callers pass the
+// Pack of the model (built before the first call); the question index is built on the first call
+// for a pack and shared by every thread after that.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "pack/pack.h"
+
+// The compact JSON text of an array of at most `limit` hits, best first, each with "key", "name",
+// "kind", "topic", "score" (three decimals) and "snippet"; "[]" when nothing matches. The last
+// word of a query that does not end in white space counts as still being typed. Never fails.
+std::string search_capabilities(const Pack& pack, std::string_view query, std::size_t limit);

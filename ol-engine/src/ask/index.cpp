@@ -1,0 +1,251 @@
+#include "ask/index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#include "ask/tokens.h"
+#include "text.h"
+
+namespace {
+
+std::string underscores_to_spaces(std::string_view s) { return str_replace_all(s, "_", " "); }
+
+void add_term_group(std::vector<TermGroup>& groups, const std::vector<std::string>& texts, float weight) {
+  TermGroup g;
+  g.weight = weight;
+  for (const std::string& t : texts)
+    for (std::string& w : text_words(t)) g.terms.insert(std::move(w));
+  groups.push_back(std::move(g));
+}
+
+void add_term_group(std::vector<TermGroup>& groups, std::string text, float weight) {
+  add_term_group(groups, std::vector<std::string>{std::move(text)}, weight);
+}
+
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+IndexEntry relation_entry(const RelationSpec& r) {
+  IndexEntry e;
+  e.key = r.key, e.name = r.name, e.kind = "formula";
+  e.topic = r.family.empty() ? "formulas" : underscores_to_spaces(r.family);
+  add_term_group(e.groups, r.name, 4.0f);
+  add_term_group(e.groups, underscores_to_spaces(r.key), 3.5f);
+  add_term_group(e.groups, underscores_to_spaces(r.family), 2.0f);
+  std::vector<std::string> symbols;
+  for (const RelationSymbol& s : r.symbols) symbols.push_back(s.desc + " " + underscores_to_spaces(s.kind));
+  add_term_group(e.groups, symbols, 1.5f);
+  add_term_group(e.groups, r.examples, 1.0f);
+  add_term_group(e.groups, r.assumptions, 0.7f);
+  e.texts = concat(r.examples, {r.equation});
+  e.method = r.equation;
+  return e;
+}
+
+IndexEntry procedure_entry(const ProcedureSpec& p) {
+  IndexEntry e;
+  e.key = p.key, e.name = p.name, e.kind = "procedure";
+  e.topic = p.topic.empty() ? "other" : underscores_to_spaces(p.topic);
+  add_term_group(e.groups, p.name, 4.0f);
+  add_term_group(e.groups, underscores_to_spaces(p.key), 3.5f);
+  add_term_group(e.groups, p.keywords, 3.0f);
+  add_term_group(e.groups, underscores_to_spaces(p.topic), 2.0f);
+  std::vector<std::string> meanings;
+  for (const InputSpec& in : p.inputs) meanings.push_back(in.meaning);
+  for (const OutputSpec& out : p.outputs) meanings.push_back(out.meaning);
+  add_term_group(e.groups, meanings, 1.5f);
+  add_term_group(e.groups, concat(p.templates, p.questions), 1.0f);
+  add_term_group(e.groups, p.method, 0.7f);
+  e.texts = concat(concat(p.templates, p.questions), {p.method});
+  e.method = p.method;
+  return e;
+}
+
+// SipHash-1-3 with both keys zero.
+class SipHasher13 {
+ public:
+  void write(std::string_view bytes) { buf_.append(bytes); }
+  void write_byte(unsigned char b) { buf_.push_back(static_cast<char>(b)); }
+  void write_u64(std::uint64_t x) {
+    for (int k = 0; k < 8; ++k) write_byte(static_cast<unsigned char>(x >> (8 * k)));
+  }
+  std::uint64_t finish() const { return siphash13(buf_); }
+
+  static std::uint64_t siphash13(std::string_view m) {
+    std::uint64_t v0 = 0x736f6d6570736575ULL, v1 = 0x646f72616e646f6dULL;
+    std::uint64_t v2 = 0x6c7967656e657261ULL, v3 = 0x7465646279746573ULL;
+    auto rotl = [](std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); };
+    auto round = [&] {
+      v0 += v1, v1 = rotl(v1, 13), v1 ^= v0, v0 = rotl(v0, 32);
+      v2 += v3, v3 = rotl(v3, 16), v3 ^= v2;
+      v0 += v3, v3 = rotl(v3, 21), v3 ^= v0;
+      v2 += v1, v1 = rotl(v1, 17), v1 ^= v2, v2 = rotl(v2, 32);
+    };
+    const std::size_t n = m.size();
+    std::size_t i = 0;
+    auto le = [&](std::size_t at, std::size_t count) {
+      std::uint64_t x = 0;
+      for (std::size_t k = 0; k < count; ++k) x |= static_cast<std::uint64_t>(static_cast<unsigned char>(m[at + k])) << (8 * k);
+      return x;
+    };
+    for (; i + 8 <= n; i += 8) {
+      const std::uint64_t w = le(i, 8);
+      v3 ^= w, round(), v0 ^= w;
+    }
+    const std::uint64_t last = (static_cast<std::uint64_t>(n) << 56) | le(i, n - i);
+    v3 ^= last, round(), v0 ^= last;
+    v2 ^= 0xff;
+    round(), round(), round();
+    return v0 ^ v1 ^ v2 ^ v3;
+  }
+
+ private:
+  std::string buf_;
+};
+
+struct CacheSlot {
+  const Pack* pack;
+  std::uint64_t fingerprint;
+  std::shared_ptr<const QuestionIndex> index;
+};
+
+constexpr std::size_t kCacheSize = 64;
+
+// The process-wide cache; never destroyed, so detached threads may use it until the very end.
+struct IndexCache {
+  std::mutex mutex;
+  std::vector<CacheSlot> slots;
+};
+
+IndexCache& index_cache() {
+  static IndexCache* cache = new IndexCache;
+  return *cache;
+}
+
+}  // namespace
+
+std::uint64_t siphash13_zero_keys(std::string_view bytes) { return SipHasher13::siphash13(bytes); }
+
+std::uint64_t pack_fingerprint(const Pack& pack) {
+  SipHasher13 h;
+  h.write(pack.model), h.write_byte(0xFF);
+  h.write(pack.version), h.write_byte(0xFF);
+  h.write_u64(pack.forms.size());
+  for (const RelationSpec& r : pack.relations) h.write(r.key), h.write_byte(0xFF);
+  for (const ProcedureSpec& p : pack.procedures) {
+    h.write(p.key), h.write_byte(0xFF);
+    h.write(p.name), h.write_byte(0xFF);
+    h.write_u64(p.templates.size());
+    h.write_u64(p.inputs.size());
+  }
+  return h.finish();
+}
+
+InputSignature input_signature(const std::vector<InputSpec>& inputs, bool required_only) {
+  InputSignature sig;
+  for (const InputSpec& in : inputs)
+    if (in.required || !required_only) sig.emplace_back(in.type.empty() ? "number" : in.type, in.kind);
+  std::sort(sig.begin(), sig.end());
+  return sig;
+}
+
+QuestionIndex build_question_index(const Pack& pack) {
+  QuestionIndex ix;
+  for (const RelationSpec& r : pack.relations) ix.entries.push_back(relation_entry(r));
+  for (const ProcedureSpec& p : pack.procedures) ix.entries.push_back(procedure_entry(p));
+
+  // Document frequency over the distinct words of each entry, then idf in 32-bit floats.
+  TextMapOf<std::uint32_t> df;
+  for (const IndexEntry& e : ix.entries) {
+    std::unordered_set<std::string_view> words;
+    for (const TermGroup& g : e.groups)
+      for (const std::string& t : g.terms) words.insert(t);
+    for (std::string_view w : words) {
+      auto it = df.find(w);
+      if (it == df.end()) {
+        df.emplace(std::string(w), 1u);
+      } else {
+        ++it->second;
+      }
+    }
+  }
+  const float n = static_cast<float>(ix.entries.empty() ? 1 : ix.entries.size());
+  for (const auto& [w, count] : df) {
+    const float ratio = n / static_cast<float>(count);
+    const float sum = ratio + 1.0f;
+    ix.idf.emplace(w, std::log(sum));
+    ix.vocabulary.push_back(w);
+  }
+  strings_insertion_sort(ix.vocabulary);
+
+  ix.postings.resize(ix.vocabulary.size());
+  ix.vocabulary_chars.reserve(ix.vocabulary.size());
+  for (std::uint32_t id = 0; id < ix.vocabulary.size(); ++id) {
+    ix.word_ids.emplace(ix.vocabulary[id], id);
+    std::vector<char32_t> chars = str_to_chars(ix.vocabulary[id]);
+    if (chars.size() > 40) chars.resize(40);
+    ix.vocabulary_chars.emplace_back(chars.begin(), chars.end());
+    ix.vocabulary_masks.push_back(char_mask(ix.vocabulary_chars.back()));
+  }
+  for (std::uint32_t e = 0; e < ix.entries.size(); ++e) {
+    for (const TermGroup& g : ix.entries[e].groups) {
+      for (const std::string& t : g.terms) {
+        std::vector<Posting>& list = ix.postings[ix.word_ids.find(t)->second];
+        if (!list.empty() && list.back().entry == e) {
+          list.back().weight = std::max(list.back().weight, g.weight);
+        } else {
+          list.push_back(Posting{e, g.weight});
+        }
+      }
+    }
+  }
+
+  for (const RelationSpec& r : pack.relations)
+    for (const RelationSymbol& s : r.symbols) ix.symbols.insert(str_change_case(s.name, false));
+  for (const ProcedureSpec& p : pack.procedures)
+    for (const InputSpec& in : p.inputs) ix.symbols.insert(str_change_case(in.symbol, false));
+
+  for (IndexEntry& e : ix.entries) {
+    NameWords nw;
+    nw.words = text_words(e.name);
+    strings_insertion_sort(nw.words);
+    strings_dedup(nw.words);
+    for (const std::string& w : nw.words) {
+      auto it = ix.idf.find(w);
+      if (it != ix.idf.end()) nw.idf_sum += it->second;
+    }
+    ix.name_words.push_back(std::move(nw));
+    e.key_lower = str_change_case(e.key, false);
+    e.name_lower = str_change_case(e.name, false);
+    for (const std::string& t : e.texts) e.text_word_lists.push_back(text_words(t));
+  }
+
+  for (const ProcedureSpec& p : pack.procedures) {
+    ix.by_inputs[input_signature(p.inputs, true)].push_back(p.key);
+    InputSignature all = input_signature(p.inputs, false);
+    all.emplace_back("*", "all");
+    ix.by_inputs[std::move(all)].push_back(p.key);
+  }
+  return ix;
+}
+
+std::shared_ptr<const QuestionIndex> shared_question_index(const Pack& pack) {
+  const std::uint64_t fp = pack_fingerprint(pack);
+  IndexCache& cache = index_cache();
+  {
+    std::lock_guard lock(cache.mutex);
+    for (const CacheSlot& s : cache.slots)
+      if (s.pack == &pack && s.fingerprint == fp) return s.index;
+  }
+  // Built without the lock: two threads that miss together both build, and both append.
+  auto index = std::make_shared<const QuestionIndex>(build_question_index(pack));
+  std::lock_guard lock(cache.mutex);
+  if (cache.slots.size() >= kCacheSize) cache.slots.erase(cache.slots.begin());
+  cache.slots.push_back(CacheSlot{&pack, fp, index});
+  return index;
+}

@@ -1,0 +1,95 @@
+// The question index: the read-only digest of a pack's capabilities that the search box and the
+// question reader work from. Each capability becomes weighted groups of index words; each word
+// gets an inverse document frequency; a sorted vocabulary serves prefix and fuzzy matching. The
+// index is built once per pack and shared between threads.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "pack/pack.h"
+
+// Hashing of texts that finds std::string keys from a string_view without a copy.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+template <class T>
+using TextMapOf = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+
+struct TermGroup {
+  float weight = 0;
+  TextSet terms;  // distinct words of the group's texts
+};
+
+struct IndexEntry {
+  std::string key, name, topic;
+  std::vector<TermGroup> groups;  // seven for a procedure, six for a formula relation
+  std::vector<std::string> texts;  // what a snippet is taken from, in order
+  std::string method;
+  std::string kind;  // "procedure" or "formula"
+  // Derived once for the search: the lower-case key and name, and the content words of each text.
+  std::string key_lower, name_lower;
+  std::vector<std::vector<std::string>> text_word_lists;
+};
+
+struct NameWords {
+  std::vector<std::string> words;  // distinct words of the name, in byte order
+  float idf_sum = 0;
+};
+
+// (type, kind) pairs of a procedure's inputs in byte order; the all-inputs signature ends with
+// the marker ("*", "all").
+using InputSignature = std::vector<std::pair<std::string, std::string>>;
+
+// One posting of a word: an entry that holds it and the largest weight among the entry's groups
+// that hold it.
+struct Posting {
+  std::uint32_t entry;
+  float weight;
+};
+
+struct QuestionIndex {
+  std::vector<IndexEntry> entries;  // formula relations first, then procedures, each in pack order
+  std::vector<std::string> vocabulary;  // every word of every group, in byte order
+  std::vector<NameWords> name_words;    // one per entry
+  TextMapOf<float> idf;
+  TextSet symbols;  // lower-case input and relation symbols
+  std::map<InputSignature, std::vector<std::string>> by_inputs;  // procedures only
+  // For scoring without a scan of every entry: the position of each vocabulary word, its
+  // postings, and the word's first 40 characters for edit distances.
+  TextMapOf<std::uint32_t> word_ids;
+  std::vector<std::vector<Posting>> postings;  // by word position
+  std::vector<std::u32string> vocabulary_chars;
+  // Bit (c mod 64) set for every character c of those 40: the characters one word has and the
+  // other lacks bound their edit distance from below.
+  std::vector<std::uint64_t> vocabulary_masks;
+};
+
+inline std::uint64_t char_mask(std::u32string_view chars) {
+  std::uint64_t m = 0;
+  for (char32_t c : chars) m |= std::uint64_t{1} << (c & 63);
+  return m;
+}
+
+QuestionIndex build_question_index(const Pack& pack);
+
+// The signature of every input, or of the required ones only; without the marker.
+InputSignature input_signature(const std::vector<InputSpec>& inputs, bool required_only);
+
+// SipHash-1-3 with both keys zero, and the pack's fingerprint made with it: model id, version, the
+// number of documented forms, the relation keys, and each procedure's key, name and numbers of
+// templates and inputs.
+std::uint64_t siphash13_zero_keys(std::string_view bytes);
+std::uint64_t pack_fingerprint(const Pack& pack);
+
+// The index of the pack, from the process-wide cache of at most 64 indexes keyed by the pack's
+// address and a fingerprint of its data; built outside the cache lock on a miss.
+std::shared_ptr<const QuestionIndex> shared_question_index(const Pack& pack);

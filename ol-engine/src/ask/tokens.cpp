@@ -1,0 +1,268 @@
+#include "ask/tokens.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "num.h"
+#include "text.h"
+
+namespace {
+
+constexpr std::size_t kCharsRead = 2000;
+constexpr std::size_t kMaxTokens = 400;
+constexpr std::size_t kLookAhead = 4000;
+constexpr std::size_t kMaxListPieces = 2000;
+
+bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+
+// Appends the character with the typographic forms people paste mapped onto ASCII.
+void append_mapped(std::vector<char32_t>& out, char32_t c) {
+  switch (c) {
+    case 0x00A0: out.push_back(' '); return;
+    case 0x00B7:
+    case 0x00D7:
+    case 0x22C5: out.push_back('*'); return;
+    case 0x2212:
+    case 0x2013:
+    case 0x2014: out.push_back('-'); return;
+    case 0x2018:
+    case 0x2019: out.push_back('\''); return;
+    case 0x201C:
+    case 0x201D: out.push_back('"'); return;
+    case 0x2264: out.push_back('<'), out.push_back('='); return;
+    case 0x2265: out.push_back('>'), out.push_back('='); return;
+    default: out.push_back(c);
+  }
+}
+
+std::vector<char32_t> mapped_chars(std::string_view text) {
+  std::vector<char32_t> s;
+  s.reserve(std::min<std::size_t>(text.size(), 2 * kCharsRead));
+  std::size_t i = 0;
+  for (std::size_t read = 0; i < text.size() && read < kCharsRead; ++read) append_mapped(s, utf8_next(text, i));
+  return s;
+}
+
+std::string utf8_of(const std::vector<char32_t>& s, std::size_t from, std::size_t to) {
+  return chars_to_string(std::span<const char32_t>(s.data() + from, to - from));
+}
+
+bool is_ws(char32_t c) { return is_unicode_white_space(c); }
+
+// A piece of a parenthesised list: digits and "+-.eE" only, at least one digit, reads as a float.
+bool list_piece_ok(std::string_view p) {
+  if (p.empty()) return false;
+  bool digit = false;
+  for (char c : p) {
+    if (is_digit(static_cast<unsigned char>(c))) {
+      digit = true;
+    } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
+      return false;
+    }
+  }
+  return digit && parse_float_text(p).has_value();
+}
+
+// The parenthesised number list that starts at s[i] == '(', rebuilt as "(a, b, ...)", and the
+// position after its ")"; none when the text there is no such list.
+bool read_paren_list(const std::vector<char32_t>& s, std::size_t i, std::string& text, std::size_t& next) {
+  const std::size_t n = s.size();
+  std::size_t close = 0;
+  bool found = false;
+  for (std::size_t j = i + 1; j < n && j <= i + kLookAhead; ++j) {
+    if (s[j] == '(') return false;
+    if (s[j] == ')') {
+      close = j, found = true;
+      break;
+    }
+  }
+  if (!found) return false;
+  std::vector<std::string> pieces;
+  std::size_t start = i + 1;
+  for (std::size_t j = i + 1; j <= close; ++j) {
+    if (j < close && s[j] != ',') continue;
+    if (pieces.size() == kMaxListPieces) return false;
+    std::string piece(trim_unicode_white_space(utf8_of(s, start, j)));
+    if (!list_piece_ok(piece)) return false;
+    pieces.push_back(std::move(piece));
+    start = j + 1;
+  }
+  if (pieces.size() < 2) return false;
+  text = "(" + str_join(pieces, ", ") + ")";
+  next = close + 1;
+  return true;
+}
+
+}  // namespace
+
+bool ask_is_letter(char32_t c) {
+  if (c < 0x80) return is_ascii_letter(c);
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+}
+
+bool ask_is_numeric(char32_t c) {
+  if (c < 0x80) return is_digit(c);
+  const std::int8_t t = u_charType(static_cast<UChar32>(c));
+  return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
+}
+
+bool ask_is_uppercase(char32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z';
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
+}
+
+bool is_stop_word(std::string_view word) {
+  for (std::string_view s : STOP_WORDS)
+    if (s == word) return true;
+  return false;
+}
+
+std::vector<AskToken> tokenize(std::string_view text) {
+  const std::vector<char32_t> s = mapped_chars(text);
+  const std::size_t n = s.size();
+  std::vector<AskToken> toks;
+  const double nan = std::nan("");
+  auto push = [&](std::string t, std::string lower, double value, bool space, AskTokenKind kind) {
+    toks.push_back(AskToken{std::move(lower), std::move(t), value, space, kind});
+  };
+  std::size_t i = 0;
+  while (i < n) {
+    if (toks.size() >= kMaxTokens) break;
+    const char32_t c = s[i];
+    if (is_ws(c)) {
+      ++i;
+      continue;
+    }
+    const bool space = i == 0 || is_ws(s[i - 1]);
+    if (c == '(') {
+      std::string t;
+      std::size_t next = 0;
+      if (read_paren_list(s, i, t, next)) {
+        std::string lower = t;
+        push(std::move(t), std::move(lower), nan, space, AskTokenKind::Group);
+        i = next;
+        continue;
+      }
+    }
+    if (c == '[') {
+      std::size_t depth = 0, end = 0;
+      bool closed = false;
+      for (std::size_t j = i; j < n && j < i + kLookAhead + 1; ++j) {
+        if (s[j] == '[') {
+          ++depth;
+        } else if (s[j] == ']' && --depth == 0) {
+          end = j, closed = true;
+          break;
+        }
+      }
+      std::string t = utf8_of(s, i, closed ? end + 1 : i + 1);
+      std::string lower = str_change_case(t, false);
+      push(std::move(t), std::move(lower), nan, space, closed ? AskTokenKind::Group : AskTokenKind::Symbol);
+      i = closed ? end + 1 : i + 1;
+      continue;
+    }
+    bool number = false;
+    if (c == '+' || c == '-') {
+      const bool digit_next = i + 1 < n && (is_digit(s[i + 1]) || (s[i + 1] == '.' && i + 2 < n && is_digit(s[i + 2])));
+      const bool after_ok =
+          i == 0 || is_ws(s[i - 1]) || std::u32string_view(U"([{,=:;<>").find(s[i - 1]) != std::u32string_view::npos;
+      number = digit_next && after_ok;
+    } else {
+      number = is_digit(c) || (c == '.' && i + 1 < n && is_digit(s[i + 1]));
+    }
+    if (number) {
+      std::size_t j = i;
+      if (s[j] == '+' || s[j] == '-') ++j;
+      while (j < n && is_digit(s[j])) ++j;
+      if (j + 1 < n && s[j] == '.' && is_digit(s[j + 1])) {
+        ++j;
+        while (j < n && is_digit(s[j])) ++j;
+      }
+      if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+        std::size_t k = j + 1;
+        if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+        const std::size_t digits = k;
+        while (k < n && is_digit(s[k])) ++k;
+        if (k > digits && !(k < n && ask_is_letter(s[k]))) j = k;
+      }
+      std::string t = utf8_of(s, i, j);
+      const double v = parse_float_text(t).value_or(nan);
+      std::string lower = str_change_case(t, false);
+      push(std::move(t), std::move(lower), v, space, AskTokenKind::Number);
+      i = j;
+      continue;
+    }
+    if (ask_is_letter(c) || c == '_') {
+      std::size_t j = i + 1;
+      while (j < n) {
+        const char32_t d = s[j];
+        if (ask_is_letter(d) || ask_is_numeric(d) || d == '_') {
+          ++j;
+        } else if ((d == '-' || d == '\'') && j + 1 < n && ask_is_letter(s[j + 1])) {
+          ++j;
+        } else {
+          break;
+        }
+      }
+      std::string t = utf8_of(s, i, j);
+      std::string lower = str_change_case(t, false);
+      push(std::move(t), std::move(lower), nan, space, AskTokenKind::Word);
+      i = j;
+      continue;
+    }
+    std::string t = utf8_of(s, i, i + 1);
+    std::string lower = str_change_case(t, false);
+    push(std::move(t), std::move(lower), nan, space, AskTokenKind::Symbol);
+    ++i;
+  }
+  return toks;
+}
+
+std::string normalize_word(std::string_view w) {
+  static constexpr std::pair<std::string_view, std::string_view> kGreek[] = {
+      {"σ", "sigma"}, {"μ", "mu"}, {"µ", "mu"},     {"λ", "lambda"}, {"α", "alpha"}, {"β", "beta"},
+      {"ρ", "rho"},   {"θ", "theta"}, {"ω", "omega"}, {"δ", "delta"}, {"Δ", "delta"}, {"π", "pi"},
+  };
+  for (const auto& [letter, name] : kGreek)
+    if (w == letter) {
+      w = name;
+      break;
+    }
+  const std::size_t n = utf8_char_count(w);
+  if (n == 1 || w == "times" || n < 4) return std::string(w);
+  if (n > 4 && w.ends_with("ies")) return std::string(w.substr(0, w.size() - 3)) + "y";
+  if (w.ends_with("s") && !w.ends_with("ss") && !w.ends_with("us") && !w.ends_with("is"))
+    return std::string(w.substr(0, w.size() - 1));
+  return std::string(w);
+}
+
+std::string without_apostrophes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (c != '\'') out.push_back(c);
+  return out;
+}
+
+std::vector<std::string> text_words(std::string_view text) {
+  std::vector<std::string> out;
+  for (const AskToken& t : tokenize(text)) {
+    if (t.kind != AskTokenKind::Word) continue;
+    const std::string w = without_apostrophes(t.lower);
+    std::string nw = normalize_word(w);
+    if (!is_stop_word(w) && !is_stop_word(nw)) out.push_back(std::move(nw));
+    if (w.find('-') == std::string::npos) continue;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= w.size(); ++k) {
+      if (k < w.size() && w[k] != '-') continue;
+      std::string_view piece(w.data() + start, k - start);
+      if (!piece.empty() && !is_stop_word(piece)) out.push_back(normalize_word(piece));
+      start = k + 1;
+    }
+  }
+  return out;
+}

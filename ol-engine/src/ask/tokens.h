@@ -1,0 +1,61 @@
+// The question reader's tokens and word forms: every text the search and the reader look at (a
+// question, a search text, a documented question, a capability's texts) is cut into the same
+// tokens and its words reduced to the same index forms, so that a word of a question meets the
+// same word in the index.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class AskTokenKind : std::uint8_t {
+  Word = 0,    // letters, digits and "_", with inner hyphens and apostrophes
+  Number = 1,  // a decimal number with its sign, fraction and exponent
+  Group = 2,   // "[" to its matching "]", or a parenthesised list of 2 to 2000 numbers
+  Symbol = 3,  // any other single character
+};
+
+struct AskToken {
+  std::string lower;  // full lower case of `text` (a parenthesised list: a copy of `text`)
+  std::string text;   // the characters after the character map (a parenthesised list: rebuilt)
+  double value;       // a Number's value; NaN for the other kinds
+  bool space_before;  // the token begins the text or follows white space
+  AskTokenKind kind;
+};
+
+// Words that carry no meaning of their own, compared byte for byte with lower-case words.
+inline constexpr std::array<std::string_view, 110> STOP_WORDS = {
+    "a",      "an",      "the",       "of",     "in",       "on",     "at",       "to",       "for",     "and",
+    "or",     "is",      "are",       "was",    "were",     "be",     "been",     "by",       "with",    "from",
+    "as",     "that",    "this",      "these",  "those",    "it",     "its",      "what",     "which",   "who",
+    "whom",   "find",    "compute",   "calculate", "determine", "given", "give",   "using",    "use",     "how",
+    "does",   "do",      "if",        "when",   "where",    "there",  "then",     "than",     "into",    "per",
+    "has",    "have",    "had",       "will",   "would",    "can",    "could",    "should",   "must",    "we",
+    "you",    "your",    "our",       "i",      "me",       "my",     "they",     "their",    "he",      "she",
+    "his",    "her",     "them",      "so",     "such",     "each",   "any",      "all",      "some",    "about",
+    "after",  "before",  "over",      "under",  "between",  "through", "during",  "out",      "up",      "down",
+    "off",    "not",     "no",        "only",   "also",     "very",   "just",     "please",   "evaluate", "obtain",
+    "get",    "whats",   "what's",    "let",    "suppose",  "assume", "consider", "value",    "result",  "answer",
+};
+
+bool is_stop_word(std::string_view word);
+
+// The tokens of a text: the first 2000 characters are read, at most 400 tokens are made.
+std::vector<AskToken> tokenize(std::string_view text);
+
+// The index form of a (lower-case) word: single Greek letters spelled out, simple plurals folded.
+std::string normalize_word(std::string_view word);
+
+// The content words of a text in index form, in order, duplicates kept: word tokens without
+// apostrophes, stop words dropped, plus the pieces of hyphenated words.
+std::vector<std::string> text_words(std::string_view text);
+
+// The text with every apostrophe removed.
+std::string without_apostrophes(std::string_view s);
+
+// Character classes of the tokenizer: an ASCII letter or a Unicode Alphabetic character; a
+// character of general category N; an upper-case character (Unicode Uppercase).
+bool ask_is_letter(char32_t c);
+bool ask_is_numeric(char32_t c);
+bool ask_is_uppercase(char32_t c);

@@ -1,0 +1,71 @@
+// Shared by the question reader's tests: the committed JSON fixtures and the packs they run over.
+// Packs live for the whole test program, so that no pack is ever rebuilt at a freed address (the
+// question-index cache is keyed by the pack's address and a fingerprint of its data).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "json.h"
+#include "pack/pack.h"
+
+namespace askfix {
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline Json read_json(const std::string& path) {
+  JsonParseResult r = json_parse(read_file(path), 1000);
+  if (!r.ok()) {
+    ADD_FAILURE() << path << ": " << json_error_text(r.error);
+    return Json();
+  }
+  return std::move(*r.value);
+}
+
+// A pack kept alive until the program ends.
+inline const Pack& keep_pack(std::string_view text) {
+  static std::deque<Pack>* packs = new std::deque<Pack>;
+  PackLoad r = load_pack_text(text);
+  if (auto* e = std::get_if<std::string>(&r)) {
+    ADD_FAILURE() << "pack does not load: " << *e;
+    packs->emplace_back();
+  } else {
+    packs->push_back(std::move(std::get<Pack>(r)));
+  }
+  return packs->back();
+}
+
+inline const Pack& builtin_pack() {
+  static const Pack& p = [] () -> const Pack& {
+    static std::deque<Pack> one;
+    PackLoad r = load_pack();
+    one.push_back(std::move(std::get<Pack>(r)));
+    return one.back();
+  }();
+  return p;
+}
+
+inline const Pack& fixture_pack(const std::string& file) { return keep_pack(read_file("fixtures/" + file)); }
+
+// A Python float.hex text, or null for NaN.
+inline double hex_f64(const Json& v) { return v.is_null() ? std::nan("") : std::strtod(v.text().c_str(), nullptr); }
+
+inline const Json& at(const Json& v, std::size_t i) { return v.items().at(i); }
+inline const Json& get(const Json& v, std::string_view key) {
+  static const Json null_value;
+  const Json* f = v.find(key);
+  return f ? *f : null_value;
+}
+
+}  // namespace askfix
