@@ -9,7 +9,11 @@
 #include "py/builtins.h"
 #include "py/hooks.h"
 #include "py/methods.h"
+#include "pympf/mpf.h"
+#include "pympf/mpmath.h"
 #include "sym/eval.h"
+#include "sym/function.h"
+#include "sym/series.h"
 #include "symparse/mathtext.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -437,6 +441,111 @@ PyResult poly_method(const Value& receiver, std::string_view name, Args args) {
 PyResult sym_call_method(const Value& receiver, std::string_view name, std::span<const Value> args) {
   if (receiver.is(ValueKind::Poly)) return poly_method(receiver, name, args);
   return expr_method(receiver, name, args);
+}
+
+// ---------------------------------------------------------------------------------------------
+// mpmath.diff
+
+namespace {
+
+// The items of a list or tuple, or the value itself.
+std::vector<Value> items_or_self(const Value& v) {
+  if (v.is(ValueKind::List)) {
+    ReadBorrow b(v.list());
+    return v.list().items;
+  }
+  if (v.is(ValueKind::Tuple)) return v.tuple().items;
+  return {v};
+}
+
+PyErr no_expression() { return unsupported_error("mpmath.diff of higher order of a function with no expression"); }
+
+// (f(x + h) - f(x - h)) / (2 h) at 2p + 40 bits, h = 2^(-p-10), then rounded to p bits by adding
+// an mpf zero made at p.
+PyResult central_difference(const Value& f, const Value& x, std::uint64_t p) {
+  Value diff;
+  {
+    PrecisionScope scope;
+    PY_TRY(ok, scope.set("workprec", value_int(static_cast<std::int64_t>(2 * p + 40))));
+    (void)ok;
+    MpFloat h_num(64);
+    mpfr_set_ui_2exp(h_num.raw(), 1, -static_cast<mpfr_exp_t>(p) - 10, MPFR_RNDN);
+    Value h = mpf_finish(std::move(h_num));
+    PY_TRY(up_x, value_add(x, h));
+    PY_TRY(up, value_call(f, std::span<const Value>(&up_x, 1)));
+    PY_TRY(down_x, value_sub(x, h));
+    PY_TRY(down, value_call(f, std::span<const Value>(&down_x, 1)));
+    PY_TRY(d, value_sub(up, down));
+    PY_TRY(two_h, value_mul(value_int(2), h));
+    PY_TRY(q, value_truediv(d, two_h));
+    diff = std::move(q);
+  }
+  return value_add(diff, mpf_finish(MpFloat::zero(p)));
+}
+
+}  // namespace
+
+PyResult mpmath_diff(std::span<const Value> args, std::span<const std::pair<std::string, Value>> kwargs) {
+  if (args.size() < 2) return type_error("diff() needs a point");
+  const Value& f = args[0];
+  const Value& point = args[1];
+  std::optional<Value> orders_value;
+  if (args.size() == 3) {
+    orders_value = args[2];
+  } else {
+    orders_value = mpmath_kwarg(kwargs, "n");
+  }
+  const std::vector<Value> point_items = items_or_self(point);
+  std::vector<double> coords;
+  coords.reserve(point_items.size());
+  for (const Value& v : point_items) {
+    PY_TRY(x, value_to_f64(v));
+    coords.push_back(x);
+  }
+  std::vector<std::uint64_t> orders;
+  if (!orders_value) {
+    orders.assign(coords.size(), 0);
+    if (!orders.empty()) orders[0] = 1;
+  } else {
+    for (const Value& v : items_or_self(*orders_value)) {
+      PY_TRY(o, value_to_f64(v));
+      orders.push_back(mp_unsigned_count(o));
+    }
+  }
+  if (orders.size() != coords.size()) return type_error("diff(): the orders do not match the point");
+  const std::uint64_t p = working_precision();
+  auto fe = sym_function_expr(f);
+  if (fe && fe->second.size() == coords.size()) {
+    const auto& [e, names] = *fe;
+    if (p <= 53) {
+      PY_TRY(d, expr_diff_at_point(e, names, coords, orders));
+      return value_float(d);
+    }
+    Expr de = e;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      // Each further derivative counts as work; one that is 0 or equal to the last stays so.
+      for (std::uint64_t k = 0; k < orders[i] && !expr_is_zero(de); ++k) {
+        PY_TRY(ok, op_budget_check());
+        (void)ok;
+        Expr next = sym_diff(de, names[i]);
+        if (expr_eq(next, de)) break;
+        de = std::move(next);
+      }
+    }
+    PY_TRY(g, sym_make_function(de, names));
+    return value_call(g, point_items);
+  }
+  if (coords.size() > 1) return no_expression();
+  if (orders[0] == 0) {
+    Value x = value_float(coords[0]);
+    return value_call(f, std::span<const Value>(&x, 1));
+  }
+  if (orders[0] >= 2) return no_expression();
+  if (p <= 53) {
+    PY_TRY(d, diff_ridders(f, coords[0]));
+    return value_float(d);
+  }
+  return central_difference(f, point_items[0], p);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,11 +6,14 @@
 #include "fixture.h"
 #include "mpmath_table.h"
 #include "mpf_codec.h"
+#include "py/arith.h"
 #include "py/bignum.h"
 #include "py/repr.h"
 #include "pympf/mpf.h"
 #include "pympf/mpmath.h"
 #include "pympf/polyroots.h"
+#include "sym/function.h"
+#include "symparse/mathtext.h"
 
 namespace {
 
@@ -240,5 +243,152 @@ TEST(Calculus, ComplexDivisionAndModulus) {
   EXPECT_EQ(mpfcodec::text(mpf_complex_abs(c(0, -INFINITY), 100)), "inf");
   EXPECT_EQ(mpfcodec::text(mpf_complex_abs(c(NAN, 0), 100)), "nan");
 }
+
+
+// ---- diff and taylor --------------------------------------------------------------------------
+
+namespace diffs {
+
+// A function value made from math text in the names.
+Value make(const std::string& text, const std::vector<std::string>& names) {
+  auto e = sympify_text(text);
+  EXPECT_TRUE(std::holds_alternative<Expr>(e)) << text;
+  PyResult f = sym_make_function(std::get<Expr>(e), names);
+  EXPECT_TRUE(f.ok()) << text;
+  return f.value();
+}
+
+Value numbers(const std::string& csv) {
+  std::vector<Value> items;
+  for (const auto& x : fixture::split(csv, ',')) items.push_back(value_float(std::stod(x)));
+  return items.size() == 1 ? items[0] : value_new_tuple(std::move(items));
+}
+
+TEST(Calculus, DiffAgainstSympyAndTaylorAgainstMpmath) {
+  PrecisionScope scope;
+  int rows = 0;
+  for (const auto& r : fixture::read("fixtures/diff.txt")) {
+    if (r[0] == "diff") {
+      const std::uint64_t prec = std::stoull(r[5]);
+      working_precision() = prec;
+      Value f = make(r[1], fixture::split(r[2], ','));
+      std::vector<Value> args = {f, numbers(r[3])};
+      if (r[4] != "-") args.push_back(numbers(r[4]));
+      PyResult got = mpmath_call("diff", args, {});
+      ASSERT_TRUE(got.ok()) << r[1] << ": " << error_kind_debug(got.error());
+      EXPECT_TRUE(got.value().is(prec <= 53 ? ValueKind::Float : ValueKind::Mpf)) << r[1] << " at " << prec;
+      EXPECT_EQ(working_precision(), prec);
+      MpFloat want = mpf_parse_decimal(r[6], 256);
+      MpFloat have = prec <= 53 ? MpFloat::from_f64(got.value().as_float(), 64) : value_mpf(got.value());
+      MpFloat d(256);
+      mpfr_sub(d.raw(), have.raw(), want.raw(), MPFR_RNDN);
+      const double rel = std::fabs(mpf_to_f64(d)) / std::max(std::fabs(mpf_to_f64(want)), 1e-300);
+      const double tol = std::stod(r[7]);
+      EXPECT_TRUE(rel <= tol || (want.is_zero() && std::fabs(mpf_to_f64(d)) <= tol))
+          << "diff " << r[1] << " at " << r[3] << " orders " << r[4] << ", " << prec << " bits: relative error " << rel;
+    } else {
+      working_precision() = 53;
+      Value args[] = {make(r[1], {r[2]}), value_float(std::stod(r[3])), value_int(std::stoll(r[4]))};
+      PyResult got = mpmath_call("taylor", args, {});
+      ASSERT_TRUE(got.ok()) << r[1];
+      auto want = fixture::split(r[5], '/');
+      const auto& items = got.value().list().items;
+      ASSERT_EQ(items.size(), want.size()) << r[1];
+      double scale = 0;
+      for (const auto& w : want) scale = std::max(scale, std::fabs(std::stod(w)));
+      for (std::size_t k = 0; k < want.size(); ++k) {
+        const double g = items[k].as_float(), w = std::stod(want[k]);
+        EXPECT_LE(std::fabs(g - w), 1e-12 * std::fabs(w) + 1e-14 * scale) << "taylor " << r[1] << " c" << k;
+      }
+    }
+    ++rows;
+  }
+  EXPECT_GT(rows, 60);
+}
+
+TEST(Calculus, DiffPathsAndPrecision) {
+  Value cube = make("x**3", {"x"});
+  Value xy2 = make("x*y**2", {"x", "y"});
+  Value sq = functions().at("sq");
+  Value failing = value_new_function([](std::span<const Value>) -> PyResult { return value_error("no"); });
+  Value runtime_sq = value_new_function([](std::span<const Value> a) -> PyResult { return value_mul(a[0], a[0]); });
+  auto tuple = [](std::vector<Value> v) { return value_new_tuple(std::move(v)); };
+  run({
+      {53, "diff", {cube, f(2)}, "12.0"},
+      {53, "diff", {cube, f(2), value_int(2)}, "12.0"},
+      {100, "diff", {cube, f(2)}, "mpf('12.0')"},
+      {53, "diff", {xy2, tuple({f(1), f(2)})}, "4.0"},
+      {53, "diff", {xy2, tuple({f(1), f(2)}), tuple({value_int(0), value_int(1)})}, "4.0"},
+      {53, "diff", {xy2, tuple({f(1), f(2)}), tuple({value_int(1)})}, "Type(\"diff(): the orders do not match the point\")"},
+      {53, "diff", {xy2, tuple({f(1), f(2)})}, "4.0", {{"m", value_int(3)}, {"n", tuple({value_int(1), value_int(0)})}}},
+      {53, "diff", {cube}, "Type(\"diff() needs a point\")"},
+      {53, "diff", {sq, f(3), value_int(0)}, "9.0"},
+      {53, "diff", {sq, f(3), value_int(2)}, "Unsupported(\"mpmath.diff of higher order of a function with no expression\")"},
+      {53, "diff", {sq, tuple({f(1), f(2)})}, "Unsupported(\"mpmath.diff of higher order of a function with no expression\")"},
+      {53, "diff", {cube, tuple({f(1), f(2)})}, "Unsupported(\"mpmath.diff of higher order of a function with no expression\")"},
+      {53, "diff", {value_int(1), f(3)}, "Type(\"object is not callable\")"},
+      {53, "diff", {sq, value_new_str("a")}, "Type(\"a number is required\")"},
+      {53, "diff", {sq, f(3), value_new_str("a")}, "Type(\"a number is required\")"},
+      {100, "diff", {sq, f(3)}, "mpf('0.0')"},  // sq computes in floats: x +- 2^-110 is 3.0
+      {100, "diff", {runtime_sq, f(3)}, "mpf('6.0')"},
+      {100, "diff", {failing, f(3)}, "Value(\"no\")"},
+      {100, "diff", {cube, tuple({value_new_str("a")})}, "Type(\"a number is required\")"},
+  });
+  // The central difference: f is evaluated at 240 bits with the step 2^-110; afterwards, and
+  // after a failure, the precision is 100 again.
+  PrecisionScope scope;
+  working_precision() = 100;
+  std::vector<std::uint64_t> seen;
+  Value probe = value_new_function([&seen](std::span<const Value> a) -> PyResult {
+    seen.push_back(working_precision());
+    return value_mul(a[0], a[0]);
+  });
+  Value args[] = {probe, value_float(3.0)};
+  PyResult r = mpmath_call("diff", args, {});
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(seen, (std::vector<std::uint64_t>{240, 240}));
+  EXPECT_EQ(working_precision(), 100u);
+  EXPECT_EQ(value_mpf(r.value()).bit_count(), 100u);
+  Value failing_args[] = {failing, value_float(3.0)};
+  EXPECT_FALSE(mpmath_call("diff", failing_args, {}).ok());
+  EXPECT_EQ(working_precision(), 100u);
+  Value bad_args[] = {cube, value_float(-1.0), value_int(1)};
+  bad_args[0] = make("sqrt(x)", {"x"});
+  EXPECT_EQ(error_kind_debug(mpmath_call("diff", bad_args, {}).error()), "Value(\"the expression is not real there\")");
+  EXPECT_EQ(working_precision(), 100u);
+}
+
+TEST(Calculus, TaylorArguments) {
+  Value sin_fn = make("sin(x)", {"x"});
+  Value xy = make("x*y", {"x", "y"});
+  run({
+      {53, "taylor", {sin_fn, f(0), value_int(3)}, "[0.0, 1.0, 0.0, -0.16666666666666666]"},
+      {53, "taylor", {sin_fn}, "Type(\"taylor() needs a point\")"},
+      {53, "taylor", {sin_fn, f(0)}, "Type(\"taylor() needs an order\")"},
+      {53, "taylor", {sin_fn, f(0), value_int(3), value_int(4)}, "Type(\"taylor() needs an order\")"},
+      {53, "taylor", {sin_fn, f(0), value_int(-2)}, "[0.0]"},
+      {53, "taylor", {sin_fn, f(0), value_int(10001)}, "Unsupported(\"mpmath.taylor of order above 10000\")"},
+      {53, "taylor", {functions().at("sq"), f(0), value_int(2)}, "Unsupported(\"mpmath.taylor of a function with no expression\")"},
+      {53, "taylor", {xy, f(0), value_int(2)}, "Unsupported(\"mpmath.taylor of several variables\")"},
+      {53, "taylor", {make("log(x)", {"x"}), f(0), value_int(2)}, "ZeroDivision"},
+  });
+}
+
+TEST(Calculus, EveryNameAnswers) {
+  const char* names[] = {"ln",    "re",    "im",       "e1",      "mpf",     "mpc",      "log",      "exp",
+                         "sin",   "cos",   "tan",      "erf",     "sec",     "csc",      "cot",      "sqrt",
+                         "sinh",  "cosh",  "tanh",     "atan",    "asin",    "acos",     "fabs",     "ceil",
+                         "fsum",  "quad",  "diff",     "erfc",    "beta",    "zeta",     "expm1",    "log1p",
+                         "log10", "floor", "atan2",    "power",   "gamma",   "taylor",   "chebyt",   "besselj",
+                         "polyval", "gammainc", "legendre", "linspace", "findroot", "factorial", "polyroots"};
+  static_assert(sizeof(names) / sizeof(names[0]) == 47);
+  for (const char* n : names) {
+    PyResult r = mpmath_call(n, {}, {});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(error_kind_debug(r.error()), std::string("Type(\"") + n + "() missing an argument\")") << n;
+  }
+}
+
+}  // namespace diffs
 
 }  // namespace

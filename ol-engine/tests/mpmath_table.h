@@ -70,6 +70,7 @@ inline void run(const std::vector<Case>& cases) {
     for (const auto& a : c.args) args += value_repr(a) + " ";
     EXPECT_EQ(r.ok() ? value_repr(r.value()) : error_kind_debug(r.error()), c.want)
         << c.name << "(" << args << ") at " << c.prec << " bits";
+    EXPECT_EQ(working_precision(), c.prec) << c.name << " changed the working precision";
   }
 }
 

@@ -18,6 +18,9 @@
 #include "pympf/special.h"
 #include "pymp/quad.h"
 #include "pysym.h"
+#include "sym/eval.h"
+#include "sym/function.h"
+#include "sym/series.h"
 
 std::optional<Value> mpmath_kwarg(std::span<const std::pair<std::string, Value>> kwargs, std::string_view key) {
   for (const auto& kv : kwargs)
@@ -317,8 +320,26 @@ PyResult polyroots(const Call& c) {
   return mpmath_polyroots(coefficients, maxsteps, error);
 }
 
+constexpr std::uint64_t kTaylorOrderLimit = 10000;
+
+PyResult taylor(const Call& c) {
+  if (c.args.size() < 2) return type_error("taylor() needs a point");
+  PY_TRY(x0, value_to_f64(c.args[1]));
+  if (c.args.size() != 3) return type_error("taylor() needs an order");
+  PY_TRY(nf, value_to_f64(c.args[2]));
+  const std::uint64_t n = mp_unsigned_count(nf);
+  // Each series kernel costs O(n^2).
+  if (n > kTaylorOrderLimit) return unsupported_error("mpmath.taylor of order above 10000");
+  auto fe = sym_function_expr(c.x());
+  if (!fe) return unsupported_error("mpmath.taylor of a function with no expression");
+  if (fe->second.size() != 1) return unsupported_error("mpmath.taylor of several variables");
+  auto r = expr_taylor_f64(fe->first, series_single_variable(fe->second[0], x0), n);
+  if (auto* failure = std::get_if<EvalFailure>(&r)) return eval_error_to_pyerr(*failure);
+  return value_new_float_list(std::get<std::vector<double>>(r));
+}
+
 // ---------------------------------------------------------------------------------------------
-// The name table. diff and taylor are not here yet: they answer as an unknown name does.
+// The name table.
 
 using Handler = PyResult (*)(const Call&);
 
@@ -354,6 +375,7 @@ const Row kRows[] = {
     {"ceil", elementary},
     {"fsum", fsum},
     {"quad", [](const Call& c) { return needs_two(c, mpmath_quad); }},
+    {"diff", [](const Call& c) { return mpmath_diff(c.args, c.kwargs); }},
     {"erfc", [](const Call& c) { return unary_f64(c, [](double d) { return std::erfc(d); }); }},
     {"beta", beta},
     {"zeta",
@@ -377,6 +399,7 @@ const Row kRows[] = {
        return value_pow(value_float(d), c.args[1]);
      }},
     {"gamma", gamma_fn},
+    {"taylor", taylor},
     {"chebyt", orthogonal},
     {"besselj", besselj},
     {"polyval", polyval},
