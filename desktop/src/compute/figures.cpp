@@ -359,7 +359,16 @@ std::shared_ptr<const FigureImage> render_figure(std::string_view svg, bool dark
     h = has_vb ? vb.height : 100;
   }
   const std::uint32_t pw = pixel_side(w, scale), ph = pixel_side(h, scale);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pw), static_cast<int>(ph));
+  // The rasteriser draws into a buffer the thread keeps for its next figure (up to 16 MiB), so
+  // that a figure costs no fresh memory beyond its own pixels.
+  thread_local std::vector<std::uint8_t> kept;
+  std::vector<std::uint8_t> once;
+  const std::size_t bytes = static_cast<std::size_t>(pw) * ph * 4;
+  std::vector<std::uint8_t>& buffer = bytes <= (16u << 20) ? kept : once;
+  if (buffer.size() < bytes) buffer.resize(bytes);
+  std::fill_n(buffer.data(), bytes, std::uint8_t{0});
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(pw),
+                                                                 static_cast<int>(ph), static_cast<int>(pw * 4));
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return nullptr;
@@ -376,8 +385,7 @@ std::shared_ptr<const FigureImage> render_figure(std::string_view svg, bool dark
     image = std::make_shared<FigureImage>();
     image->width = pw;
     image->height = ph;
-    unpremultiply_bgra(cairo_image_surface_get_data(surface), static_cast<std::size_t>(cairo_image_surface_get_stride(surface)),
-                       pw, ph, image->pixels);
+    unpremultiply_bgra(buffer.data(), static_cast<std::size_t>(pw) * 4, pw, ph, image->pixels);
   }
   cairo_surface_destroy(surface);
   return image;
