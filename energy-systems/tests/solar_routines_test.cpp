@@ -1,7 +1,7 @@
 // The shared solar routines called directly, against fixtures/solar_routines.json (written by
 // fixtures/gen_solar_position.py from a transcription of their steps): every routine over
 // values of the kinds the capabilities hand them and the edge angles, the checks' refusals, the
-// relative air mass under every model name; and the per-thread solar constant.
+// relative air mass under every model name; and the per-thread solar constant and Perez tables.
 #include <functional>
 #include <map>
 #include <string>
@@ -125,6 +125,49 @@ TEST(SolarRoutines, EveryThreadReadsItsOwnSolarConstant) {
     EXPECT_TRUE(ok[k]) << k;
     EXPECT_EQ(bits(read[k]), bits(1366.1)) << k;
   }
+}
+
+// The Perez tables as published (all-sites composite set, Perez et al. 1990), read in two threads
+// at once: each thread builds its own lists of floats.
+TEST(SolarRoutines, EveryThreadReadsItsOwnPerezTables) {
+  const double edges[8] = {0.0, 1.065, 1.23, 1.5, 1.95, 2.8, 4.5, 6.2};
+  const double coefficients[8][6] = {
+      {-0.008, 0.588, -0.062, -0.06, 0.072, -0.022}, {0.130, 0.683, -0.151, -0.019, 0.066, -0.029},
+      {0.330, 0.487, -0.221, 0.055, -0.064, -0.026}, {0.568, 0.187, -0.295, 0.109, -0.152, -0.014},
+      {0.873, -0.392, -0.362, 0.226, -0.462, 0.001}, {1.132, -1.237, -0.412, 0.288, -0.823, 0.056},
+      {1.060, -1.600, -0.359, 0.264, -1.127, 0.131}, {0.678, -0.327, -0.25, 0.156, -1.377, 0.251},
+  };
+  auto float_at = [](const Value& list, std::size_t k, double expected) {
+    const Value& x = list.list().items[k];
+    return x.is(ValueKind::Float) && bits(x.as_float()) == bits(expected);
+  };
+  int bad[2] = {-1, -1};
+  auto body = [&](int t) {
+    int wrong = 0;
+    PyResult e = perez_epsilon_bins_get();
+    PyResult c = perez_coefficients_get();
+    if (!e.ok() || !c.ok() || !e.value().is(ValueKind::List) || !c.value().is(ValueKind::List) ||
+        e.value().list().items.size() != 8 || c.value().list().items.size() != 8) {
+      bad[t] = 1000;
+      return;
+    }
+    for (std::size_t k = 0; k < 8; ++k) {
+      if (!float_at(e.value(), k, edges[k])) ++wrong;
+      const Value& row = c.value().list().items[k];
+      if (!row.is(ValueKind::List) || row.list().items.size() != 6) {
+        ++wrong;
+        continue;
+      }
+      for (std::size_t j = 0; j < 6; ++j)
+        if (!float_at(row, j, coefficients[k][j])) ++wrong;
+    }
+    bad[t] = wrong;
+  };
+  std::thread first(body, 0), second(body, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(bad[0], 0);
+  EXPECT_EQ(bad[1], 0);
 }
 
 }  // namespace

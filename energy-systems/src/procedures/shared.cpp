@@ -142,6 +142,26 @@ Value proc_arg_value(const ProcArg& arg) {
   return value_from_proc_arg(arg);
 }
 
+PyRes<bool> proc_between(const Value& lo, bool lo_inclusive, const Value& x, const Value& hi, bool hi_inclusive) {
+  return proc_all_hold([&] { return lo_inclusive ? value_le(lo, x) : value_lt(lo, x); },
+                       [&] { return hi_inclusive ? value_le(x, hi) : value_lt(x, hi); });
+}
+
+PyRes<bool> proc_real_between(const Value& lo, bool lo_inclusive, const Value& x, const Value& hi, bool hi_inclusive) {
+  if (!proc_is_real(x)) return false;
+  return proc_between(lo, lo_inclusive, x, hi, hi_inclusive);
+}
+
+PyResult proc_max(const Value& a, const Value& b) {
+  const Value two[] = {a, b};
+  return builtin_minmax(two, true);
+}
+
+PyResult proc_min(const Value& a, const Value& b) {
+  const Value two[] = {a, b};
+  return builtin_minmax(two, false);
+}
+
 Value proc_dict(std::initializer_list<std::pair<std::string_view, Value>> pairs) {
   std::vector<std::pair<Value, Value>> items;
   items.reserve(pairs.size());

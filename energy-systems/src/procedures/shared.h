@@ -97,6 +97,17 @@ Value proc_str(std::string_view text);
 // value_from_proc_arg, with a text argument made by proc_str.
 Value proc_arg_value(const ProcArg& arg);
 
+// Python's chained range test lo < x < hi (each bound inclusive as asked): the upper comparison is
+// made only when the lower one holds, so NaN fails it.
+PyRes<bool> proc_between(const Value& lo, bool lo_inclusive, const Value& x, const Value& hi, bool hi_inclusive);
+// The same for a real number (bool, int or float) only; any other kind fails without a comparison.
+PyRes<bool> proc_real_between(const Value& lo, bool lo_inclusive, const Value& x, const Value& hi, bool hi_inclusive);
+
+// max(a, b) and min(a, b) of the runtime: the first wins unless the second is strictly greater
+// (smaller), so max(x, 0.0) is x for a NaN x.
+PyResult proc_max(const Value& a, const Value& b);
+PyResult proc_min(const Value& a, const Value& b);
+
 // A dict of outputs keyed by their symbols, in the order given.
 Value proc_dict(std::initializer_list<std::pair<std::string_view, Value>> pairs);
 

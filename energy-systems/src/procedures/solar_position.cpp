@@ -43,32 +43,11 @@ constexpr SeriesTerm SPENCER_EOT[] = {
 Value f(double x) { return value_float(x); }
 Value i(std::int64_t x) { return value_int(x); }
 
-PyResult min_of(const Value& a, const Value& b) {
-  const Value two[] = {a, b};
-  return builtin_minmax(two, false);
-}
-PyResult max_of(const Value& a, const Value& b) {
-  const Value two[] = {a, b};
-  return builtin_minmax(two, true);
-}
-
 // max(-1.0, min(1.0, c)): -1.0 is the negation of 1.0, formed first.
 PyResult clip_unit(const Value& c) {
   PY_TRY(lo, value_neg(f(1.0)));
-  PY_TRY(m, min_of(f(1.0), c));
-  return max_of(lo, m);
-}
-
-// lo < x (or lo <= x) and then x < hi (or x <= hi); the upper test only when the lower holds.
-PyRes<bool> within(const Value& lo, bool lo_inclusive, const Value& x, const Value& hi, bool hi_inclusive) {
-  return proc_all_hold([&] { return lo_inclusive ? value_le(lo, x) : value_lt(lo, x); },
-                       [&] { return hi_inclusive ? value_le(x, hi) : value_lt(x, hi); });
-}
-
-// A real number (bool, int or float) within the bounds.
-PyRes<bool> real_within(const Value& lo, bool lo_inclusive, const Value& x, const Value& hi, bool hi_inclusive) {
-  if (!proc_is_real(x)) return false;
-  return within(lo, lo_inclusive, x, hi, hi_inclusive);
+  PY_TRY(m, proc_min(f(1.0), c));
+  return proc_max(lo, m);
 }
 
 // -b as the runtime forms it (the int or float bound negated).
@@ -103,7 +82,7 @@ PyResult hour_angle_of_clock(const Value& clock, const Value& utc_offset, const 
 
 // 0 <= clock < 24.
 PyStatus check_clock(const Value& clock) {
-  PY_TRY(ok, within(i(0), true, clock, i(24), false));
+  PY_TRY(ok, proc_between(i(0), true, clock, i(24), false));
   return proc_require(ok, CLOCK_REFUSAL);
 }
 
@@ -282,7 +261,7 @@ PyResult solar_sun_angles(const Value& latitude, const Value& declination, const
 PyStatus solar_check_day(const Value& n) {
   bool t = proc_is_int(n);
   if (t) {
-    PY_TRY(in_year, within(i(1), true, n, i(366), true));
+    PY_TRY(in_year, proc_between(i(1), true, n, i(366), true));
     t = in_year;
   }
   return proc_require(t, DAY_REFUSAL);
@@ -291,26 +270,26 @@ PyStatus solar_check_day(const Value& n) {
 PyStatus solar_check_location(const Value& latitude, const Value& longitude, const Value& utc_offset) {
   if (!proc_is_none(latitude)) {
     PY_TRY(lo, neg(i(90)));
-    PY_TRY(ok, real_within(lo, false, latitude, i(90), false));
+    PY_TRY(ok, proc_real_between(lo, false, latitude, i(90), false));
     PROC_CHECK(proc_require(ok, LATITUDE_REFUSAL));
   }
   if (!proc_is_none(longitude)) {
     PY_TRY(lo, neg(i(180)));
-    PY_TRY(ok, real_within(lo, true, longitude, i(180), true));
+    PY_TRY(ok, proc_real_between(lo, true, longitude, i(180), true));
     PROC_CHECK(proc_require(ok, LONGITUDE_REFUSAL));
   }
   if (!proc_is_none(utc_offset)) {
     PY_TRY(lo, neg(i(12)));
-    PY_TRY(ok, real_within(lo, true, utc_offset, i(14), true));
+    PY_TRY(ok, proc_real_between(lo, true, utc_offset, i(14), true));
     PROC_CHECK(proc_require(ok, UTC_REFUSAL));
   }
   return PyOk{};
 }
 
 PyStatus solar_check_surface(const Value& tilt, const Value& surface_azimuth) {
-  PY_TRY(tilt_ok, real_within(i(0), true, tilt, i(180), true));
+  PY_TRY(tilt_ok, proc_real_between(i(0), true, tilt, i(180), true));
   PROC_CHECK(proc_require(tilt_ok, TILT_REFUSAL));
-  PY_TRY(azimuth_ok, real_within(i(0), true, surface_azimuth, i(360), true));
+  PY_TRY(azimuth_ok, proc_real_between(i(0), true, surface_azimuth, i(360), true));
   return proc_require(azimuth_ok, SURFACE_AZIMUTH_REFUSAL);
 }
 
@@ -463,10 +442,10 @@ PyResult energy_solar_time_hour_angle_compute(Value n, Value clock, Value longit
 PyResult energy_sun_angles_compute(Value latitude, Value declination, Value hour_angle) {
   PROC_CHECK(solar_check_location(latitude, value_none(), value_none()));
   PY_TRY(dec_lo, neg(f(23.5)));
-  PY_TRY(dec_ok, within(dec_lo, true, declination, f(23.5), true));
+  PY_TRY(dec_ok, proc_between(dec_lo, true, declination, f(23.5), true));
   PROC_CHECK(proc_require(dec_ok, DECLINATION_REFUSAL));
   PY_TRY(ha_lo, neg(i(180)));
-  PY_TRY(ha_ok, within(ha_lo, true, hour_angle, i(180), true));
+  PY_TRY(ha_ok, proc_between(ha_lo, true, hour_angle, i(180), true));
   PROC_CHECK(proc_require(ha_ok, HOUR_ANGLE_REFUSAL));
   PY_TRY(delta, math_call("radians", declination));
   PY_TRY(angles, solar_sun_angles(latitude, delta, hour_angle));
@@ -508,7 +487,7 @@ PyResult energy_sunrise_sunset_compute(Value latitude, Value longitude, Value n,
   PY_TRY(tan_phi, math_call("tan", phi));
   PY_TRY(x, value_mul(minus_tan_d, tan_phi));
   PY_TRY(lo, neg(i(1)));
-  PY_TRY(rises_and_sets, within(lo, false, x, i(1), false));
+  PY_TRY(rises_and_sets, proc_between(lo, false, x, i(1), false));
   PROC_CHECK(proc_require(rises_and_sets, POLAR_REFUSAL));
   PY_TRY(w_s_rad, math_call("acos", x));
   PY_TRY(w_s, math_call("degrees", w_s_rad));
