@@ -102,40 +102,6 @@ std::string answer_text(const std::vector<OutputItem>& outputs, const std::strin
   return text_shorten(s, 64);
 }
 
-std::vector<InputDescriptor> descriptors_of(const Pack& pack, std::string_view key) {
-  std::vector<InputDescriptor> out;
-  if (const ProcedureSpec* spec = find_procedure(pack.procedures, key)) {
-    for (const InputSpec& in : spec->inputs) {
-      InputDescriptor d;
-      if (in.min) d.lower = in.min->value;
-      if (in.max) d.upper = in.max->value;
-      d.rules = &in;
-      d.symbol = in.symbol;
-      d.kind = in.kind.empty() ? "number" : in.kind;
-      d.meaning = in.meaning;
-      d.type = in.type.empty() ? "number" : in.type;
-      d.unit = kind_unit_text(pack, d.kind);
-      d.choices = d.type == "boolean" ? std::vector<std::string>{"true", "false"} : in.choices;
-      d.min_length = in.min_length;
-      d.max_length = in.max_length;
-      d.required = in.required;
-      out.push_back(std::move(d));
-    }
-  } else if (const RelationSpec* rel = find_relation(pack.relations, key)) {
-    for (const RelationSymbol& s : rel->symbols) {
-      InputDescriptor d;
-      if (s.sign == "nonnegative" || s.sign == "positive") d.lower = 0.0;
-      d.symbol = s.name;
-      d.kind = s.kind.empty() ? "number" : s.kind;
-      d.meaning = s.desc;
-      d.type = "number";
-      d.unit = kind_unit_text(pack, d.kind);
-      out.push_back(std::move(d));
-    }
-  }
-  return out;
-}
-
 std::string inputs_note(const std::vector<NamedInput>& inputs) {
   if (inputs.empty()) return {};
   std::vector<std::string> items;
@@ -190,7 +156,7 @@ std::vector<FigureRecord> build_figures(const Pack& pack, std::string_view key, 
   base.series = choose_series(base.outputs, base.primary);
   base.label_output = choose_label_output(base.outputs);
   base.answer_text = answer_text(base.outputs, base.primary, base.series);
-  base.descriptors = descriptors_of(pack, key);
+  base.descriptors = input_descriptors(pack, key);
   base.inputs = &inputs;
 
   // 9. Naming.
@@ -238,4 +204,38 @@ std::vector<FigureRecord> build_figures(const Pack& pack, std::string_view key, 
   if (list.empty()) add(figure_keyed_values(base, 1));
   if (list.empty()) add(figure_same_unit_outputs(base, 1));
   return list;
+}
+
+std::vector<InputDescriptor> input_descriptors(const Pack& pack, std::string_view key) {
+  std::vector<InputDescriptor> out;
+  if (const ProcedureSpec* spec = find_procedure(pack.procedures, key)) {
+    for (const InputSpec& in : spec->inputs) {
+      InputDescriptor d;
+      if (in.min) d.lower = in.min->value;
+      if (in.max) d.upper = in.max->value;
+      d.rules = &in;
+      d.symbol = in.symbol;
+      d.kind = in.kind.empty() ? "number" : in.kind;
+      d.meaning = in.meaning;
+      d.type = in.type.empty() ? "number" : in.type;
+      d.unit = kind_unit_text(pack, d.kind);
+      d.choices = d.type == "boolean" ? std::vector<std::string>{"true", "false"} : in.choices;
+      d.min_length = in.min_length;
+      d.max_length = in.max_length;
+      d.required = in.required;
+      out.push_back(std::move(d));
+    }
+  } else if (const RelationSpec* rel = find_relation(pack.relations, key)) {
+    for (const RelationSymbol& s : rel->symbols) {
+      InputDescriptor d;
+      if (s.sign == "nonnegative" || s.sign == "positive") d.lower = 0.0;
+      d.symbol = s.name;
+      d.kind = s.kind.empty() ? "number" : s.kind;
+      d.meaning = s.desc;
+      d.type = "number";
+      d.unit = kind_unit_text(pack, d.kind);
+      out.push_back(std::move(d));
+    }
+  }
+  return out;
 }

@@ -8,10 +8,14 @@
 
 #include "engine/solve.h"
 #include "figures/cache.h"
+#include "figures/records.h"
 #include "figures/run.h"
 #include "figures/svg.h"
 
 inline constexpr std::size_t MAX_FIGURE_INPUTS = 64;
+
+// The declared inputs of a procedure (or the symbols of a formula capability) as the figures see them.
+std::vector<InputDescriptor> input_descriptors(const Pack& pack, std::string_view key);
 
 // The figures of one call. `budget` caps the repetitions (1..400, 400 when absent); `ms` is how
 // long one computation of the capability took (used only when 0 < ms < infinity); a "SOLVED"
