@@ -125,7 +125,9 @@ const RelationSymbol* resolve_symbol(const std::vector<RelationSymbol>& symbols,
   if (const RelationSymbol* s = only_symbol(symbols, [&](const RelationSymbol& s) { return s.kind == as_kind; }))
     return s;
   if (auto label = pack.labels.find(t); label != pack.labels.end()) {
-    const auto& [kind, role] = label->second;
+    // Plain references, not a structured binding: clang 14 does not let lambdas capture those.
+    const std::string& kind = label->second.first;
+    const std::string& role = label->second.second;
     std::size_t n = 0;
     const RelationSymbol* s =
         only_symbol(symbols, [&](const RelationSymbol& s) { return s.kind == kind && s.role == role; }, &n);
