@@ -177,6 +177,11 @@ RunResult fixture_run(std::string_view key, const ProcInputs& in) {
     if (!spend(3000)) return RunNotHandled{};
     return RunSolved{{{"y", number(f("p") * factor + (std::get<bool>(in.at("on")) ? 1.0 : 0.0))}}, 0.0};
   }
+  if (key == "fig_regime") {
+    const double a = f("a"), b = f("b"), t = a + b;
+    if (!spend(3000)) return RunNotHandled{};
+    return RunSolved{{{"y", number(a * b)}, {"regime", Json::string(t < 3 ? "low" : t < 6 ? "mid" : "high")}}, 0.0};
+  }
   if (key == "fig_many") {
     if (!spend(3000)) return RunNotHandled{};
     return RunSolved{{{"y", number(static_cast<double>(std::stoll(std::get<std::string>(in.at("c")).substr(1))))}}, 0.0};
@@ -193,6 +198,7 @@ const Pack& sweep_pack() {
   return pack;
 }
 
+bool regime_case(const Json& row) { return row.items()[1].text() == "fig_regime"; }
 bool choice_case(const Json& row) { return row.items()[1].text() == "fig_choice" || row.items()[1].text() == "fig_many"; }
 
 // The figure requests of the rows that `pick` selects; how many there were.
@@ -233,8 +239,11 @@ std::size_t check_requests(bool (*pick)(const Json&)) {
 }
 
 TEST(FigureSweepEntry, RequestsFromTranscription) {
-  EXPECT_GE(check_requests([](const Json& r) { return !choice_case(r); }), 10u);
+  EXPECT_GE(check_requests([](const Json& r) { return !choice_case(r) && !regime_case(r); }), 10u);
 }
+
+// Which answer holds over a grid of two inputs (an 11 x 11 grid, and a 5 x 5 one on fewer runs).
+TEST(FigureSeveralAnswers, RequestsFromTranscription) { EXPECT_EQ(check_requests(regime_case), 2u); }
 
 // The answer for every choice of a choice or yes/no input (and the inputs passed over).
 TEST(FigureChoices, RequestsFromTranscription) { EXPECT_EQ(check_requests(choice_case), 4u); }

@@ -11,6 +11,15 @@
 #include "num.h"
 #include "text.h"
 
+std::pair<double, double> padded_range(double low, double high) {
+  if (low >= high || !std::isfinite(high - low)) {
+    const double d = low == 0 ? 1 : 0.1 * std::fabs(low);
+    low = low - d, high = high + d;
+  }
+  const double m = (high - low) * 0.06;
+  return {low - m, high + m};
+}
+
 std::optional<std::vector<std::vector<double>>> json_number_rows(const Json& v) {
   if (!v.is_array() || v.items().empty() || v.items().size() > 40) return std::nullopt;
   std::vector<std::vector<double>> rows;
@@ -49,16 +58,6 @@ std::optional<std::vector<double>> list_values(const OutputItem& o, std::size_t 
   return xs;
 }
 
-// A range through its values, widened when empty and padded by 6 %.
-std::pair<double, double> padded(double low, double high) {
-  if (low >= high || !std::isfinite(high - low)) {
-    const double d = low == 0 ? 1 : 0.1 * std::fabs(low);
-    low = low - d, high = high + d;
-  }
-  const double m = (high - low) * 0.06;
-  return {low - m, high + m};
-}
-
 std::string join_names(const std::vector<const OutputItem*>& items, std::string_view sep) {
   std::vector<std::string> names;
   for (const OutputItem* o : items) names.push_back(o->name);
@@ -70,8 +69,8 @@ std::optional<FigureProduct> against_form(const FigureBase& base, const ListOutp
   for (double v : x.values) xl = std::min(xl, v), xh = std::max(xh, v);
   for (const ListOutput& y : ys)
     for (double v : y.values) yl = std::min(yl, v), yh = std::max(yh, v);
-  const auto [x0, x1] = padded(xl, xh);
-  const auto [y0, y1] = padded(std::min(yl, 0.0), std::max(yh, 0.0));
+  const auto [x0, x1] = padded_range(xl, xh);
+  const auto [y0, y1] = padded_range(std::min(yl, 0.0), std::max(yh, 0.0));
   const PlotAxis xa = x_axis(x0, x1), ya = y_axis(y0, y1);
   const std::string x_title = series_label(base.outputs, SeriesRef{x.item->name, {}});
   const std::string y_title = ys.size() == 1 ? series_label(base.outputs, SeriesRef{ys[0].item->name, {}}) : std::string("Value");

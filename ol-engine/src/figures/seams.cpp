@@ -7,5 +7,4 @@ std::vector<FigureProduct> figure_genotype(FigureContext&) { return {}; }
 std::optional<FigureProduct> figure_plane_vectors(FigureContext&) { return std::nullopt; }
 std::optional<FigureProduct> figure_root_locus(FigureContext&) { return std::nullopt; }
 std::optional<FigureProduct> figure_letter_shift(FigureContext&) { return std::nullopt; }
-std::optional<FigureProduct> figure_several_answers(FigureContext&, const SweepAxis&, const SweepAxis&) { return std::nullopt; }
 std::optional<FigureProduct> figure_text_prefixes(FigureContext&) { return std::nullopt; }

@@ -85,6 +85,9 @@ int truth_value_of(const std::vector<std::string>& names, const std::vector<int>
 // "1"/"0" for bits high-1 down to low of n.
 std::string bits_to_text(std::uint64_t n, unsigned low, unsigned high);
 
+// A range through its values: widened when empty (by 1 at 0, else a tenth of |low|), then
+// padded by 6 % of its span on both ends.
+std::pair<double, double> padded_range(double low, double high);
 // A matrix of 1 to 40 rows of one length, 1 to 40 finite numbers each; else nothing.
 std::optional<std::vector<std::vector<double>>> json_number_rows(const Json& v);
 
