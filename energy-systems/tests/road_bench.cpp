@@ -36,27 +36,38 @@ Json load_json(const std::string& path) {
   return r.ok() ? std::move(*r.value) : Json();
 }
 
+// The request of every solve case of a fixture, by fixture file name, in fixture order.
+const std::map<std::string, std::vector<std::pair<std::string, std::string>>>& fixture_requests() {
+  static const auto all = [] {
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> out;  // key, request
+    for (const auto& e : std::filesystem::directory_iterator(OL_FIXTURES_DIR)) {
+      const std::string name = e.path().filename().string();
+      if (!name.starts_with("cap_") || !name.ends_with(".json")) continue;
+      const Json fx = load_json(e.path().string());
+      const Json* solve_cases = fx.find("solve");
+      if (!solve_cases) continue;
+      auto& list = out[name];
+      for (const Json& c : solve_cases->items()) list.emplace_back(c.find("key")->text(), road_fixture::request_text(c));
+    }
+    return out;
+  }();
+  return all;
+}
+
 // Every solve case that reaches the compute function (all but those missing a required input),
 // grouped by capability in fixture order.
 const std::vector<CapabilityCases>& fixture_cases() {
   static const std::vector<CapabilityCases> all = [] {
-    std::vector<std::string> paths;
-    for (const auto& e : std::filesystem::directory_iterator(OL_FIXTURES_DIR)) {
-      const std::string name = e.path().filename().string();
-      if (name.starts_with("cap_") && name.ends_with(".json")) paths.push_back(e.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
     std::vector<CapabilityCases> out;
-    for (const std::string& path : paths) {
-      const Json fx = load_json(path);
-      const Json* solve_cases = fx.find("solve");
-      if (!solve_cases) continue;
-      for (const Json& c : solve_cases->items()) {
-        if (c.find("outcome")->text() == "NEEDS_INPUT") continue;
-        const std::string& key = c.find("key")->text();
+    for (const auto& [name, requests] : fixture_requests()) {
+      const Json fx = load_json(std::string(OL_FIXTURES_DIR) + "/" + name);
+      const auto& items = fx.find("solve")->items();
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].find("outcome")->text() == "NEEDS_INPUT") continue;
+        const std::string& key = requests[i].first;
         auto it = std::find_if(out.begin(), out.end(), [&](const CapabilityCases& k) { return k.key == key; });
         if (it == out.end()) it = out.insert(out.end(), CapabilityCases{key, {}});
-        it->requests.push_back(road_fixture::request_text(c));
+        it->requests.push_back(requests[i].second);
       }
     }
     return out;
@@ -125,19 +136,18 @@ int run_paired_benchmark() {
               version ? version->text().c_str() : "python3 (no answer)");
   std::printf("%-44s %6s %12s %14s %8s\n", "capability", "cases", "road us", "CPython us", "ratio");
   int below = 0;
-  for (const CapabilityCases& c : fixture_cases()) {
-    const double road = road_median_us(c);
-    const Json* p = py.find(c.key);
-    if (!p) {
-      std::printf("%-44s %6zu %12.3f %14s %8s\n", c.key.c_str(), c.requests.size(), road, "-", "-");
-      continue;
-    }
-    const double cpython = *p->find("median_us")->as_f64();
+  // The cases CPython timed, by their positions in their fixture.
+  for (const auto& [key, p] : py.members()) {
+    if (!p.is_object()) continue;
+    auto fixture = fixture_requests().find(p.find("fixture")->text());
+    if (fixture == fixture_requests().end()) continue;
+    CapabilityCases cases{key, {}};
+    for (const Json& i : p.find("cases")->items()) cases.requests.push_back(fixture->second.at(*i.as_i64()).second);
+    const double road = road_median_us(cases);
+    const double cpython = *p.find("median_us")->as_f64();
     const double ratio = cpython / road;
     below += ratio < 10.0;
-    const bool same = *p->find("cases")->as_i64() == static_cast<std::int64_t>(c.requests.size());
-    std::printf("%-44s %6zu %12.3f %14.3f %7.1fx%s\n", c.key.c_str(), c.requests.size(), road, cpython, ratio,
-                same ? "" : "  (case counts differ)");
+    std::printf("%-44s %6zu %12.3f %14.3f %7.1fx\n", key.c_str(), cases.requests.size(), road, cpython, ratio);
   }
   std::printf("%d capabilities below 10x\n", below);
   return 0;

@@ -163,8 +163,9 @@ class Reader {
   // the last element of the one before it, so no pointer into them moves while they are open.
   std::optional<Json> parse_document() {
     Json root;
-    std::vector<Json*> open;
-    open.reserve(16);
+    // Kept from parse to parse on the thread (a parse never starts inside another).
+    thread_local std::vector<Json*> open;
+    open.clear();
     Json* target = &root;
     for (;;) {
       // Read one value into target (or open a container there).

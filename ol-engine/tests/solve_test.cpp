@@ -341,6 +341,25 @@ TEST_F(Solve, DispatcherAnswers) {
   }
 }
 
+// The members a solved outcome takes from the record are written from the record's written form
+// while they are the record's texts, and from the outcome's own texts once they are changed.
+TEST_F(Solve, FixedMembersFollowTheOutcomesOwnTexts) {
+  g_answer = solved({{"y", num("1")}}, 0.0);
+  SolveOutcome o = solve(pack, "energy_fake", base());
+  ASSERT_NE(o.tail, nullptr);
+  const std::string front = "{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":1.0,\"unit\":\"m\",\"solved_for\":\"y\","
+                            "\"si\":[[\"x\",3000.0],[\"m_dot\",2.0]],\"values\":[[\"y\",1,\"m\"]],";
+  EXPECT_EQ(solve_outcome_json(o), front +
+                                       "\"target\":\"y\",\"phrase\":\"cells in series\",\"assumptions\":[\"steady "
+                                       "state\",\"no losses\"],\"name\":\"Fake capability\",\"equation\":\"y = 2 x\"}");
+  o.name = "Other \"name\"";
+  o.assumptions.pop_back();
+  o.phrase.clear();
+  EXPECT_EQ(solve_outcome_json(o), front +
+                                       "\"target\":\"y\",\"assumptions\":[\"steady state\"],\"name\":\"Other "
+                                       "\\\"name\\\"\",\"equation\":\"y = 2 x\"}");
+}
+
 TEST_F(Solve, PrimaryValueOnlyWhenAFiniteNumber) {
   const std::pair<std::vector<OutputEntry>, std::optional<double>> cases[] = {
       {{{"y", num("2.5")}}, 2.5},

@@ -161,6 +161,27 @@ TEST(Value, IterationByKind) {
   EXPECT_EQ(value_iter(value_int(5)).error().message, "object is not iterable");
 }
 
+// Dicts dropped on a thread are made again from the thread's pool: empty, held once, whatever
+// they held before (also dicts that held dicts).
+TEST(Value, DictsMadeAgainStartEmpty) {
+  for (int round = 0; round < 3; ++round) {
+    {
+      Value inner = value_new_dict({{str("x"), value_int(1)}});
+      Value outer = value_new_dict({{str("inner"), inner}, {str("y"), value_float(2.0)}});
+    }
+    Value a = value_new_dict_with_room(3);
+    Value b = value_new_dict({});
+    for (const Value* d : {&a, &b}) {
+      EXPECT_TRUE(d->dict().items.empty());
+      EXPECT_EQ(d->payload()->refs, 1u);
+      EXPECT_EQ(d->dict().borrow, 0);
+      EXPECT_EQ(value_repr(*d), "{}");
+    }
+    a.dict().items.emplace_back(str("k"), value_int(round));
+    EXPECT_EQ(value_repr(a), "{'k': " + std::to_string(round) + "}");
+  }
+}
+
 TEST(Value, LiveListLoopSeesAppendsButTupleLoopIsASnapshot) {
   Value l = value_new_list({value_int(0), value_int(1)});
   auto it = value_for_iter(l);

@@ -53,24 +53,28 @@ std::string proc_residual_text(double residual) {
 }
 
 Value proc_inputs_dict(const ProcInputs& inputs) {
-  std::vector<std::pair<Value, Value>> pairs;
-  pairs.reserve(inputs.size());
-  for (const auto& [name, arg] : inputs) pairs.emplace_back(proc_str(name), proc_arg_value(arg));
-  return value_new_dict(std::move(pairs));
+  Value d = value_new_dict_with_room(inputs.size());
+  for (const auto& [name, arg] : inputs) d.dict().items.emplace_back(proc_str(name), proc_arg_value(arg));
+  return d;
 }
 
 PyResult proc_rerun_row(const CapabilityRow& row, const Value& inputs_dict) {
-  std::vector<Value> args;
-  args.reserve(row.inputs.size());
-  for (const DispatchInput& in : row.inputs) {
+  // The arguments in place for the usual counts, in a vector beyond.
+  std::array<Value, 16> in_place;
+  std::vector<Value> beyond;
+  const std::size_t n = row.inputs.size();
+  if (n > in_place.size()) beyond.resize(n);
+  const std::span<Value> args = n > in_place.size() ? std::span<Value>(beyond) : std::span<Value>(in_place.data(), n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const DispatchInput& in = row.inputs[i];
     Value key = proc_str(in.symbol);
     if (in.required()) {
       PY_TRY(v, value_getitem(inputs_dict, key));
-      args.push_back(std::move(v));
+      args[i] = std::move(v);
     } else {
       PY_TRY(fallback, proc_build_default(in));
       PY_TRY(v, dict_get(inputs_dict, key, fallback));
-      args.push_back(std::move(v));
+      args[i] = std::move(v);
     }
   }
   return row.compute(args);

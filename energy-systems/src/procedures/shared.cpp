@@ -163,10 +163,9 @@ PyResult proc_min(const Value& a, const Value& b) {
 }
 
 Value proc_dict(std::initializer_list<std::pair<std::string_view, Value>> pairs) {
-  std::vector<std::pair<Value, Value>> items;
-  items.reserve(pairs.size());
-  for (const auto& [key, value] : pairs) items.emplace_back(proc_str(key), value);
-  return value_new_dict(std::move(items));
+  Value d = value_new_dict_with_room(pairs.size());
+  for (const auto& [key, value] : pairs) d.dict().items.emplace_back(proc_str(key), value);
+  return d;
 }
 
 PyResult proc_dict_items(const Value& d) { return call_method(d, "items", {}); }

@@ -121,7 +121,7 @@ std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, 
   return rows;
 }
 
-SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> rows, const SiList& si, double residual,
+SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> rows, SiList si, double residual,
                             const Pack& pack) {
   bool passed = residual <= RESIDUAL_TOLERANCE;  // false for NaN
   SolveOutcome o = passed ? make_outcome("SOLVED", "") : make_outcome("INTERNAL_ERROR", kWithheld);
@@ -142,7 +142,7 @@ SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> ro
   o.name = spec.name;
   o.tail = spec.outcome_tail;
   o.equation = spec.method;
-  o.si = si;
+  o.si = std::move(si);
   if (passed) o.values = std::move(rows);
   return o;
 }
@@ -326,5 +326,6 @@ SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const st
   if (auto* refused = std::get_if<RunRefused>(&result)) return refusal_outcome(spec, si, refused->message);
   auto* solved = std::get_if<RunSolved>(&result);
   if (!solved) return internal_error_outcome();
-  return finish_outcome(spec, output_rows(pack, spec, std::move(solved->outputs)), si, solved->residual, pack);
+  return finish_outcome(spec, output_rows(pack, spec, std::move(solved->outputs)), std::move(numbers), solved->residual,
+                        pack);
 }

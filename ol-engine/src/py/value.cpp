@@ -13,8 +13,48 @@
 
 Payload::~Payload() = default;
 
+namespace {
+
+// Dicts dropped on this thread, emptied but keeping their room, for the next dicts made here:
+// every solve makes and drops a few. Bounded in number and in the room each keeps.
+constexpr std::size_t POOLED_DICTS = 64, POOLED_DICT_ROOM = 32;
+
+struct DictPool {
+  std::vector<PyDict*> free;
+  ~DictPool();
+};
+thread_local bool dict_pool_gone = false;  // set once the thread's pool is destroyed
+thread_local DictPool dict_pool;
+
+DictPool::~DictPool() {
+  dict_pool_gone = true;
+  for (PyDict* d : free) delete d;
+}
+
+// Keeps a dict whose last holder is gone; false when it is to be deleted instead.
+bool recycle_dict(PyDict* d) noexcept {
+  if (dict_pool_gone || d->items.capacity() > POOLED_DICT_ROOM || dict_pool.free.size() >= POOLED_DICTS) return false;
+  d->items.clear();  // may drop further dicts, which come back here
+  if (dict_pool.free.size() >= POOLED_DICTS) return false;
+  dict_pool.free.push_back(d);
+  return true;
+}
+
+PyDict* fresh_dict() {
+  if (dict_pool_gone || dict_pool.free.empty()) return new PyDict;
+  PyDict* d = dict_pool.free.back();
+  dict_pool.free.pop_back();
+  d->refs = 1;
+  d->borrow = 0;
+  return d;
+}
+
+}  // namespace
+
 void Value::release() noexcept {
-  if (--u_.p->refs == 0) delete u_.p;
+  if (--u_.p->refs != 0) return;
+  if (kind_ == ValueKind::Dict && recycle_dict(static_cast<PyDict*>(u_.p))) return;
+  delete u_.p;
 }
 
 [[noreturn]] void py_fatal(const char* what) {
@@ -136,8 +176,14 @@ Value value_new_tuple(std::vector<Value> items) {
 }
 
 Value value_new_dict(std::vector<std::pair<Value, Value>> pairs) {
-  auto* p = new PyDict;
+  PyDict* p = fresh_dict();
   p->items = std::move(pairs);
+  return Value::adopt(ValueKind::Dict, p);
+}
+
+Value value_new_dict_with_room(std::size_t n) {
+  PyDict* p = fresh_dict();
+  p->items.reserve(n);
   return Value::adopt(ValueKind::Dict, p);
 }
 

@@ -350,6 +350,9 @@ Value value_new_str_owned(std::string&& text);
 Value value_new_list(std::vector<Value> items);
 Value value_new_tuple(std::vector<Value> items);
 Value value_new_dict(std::vector<std::pair<Value, Value>> pairs);  // pairs kept as given
+// An empty dict with room for n items, which the caller fills through dict().items before
+// anything else sees it.
+Value value_new_dict_with_room(std::size_t n);
 // A set from elements that are already unique (set_from_iterable removes duplicates).
 Value value_new_set(std::vector<Value> unique_items);
 Value value_new_float_list(std::span<const double> xs);

@@ -1,0 +1,58 @@
+// Allocations of one solve of three-phase power on the full road (request read, solve, response
+// written), counted by replacing the global allocation functions of this test program: after a
+// first solve has set up the thread's reusable storage, a solve allocates fewer than 20 times.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "lib/model.h"
+#include "road_fixture.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+void* counted(std::size_t n, std::size_t align = 0) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  void* p = align ? std::aligned_alloc(align, (n + align - 1) / align * align) : std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return counted(n); }
+void* operator new[](std::size_t n) { return counted(n); }
+void* operator new(std::size_t n, std::align_val_t a) { return counted(n, static_cast<std::size_t>(a)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return counted(n, static_cast<std::size_t>(a)); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+TEST(Allocations, ASolveOfThreePhasePowerAllocatesFewerThanTwenty) {
+  const Pack& pack = model_data().pack;
+  const std::string request =
+      R"({"key":"energy_three_phase_power","inputs":{"VL":"400 V","IL":"50 A","pf":"0.8","connection":"star"},"target":null})";
+  std::string response;
+  road_fixture::respond(pack, request, response);
+  ASSERT_NE(response.find("\"outcome\":\"SOLVED\""), std::string::npos) << response;
+  const long before = g_allocations.load();
+  road_fixture::respond(pack, request, response);
+  const long used = g_allocations.load() - before;
+  std::printf("allocations per solve: %ld\n", used);
+  EXPECT_LT(used, 20);
+}
+
+}  // namespace
