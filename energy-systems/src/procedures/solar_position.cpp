@@ -158,9 +158,7 @@ PyResult solar_equation_of_time(const Value& n) {
   return value_mul(F, s);
 }
 
-PyResult solar_extraterrestrial(const Value& n) {
-  PY_TRY(B, solar_day_angle(n, i(1)));
-  PY_TRY(G_sc, solar_constant_get());
+PyResult solar_distance_factor_spencer(const Value& B) {
   PY_TRY(cos_B, math_call("cos", B));
   PY_TRY(t1, value_mul(f(0.034221), cos_B));
   PY_TRY(s1, value_add(f(1.00011), t1));
@@ -174,8 +172,14 @@ PyResult solar_extraterrestrial(const Value& n) {
   PY_TRY(B2s, value_mul(i(2), B));
   PY_TRY(sin_2B, math_call("sin", B2s));
   PY_TRY(t4, value_mul(f(7.7e-05), sin_2B));
-  PY_TRY(s4, value_add(s3, t4));
-  return value_mul(G_sc, s4);
+  return value_add(s3, t4);
+}
+
+PyResult solar_extraterrestrial(const Value& n) {
+  PY_TRY(B, solar_day_angle(n, i(1)));
+  PY_TRY(G_sc, solar_constant_get());
+  PY_TRY(s, solar_distance_factor_spencer(B));
+  return value_mul(G_sc, s);
 }
 
 PyResult solar_pressure_from_altitude(const Value& h) {

@@ -20,8 +20,10 @@ PyResult solar_declination_spencer(const Value& n);
 // Spencer (1971), minutes: E = (1440/2/pi) (0.000075 + 0.001868 cos B - 0.032077 sin B
 //   - 0.014615 cos 2B - 0.040849 sin 2B).
 PyResult solar_equation_of_time(const Value& n);
-// G_on = G_sc (1.00011 + 0.034221 cos B + 0.00128 sin B + 0.000719 cos 2B + 7.7e-05 sin 2B),
-// G_sc the thread's SOLAR_CONSTANT.
+// Spencer's Earth-Sun distance factor (R0/R)^2 at the day angle B (radians):
+//   1.00011 + 0.034221 cos B + 0.00128 sin B + 0.000719 cos 2B + 7.7e-05 sin 2B.
+PyResult solar_distance_factor_spencer(const Value& B);
+// G_on = G_sc times the distance factor at B = 2 pi (n - 1)/365, G_sc the thread's SOLAR_CONSTANT.
 PyResult solar_extraterrestrial(const Value& n);
 // Standard atmosphere: p = 100 ((44331.514 - h)/11880.516)^(1/0.1902632) Pa at h metres.
 PyResult solar_pressure_from_altitude(const Value& h);
