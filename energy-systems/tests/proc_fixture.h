@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <array>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -63,6 +67,16 @@ inline void expect_value(const Json& expected, const Json& got, const std::strin
   ASSERT_TRUE(got.is_number()) << where << ": got " << json_to_text(got);
   EXPECT_EQ(bits(*got.as_f64()), bits(f64(expected))) << where << ": got " << got.text() << ", expected "
                                                       << expected.text();
+}
+
+// Runs `read` once on each of two new threads (each starts with fresh per-thread constants) and
+// gives what each returned.
+inline std::array<std::optional<double>, 2> read_on_two_threads(const std::function<std::optional<double>()>& read) {
+  std::array<std::optional<double>, 2> out;
+  std::thread first([&] { out[0] = read(); }), second([&] { out[1] = read(); });
+  first.join();
+  second.join();
+  return out;
 }
 
 }  // namespace proc_fixture

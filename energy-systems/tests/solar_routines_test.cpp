@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,23 +106,19 @@ TEST(SolarRoutines, AnswerAsTheTranscription) {
 // Each thread creates its own SOLAR_CONSTANT on its first read (here through the extraterrestrial
 // irradiance, then directly); both threads read 1366.1.
 TEST(SolarRoutines, EveryThreadReadsItsOwnSolarConstant) {
-  double read[2] = {0.0, 0.0};
-  bool ok[2] = {false, false};
-  auto body = [&](int k) {
+  auto read = []() -> std::optional<double> {
     PyResult g_on = solar_extraterrestrial(value_int(1));
     PyResult a = solar_constant_get();
     PyResult b = solar_constant_get();
-    ok[k] = g_on.ok() && g_on.value().is(ValueKind::Float) && bits(g_on.value().as_float()) == bits(1413.981805) &&
-            a.ok() && b.ok() && a.value().is(ValueKind::Float) && b.value().is(ValueKind::Float) &&
-            bits(a.value().as_float()) == bits(b.value().as_float());
-    if (ok[k]) read[k] = a.value().as_float();
+    bool ok = g_on.ok() && g_on.value().is(ValueKind::Float) && bits(g_on.value().as_float()) == bits(1413.981805) &&
+              a.ok() && b.ok() && a.value().is(ValueKind::Float) && b.value().is(ValueKind::Float) &&
+              bits(a.value().as_float()) == bits(b.value().as_float());
+    if (!ok) return std::nullopt;
+    return a.value().as_float();
   };
-  std::thread first(body, 0), second(body, 1);
-  first.join();
-  second.join();
-  for (int k = 0; k < 2; ++k) {
-    EXPECT_TRUE(ok[k]) << k;
-    EXPECT_EQ(bits(read[k]), bits(1366.1)) << k;
+  for (const std::optional<double>& got : proc_fixture::read_on_two_threads(read)) {
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(bits(*got), bits(1366.1));
   }
 }
 

@@ -62,7 +62,7 @@ CapabilityRow losses_row(const char* id, std::pair<ComputeFn, std::size_t> compu
 // inputs in the pack's order with the defaults of the optional ones.
 const std::vector<CapabilityRow>& capability_table() {
   static const std::vector<CapabilityRow> table = {
-      row("energy_actuator_disc", NOT_BUILT, {req("a"), req("rho"), req("D"), req("v")}),
+      row("energy_actuator_disc", proc_compute<energy_actuator_disc_compute>(), {req("a"), req("rho"), req("D"), req("v")}),
       row("energy_air_mass", proc_compute<energy_air_mass_compute>(), {req("zenith"), opt_str("model", "kastenyoung1989"), opt_float("pressure", 101325.0)}),
       row("energy_angle_of_incidence", proc_compute<energy_angle_of_incidence_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth")}),
       row("energy_battery_pack_sizing", NOT_BUILT, {req("V_target"), req("E_target"), req("V_cell"), req("Q_cell")}),
@@ -86,7 +86,7 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_extraterrestrial_irradiance", proc_compute<energy_extraterrestrial_irradiance_compute>(), {req("n"), opt_str("method", "spencer"), opt_solar_constant("solar_constant")}),
       row("energy_fuel_cell_stack", NOT_BUILT, {req("I"), req("N"), req("V_cell"), opt_float("utilization", 1.0)}),
       row("energy_geometric_mean_distance", NOT_BUILT, {req("D_ab"), req("D_bc"), req("D_ca")}),
-      row("energy_hub_air_density", NOT_BUILT, {req("p"), req("h_p"), req("T"), req("h_T"), req("hub"), opt_str("model", "barometric")}),
+      row("energy_hub_air_density", proc_compute<energy_hub_air_density_compute>(), {req("p"), req("h_p"), req("T"), req("h_T"), req("hub"), opt_str("model", "barometric")}),
       row("energy_hydrogen_isentropic_compression", NOT_BUILT, {req("p1"), req("T1"), req("p2")}),
       row("energy_hydrogen_isothermal_compression", NOT_BUILT, {req("p1"), req("p2"), req("T")}),
       row("energy_hydrogen_tank", NOT_BUILT, {req("V"), req("p"), req("T")}),
@@ -138,9 +138,9 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_two_bus_load_flow", proc_compute<energy_two_bus_load_flow_compute>(), {req("Vs"), req("R"), req("X"), req("P"), req("Q")}),
       row("energy_weibull_aep", NOT_BUILT, {req("speeds"), req("powers"), req("k"), req("c"), opt_float("hours", 8760.0)}),
       row("energy_weibull_wind", NOT_BUILT, {req("k"), req("c"), req("rho")}),
-      row("energy_wind_power", NOT_BUILT, {req("rho"), req("D"), req("v"), opt_none("cp")}),
-      row("energy_wind_shear_log", NOT_BUILT, {req("v1"), req("h1"), req("h2"), req("z0"), opt_float("d", 0.0)}),
-      row("energy_wind_shear_power_law", NOT_BUILT, {req("v1"), req("h1"), req("h2"), opt_shear_exponent("alpha")}),
+      row("energy_wind_power", proc_compute<energy_wind_power_compute>(), {req("rho"), req("D"), req("v"), opt_none("cp")}),
+      row("energy_wind_shear_log", proc_compute<energy_wind_shear_log_compute>(), {req("v1"), req("h1"), req("h2"), req("z0"), opt_float("d", 0.0)}),
+      row("energy_wind_shear_power_law", proc_compute<energy_wind_shear_power_law_compute>(), {req("v1"), req("h1"), req("h2"), opt_shear_exponent("alpha")}),
   };
   return table;
 }
