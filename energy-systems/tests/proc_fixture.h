@@ -49,8 +49,8 @@ inline double f64(const Json& text) { return *parse_float_text(text.text()); }
 
 inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
-// An output value against its expected repr (null: an output without a JSON number; an array:
-// a list output, element by element).
+// An output value against its expected repr (null: an output without a JSON number; true or
+// false: a bool output; an array: a list output, element by element).
 inline void expect_value(const Json& expected, const Json& got, const std::string& where) {
   if (expected.is_array()) {
     ASSERT_TRUE(got.is_array()) << where << ": got " << json_to_text(got);
@@ -58,6 +58,11 @@ inline void expect_value(const Json& expected, const Json& got, const std::strin
     for (std::size_t i = 0; i < expected.items().size(); ++i) {
       expect_value(expected.items()[i], got.items()[i], where + "[" + std::to_string(i) + "]");
     }
+    return;
+  }
+  if (expected.is_bool()) {
+    ASSERT_TRUE(got.is_bool()) << where << ": got " << json_to_text(got);
+    EXPECT_EQ(got.as_bool(), expected.as_bool()) << where;
     return;
   }
   if (expected.is_null()) {

@@ -372,7 +372,8 @@ TEST(BuiltInPack, EveryProcedureAndFormIsWellFormed) {
     bool primary_declared = false;
     for (const OutputSpec& o : s.outputs) {
       primary_declared = primary_declared || o.symbol == s.primary;
-      EXPECT_TRUE(o.kind == "number" || p.kinds.count(o.kind)) << s.key << " " << o.symbol;
+      // "boolean" names an output that is true or false (no unit).
+      EXPECT_TRUE(o.kind == "number" || o.kind == "boolean" || p.kinds.count(o.kind)) << s.key << " " << o.symbol;
     }
     EXPECT_TRUE(primary_declared) << s.key;
     for (const InputSpec& in : s.inputs) EXPECT_TRUE(in.kind == "number" || p.kinds.count(in.kind)) << s.key << " " << in.symbol;

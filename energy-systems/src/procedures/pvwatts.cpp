@@ -1,5 +1,186 @@
 #include "procedures/pvwatts.h"
 
+#include <string>
+#include <vector>
+
+#include "procedures/module_constant.h"
+#include "procedures/shared.h"
 #include "py/runtime.h"
 
+namespace {
+
+// The Sandia module/mounting parameter sets: exponential wind law coefficients a, b (s/m) and the
+// cell-to-back difference dT (K at 1000 W/m^2).
+struct SapmMount {
+  const char* name;
+  double a;
+  double b;
+  double dT;
+};
+constexpr SapmMount SAPM_MOUNT_TABLE[] = {
+    {"open_rack_glass_glass", -3.47, -0.0594, 3.0},
+    {"close_mount_glass_glass", -2.98, -0.0471, 1.0},
+    {"open_rack_glass_polymer", -3.56, -0.075, 3.0},
+    {"insulated_back_glass_polymer", -2.81, -0.0455, 0.0},
+};
+
+struct SapmMountsDef {
+  static constexpr const char* name = "SAPM_MOUNTS";
+  static PyResult init() {
+    std::vector<std::pair<Value, Value>> pairs;
+    for (const SapmMount& m : SAPM_MOUNT_TABLE)
+      pairs.emplace_back(value_new_str(m.name), value_new_tuple({value_float(m.a), value_float(m.b), value_float(m.dT)}));
+    return value_new_dict(std::move(pairs));
+  }
+};
+
+PyResult at_key(const Value& d, std::string_view key) { return value_getitem(d, value_new_str(key)); }
+
+// T_cell_C + 273.15 and the dict {T_cell, T_cell_C}, rounded.
+PyResult kelvin_and_celsius(const Value& T_cell_C) {
+  PY_TRY(T_cell, value_add(T_cell_C, value_float(273.15)));
+  return proc_round_outputs(proc_dict({{"T_cell", T_cell}, {"T_cell_C", T_cell_C}}));
+}
+
+PyStatus require_nonnegative(std::string_view names, const Value& x) {
+  return proc_require_nonnegative(names, std::span<const Value>(&x, 1));
+}
+
+PyStatus require_positive(std::string_view names, const Value& x) {
+  return proc_require_positive(names, std::span<const Value>(&x, 1));
+}
+
+}  // namespace
+
 PyResult pv_kelvin_to_celsius(Value T) { return value_sub(T, value_float(273.15)); }
+
+PyStatus pv_check_cell_temperature(std::string_view names, const Value& T) {
+  std::string text = "the " + std::string(names) + " must lie between 150 K and 400 K";
+  PY_TRY(c, proc_all_hold([&]() -> PyRes<bool> { return proc_is_real(T); },
+                          [&] { return value_le(value_int(150), T); }, [&] { return value_le(T, value_int(400)); }));
+  return proc_require(c, text);
+}
+
+PyResult sapm_mounts_get() { return ModuleConstant<SapmMountsDef>::get(); }
+
+PyResult energy_cell_temperature_sapm_compute(Value poa, Value T_air, Value wind, Value mount) {
+  PROC_CHECK(require_nonnegative("the plane-of-array irradiance", poa));
+  PROC_CHECK(pv_check_cell_temperature("air temperature", T_air));
+  PROC_CHECK(require_nonnegative("the wind speed", wind));
+  PY_TRY(mounts, sapm_mounts_get());
+  PY_TRY(set, value_getitem(mounts, mount));
+  PY_TRY(abdT, value_iter(set));
+  if (abdT.size() != 3) return value_error("unpack");
+  const Value& a = abdT[0];
+  const Value& b = abdT[1];
+  const Value& dT = abdT[2];
+  // E = poa exp(a + b wind)
+  PY_TRY(b_wind, value_mul(b, wind));
+  PY_TRY(x, value_add(a, b_wind));
+  PY_TRY(e, math_call("exp", x));
+  PY_TRY(E, value_mul(poa, e));
+  PY_TRY(Ta, pv_kelvin_to_celsius(T_air));
+  PY_TRY(T_module_C, value_add(E, Ta));
+  // T_cell_C = T_module_C + (poa / 1000.0) dT
+  PY_TRY(suns, value_truediv(poa, value_float(1000.0)));
+  PY_TRY(conduction, value_mul(suns, dT));
+  PY_TRY(T_cell_C, value_add(T_module_C, conduction));
+  PY_TRY(T_cell, value_add(T_cell_C, value_float(273.15)));
+  return proc_round_outputs(proc_dict({{"T_module_C", T_module_C}, {"T_cell_C", T_cell_C}, {"T_cell", T_cell}}));
+}
+
+PyResult energy_cell_temperature_noct_compute(Value poa, Value T_air, Value noct) {
+  PROC_CHECK(require_nonnegative("the plane-of-array irradiance", poa));
+  PROC_CHECK(pv_check_cell_temperature("air temperature", T_air));
+  PROC_CHECK(pv_check_cell_temperature("NOCT", noct));
+  PY_TRY(Ta, pv_kelvin_to_celsius(T_air));
+  PY_TRY(Tn, pv_kelvin_to_celsius(noct));
+  // h = ((Tn - 20.0) / 80.0) poa 0.1, left to right
+  PY_TRY(rise, value_sub(Tn, value_float(20.0)));
+  PY_TRY(per_80, value_truediv(rise, value_float(80.0)));
+  PY_TRY(scaled, value_mul(per_80, poa));
+  PY_TRY(h, value_mul(scaled, value_float(0.1)));
+  PY_TRY(T_cell_C, value_add(Ta, h));
+  return kelvin_and_celsius(T_cell_C);
+}
+
+PyResult energy_cell_temperature_faiman_compute(Value poa, Value T_air, Value wind, Value u0, Value u1) {
+  PROC_CHECK(require_nonnegative("the plane-of-array irradiance", poa));
+  PROC_CHECK(pv_check_cell_temperature("air temperature", T_air));
+  PROC_CHECK(require_nonnegative("the wind speed", wind));
+  PROC_CHECK(require_positive("u0", u0));
+  PROC_CHECK(require_nonnegative("u1", u1));
+  PY_TRY(Ta, pv_kelvin_to_celsius(T_air));
+  PY_TRY(u1_wind, value_mul(u1, wind));
+  PY_TRY(d, value_add(u0, u1_wind));
+  PY_TRY(q, value_truediv(poa, d));
+  PY_TRY(T_cell_C, value_add(Ta, q));
+  return kelvin_and_celsius(T_cell_C);
+}
+
+PyResult energy_pvwatts_dc_compute(Value G_eff, Value T_cell, Value pdc0, Value gamma) {
+  PROC_CHECK(require_nonnegative("the effective irradiance", G_eff));
+  PROC_CHECK(pv_check_cell_temperature("cell temperature", T_cell));
+  PROC_CHECK(require_positive("the DC rating pdc0", pdc0));
+  PY_TRY(gamma_low, value_neg(value_float(0.02)));
+  PY_TRY(in_range, proc_all_hold([&] { return value_le(gamma_low, gamma); },
+                                 [&] { return value_le(gamma, value_float(0.01)); }));
+  PROC_CHECK(proc_require(in_range, "the temperature coefficient gamma must lie between -0.02 and 0.01 per K (e.g. -0.004 or -0.4%)"));
+  // P = ((G_eff 0.001) pdc0) (1 + gamma (T_c - 25.0))
+  PY_TRY(T_c, pv_kelvin_to_celsius(T_cell));
+  PY_TRY(suns, value_mul(G_eff, value_float(0.001)));
+  PY_TRY(rated, value_mul(suns, pdc0));
+  PY_TRY(above_25, value_sub(T_c, value_float(25.0)));
+  PY_TRY(change, value_mul(gamma, above_25));
+  PY_TRY(derate, value_add(value_int(1), change));
+  PY_TRY(P, value_mul(rated, derate));
+  PY_TRY(P_kW, value_truediv(P, value_int(1000)));
+  return proc_round_outputs(proc_dict({{"pdc", P}, {"pdc_kW", P_kW}}));
+}
+
+PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, Value eta_ref) {
+  PROC_CHECK(require_positive("the DC input power", pdc));
+  PROC_CHECK(require_positive("the inverter DC rating pdc0", pdc0));
+  PY_TRY(in_range, proc_all_hold([&] { return value_lt(value_float(0.5), eta_nom); },
+                                 [&] { return value_le(eta_nom, value_int(1)); },
+                                 [&] { return value_lt(value_float(0.5), eta_ref); },
+                                 [&] { return value_le(eta_ref, value_int(1)); }));
+  PROC_CHECK(proc_require(in_range, "the efficiencies must lie between 0.5 and 1"));
+  PY_TRY(zeta, value_truediv(pdc, pdc0));
+  PY_TRY(ratio, value_truediv(eta_nom, eta_ref));
+  // eta = ratio (((-0.0162) zeta - 0.0059 / zeta) + 0.9858)
+  PY_TRY(slope, value_neg(value_float(0.0162)));
+  PY_TRY(linear, value_mul(slope, zeta));
+  PY_TRY(hyperbolic, value_truediv(value_float(0.0059), zeta));
+  PY_TRY(curve_part, value_sub(linear, hyperbolic));
+  PY_TRY(curve, value_add(curve_part, value_float(0.9858)));
+  PY_TRY(eta, value_mul(ratio, curve));
+  // pac = max(0.0, min(eta_nom pdc0, eta pdc))
+  PY_TRY(rating, value_mul(eta_nom, pdc0));
+  PY_TRY(converted, value_mul(eta, pdc));
+  const Value smaller[] = {rating, converted};
+  PY_TRY(m, builtin_minmax(smaller, false));
+  const Value larger[] = {value_float(0.0), m};
+  PY_TRY(pac, builtin_minmax(larger, true));
+  PY_TRY(efficiency, value_truediv(pac, pdc));
+  PY_TRY(rating_again, value_mul(eta_nom, pdc0));
+  Value clipped = value_bool(value_eq(pac, rating_again));
+  return proc_round_outputs(proc_dict({{"pac", pac}, {"efficiency", efficiency}, {"clipped", clipped}}));
+}
+
+PyResult energy_pv_array_output_compute(Value poa, Value T_air, Value noct, Value pdc0, Value gamma) {
+  PROC_CHECK(require_positive("the plane-of-array irradiance", poa));
+  PY_TRY(tc, energy_cell_temperature_noct_compute(poa, T_air, noct));
+  PY_TRY(T_cell, at_key(tc, "T_cell"));
+  PY_TRY(dc, energy_pvwatts_dc_compute(poa, T_cell, pdc0, gamma));
+  PY_TRY(T_cell_out, at_key(tc, "T_cell"));
+  PY_TRY(T_cell_C, at_key(tc, "T_cell_C"));
+  PY_TRY(pdc, at_key(dc, "pdc"));
+  // derate = pdc / ((poa 0.001) pdc0)
+  PY_TRY(pdc_again, at_key(dc, "pdc"));
+  PY_TRY(suns, value_mul(poa, value_float(0.001)));
+  PY_TRY(rated, value_mul(suns, pdc0));
+  PY_TRY(derate, value_truediv(pdc_again, rated));
+  return proc_round_outputs(
+      proc_dict({{"T_cell", T_cell_out}, {"T_cell_C", T_cell_C}, {"pdc", pdc}, {"derate", derate}}));
+}

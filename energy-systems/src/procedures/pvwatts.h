@@ -1,6 +1,44 @@
 // Photovoltaic system output: the PVWatts models, cell temperature and incidence-angle losses.
+// Temperatures arrive in kelvin; an output whose symbol ends in _C is degrees Celsius.
 #pragma once
+#include <string_view>
+
 #include "py/value.h"
 
 // A temperature in kelvin as degrees Celsius: T - 273.15.
 PyResult pv_kelvin_to_celsius(Value T);
+
+// Admits a temperature T (K) with 150 <= T <= 400 (a bool, int or float); else refuses with
+// "the " + names + " must lie between 150 K and 400 K".
+PyStatus pv_check_cell_temperature(std::string_view names, const Value& T);
+
+// The Sandia parameter sets, mount text -> (a, b, dT), one slot per thread.
+PyResult sapm_mounts_get();
+
+// Sandia Array Performance Model (King et al. 2004), for the mount's parameter set (a, b, dT):
+//   T_m = G exp(a + b v) + T_a,  T_c = T_m + (G/1000) dT  (degC).
+// Outputs T_module_C, T_cell_C, T_cell (K).
+PyResult energy_cell_temperature_sapm_compute(Value poa, Value T_air, Value wind, Value mount);
+
+// Ross model with the NOCT coefficient: T_c = T_a + (NOCT - 20)/800 G (degC, G in W/m^2).
+// Outputs T_cell (K), T_cell_C.
+PyResult energy_cell_temperature_noct_compute(Value poa, Value T_air, Value noct);
+
+// Faiman (2008) heat-loss model: T = T_a + G/(u0 + u1 v) (degC).
+// Outputs T_cell (K), T_cell_C.
+PyResult energy_cell_temperature_faiman_compute(Value poa, Value T_air, Value wind, Value u0, Value u1);
+
+// PVWatts DC power: P = (G/1000) P_dc0 [1 + gamma (T_c - 25)], gamma a fraction per K in
+// [-0.02, 0.01]; not clamped. Outputs pdc (W), pdc_kW.
+PyResult energy_pvwatts_dc_compute(Value G_eff, Value T_cell, Value pdc0, Value gamma);
+
+// PVWatts inverter: zeta = P_dc/P_dc0,
+//   eta = (eta_nom/eta_ref)(-0.0162 zeta - 0.0059/zeta + 0.9858),
+//   P_ac = max(0, min(eta_nom P_dc0, eta P_dc)), clipped when P_ac is the rating.
+// Outputs pac (W), efficiency = P_ac/P_dc, clipped.
+PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, Value eta_ref);
+
+// An array's NOCT cell temperature and its PVWatts DC output with the plane-of-array irradiance as
+// the effective irradiance; derate = pdc/((G/1000) P_dc0). Outputs T_cell (K), T_cell_C, pdc (W),
+// derate.
+PyResult energy_pv_array_output_compute(Value poa, Value T_air, Value noct, Value pdc0, Value gamma);
