@@ -1,7 +1,10 @@
 // The long line raises the thread's working precision for its constants only: whatever way the
-// computation ends, the precision it found is in force afterwards.
+// computation ends, the precision it found is in force afterwards. The line constants MU0 and
+// EPS0 are made once per thread.
+#include <bit>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +53,36 @@ TEST(LongLine, LeavesTheWorkingPrecisionAsItFoundIt) {
     }
   }
   working_precision() = 53;
+}
+
+// Each thread reads its own MU0 and EPS0, the exact doubles, again and again (the first read
+// makes them; here the first is through a line-parameter computation on one thread and direct
+// on the other).
+TEST(LineConstants, EveryThreadReadsItsOwnMu0AndEps0) {
+  bool ok[2] = {false, false};
+  auto body = [&](int k) {
+    if (k == 0) {
+      PyResult lp = energy_line_parameters_compute(value_float(5.0), value_float(5.0), value_float(5.0),
+                                                   value_float(0.01), value_float(50.0), value_float(0.005),
+                                                   value_int(1), Value(), Value());
+      if (!lp.ok()) return;
+    }
+    bool all = true;
+    for (int i = 0; i < 3; ++i) {
+      PyResult mu0 = mu0_get();
+      PyResult eps0 = eps0_get();
+      all = all && mu0.ok() && eps0.ok() && mu0.value().is(ValueKind::Float) && eps0.value().is(ValueKind::Float) &&
+            std::bit_cast<std::uint64_t>(mu0.value().as_float()) ==
+                std::bit_cast<std::uint64_t>(1.2566370614359173e-06) &&
+            std::bit_cast<std::uint64_t>(eps0.value().as_float()) == std::bit_cast<std::uint64_t>(8.8541878188e-12);
+    }
+    ok[k] = all;
+  };
+  std::thread first(body, 0), second(body, 1);
+  first.join();
+  second.join();
+  EXPECT_TRUE(ok[0]);
+  EXPECT_TRUE(ok[1]);
 }
 
 }  // namespace

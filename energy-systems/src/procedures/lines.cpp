@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "procedures/module_constant.h"
 #include "procedures/shared.h"
 #include "py/cmath.h"
 #include "py/methods.h"
@@ -181,7 +182,63 @@ PyRes<LongLineConstants> long_line_constants(const Value& R, const Value& X, con
   return LongLineConstants{std::move(gamma_l), std::move(Zc), std::move(A), std::move(B), std::move(C)};
 }
 
+// ---------------------------------------------------------------------------------------------
+// Overhead-line parameters
+
+struct Mu0Def {
+  static constexpr const char* name = "MU0";
+  static PyResult init() { return value_float(1.2566370614359173e-06); }
+};
+
+struct Eps0Def {
+  static constexpr const char* name = "EPS0";
+  static PyResult init() { return value_float(8.8541878188e-12); }
+};
+
+// 2 pi, made afresh from the int 2 and the float pi.
+PyResult two_pi() { return value_mul(value_int(2), value_float(PI)); }
+
+// ((a b) c) ** (num / den), evaluated left to right.
+PyResult product_root(const Value& a, const Value& b, const Value& c, const Value& num, const Value& den) {
+  PY_TRY(ab, value_mul(a, b));
+  PY_TRY(abc, value_mul(ab, c));
+  PY_TRY(exponent, value_truediv(num, den));
+  return value_pow(abc, exponent);
+}
+
+// The radius of a bundle of n subconductors on a regular polygon of side d, each of radius g.
+PyResult pwr_bundle_gmr(const Value& g, const Value& n, const Value& d) {
+  if (value_eq(n, value_int(1))) return g;
+  if (value_eq(n, value_int(2))) {
+    PY_TRY(gd, value_mul(g, d));
+    return math_call("sqrt", gd);
+  }
+  if (value_eq(n, value_int(3))) {
+    return product_root(g, d, d, value_int(1), value_int(3));
+  }
+  PY_TRY(factor, value_pow(value_int(2), value_float(0.125)));
+  PY_TRY(d3, value_pow(d, value_int(3)));
+  PY_TRY(gd3, value_mul(g, d3));
+  PY_TRY(root, value_pow(gd3, value_float(0.25)));
+  return value_mul(factor, root);
+}
+
+// sqrt(L / C).
+PyResult surge_impedance(const Value& L, const Value& C) {
+  PY_TRY(ratio, value_truediv(L, C));
+  return math_call("sqrt", ratio);
+}
+
+// (scale * a) * b.
+PyResult scaled_product(const Value& a, const Value& b, double scale) {
+  PY_TRY(ab, value_mul(a, b));
+  return value_mul(ab, value_float(scale));
+}
+
 }  // namespace
+
+PyResult mu0_get() { return ModuleConstant<Mu0Def>::get(); }
+PyResult eps0_get() { return ModuleConstant<Eps0Def>::get(); }
 
 PyResult energy_short_line_compute(Value Vr, Value P, Value pf, Value R, Value X, Value pf_type) {
   const Value load[] = {Vr, P};
@@ -244,4 +301,146 @@ PyResult energy_long_line_compute(Value Vr, Value P, Value pf, Value R, Value X,
   PY_TRY(none, call_method(out, "update", update_arg));
   (void)none;
   return out;
+}
+
+PyResult energy_line_parameters_compute(Value D_ab, Value D_bc, Value D_ca, Value r, Value f, Value gmr,
+                                        Value n_bundle, Value spacing, Value V) {
+  const Value geometry[] = {D_ab, D_bc, D_ca, r, f};
+  PROC_CHECK(proc_require_positive("the phase spacings, the conductor radius and the frequency", geometry));
+  PY_TRY(n_ok, proc_all_hold([&]() -> PyRes<bool> { return proc_is_int(n_bundle); },
+                             [&] { return value_le(value_int(1), n_bundle); },
+                             [&] { return value_le(n_bundle, value_int(4)); }));
+  PROC_CHECK(proc_require(n_ok, "the bundle has 1 to 4 subconductors"));
+  if (proc_is_none(gmr)) {
+    PY_TRY(neg_quarter, value_neg(value_float(0.25)));
+    PY_TRY(e, math_call("exp", neg_quarter));
+    PY_TRY(solid, value_mul(r, e));
+    gmr = std::move(solid);
+  }
+  const Value gmr_only[] = {gmr};
+  PROC_CHECK(proc_require_positive("the geometric mean radius", gmr_only));
+  PY_TRY(gmr_within, value_le(gmr, r));
+  PROC_CHECK(proc_require(gmr_within, "the geometric mean radius cannot exceed the conductor radius"));
+  PY_TRY(bundled, value_lt(value_int(1), n_bundle));
+  if (bundled) {
+    PY_TRY(spaced, proc_all_hold([&]() -> PyRes<bool> { return !proc_is_none(spacing); },
+                                 [&]() -> PyRes<bool> {
+                                   PY_TRY(diameter, value_mul(value_int(2), r));
+                                   return value_lt(diameter, spacing);
+                                 }));
+    PROC_CHECK(proc_require(spaced, "a bundle needs a subconductor spacing larger than the conductor diameter"));
+  }
+
+  const Value d = value_truthy(spacing) ? spacing : value_float(0.0);
+  PY_TRY(GMD, product_root(D_ab, D_bc, D_ca, value_int(1), value_int(3)));
+  PY_TRY(GMR_b, pwr_bundle_gmr(gmr, n_bundle, d));
+  PY_TRY(r_b, pwr_bundle_gmr(r, n_bundle, d));
+  PY_TRY(ten_r_b, value_mul(value_int(10), r_b));
+  PY_TRY(clear, value_lt(ten_r_b, GMD));
+  PROC_CHECK(proc_require(clear, "the phase spacing must be much larger than the conductor (bundle) size"));
+
+  PY_TRY(mu0, mu0_get());
+  PY_TRY(two_pi_L, two_pi());
+  PY_TRY(mu0_2pi, value_truediv(mu0, two_pi_L));
+  PY_TRY(GMD_GMR, value_truediv(GMD, GMR_b));
+  PY_TRY(log_GMR, math_call("log", GMD_GMR));
+  PY_TRY(L, value_mul(mu0_2pi, log_GMR));
+  PY_TRY(eps0, eps0_get());
+  PY_TRY(two_pi_C, two_pi());
+  PY_TRY(two_pi_eps0, value_mul(two_pi_C, eps0));
+  PY_TRY(GMD_r, value_truediv(GMD, r_b));
+  PY_TRY(log_r, math_call("log", GMD_r));
+  PY_TRY(C, value_truediv(two_pi_eps0, log_r));
+  PY_TRY(two_pi_f, two_pi());
+  PY_TRY(omega, value_mul(two_pi_f, f));
+
+  PY_TRY(L_mH, value_mul(L, value_float(1e6)));
+  PY_TRY(C_nF, value_mul(C, value_float(1e12)));
+  PY_TRY(X_km, scaled_product(omega, L, 1000.0));
+  PY_TRY(B_uS, scaled_product(omega, C, 1e9));
+  PY_TRY(Zc, surge_impedance(L, C));
+  Value out = proc_dict({{"GMR", GMR_b},
+                         {"L_mH_per_km", L_mH},
+                         {"C_nF_per_km", C_nF},
+                         {"X_ohm_per_km", X_km},
+                         {"B_uS_per_km", B_uS},
+                         {"Zc", Zc}});
+  if (!proc_is_none(V)) {
+    const Value voltage[] = {V};
+    PROC_CHECK(proc_require_positive("the line voltage", voltage));
+    PY_TRY(V2, value_mul(V, V));
+    PY_TRY(Zc_again, surge_impedance(L, C));
+    PY_TRY(SIL_W, value_truediv(V2, Zc_again));
+    PY_TRY(SIL, value_truediv(SIL_W, value_float(1e6)));
+    PROC_CHECK(value_setitem(out, proc_str("SIL_MW"), std::move(SIL)));
+  }
+  return proc_round_outputs(std::move(out));
+}
+
+PyResult energy_geometric_mean_distance_compute(Value D_ab, Value D_bc, Value D_ca) {
+  const Value spacings[] = {D_ab, D_bc, D_ca};
+  PROC_CHECK(proc_require_positive("the phase spacings", spacings));
+  // Each spacing at most the sum of the other two; three phases on a line pass.
+  auto at_most_sum = [](const Value& x, const Value& a, const Value& b) -> PyRes<bool> {
+    PY_TRY(sum, value_add(a, b));
+    return value_le(x, sum);
+  };
+  PY_TRY(triangle, proc_all_hold([&] { return at_most_sum(D_ca, D_ab, D_bc); },
+                                 [&] { return at_most_sum(D_ab, D_bc, D_ca); },
+                                 [&] { return at_most_sum(D_bc, D_ca, D_ab); }));
+  PROC_CHECK(proc_require(triangle, "the three spacings must form a triangle (or a line)"));
+
+  PY_TRY(GMD, product_root(D_ab, D_bc, D_ca, value_float(1.0), value_float(3.0)));
+  PY_TRY(GMD_again, product_root(D_ab, D_bc, D_ca, value_float(1.0), value_float(3.0)));
+  PY_TRY(ab, value_add(D_ab, D_bc));
+  PY_TRY(abc, value_add(ab, D_ca));
+  PY_TRY(mean, value_truediv(abc, value_int(3)));
+  PY_TRY(ratio, value_truediv(GMD_again, mean));
+  return proc_round_outputs(proc_dict({{"GMD", GMD}, {"ratio_to_mean", ratio}}));
+}
+
+PyResult energy_per_unit_impedance_compute(Value R, Value X, Value S_base, Value V_base) {
+  const Value R_only[] = {R};
+  PROC_CHECK(proc_require_nonnegative("the resistance", R_only));
+  const Value X_only[] = {X};
+  PROC_CHECK(proc_require_nonnegative("the reactance", X_only));
+  PY_TRY(R_positive, value_lt(value_int(0), R));
+  bool nonzero = R_positive;
+  if (!nonzero) {
+    PY_TRY(X_positive, value_lt(value_int(0), X));
+    nonzero = X_positive;
+  }
+  PROC_CHECK(proc_require(nonzero, "the impedance must not be zero"));
+  const Value bases[] = {S_base, V_base};
+  PROC_CHECK(proc_require_positive("the base power and base voltage", bases));
+
+  PY_TRY(V2, value_mul(V_base, V_base));
+  PY_TRY(Z_base, value_truediv(V2, S_base));
+  PY_TRY(root3, math_call("sqrt", value_int(3)));
+  PY_TRY(root3_V, value_mul(root3, V_base));
+  PY_TRY(I_base, value_truediv(S_base, root3_V));
+  PY_TRY(R_pu, value_truediv(R, Z_base));
+  PY_TRY(X_pu, value_truediv(X, Z_base));
+  PY_TRY(Z, math_hypot(R, X));
+  PY_TRY(Z_pu, value_truediv(Z, Z_base));
+  return proc_round_outputs(
+      proc_dict({{"Z_base", Z_base}, {"I_base", I_base}, {"R_pu", R_pu}, {"X_pu", X_pu}, {"Z_pu", Z_pu}}));
+}
+
+PyResult energy_per_unit_change_of_base_compute(Value R_pu, Value X_pu, Value S_old, Value V_old, Value S_new,
+                                                Value V_new) {
+  const Value R_only[] = {R_pu};
+  PROC_CHECK(proc_require_nonnegative("the per-unit resistance", R_only));
+  const Value rest[] = {X_pu, S_old, V_old, S_new, V_new};
+  PROC_CHECK(proc_require_positive("the per-unit reactance and the bases", rest));
+
+  PY_TRY(v_ratio, value_truediv(V_old, V_new));
+  PY_TRY(v_ratio2, value_pow(v_ratio, value_int(2)));
+  PY_TRY(s_ratio, value_truediv(S_new, S_old));
+  PY_TRY(k, value_mul(v_ratio2, s_ratio));
+  PY_TRY(R_new, value_mul(R_pu, k));
+  PY_TRY(X_new, value_mul(X_pu, k));
+  PY_TRY(Z_old, math_hypot(R_pu, X_pu));
+  PY_TRY(Z_new, value_mul(Z_old, k));
+  return proc_round_outputs(proc_dict({{"R_pu_new", R_new}, {"X_pu_new", X_new}, {"Z_pu_new", Z_new}}));
 }
