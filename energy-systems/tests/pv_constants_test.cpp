@@ -15,6 +15,14 @@ namespace {
 
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
+// body(0) and body(1) on two threads at once.
+template <class Body>
+void in_two_threads(const Body& body) {
+  std::thread first(body, 0), second(body, 1);
+  first.join();
+  second.join();
+}
+
 bool is_float(const Value& v, double expected) { return v.is(ValueKind::Float) && bits(v.as_float()) == bits(expected); }
 
 // The Sandia parameter sets (King et al. 2004) as (mount, a, b, dT), dT a float.
@@ -55,9 +63,44 @@ TEST(PvConstants, EveryThreadReadsItsOwnSapmMounts) {
                                                       value_new_str("insulated_back_glass_polymer"));
     bad[t] = (r.ok() ? 0 : 1) + sapm_mounts_mismatches();
   };
-  std::thread first(body, 0), second(body, 1);
-  first.join();
-  second.join();
+  in_two_threads(body);
+  EXPECT_EQ(bad[0], 0);
+  EXPECT_EQ(bad[1], 0);
+}
+
+// The PVWatts default losses in percent, in their order.
+struct Loss {
+  const char* name;
+  double percent;
+};
+constexpr Loss LOSSES[] = {{"soiling", 2.0}, {"shading", 3.0},         {"snow", 0.0},  {"mismatch", 2.0},
+                           {"wiring", 2.0},  {"connections", 0.5},     {"lid", 1.5},   {"nameplate_rating", 1.0},
+                           {"age", 0.0},     {"availability", 3.0}};
+
+int default_losses_mismatches() {
+  PyResult l = pvwatts_default_losses_get();
+  if (!l.ok() || !l.value().is(ValueKind::List) || l.value().list().items.size() != 10) return 1000;
+  int wrong = 0;
+  for (std::size_t k = 0; k < 10; ++k) {
+    const Value& entry = l.value().list().items[k];
+    if (!entry.is(ValueKind::Tuple) || entry.tuple().items.size() != 2) {
+      ++wrong;
+      continue;
+    }
+    const auto& pair = entry.tuple().items;
+    wrong += !pair[0].is(ValueKind::Str) || value_to_str(pair[0]) != LOSSES[k].name;
+    wrong += !is_float(pair[1], LOSSES[k].percent);
+  }
+  return wrong;
+}
+
+TEST(PvConstants, EveryThreadReadsItsOwnDefaultLosses) {
+  int bad[2] = {-1, -1};
+  auto body = [&](int t) {
+    PyResult r = energy_pvwatts_losses_compute(value_new_dict({}));
+    bad[t] = (r.ok() ? 0 : 1) + default_losses_mismatches();
+  };
+  in_two_threads(body);
   EXPECT_EQ(bad[0], 0);
   EXPECT_EQ(bad[1], 0);
 }
@@ -69,9 +112,7 @@ TEST(PvConstants, EveryThreadReadsItsOwnBoltzmannConstant) {
     PyResult b = boltzmann_ev_get();
     ok[t] = a.ok() && b.ok() && is_float(a.value(), 8.617333262145179e-05) && is_float(b.value(), 8.617333262145179e-05);
   };
-  std::thread first(body, 0), second(body, 1);
-  first.join();
-  second.join();
+  in_two_threads(body);
   EXPECT_TRUE(ok[0]);
   EXPECT_TRUE(ok[1]);
 }

@@ -1,10 +1,14 @@
 #include "procedures/pvwatts.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
+#include "procedures/solar_position.h"
+#include "py/format.h"
+#include "py/methods.h"
 #include "py/runtime.h"
 
 namespace {
@@ -33,6 +37,51 @@ struct SapmMountsDef {
     return value_new_dict(std::move(pairs));
   }
 };
+
+// The PVWatts default losses in percent, in the order they are tested and multiplied.
+struct DefaultLoss {
+  const char* name;
+  double percent;
+};
+constexpr DefaultLoss PVWATTS_DEFAULT_LOSS_TABLE[] = {
+    {"soiling", 2.0},  {"shading", 3.0},          {"snow", 0.0}, {"mismatch", 2.0},     {"wiring", 2.0},
+    {"connections", 0.5}, {"lid", 1.5}, {"nameplate_rating", 1.0}, {"age", 0.0}, {"availability", 3.0},
+};
+
+struct PvwattsDefaultLossesDef {
+  static constexpr const char* name = "PVWATTS_DEFAULT_LOSSES";
+  static PyResult init() {
+    std::vector<Value> items;
+    for (const DefaultLoss& d : PVWATTS_DEFAULT_LOSS_TABLE)
+      items.push_back(value_new_tuple({value_new_str(d.name), value_float(d.percent)}));
+    return value_new_list(std::move(items));
+  }
+};
+
+// lo <= x < hi (or with `lo_strict` lo < x), x a bool, int or float when `real_only`; the upper bound
+// is compared only when the lower one holds.
+PyRes<bool> within(const Value& lo, const Value& x, const Value& hi, bool lo_strict, bool hi_strict, bool real_only) {
+  return proc_all_hold([&]() -> PyRes<bool> { return !real_only || proc_is_real(x); },
+                       [&] { return lo_strict ? value_lt(lo, x) : value_le(lo, x); },
+                       [&] { return hi_strict ? value_lt(x, hi) : value_le(x, hi); });
+}
+
+// Fresnel reflectance ((a - n x) / (a + n x)) ** 2, the product n x formed for each side.
+PyResult fresnel(const Value& a, const Value& n, const Value& x) {
+  PY_TRY(nx, value_mul(n, x));
+  PY_TRY(difference, value_sub(a, nx));
+  PY_TRY(nx_again, value_mul(n, x));
+  PY_TRY(sum, value_add(a, nx_again));
+  PY_TRY(ratio, value_truediv(difference, sum));
+  return value_pow(ratio, value_int(2));
+}
+
+// (1 - r) exp(exponent)
+PyResult transmitted(const Value& r, const Value& exponent) {
+  PY_TRY(kept, value_sub(value_int(1), r));
+  PY_TRY(absorbed, math_call("exp", exponent));
+  return value_mul(kept, absorbed);
+}
 
 PyResult at_key(const Value& d, std::string_view key) { return value_getitem(d, value_new_str(key)); }
 
@@ -183,4 +232,100 @@ PyResult energy_pv_array_output_compute(Value poa, Value T_air, Value noct, Valu
   PY_TRY(derate, value_truediv(pdc_again, rated));
   return proc_round_outputs(
       proc_dict({{"T_cell", T_cell_out}, {"T_cell_C", T_cell_C}, {"pdc", pdc}, {"derate", derate}}));
+}
+
+PyResult energy_iam_ashrae_compute(Value aoi, Value b0) {
+  PY_TRY(angle_ok, within(value_int(0), aoi, value_int(180), false, false, true));
+  PROC_CHECK(proc_require(angle_ok, "the angle of incidence must lie between 0 and 180 degrees"));
+  PY_TRY(b0_ok, within(value_int(0), b0, value_int(1), true, true, false));
+  PROC_CHECK(proc_require(b0_ok, "b0 must lie between 0 and 1"));
+  PY_TRY(grazing, value_le(value_int(90), aoi));
+  Value iam = value_float(0.0);
+  if (!grazing) {
+    // iam = max(0.0, 1 - b0 (1 / cos(aoi) - 1))
+    PY_TRY(c, solar_cosd(aoi));
+    PY_TRY(s, value_truediv(value_int(1), c));
+    PY_TRY(t, value_sub(s, value_int(1)));
+    PY_TRY(u, value_mul(b0, t));
+    PY_TRY(v, value_sub(value_int(1), u));
+    const Value floor[] = {value_float(0.0), v};
+    PY_TRY(floored, builtin_minmax(floor, true));
+    iam = std::move(floored);
+  }
+  return proc_round_outputs(proc_dict({{"iam", iam}}));
+}
+
+PyResult energy_iam_physical_compute(Value aoi, Value n, Value K, Value L) {
+  PY_TRY(angle_ok, within(value_int(0), aoi, value_int(90), false, true, true));
+  PROC_CHECK(proc_require(angle_ok, "the angle of incidence must lie between 0 and 90 degrees"));
+  PY_TRY(n_ok, within(value_float(1.0), n, value_float(3.0), true, true, false));
+  PROC_CHECK(proc_require(n_ok, "the refractive index must lie between 1 and 3"));
+  const Value absorption[] = {K, L};
+  PROC_CHECK(proc_require_nonnegative("the extinction coefficient K and the thickness L", absorption));
+  PY_TRY(cos_aoi, solar_cosd(aoi));
+  const Value floor[] = {value_float(0.0), cos_aoi};
+  PY_TRY(c, builtin_minmax(floor, true));
+  // Snell: sin(theta) = sqrt(1 - c^2), sin(theta_r) = sin(theta) / n, cos(theta_r) = sqrt(1 - sin(theta_r)^2)
+  PY_TRY(c2, value_pow(c, value_int(2)));
+  PY_TRY(one_minus_c2, value_sub(value_int(1), c2));
+  PY_TRY(sin_t, math_call("sqrt", one_minus_c2));
+  PY_TRY(sin_r, value_truediv(sin_t, n));
+  PY_TRY(sin_r2, value_pow(sin_r, value_int(2)));
+  PY_TRY(one_minus_sin_r2, value_sub(value_int(1), sin_r2));
+  PY_TRY(cos_r, math_call("sqrt", one_minus_sin_r2));
+  // Fresnel: r_s = ((c - n cos_r)/(c + n cos_r))^2, r_p = ((cos_r - n c)/(cos_r + n c))^2
+  PY_TRY(r_s, fresnel(c, n, cos_r));
+  PY_TRY(r_p, fresnel(cos_r, n, c));
+  // r_0 = ((1 - n)/(1 + n))^2
+  PY_TRY(one_minus_n, value_sub(value_int(1), n));
+  PY_TRY(one_plus_n, value_add(value_int(1), n));
+  PY_TRY(normal_ratio, value_truediv(one_minus_n, one_plus_n));
+  PY_TRY(r_0, value_pow(normal_ratio, value_int(2)));
+  // tau = (1 - r) exp(((-K) L) / cos_r), tau_0 = (1 - r_0) exp((-K) L)
+  auto oblique_exponent = [&]() -> PyResult {
+    PY_TRY(minus_K, value_neg(K));
+    PY_TRY(KL, value_mul(minus_K, L));
+    return value_truediv(KL, cos_r);
+  };
+  PY_TRY(exponent_s, oblique_exponent());
+  PY_TRY(tau_s, transmitted(r_s, exponent_s));
+  PY_TRY(exponent_p, oblique_exponent());
+  PY_TRY(tau_p, transmitted(r_p, exponent_p));
+  PY_TRY(minus_K, value_neg(K));
+  PY_TRY(exponent_0, value_mul(minus_K, L));
+  PY_TRY(tau_0, transmitted(r_0, exponent_0));
+  // iam = ((tau_s + tau_p) / 2) / tau_0
+  PY_TRY(tau_sum, value_add(tau_s, tau_p));
+  PY_TRY(tau_mean, value_truediv(tau_sum, value_int(2)));
+  PY_TRY(iam, value_truediv(tau_mean, tau_0));
+  return proc_round_outputs(proc_dict({{"iam", iam}}));
+}
+
+PyResult pvwatts_default_losses_get() { return ModuleConstant<PvwattsDefaultLossesDef>::get(); }
+
+PyResult energy_pvwatts_losses_compute(Value losses) {
+  Value pf = value_float(1.0);
+  PY_TRY(defaults, pvwatts_default_losses_get());
+  PY_TRY(it, value_for_iter(defaults));
+  while (std::optional<Value> entry = list_iter_next(it)) {
+    PY_TRY(pair, value_iter(*entry));
+    if (pair.size() != 2) return value_error("unpack");
+    const Value& name = pair[0];
+    PY_TRY(fallback, value_truediv(pair[1], value_float(100.0)));
+    const Value get_args[] = {name, fallback};
+    PY_TRY(L, call_method(losses, "get", get_args));
+    PY_TRY(ok, within(value_int(0), L, value_int(1), false, true, true));
+    if (!ok) {
+      PY_TRY(name_text, builtin_format(name, ""));
+      return proc_refusal("the " + value_to_str(name_text) + " loss must lie between 0 and 100%");
+    }
+    PY_TRY(kept, value_sub(value_int(1), L));
+    PY_TRY(product, value_mul(pf, kept));
+    pf = std::move(product);
+  }
+  PY_TRY(total_loss, value_sub(value_int(1), pf));
+  PY_TRY(lost, value_sub(value_int(1), pf));
+  PY_TRY(total_loss_pct, value_mul(lost, value_int(100)));
+  return proc_round_outputs(
+      proc_dict({{"total_loss", total_loss}, {"performance_factor", pf}, {"total_loss_pct", total_loss_pct}}));
 }

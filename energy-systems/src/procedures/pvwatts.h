@@ -42,3 +42,21 @@ PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, V
 // the effective irradiance; derate = pdc/((G/1000) P_dc0). Outputs T_cell (K), T_cell_C, pdc (W),
 // derate.
 PyResult energy_pv_array_output_compute(Value poa, Value T_air, Value noct, Value pdc0, Value gamma);
+
+// ASHRAE incidence angle modifier: IAM = max(0, 1 - b0 (1/cos(aoi) - 1)), 0 from 90 degrees on;
+// aoi in degrees, 0 <= aoi <= 180, 0 < b0 < 1. Output iam.
+PyResult energy_iam_ashrae_compute(Value aoi, Value b0);
+
+// Physical incidence angle modifier of a glass cover (De Soto 2006): Snell's law
+// sin(theta_r) = sin(aoi)/n, Fresnel reflectances r_s, r_p, absorption exp(-K L/cos(theta_r)),
+//   IAM = ((1 - r_s) + (1 - r_p))/2 exp(-K L/cos(theta_r)) / ((1 - r_0) exp(-K L)),
+// r_0 = ((1 - n)/(1 + n))^2; 0 <= aoi < 90 degrees, 1 < n < 3, K (1/m) and L (m) >= 0. Output iam.
+PyResult energy_iam_physical_compute(Value aoi, Value n, Value K, Value L);
+
+// The PVWatts default losses, a list of (name, percent) tuples in their order, one slot per thread.
+PyResult pvwatts_default_losses_get();
+
+// Combined PVWatts losses: L = 1 - prod(1 - L_i) over the ten named losses (fractions in [0, 1)),
+// a loss not in `losses` (a dict, name -> fraction) taking its default percent / 100.0.
+// Outputs total_loss, performance_factor, total_loss_pct.
+PyResult energy_pvwatts_losses_compute(Value losses);
