@@ -19,6 +19,7 @@
 
 #include "json.h"
 #include "num.h"
+#include "py/value.h"
 
 namespace proc_fixture {
 
@@ -48,6 +49,29 @@ inline const std::vector<std::string>& capability_fixtures() {
 inline double f64(const Json& text) { return *parse_float_text(text.text()); }
 
 inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// A routine's argument written as ["none"], ["bool", b], ["int", n], ["number", repr], ["text", s]
+// or ["list", [typed, ...]].
+inline Value typed_value(const Json& typed) {
+  const std::string& type = typed.items()[0].text();
+  if (type == "none") return value_none();
+  const Json& v = typed.items()[1];
+  if (type == "bool") return value_bool(v.as_bool());
+  if (type == "int") return value_int(*v.as_i64());
+  if (type == "number") return value_float(f64(v));
+  if (type == "list") {
+    std::vector<Value> items;
+    for (const Json& e : v.items()) items.push_back(typed_value(e));
+    return value_new_list(std::move(items));
+  }
+  return value_new_str(v.text());
+}
+
+// A check's answer as a routine's result: None, or its refusal.
+inline PyResult status_result(PyStatus s) {
+  if (!s.ok()) return std::move(s).error();
+  return value_none();
+}
 
 // An output value against its expected repr (null: an output without a JSON number; true or
 // false: a bool output; an array: a list output, element by element).

@@ -17,21 +17,7 @@ namespace {
 
 using proc_fixture::bits;
 using proc_fixture::f64;
-
-Value arg_value(const Json& typed) {
-  const std::string& type = typed.items()[0].text();
-  if (type == "none") return value_none();
-  const Json& v = typed.items()[1];
-  if (type == "bool") return value_bool(v.as_bool());
-  if (type == "int") return value_int(*v.as_i64());
-  if (type == "number") return value_float(f64(v));
-  return value_new_str(v.text());
-}
-
-PyResult status_result(PyStatus s) {
-  if (!s.ok()) return std::move(s).error();
-  return value_none();
-}
+using proc_fixture::status_result;
 
 using Routine = std::function<PyResult(const std::vector<Value>&)>;
 
@@ -66,7 +52,7 @@ TEST(SolarRoutines, AnswerAsTheTranscription) {
     ++calls;
     const std::string where = json_to_text(c);
     std::vector<Value> args;
-    for (const Json& a : c.find("args")->items()) args.push_back(arg_value(a));
+    for (const Json& a : c.find("args")->items()) args.push_back(proc_fixture::typed_value(a));
     auto routine = routines().find(c.find("fn")->text());
     ASSERT_NE(routine, routines().end()) << where;
     PyResult r = routine->second(args);

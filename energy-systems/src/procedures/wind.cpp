@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
 #include "py/runtime.h"
+#include "pympf/mpmath.h"
 
 namespace {
 
@@ -16,6 +18,15 @@ struct BetzLimitDef {
   static PyResult init() { return value_float(16.0 / 27.0); }
 };
 
+PyResult at(const Value& seq, std::int64_t i) { return value_getitem(seq, value_int(i)); }
+
+// len(speeds) - 1, the number of segments of a curve.
+PyRes<std::int64_t> segment_count(const Value& speeds) {
+  PY_TRY(count, builtin_len(speeds));
+  PY_TRY(points, value_to_i64(count));
+  return points - 1;
+}
+
 std::span<const Value> one(const Value& x) { return std::span<const Value>(&x, 1); }
 
 // The swept area ((pi D) D) / 4.
@@ -23,6 +34,74 @@ PyResult swept_area(const Value& D) {
   PY_TRY(piD, value_mul(value_float(PI), D));
   PY_TRY(piDD, value_mul(piD, D));
   return value_truediv(piDD, value_int(4));
+}
+
+// [a < b for a, b in zip(xs, xs[1:])], built whole, then all() of it.
+PyRes<bool> increases_strictly(const Value& xs) {
+  PY_TRY(rest, value_slice_from(xs, 1));
+  const Value both[] = {xs, rest};
+  PY_TRY(pairs, builtin_zip(both));
+  PY_TRY(items, value_iter(pairs));
+  std::vector<bool> truths;
+  truths.reserve(items.size());
+  for (const Value& pair : items) {
+    const std::vector<Value>& ab = pair.tuple().items;
+    PY_TRY(lt, value_lt(ab[0], ab[1]));
+    truths.push_back(lt);
+  }
+  for (bool t : truths)
+    if (!t) return false;
+  return true;
+}
+
+// lo < x < hi; the upper bound is compared only when the lower one holds.
+PyRes<bool> strictly_between(const Value& lo, const Value& x, const Value& hi) {
+  return proc_all_hold([&] { return value_lt(lo, x); }, [&] { return value_lt(x, hi); });
+}
+
+// mpmath.gammainc(a, xa, xb, regularized=True).
+PyResult regularized_gammainc(const Value& a, const Value& xa, const Value& xb) {
+  const Value args[] = {a, xa, xb};
+  const std::pair<std::string, Value> kw[] = {{"regularized", value_bool(true)}};
+  return mpmath_call("gammainc", args, kw);
+}
+
+// The rescaled speed ((1.225/rho)^e) s of a listed speed s, e rising from 1/3 to 2/3 between 7.5
+// and 12.5 m/s.
+PyResult density_corrected_speed(const Value& s, const Value& rho) {
+  Value e;
+  PY_TRY(low, value_le(s, value_float(7.5)));
+  if (low) {
+    PY_TRY(third, value_truediv(value_int(1), value_int(3)));
+    e = third;
+  } else {
+    PY_TRY(high, value_le(value_float(12.5), s));
+    if (high) {
+      PY_TRY(two_thirds, value_truediv(value_int(2), value_int(3)));
+      e = two_thirds;
+    } else {
+      // 1/3 + ((s - 7.5) (2/3 - 1/3)) / (12.5 - 7.5)
+      PY_TRY(third, value_truediv(value_int(1), value_int(3)));
+      PY_TRY(above, value_sub(s, value_float(7.5)));
+      PY_TRY(two_thirds, value_truediv(value_int(2), value_int(3)));
+      PY_TRY(third_again, value_truediv(value_int(1), value_int(3)));
+      PY_TRY(spread, value_sub(two_thirds, third_again));
+      PY_TRY(rise, value_mul(above, spread));
+      PY_TRY(width, value_sub(value_float(12.5), value_float(7.5)));
+      PY_TRY(share, value_truediv(rise, width));
+      PY_TRY(mixed, value_add(third, share));
+      e = mixed;
+    }
+  }
+  PY_TRY(ratio, value_truediv(value_float(1.225), rho));
+  PY_TRY(factor, value_pow(ratio, e));
+  return value_mul(factor, s);
+}
+
+// P_kW and P = 1000 P_kW, rounded.
+PyResult power_curve_outputs(const Value& P_kW) {
+  PY_TRY(P, value_mul(value_int(1000), P_kW));
+  return proc_round_outputs(proc_dict({{"P_kW", P_kW}, {"P", P}}));
 }
 
 }  // namespace
@@ -174,4 +253,202 @@ PyResult energy_actuator_disc_compute(Value a, Value rho, Value D, Value v) {
   PY_TRY(T, value_mul(Ct, q));
   return proc_round_outputs(
       proc_dict({{"Cp", Cp}, {"Ct", Ct}, {"v_disc", v_disc}, {"v_wake", v_wake}, {"P", P}, {"T", T}}));
+}
+
+PyStatus wind_check_weibull(const Value& k, const Value& c) {
+  PY_TRY(k_ok, proc_all_hold([&]() -> PyRes<bool> { return proc_is_real(k); },
+                             [&] { return value_lt(value_float(1.0), k); },
+                             [&] { return value_le(k, value_float(5.0)); }));
+  PROC_CHECK(proc_require(k_ok, "the Weibull shape k must lie in (1, 5]"));
+  return proc_require_positive("the Weibull scale c", one(c));
+}
+
+PyResult energy_weibull_wind_compute(Value k, Value c, Value rho) {
+  PROC_CHECK(wind_check_weibull(k, c));
+  PROC_CHECK(proc_require_positive("the air density", one(rho)));
+  // g1 = gamma(1 + 1/k), g3 = gamma(1 + 3/k)
+  PY_TRY(inv_k, value_truediv(value_int(1), k));
+  PY_TRY(arg1, value_add(value_int(1), inv_k));
+  PY_TRY(g1, math_call("gamma", arg1));
+  PY_TRY(three_k, value_truediv(value_int(3), k));
+  PY_TRY(arg3, value_add(value_int(1), three_k));
+  PY_TRY(g3, math_call("gamma", arg3));
+
+  PY_TRY(v_mean, value_mul(c, g1));
+  // ((0.5 rho) c^3) g3
+  PY_TRY(half_rho, value_mul(value_float(0.5), rho));
+  PY_TRY(c3, value_pow(c, value_int(3)));
+  PY_TRY(half_rho_c3, value_mul(half_rho, c3));
+  PY_TRY(power_density, value_mul(half_rho_c3, g3));
+  // g3 / g1^3
+  PY_TRY(g1_cubed, value_pow(g1, value_int(3)));
+  PY_TRY(epf, value_truediv(g3, g1_cubed));
+  // c ((k - 1)/k)^(1/k)
+  PY_TRY(k_minus, value_sub(k, value_int(1)));
+  PY_TRY(base_mp, value_truediv(k_minus, k));
+  PY_TRY(exp_mp, value_truediv(value_int(1), k));
+  PY_TRY(pow_mp, value_pow(base_mp, exp_mp));
+  PY_TRY(v_mp, value_mul(c, pow_mp));
+  // c ((k + 2)/k)^(1/k)
+  PY_TRY(k_plus, value_add(k, value_int(2)));
+  PY_TRY(base_me, value_truediv(k_plus, k));
+  PY_TRY(exp_me, value_truediv(value_int(1), k));
+  PY_TRY(pow_me, value_pow(base_me, exp_me));
+  PY_TRY(v_me, value_mul(c, pow_me));
+  return proc_round_outputs(proc_dict({{"v_mean", v_mean},
+                                       {"power_density", power_density},
+                                       {"energy_pattern_factor", epf},
+                                       {"v_most_probable", v_mp},
+                                       {"v_max_energy", v_me}}));
+}
+
+PyStatus wind_check_power_curve(const Value& speeds, const Value& powers) {
+  PY_TRY(n_speeds, builtin_len(speeds));
+  PY_TRY(n_powers, builtin_len(powers));
+  PROC_CHECK(proc_require(value_eq(n_speeds, n_powers), "give one power for every wind speed of the curve"));
+  PY_TRY(two_points, value_le(value_int(2), n_speeds));
+  PROC_CHECK(proc_require(two_points, "the power curve needs at least two points"));
+  PY_TRY(rising, increases_strictly(speeds));
+  PROC_CHECK(proc_require(rising, "the wind speeds of the curve must increase strictly"));
+  PY_TRY(not_negative, proc_all_hold(
+                           [&]() -> PyRes<bool> {
+                             PY_TRY(first, at(speeds, 0));
+                             return value_le(value_int(0), first);
+                           },
+                           [&]() -> PyRes<bool> {
+                             PY_TRY(items, value_iter(powers));
+                             std::vector<bool> truths;
+                             truths.reserve(items.size());
+                             for (const Value& p : items) {
+                               PY_TRY(ge, value_le(value_int(0), p));
+                               truths.push_back(ge);
+                             }
+                             for (bool t : truths)
+                               if (!t) return false;
+                             return true;
+                           }));
+  return proc_require(not_negative, "speeds and powers must not be negative");
+}
+
+PyResult wind_power_curve_interp(const Value& v, const Value& speeds, const Value& powers) {
+  PY_TRY(first, at(speeds, 0));
+  PY_TRY(below, value_lt(v, first));
+  if (below) return value_float(0.0);
+  PY_TRY(last, at(speeds, -1));
+  PY_TRY(above, value_lt(last, v));
+  if (above) return value_float(0.0);
+  PY_TRY(n, segment_count(speeds));
+  for (std::int64_t i = 0; i < n; ++i) {
+    PY_TRY(va, at(speeds, i));
+    PY_TRY(vb, at(speeds, i + 1));
+    PY_TRY(inside, proc_all_hold([&] { return value_le(va, v); }, [&] { return value_le(v, vb); }));
+    if (!inside) continue;
+    PY_TRY(pb, at(powers, i + 1));
+    if (value_eq(v, vb)) return builtin_float(pb);
+    // powers[i] + ((powers[i+1] - powers[i]) (v - speeds[i])) / (speeds[i+1] - speeds[i])
+    PY_TRY(pa, at(powers, i));
+    PY_TRY(rise, value_sub(pb, pa));
+    PY_TRY(run, value_sub(v, va));
+    PY_TRY(scaled, value_mul(rise, run));
+    PY_TRY(width, value_sub(vb, va));
+    PY_TRY(share, value_truediv(scaled, width));
+    return value_add(pa, share);
+  }
+  PY_TRY(p_last, at(powers, -1));
+  return builtin_float(p_last);
+}
+
+PyResult energy_power_curve_output_compute(Value speeds, Value powers, Value v) {
+  PROC_CHECK(wind_check_power_curve(speeds, powers));
+  PROC_CHECK(proc_require_nonnegative("the wind speed", one(v)));
+  PY_TRY(P_kW, wind_power_curve_interp(v, speeds, powers));
+  return power_curve_outputs(P_kW);
+}
+
+PyResult energy_power_curve_density_corrected_compute(Value speeds, Value powers, Value v, Value rho) {
+  PROC_CHECK(wind_check_power_curve(speeds, powers));
+  PROC_CHECK(proc_require_nonnegative("the wind speed", one(v)));
+  PY_TRY(rho_ok, strictly_between(value_float(0.5), rho, value_float(1.6)));
+  PROC_CHECK(proc_require(rho_ok, "the air density must lie between 0.5 and 1.6 kg/m^3"));
+  std::vector<Value> moved;
+  PY_TRY(listed, value_for_iter(speeds));
+  while (std::optional<Value> s = list_iter_next(listed)) {
+    PY_TRY(corrected, density_corrected_speed(*s, rho));
+    moved.push_back(std::move(corrected));
+  }
+  Value corrected = value_new_list(std::move(moved));
+  PY_TRY(rising, increases_strictly(corrected));
+  PROC_CHECK(proc_require(rising, "the density-corrected curve is not increasing; the correction does not apply"));
+  PY_TRY(P_kW, wind_power_curve_interp(v, corrected, powers));
+  return power_curve_outputs(P_kW);
+}
+
+Value wind_weibull_cdf_fn(const Value& c, const Value& k) {
+  return value_new_function([c, k](std::span<const Value> args) -> PyResult {
+    const Value v = args.empty() ? value_none() : args[0];
+    PY_TRY(x, value_truediv(v, c));
+    PY_TRY(y, value_pow(x, k));
+    PY_TRY(minus_y, value_neg(y));
+    PY_TRY(m, math_call("expm1", minus_y));
+    return value_neg(m);
+  });
+}
+
+PyResult energy_weibull_aep_compute(Value speeds, Value powers, Value k, Value c, Value hours) {
+  PROC_CHECK(wind_check_power_curve(speeds, powers));
+  PROC_CHECK(wind_check_weibull(k, c));
+  PROC_CHECK(proc_require_positive("the hours per year", one(hours)));
+  Value F = wind_weibull_cdf_fn(c, k);
+  const Value zero[] = {value_int(0)};
+  PY_TRY(acc0, mpmath_call("mpf", zero, {}));
+  Value acc = acc0;
+  PY_TRY(inv_k, value_truediv(value_int(1), k));
+  PY_TRY(a, value_add(value_int(1), inv_k));
+
+  PY_TRY(n, segment_count(speeds));
+  for (std::int64_t i = 0; i < n; ++i) {
+    PY_TRY(va, at(speeds, i));
+    PY_TRY(vb, at(speeds, i + 1));
+    // s = (powers[i+1] - powers[i]) / (vb - va), b0 = powers[i] - s va
+    PY_TRY(pb, at(powers, i + 1));
+    PY_TRY(pa, at(powers, i));
+    PY_TRY(rise, value_sub(pb, pa));
+    PY_TRY(width, value_sub(vb, va));
+    PY_TRY(s, value_truediv(rise, width));
+    PY_TRY(pa_again, at(powers, i));
+    PY_TRY(s_va, value_mul(s, va));
+    PY_TRY(b0, value_sub(pa_again, s_va));
+    // dF = F(vb) - F(va)
+    PY_TRY(Fb, value_call(F, one(vb)));
+    PY_TRY(Fa, value_call(F, one(va)));
+    PY_TRY(dF, value_sub(Fb, Fa));
+    // M1 = (c Gamma(a)) gammainc(a, (va/c)^k, (vb/c)^k, regularized=True)
+    PY_TRY(G, math_call("gamma", a));
+    PY_TRY(cG, value_mul(c, G));
+    PY_TRY(ra, value_truediv(va, c));
+    PY_TRY(xa, value_pow(ra, k));
+    PY_TRY(rb, value_truediv(vb, c));
+    PY_TRY(xb, value_pow(rb, k));
+    PY_TRY(inc, regularized_gammainc(a, xa, xb));
+    PY_TRY(M1, value_mul(cG, inc));
+    // acc += b0 dF + s M1
+    PY_TRY(t0, value_mul(b0, dF));
+    PY_TRY(t1, value_mul(s, M1));
+    PY_TRY(term, value_add(t0, t1));
+    PY_TRY(sum, value_iadd(acc, term));
+    acc = std::move(sum);
+  }
+  PY_TRY(mean, builtin_float(acc));
+  const Value curve[] = {powers};
+  PY_TRY(pmax, builtin_minmax(curve, true));
+  PY_TRY(kWh, value_mul(mean, hours));
+  PY_TRY(AEP, value_truediv(kWh, value_float(1000.0)));
+  Value capacity_factor = value_float(0.0);
+  PY_TRY(producing, value_lt(value_int(0), pmax));
+  if (producing) {
+    PY_TRY(cf, value_truediv(mean, pmax));
+    capacity_factor = cf;
+  }
+  return proc_round_outputs(
+      proc_dict({{"mean_power_kW", mean}, {"AEP_MWh", AEP}, {"capacity_factor", capacity_factor}}));
 }

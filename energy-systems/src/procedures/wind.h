@@ -1,4 +1,5 @@
-// Wind power: wind shear, air density at hub height, power in the wind and the actuator disc.
+// Wind power: wind shear, air density at hub height, power in the wind, the actuator disc,
+// Weibull wind statistics, power curves and annual energy production.
 #pragma once
 #include "py/value.h"
 
@@ -32,3 +33,41 @@ PyResult energy_wind_power_compute(Value rho, Value D, Value v, Value cp);
 //   Cp = 4a(1 - a)^2, Ct = 4a(1 - a), v_disc = v(1 - a), v_wake = v(1 - 2a),
 //   P = Cp q v, T = Ct q with q = (1/2) rho A v^2. Outputs Cp, Ct, v_disc, v_wake, P, T.
 PyResult energy_actuator_disc_compute(Value a, Value rho, Value D, Value v);
+
+// Refuses a Weibull shape k outside (1, 5] or a scale c that is not a positive number.
+PyStatus wind_check_weibull(const Value& k, const Value& c);
+
+// Weibull wind of shape k and scale c in air of density rho:
+//   v_mean = c Gamma(1 + 1/k),  P/A = (1/2) rho c^3 Gamma(1 + 3/k),
+//   energy pattern factor Gamma(1 + 3/k)/Gamma(1 + 1/k)^3,
+//   v_mp = c ((k - 1)/k)^(1/k),  v_maxE = c ((k + 2)/k)^(1/k).
+// Outputs v_mean, power_density, energy_pattern_factor, v_most_probable, v_max_energy.
+PyResult energy_weibull_wind_compute(Value k, Value c, Value rho);
+
+// Refuses a power curve (speeds in m/s, powers in kW) without one power per speed, with fewer
+// than two points, with speeds that do not increase strictly, or with a negative first speed or
+// power.
+PyStatus wind_check_power_curve(const Value& speeds, const Value& powers);
+
+// The curve's output at v in kW: linear between the points, 0.0 below the first and above the
+// last listed speed. The curve is taken as checked.
+PyResult wind_power_curve_interp(const Value& v, const Value& speeds, const Value& powers);
+
+// Turbine output at the wind speed v from its power curve. Outputs P_kW, P (W).
+PyResult energy_power_curve_output_compute(Value speeds, Value powers, Value v);
+
+// Turbine output at v and air density 0.5 < rho < 1.6 from a curve measured at 1.225 kg/m^3,
+// its speeds moved to v_i' = v_i (1.225/rho)^e(v_i), e = 1/3 up to 7.5 m/s, 2/3 from 12.5 m/s and
+// linear between. Outputs P_kW, P (W).
+PyResult energy_power_curve_density_corrected_compute(Value speeds, Value powers, Value v, Value rho);
+
+// The Weibull distribution function F(v) = 1 - exp(-(v/c)^k), computed as -expm1(-(v/c)^k), as
+// a function value of one argument.
+Value wind_weibull_cdf_fn(const Value& c, const Value& k);
+
+// Mean output of a power curve in a Weibull wind, each segment's b0 + s v integrated in closed
+// form: b0 (F(v_b) - F(v_a)) + s c Gamma(1 + 1/k) (P(1 + 1/k, (v_b/c)^k) - P(1 + 1/k, (v_a/c)^k))
+// with P the regularized lower incomplete gamma function; the energy over `hours` in MWh and the
+// capacity factor against the curve's largest power. Summed in mpf when the thread's working
+// precision is above 53 bits. Outputs mean_power_kW, AEP_MWh, capacity_factor.
+PyResult energy_weibull_aep_compute(Value speeds, Value powers, Value k, Value c, Value hours);
