@@ -263,3 +263,22 @@ TEST(FigureRequest, ThreePhasePowerIsSweptAroundItsWorkedExample) {
 }
 
 }  // namespace
+
+// Droop sharing's worked example (two governors of R = 0.05 on 500 MW each, 100 MW more load)
+// draws the two droop and rating vectors and the shared output change from the origin.
+TEST(FigureRequest, DroopSharingDrawsItsVectors) {
+  const CapForm form = build_input_rows("energy_droop_sharing").value();
+  const DisplayResult r = run_computation(builtin_model_record(), form);
+  ASSERT_TRUE(r.solved);
+  const auto figs = request_figures(builtin_model_record().model, r.request_text, false, 1.0f);
+  std::string titles;
+  for (const RenderedFigure& f : figs) {
+    titles += f.title + "; ";
+    if (f.title != "The vectors in the plane") continue;
+    EXPECT_EQ(f.caption.substr(0, f.caption.find(" Your inputs")),
+              "Each vector drawn from the origin: R = (0.05, 0.05), ratings = (500, 500), dP_gen = (50, 50) (answers drawn bold).");
+    EXPECT_NE(f.svg.find("<line class=\"olp-c3\""), std::string::npos);
+    return;
+  }
+  ADD_FAILURE() << "no vector figure among " << titles;
+}

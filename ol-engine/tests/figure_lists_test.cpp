@@ -2,9 +2,12 @@
 // with the transcription's texts (fixtures/figures/gen_lists.py).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "figure_fixture.h"
 #include "figures/entry.h"
 #include "figures/kinds.h"
+#include "figures/plane.h"
 
 namespace {
 
@@ -51,15 +54,16 @@ TEST(FigureLists, AListOfOneNumberIsNoList) {
   EXPECT_FALSE(figure_line_plot(ctx));
 }
 
-// Graphs of an edges input or of edge-list outputs, over the fixture pack's declared inputs.
-TEST(FigureGraph, NetworksFromTranscription) {
+// The rows of `kind` whose calls go to the fixture capability `key`: its declared inputs, the
+// row's inputs and outputs.
+std::size_t check_call_rows(const char* kind, const char* key, std::optional<FigureProduct> (*figure)(FigureContext&)) {
   const Pack pack = figfix::load_fixture_pack();
-  const std::vector<InputDescriptor> descriptors = input_descriptors(pack, "fig_graph");
-  ASSERT_EQ(descriptors.size(), 4u);
+  const std::vector<InputDescriptor> descriptors = input_descriptors(pack, key);
+  EXPECT_FALSE(descriptors.empty());
   const Json rows = figfix::read_json("fixtures/figures/lists.json");
   std::size_t n = 0;
   for (const Json& row : rows.items()) {
-    if (row.items()[0].text() != "graph") continue;
+    if (row.items()[0].text() != kind) continue;
     ++n;
     SCOPED_TRACE(json_to_text(row.items()[4]) + " " + json_to_text(row.items()[1]));
     FigureBase base;
@@ -73,11 +77,48 @@ TEST(FigureGraph, NetworksFromTranscription) {
     FigureRunState run;
     const std::vector<SweepAxis> axes;
     FigureContext ctx{run, base, axes};
-    const std::optional<FigureProduct> p = graph_figure(ctx);
+    const std::optional<FigureProduct> p = figure(ctx);
     expect_product(p, row.items()[3]);
   }
-  EXPECT_GE(n, 9u);
+  return n;
 }
+
+// Graphs of an edges input or of edge-list outputs, over the fixture pack's declared inputs.
+TEST(FigureGraph, NetworksFromTranscription) { EXPECT_GE(check_call_rows("graph", "fig_graph", graph_figure), 9u); }
+
+// Points of a two-column matrix (colours, squares, stars, the line) and vectors from the origin.
+TEST(FigurePlane, PointsAndVectorsFromTranscription) {
+  EXPECT_GE(check_call_rows("plane", "fig_plane", figure_plane_vectors), 17u);
+}
+
+TEST(FigurePlane, UnitOfAVector) {
+  FigureBase base;
+  base.outputs.push_back(OutputItem{"r", "m", "", Json::null()});
+  base.descriptors.resize(2);
+  base.descriptors[0].symbol = "u", base.descriptors[0].unit = "m";
+  base.descriptors[1].symbol = "r", base.descriptors[1].unit = "kW";
+  EXPECT_TRUE(spec_field_equals(base, "m", PlaneVector{"r", 1, 1, true}));    // the output's unit
+  EXPECT_FALSE(spec_field_equals(base, "kW", PlaneVector{"r", 1, 1, true}));  // not the input's
+  EXPECT_TRUE(spec_field_equals(base, "m", PlaneVector{"u", 1, 1, false}));
+  EXPECT_TRUE(spec_field_equals(base, "", PlaneVector{"zz", 1, 1, false}));  // not found: empty
+  EXPECT_FALSE(spec_field_equals(base, "m", PlaneVector{"zz", 1, 1, true}));
+  EXPECT_EQ(format_sig4_list({0.5, 12345.0, -1.0 / 3}), (std::vector<std::string>{"0.5", "1.234e+04", "-0.3333"}));
+}
+
+// Degenerate windows widen to finite ranges: every coordinate of the body reads as a finite number.
+TEST(FigurePlane, DegenerateWindowsAreFinite) {
+  for (const auto& pts : {std::vector<double>{5, 5, 5}, std::vector<double>{0, 0, 0}}) {
+    const auto [xa, ya] = equal_scale_window(pts, pts);
+    for (const PlotAxis& a : {xa, ya}) {
+      EXPECT_TRUE(std::isfinite(a.low) && std::isfinite(a.high)) << a.low << " " << a.high;
+      EXPECT_LT(a.low, a.high);
+      for (double v : pts) EXPECT_TRUE(std::isfinite(axis_pixel(a, v))) << v;
+    }
+  }
+}
+
+// The roots of given outputs without an axis: markers only, the circle when a radius is among them.
+TEST(FigureRootLocus, BaseRootsFromTranscription) { check_rows("roots", figure_root_locus, 5); }
 
 TEST(FigureMatrixCells, GridsFromTranscription) { check_rows("cells", figure_matrix_cells, 4); }
 

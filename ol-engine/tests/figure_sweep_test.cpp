@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "figure_fixture.h"
+#include "figure_runner.h"
 #include "figures/entry.h"
 #include "figures/logic.h"
 #include "figures/sweep.h"
@@ -20,6 +21,9 @@ namespace {
 
 using figfix::num;
 using figfix::read_json;
+using figfix::g_now;
+using figfix::g_tick;
+using figfix::sweep_pack;
 
 const Json& sweep_rows() {
   static const Json rows = read_json("fixtures/figures/sweeps.json");
@@ -92,114 +96,15 @@ TEST(FigureSweepSampling, ValuesAndOrderFromTranscription) {
 
 // ---- Whole requests over the fixture capabilities.
 
-std::chrono::steady_clock::time_point g_now{};
-std::chrono::microseconds g_tick{0};
-
-Json number(double x) { return Json::number(float_repr(x)); }
-
-// The fixture capabilities, with the steps of sweeplib.fixture_run: each spends its operations
-// (a run stopped by its limit is not handled) and moves the fake clock by one tick.
-RunResult fixture_run(std::string_view key, const ProcInputs& in) {
-  g_now += g_tick;
-  const auto spend = [](std::uint64_t ops) {
-    for (std::uint64_t i = 0; i < ops; ++i)
-      if (!op_budget_check().ok()) return false;
-    return true;
-  };
-  const auto f = [&](const char* name) { return std::get<double>(in.at(name)); };
-  if (key == "fig_sweep") {
-    const double x = f("x");
-    const double n = static_cast<double>(std::get<std::int64_t>(in.at("n")));
-    if (!spend(3000)) return RunNotHandled{};
-    if (x > 9) return RunRefused{"too far"};
-    return RunSolved{{{"y", number(x * x * n / 10 + 1)}, {"state", Json::string(x < 3 ? "low" : "high")}}, 0.0};
-  }
-  if (key == "fig_window") {
-    const double r = f("r");
-    if (!spend(3000)) return RunNotHandled{};
-    if (r < 9 || r > 12) return RunRefused{"outside the window"};
-    return RunSolved{{{"z", number((r - 10) * (r - 10) + 2 * r)}}, 0.0};
-  }
-  if (key == "fig_slow") {
-    const double s = f("s");
-    if (!spend(12 < s && s < 14 ? 1000000000 : 3000)) return RunNotHandled{};
-    if (5 < s && s < 6) return RunRefused{"no answer"};
-    return RunSolved{{{"q", number(s * 3 + 1)}}, 0.0};
-  }
-  if (key == "fig_steps") {
-    const double t = 2 * f("h");
-    if (!spend(3000)) return RunNotHandled{};
-    return RunSolved{{{"y", number(t == std::floor(t) && std::fabs(std::fmod(t, 2)) == 1 ? 1.0 : 0.0)}}, 0.0};
-  }
-  if (key == "fig_decade") {
-    const double g = f("g");
-    if (!spend(3000)) return RunNotHandled{};
-    return RunSolved{{{"y", number((0 < g && g < 1) || g > 50 ? 1.0 : 0.0)}}, 0.0};
-  }
-  if (key == "fig_edges") {
-    if (!spend(3000)) return RunNotHandled{};
-    return RunSolved{{{"y", number(f("k") * 2 + f("bus"))}}, 0.0};
-  }
-  if (key == "fig_count") {
-    const std::int64_t n = std::get<std::int64_t>(in.at("N"));
-    if (!spend(3000)) return RunNotHandled{};
-    if (n % 3 == 0) return RunRefused{"divisible by 3"};
-    return RunSolved{{{"y", number(static_cast<double>(n * n) / 4)}, {"kind", Json::string(n % 2 != 0 ? "odd" : "even")}}, 0.0};
-  }
-  if (key == "fig_vec") {
-    const auto& v = std::get<std::vector<double>>(in.at("v"));
-    if (!spend(2500)) return RunNotHandled{};
-    double t = 0.0;
-    for (std::size_t i = 0; i < v.size(); ++i) t = t + v[i] * static_cast<double>(i + 1);
-    return RunSolved{{{"total", number(t * f("w"))}}, 0.0};
-  }
-  if (key == "fig_flat") {
-    if (!spend(3000)) return RunNotHandled{};
-    return RunSolved{{{"c", number(5.0)}, {"cls", Json::string(f("a") > 2 ? "B" : "A")}}, 0.0};
-  }
-  if (key == "fig_text_num") {
-    const std::string& t = std::get<std::string>(in.at("t"));
-    if (!spend(3000)) return RunNotHandled{};
-    std::string digits;
-    for (char c : t) {
-      if (c >= '0' && c <= '9') {
-        digits += c;
-      } else if (!digits.empty()) {
-        break;
-      }
-    }
-    return RunSolved{{{"k", number(static_cast<double>(digits.empty() ? 0 : std::stoll(digits)) * 2)}}, 0.0};
-  }
-  if (key == "fig_choice") {
-    std::string mode = std::string(trim_unicode_white_space(std::get<std::string>(in.at("mode"))));
-    mode = str_change_case(mode, false);
-    const double factor = mode == "eco" ? 0.5 : mode == "normal" ? 1.0 : 2.0;
-    if (!spend(3000)) return RunNotHandled{};
-    return RunSolved{{{"y", number(f("p") * factor + (std::get<bool>(in.at("on")) ? 1.0 : 0.0))}}, 0.0};
-  }
-  if (key == "fig_regime") {
-    const double a = f("a"), b = f("b"), t = a + b;
-    if (!spend(3000)) return RunNotHandled{};
-    return RunSolved{{{"y", number(a * b)}, {"regime", Json::string(t < 3 ? "low" : t < 6 ? "mid" : "high")}}, 0.0};
-  }
-  if (key == "fig_many") {
-    if (!spend(3000)) return RunNotHandled{};
-    return RunSolved{{{"y", number(static_cast<double>(std::stoll(std::get<std::string>(in.at("c")).substr(1))))}}, 0.0};
-  }
-  return RunNotHandled{};
-}
-
-const Pack& sweep_pack() {
-  static const Pack pack = [] {
-    Pack p = figfix::load_fixture_pack();
-    p.run = fixture_run;
-    return p;
-  }();
-  return pack;
-}
-
 bool regime_case(const Json& row) { return row.items()[1].text() == "fig_regime"; }
 bool choice_case(const Json& row) { return row.items()[1].text() == "fig_choice" || row.items()[1].text() == "fig_many"; }
+bool plane_case(const Json& row) { return row.items()[1].text() == "fig_vectors" || row.items()[1].text() == "fig_plane"; }
+bool roots_case(const Json& row) { return row.items()[1].text() == "fig_roots"; }
+bool graph_case(const Json& row) { return row.items()[1].text() == "fig_graph"; }
+bool cells_case(const Json& row) { return row.items()[1].text() == "fig_cells"; }
+bool kind_case(const Json& row) {
+  return choice_case(row) || regime_case(row) || plane_case(row) || roots_case(row) || graph_case(row) || cells_case(row);
+}
 
 // The figure requests of the rows that `pick` selects; how many there were.
 std::size_t check_requests(bool (*pick)(const Json&)) {
@@ -239,11 +144,86 @@ std::size_t check_requests(bool (*pick)(const Json&)) {
 }
 
 TEST(FigureSweepEntry, RequestsFromTranscription) {
-  EXPECT_GE(check_requests([](const Json& r) { return !choice_case(r) && !regime_case(r); }), 10u);
+  EXPECT_GE(check_requests([](const Json& r) { return !kind_case(r); }), 10u);
 }
+
+// A figure kind called by hand after the base computation: the call's inputs, a measured run on
+// the fake clock and the base record (which points at the inputs, so the call stays in place).
+struct HandCall {
+  std::vector<NamedInput> inputs;
+  FigureRunState run;
+  FigureBase base;
+  bool solved = false;
+
+  HandCall(const std::string& key, const Json& call, const std::string& answer) {
+    for (const JsonMember& m : call.members()) inputs.push_back(NamedInput{m.first, json_to_input(m.second)});
+    g_tick = std::chrono::microseconds(0);
+    SolveOutcome outcome = solve(sweep_pack(), key, inputs);
+    solved = outcome.outcome == "SOLVED";
+    run.pack = &sweep_pack();
+    run.key = key;
+    run.now = [] { return g_now; };
+    run.started = g_now;
+    run.measured = true;
+    run.ops_per_point = 3000;
+    base.outputs = figure_outputs(sweep_pack(), key, outcome);
+    base.answer_text = answer;
+    base.inputs = &inputs;
+  }
+};
 
 // Which answer holds over a grid of two inputs (an 11 x 11 grid, and a 5 x 5 one on fewer runs).
 TEST(FigureSeveralAnswers, RequestsFromTranscription) { EXPECT_EQ(check_requests(regime_case), 2u); }
+
+// Given axes: a fifth answer abandons the grid, fewer than 8 answered cells or a single answer
+// draw nothing, and blank cells stay blank.
+TEST(FigureSeveralAnswers, GridsOfGivenAxesFromTranscription) {
+  std::size_t n = 0;
+  for (const Json& row : sweep_rows().items()) {
+    if (row.items()[0].text() != "grid") continue;
+    ++n;
+    const std::vector<Json>& f = row.items();
+    SCOPED_TRACE(json_to_text(f[1]) + " " + json_to_text(f[2]) + " budget " + json_to_text(f[4]));
+    HandCall c(f[1].text(), f[2], f[6].text());
+    ASSERT_TRUE(c.solved);
+    if (!f[4].is_null()) c.run.most_points = static_cast<std::uint64_t>(*f[4].as_i64());
+    std::vector<SweepAxis> ab(2);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const Json& a = f[3].items()[i];
+      ab[i].name = a.find("name")->text();
+      ab[i].label = a.find("label")->text();
+      ab[i].value = num(*a.find("value"));
+      if (!a.find("category")->is_null()) ab[i].category_output = a.find("category")->text();
+    }
+    g_tick = std::chrono::microseconds(100);
+    const std::vector<SweepAxis> axes;
+    FigureContext ctx{c.run, c.base, axes};
+    const auto p = figure_several_answers(ctx, ab[0], ab[1]);
+    EXPECT_EQ(c.run.points_run, static_cast<std::uint64_t>(*f[7].as_i64()));
+    if (f[5].is_null()) {
+      EXPECT_FALSE(p);
+      continue;
+    }
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->title, f[5].items()[0].text());
+    EXPECT_EQ(p->body, f[5].items()[1].text());
+    EXPECT_EQ(p->caption, f[5].items()[2].text());
+  }
+  EXPECT_EQ(n, 4u);
+}
+
+// The two-entry vectors of a call drawn among its figures (the offset of another unit left out),
+// and the rows of a two-column matrix input coloured by a list answer.
+TEST(FigurePlane, RequestsFromTranscription) { EXPECT_EQ(check_requests(plane_case), 2u); }
+
+// A weighted edges input with a ringed source and a filled best node.
+TEST(FigureGraph, RequestsFromTranscription) { EXPECT_EQ(check_requests(graph_case), 1u); }
+
+// A matrix answer beside an edge-list answer, which the graph draws instead.
+TEST(FigureMatrixCells, RequestsFromTranscription) { EXPECT_EQ(check_requests(cells_case), 1u); }
+
+// The complex answers traced over the first ranked axis, on a full and a small budget.
+TEST(FigureRootLocus, RequestsFromTranscription) { EXPECT_EQ(check_requests(roots_case), 2u); }
 
 // The answer for every choice of a choice or yes/no input (and the inputs passed over).
 TEST(FigureChoices, RequestsFromTranscription) { EXPECT_EQ(check_requests(choice_case), 4u); }
@@ -256,23 +236,9 @@ TEST(FigureSweepEntry, OutwardSearchFromTranscription) {
     ++n;
     const std::vector<Json>& f = row.items();
     SCOPED_TRACE(json_to_text(f[2]) + " " + json_to_text(f[3]));
-    std::vector<NamedInput> inputs;
-    for (const JsonMember& m : f[2].members()) inputs.push_back(NamedInput{m.first, json_to_input(m.second)});
-    g_tick = std::chrono::microseconds(0);
-    SolveOutcome solved = solve(sweep_pack(), f[1].text(), inputs);
-    ASSERT_EQ(solved.outcome, "SOLVED");
-    FigureRunState run;
-    run.pack = &sweep_pack();
-    run.key = f[1].text();
-    run.now = [] { return g_now; };
-    run.started = g_now;
-    run.measured = true;
-    run.ops_per_point = 3000;
-    FigureBase base;
-    base.outputs = figure_outputs(sweep_pack(), run.key, solved);
-    base.primary = "y";
-    base.answer_text = f[7].text();
-    base.inputs = &inputs;
+    HandCall c(f[1].text(), f[2], f[7].text());
+    ASSERT_TRUE(c.solved);
+    c.base.primary = "y";
     const Json& a = f[3];
     SweepAxis axis;
     axis.name = a.find("name")->text();
@@ -285,7 +251,7 @@ TEST(FigureSweepEntry, OutwardSearchFromTranscription) {
     for (const Json& s : a.find("series")->items()) axis.series.push_back(SeriesRef{s.text(), {}});
     g_tick = std::chrono::microseconds(*f[5].as_i64());
     const std::vector<SweepAxis> axes;
-    FigureContext ctx{run, base, axes};
+    FigureContext ctx{c.run, c.base, axes};
     const auto p = figure_sweep_plot(ctx, axis, static_cast<std::size_t>(*f[4].as_i64()));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->title, f[6].items()[0].text());

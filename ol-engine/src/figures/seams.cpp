@@ -4,7 +4,5 @@
 
 std::optional<FigureProduct> truth_table_figure(FigureContext&) { return std::nullopt; }
 std::vector<FigureProduct> figure_genotype(FigureContext&) { return {}; }
-std::optional<FigureProduct> figure_plane_vectors(FigureContext&) { return std::nullopt; }
-std::optional<FigureProduct> figure_root_locus(FigureContext&) { return std::nullopt; }
 std::optional<FigureProduct> figure_letter_shift(FigureContext&) { return std::nullopt; }
 std::optional<FigureProduct> figure_text_prefixes(FigureContext&) { return std::nullopt; }
