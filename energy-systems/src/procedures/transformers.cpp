@@ -1,7 +1,135 @@
 #include "procedures/transformers.h"
 
+#include <utility>
+#include <vector>
+
+#include "procedures/linear.h"
 #include "procedures/shared.h"
+#include "py/cmath.h"
+#include "py/methods.h"
 #include "py/runtime.h"
+
+namespace {
+
+constexpr const char* CANNOT_SUPPLY = "the transformer cannot supply this load (no load-flow solution)";
+constexpr const char* NOT_CONVERGED = "the transformer load flow did not converge";
+
+// The Newton iteration's bounds: at most this many steps, stopping early below the first
+// mismatch; the final mismatch must be below the second; the forward-difference step.
+constexpr int LOAD_FLOW_STEPS = 100;
+constexpr double EARLY_STOP = 1e-15;
+constexpr double CONVERGED = 1e-12;
+constexpr double DIFFERENCE_STEP = 1e-7;
+
+PyResult call1(const Value& f, const Value& x) { return value_call(f, std::span<const Value>(&x, 1)); }
+
+// The elements of a tuple of exactly n values (tuple unpacking).
+PyRes<std::vector<Value>> unpack(const Value& t, std::size_t n) {
+  PY_TRY(items, value_iter(t));
+  if (items.size() != n) return value_error("unpack");
+  return items;
+}
+
+// complex(vkr, sqrt(vk*vk - vkr*vkr)): the short-circuit impedance in per unit.
+PyResult short_circuit_impedance(const Value& vk, const Value& vkr) {
+  PY_TRY(vk2, value_mul(vk, vk));
+  PY_TRY(vkr2, value_mul(vkr, vkr));
+  PY_TRY(x2, value_sub(vk2, vkr2));
+  PY_TRY(x, math_call("sqrt", x2));
+  const Value parts[] = {vkr, x};
+  return builtin_complex(parts);
+}
+
+// The backward sweep of the T circuit over the load s, from a low-voltage side voltage V to the
+// tuple (V1, I1, I2):
+//   I2 = conj(s / V),  Vm = V + (I2 z)/2,  I1 = I2 + Vm ym,  V1 = Vm + (I1 z)/2.
+Value xfmr_load_power_fn(const Value& s, const Value& z, const Value& ym) {
+  return value_new_function([s, z, ym](std::span<const Value> args) -> PyResult {
+    const Value V = args.empty() ? value_none() : args[0];
+    PY_TRY(load_over_V, value_truediv(s, V));
+    PY_TRY(I2, call_method(load_over_V, "conjugate", {}));
+    PY_TRY(I2z, value_mul(I2, z));
+    PY_TRY(half_drop2, value_truediv(I2z, value_int(2)));
+    PY_TRY(Vm, value_add(V, half_drop2));
+    PY_TRY(shunt, value_mul(Vm, ym));
+    PY_TRY(I1, value_add(I2, shunt));
+    PY_TRY(I1z, value_mul(I1, z));
+    PY_TRY(half_drop1, value_truediv(I1z, value_int(2)));
+    PY_TRY(V1, value_add(Vm, half_drop1));
+    return value_new_tuple({std::move(V1), std::move(I1), std::move(I2)});
+  });
+}
+
+// V1(V) - 1: the mismatch of the high-voltage terminal voltage, from a fresh sweep.
+PyResult mismatch(const Value& sweep, const Value& V) {
+  PY_TRY(point, call1(sweep, V));
+  PY_TRY(V1, value_getitem(point, value_int(0)));
+  return value_sub(V1, value_int(1));
+}
+
+// ((V1(V + step) - 1) - g) / h: the mismatch's forward difference along `step`.
+PyResult forward_difference(const Value& sweep, const Value& V, const Value& step, const Value& g, const Value& h) {
+  PY_TRY(moved, value_add(V, step));
+  PY_TRY(g_moved, mismatch(sweep, moved));
+  PY_TRY(dg, value_sub(g_moved, g));
+  return value_truediv(dg, h);
+}
+
+// The T circuit's load flow in per unit: the tuple (V2, I1, I2) for the series impedance z, the
+// magnetizing admittance ym and the load s, the high-voltage terminal held at 1 + 0j.
+PyResult xfmr_load_flow(const Value& z, const Value& ym, const Value& s) {
+  const Value sweep = xfmr_load_power_fn(s, z, ym);
+  PY_TRY(V, value_add(value_int(1), value_complex(0.0, 0.0)));
+  for (int step = 0; step < LOAD_FLOW_STEPS; ++step) {
+    PY_TRY(g, mismatch(sweep, V));
+    PY_TRY(abs_g, builtin_abs(g));
+    PY_TRY(small, value_lt(abs_g, value_float(EARLY_STOP)));
+    if (small) break;
+    const Value h = value_float(DIFFERENCE_STEP);
+    PY_TRY(d_re, forward_difference(sweep, V, h, g, h));
+    PY_TRY(jh, value_mul(value_complex(0.0, 1.0), h));
+    PY_TRY(d_im, forward_difference(sweep, V, jh, g, h));
+    // The 2 x 2 real system of the two derivatives against -g.
+    PY_TRY(a11, attr_real(d_re));
+    PY_TRY(a12, attr_real(d_im));
+    PY_TRY(a21, attr_imag(d_re));
+    PY_TRY(a22, attr_imag(d_im));
+    PY_TRY(g_re, attr_real(g));
+    PY_TRY(b1, value_neg(g_re));
+    PY_TRY(g_im, attr_imag(g));
+    PY_TRY(b2, value_neg(g_im));
+    const Value A = value_new_list({value_new_list({a11, a12}), value_new_list({a21, a22})});
+    PY_TRY(x, proc_solve_linear(A, value_new_list({b1, b2})));
+    PY_TRY(dxdy, unpack(x, 2));
+    PY_TRY(update, builtin_complex(dxdy));
+    PY_TRY(next, value_iadd(V, update));
+    V = std::move(next);
+    PY_TRY(abs_V, builtin_abs(V));
+    PY_TRY(in_band, proc_between(value_float(0.3), false, abs_V, value_int(2), false));
+    PROC_CHECK(proc_require(in_band, CANNOT_SUPPLY));
+  }
+  PY_TRY(g_final, mismatch(sweep, V));
+  PY_TRY(abs_final, builtin_abs(g_final));
+  PY_TRY(converged, value_lt(abs_final, value_float(CONVERGED)));
+  PROC_CHECK(proc_require(converged, NOT_CONVERGED));
+  PY_TRY(point, call1(sweep, V));
+  PY_TRY(VI, unpack(point, 3));
+  return value_new_tuple({std::move(V), std::move(VI[1]), std::move(VI[2])});
+}
+
+// ((z V_lv) V_lv) / S with z = complex(vkr, sqrt(vk^2 - vkr^2)): a transformer's series impedance in
+// ohms on the common secondary, called with (vk, vkr, S).
+Value xfmr_series_impedance_fn(const Value& V_lv) {
+  return value_new_function([V_lv](std::span<const Value> args) -> PyResult {
+    auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : value_none(); };
+    PY_TRY(z, short_circuit_impedance(arg(0), arg(1)));
+    PY_TRY(zV, value_mul(z, V_lv));
+    PY_TRY(zVV, value_mul(zV, V_lv));
+    return value_truediv(zVV, arg(2));
+  });
+}
+
+}  // namespace
 
 PyResult energy_transformer_tests_compute(Value Voc, Value Ioc, Value Poc, Value Vsc, Value Isc, Value Psc) {
   const Value open_circuit[] = {Voc, Ioc, Poc};
@@ -74,4 +202,192 @@ PyResult energy_transformer_max_efficiency_compute(Value S, Value P_core, Value 
                                        {"S_at_max", S_at_max},
                                        {"efficiency_max_pct", eta_max},
                                        {"efficiency_full_load_pct", eta_full}}));
+}
+
+PyResult energy_transformer_performance_compute(Value S, Value V1, Value V2, Value Req, Value Xeq, Value Rc, Value Xm,
+                                                Value load, Value pf, Value pf_type) {
+  const Value ratings[] = {S, V1, V2};
+  PROC_CHECK(proc_require_positive("the rating and the rated voltages", ratings));
+  const Value series[] = {Req, Xeq};
+  PROC_CHECK(proc_require_nonnegative("the series resistance and reactance", series));
+  const Value shunt[] = {Rc, Xm};
+  PROC_CHECK(proc_require_positive("the core-loss resistance and the magnetizing reactance", shunt));
+  PY_TRY(load_ok, proc_between(value_int(0), false, load, value_int(2), true));
+  PROC_CHECK(proc_require(load_ok, "the load must lie between 0 and 2 times the rating (a fraction, or a percentage)"));
+  PY_TRY(theta, proc_pf_angle(pf, pf_type));
+
+  PY_TRY(a, value_truediv(V1, V2));
+  PY_TRY(load_S, value_mul(load, S));
+  PY_TRY(I2, value_truediv(load_S, V2));
+  PY_TRY(I2_referred, value_truediv(I2, a));
+  PY_TRY(minus_theta, value_neg(theta));
+  const Value polar[] = {I2_referred, minus_theta};
+  PY_TRY(I2p, cmath_call("rect", polar));
+  // V1r = a V2 + I2' (Req + jXeq)
+  PY_TRY(aV2, value_mul(a, V2));
+  const Value series_parts[] = {Req, Xeq};
+  PY_TRY(Zeq, builtin_complex(series_parts));
+  PY_TRY(drop, value_mul(I2p, Zeq));
+  PY_TRY(V1r, value_add(aV2, drop));
+  // Ym = 1/Rc + 1/(jXm); the shunt branch sees the required primary voltage.
+  PY_TRY(G, value_truediv(value_int(1), Rc));
+  const Value magnetizing_parts[] = {value_int(0), Xm};
+  PY_TRY(jXm, builtin_complex(magnetizing_parts));
+  PY_TRY(B, value_truediv(value_int(1), jXm));
+  PY_TRY(Ym, value_add(G, B));
+  PY_TRY(I0, value_mul(V1r, Ym));
+  PY_TRY(I1, value_add(I2p, I0));
+  PY_TRY(load_S_out, value_mul(load, S));
+  PY_TRY(P_out, value_mul(load_S_out, pf));
+  PY_TRY(abs_I2p, builtin_abs(I2p));
+  PY_TRY(I2p_squared, value_pow(abs_I2p, value_int(2)));
+  PY_TRY(P_cu, value_mul(I2p_squared, Req));
+  PY_TRY(abs_V1r_core, builtin_abs(V1r));
+  PY_TRY(V1r_squared, value_pow(abs_V1r_core, value_int(2)));
+  PY_TRY(P_core, value_truediv(V1r_squared, Rc));
+
+  PY_TRY(V1_required, builtin_abs(V1r));
+  // regulation = (100 (|V1r|/a - V2)) / V2
+  PY_TRY(abs_V1r_reg, builtin_abs(V1r));
+  PY_TRY(no_load_V2, value_truediv(abs_V1r_reg, a));
+  PY_TRY(rise, value_sub(no_load_V2, V2));
+  PY_TRY(rise100, value_mul(value_int(100), rise));
+  PY_TRY(regulation, value_truediv(rise100, V2));
+  PY_TRY(abs_I1, builtin_abs(I1));
+  PY_TRY(angle_V, cmath_call("phase", std::span<const Value>(&V1r, 1)));
+  PY_TRY(angle_I, cmath_call("phase", std::span<const Value>(&I1, 1)));
+  PY_TRY(angle, value_sub(angle_V, angle_I));
+  PY_TRY(pf_in, math_call("cos", angle));
+  // efficiency = (100 P_out) / ((P_out + P_cu) + P_core)
+  PY_TRY(out100, value_mul(value_int(100), P_out));
+  PY_TRY(out_cu, value_add(P_out, P_cu));
+  PY_TRY(input, value_add(out_cu, P_core));
+  PY_TRY(efficiency, value_truediv(out100, input));
+  return proc_round_outputs(proc_dict({{"V1_required", V1_required},
+                                       {"regulation_pct", regulation},
+                                       {"I1", abs_I1},
+                                       {"pf_in", pf_in},
+                                       {"P_out", P_out},
+                                       {"P_cu", P_cu},
+                                       {"P_core", P_core},
+                                       {"efficiency_pct", efficiency}}));
+}
+
+PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Value vk, Value vkr, Value P0, Value i0,
+                                            Value P, Value Q) {
+  const Value ratings[] = {sn, V_hv, V_lv};
+  PROC_CHECK(proc_require_positive("the rating and the voltages", ratings));
+  PY_TRY(hv_higher, value_lt(V_lv, V_hv));
+  PROC_CHECK(proc_require(hv_higher, "the high-voltage side must have the higher rated voltage"));
+  PY_TRY(vk_ok, proc_all_hold([&] { return value_lt(value_int(0), vkr); }, [&] { return value_lt(vkr, vk); },
+                              [&] { return value_lt(vk, value_float(0.5)); }));
+  PROC_CHECK(proc_require(vk_ok, "need 0 < vkr < vk (short-circuit voltages as fractions or percentages, vk below 50%)"));
+  const Value no_load[] = {P0, i0};
+  PROC_CHECK(proc_require_nonnegative("the no-load loss and current", no_load));
+  PY_TRY(p0_check, value_truediv(P0, sn));
+  PY_TRY(covered, value_le(p0_check, i0));
+  PROC_CHECK(proc_require(covered, "the no-load current must cover the no-load loss (i0 >= P0/sn)"));
+  PROC_CHECK(proc_require_nonnegative("the load real power", std::span<const Value>(&P, 1)));
+
+  PY_TRY(z, short_circuit_impedance(vk, vkr));
+  // ym = complex(p0, -sqrt(max(i0 i0 - p0 p0, 0.0)))
+  PY_TRY(p0, value_truediv(P0, sn));
+  PY_TRY(i0_2, value_mul(i0, i0));
+  PY_TRY(p0_2, value_mul(p0, p0));
+  PY_TRY(b2, value_sub(i0_2, p0_2));
+  PY_TRY(b2_floored, proc_max(b2, value_float(0.0)));
+  PY_TRY(b, math_call("sqrt", b2_floored));
+  PY_TRY(minus_b, value_neg(b));
+  const Value shunt_parts[] = {p0, minus_b};
+  PY_TRY(ym, builtin_complex(shunt_parts));
+  const Value load_parts[] = {P, Q};
+  PY_TRY(S_load, builtin_complex(load_parts));
+  PY_TRY(s, value_truediv(S_load, sn));
+  PY_TRY(flow, xfmr_load_flow(z, ym, s));
+  PY_TRY(VI, unpack(flow, 3));
+  const Value &V2 = VI[0], &I1 = VI[1], &I2 = VI[2];
+
+  PY_TRY(I1_conj, call_method(I1, "conjugate", {}));
+  PY_TRY(S_in_pu, value_mul(value_int(1), I1_conj));
+  PY_TRY(S_in, value_mul(S_in_pu, sn));
+  PY_TRY(S_load_again, builtin_complex(load_parts));
+  PY_TRY(S_loss, value_sub(S_in, S_load_again));
+
+  PY_TRY(abs_V2, builtin_abs(V2));
+  PY_TRY(V_lv_actual, value_mul(abs_V2, V_lv));
+  PY_TRY(V_lv_pu, builtin_abs(V2));
+  PY_TRY(angle, cmath_call("phase", std::span<const Value>(&V2, 1)));
+  PY_TRY(delta_deg, math_call("degrees", angle));
+  PY_TRY(P_loss, attr_real(S_loss));
+  PY_TRY(Q_loss, attr_imag(S_loss));
+  Value efficiency = value_float(0.0);
+  PY_TRY(P_in, attr_real(S_in));
+  PY_TRY(receiving, value_lt(value_int(0), P_in));
+  if (receiving) {
+    PY_TRY(P100, value_mul(value_int(100), P));
+    PY_TRY(P_in_again, attr_real(S_in));
+    PY_TRY(eta, value_truediv(P100, P_in_again));
+    efficiency = std::move(eta);
+  }
+  PY_TRY(abs_I1, builtin_abs(I1));
+  PY_TRY(abs_I2, builtin_abs(I2));
+  PY_TRY(larger, proc_max(abs_I1, abs_I2));
+  PY_TRY(loading, value_mul(value_int(100), larger));
+  return proc_round_outputs(proc_dict({{"V_lv_actual", V_lv_actual},
+                                       {"V_lv_pu", V_lv_pu},
+                                       {"delta_deg", delta_deg},
+                                       {"P_loss", P_loss},
+                                       {"Q_loss", Q_loss},
+                                       {"efficiency_pct", efficiency},
+                                       {"loading_pct", loading}}));
+}
+
+PyResult energy_parallel_transformers_compute(Value S1, Value vk1, Value vkr1, Value S2, Value vk2, Value vkr2,
+                                              Value V_lv, Value P, Value Q) {
+  const Value ratings[] = {S1, S2, V_lv};
+  PROC_CHECK(proc_require_positive("the ratings and the voltage", ratings));
+  const std::pair<const Value*, const Value*> pairs[] = {{&vk1, &vkr1}, {&vk2, &vkr2}};
+  for (const auto& [vk, vkr] : pairs) {
+    PY_TRY(ok, proc_all_hold([&] { return value_le(value_int(0), *vkr); }, [&] { return value_lt(*vkr, *vk); },
+                             [&] { return value_lt(*vk, value_float(0.5)); }));
+    PROC_CHECK(proc_require(ok, "need 0 <= vkr < vk below 50% for each transformer"));
+  }
+
+  const Value impedance = xfmr_series_impedance_fn(V_lv);
+  const Value args1[] = {vk1, vkr1, S1};
+  PY_TRY(Z1, value_call(impedance, args1));
+  const Value args2[] = {vk2, vkr2, S2};
+  PY_TRY(Z2, value_call(impedance, args2));
+  const Value load_parts[] = {P, Q};
+  PY_TRY(S_L, builtin_complex(load_parts));
+  // S_1 = S_L conj(Z_2/(Z_1 + Z_2)), S_2 = S_L conj(Z_1/(Z_1 + Z_2)), the sum formed for each.
+  PY_TRY(sum1, value_add(Z1, Z2));
+  PY_TRY(ratio1, value_truediv(Z2, sum1));
+  PY_TRY(ratio1_conj, call_method(ratio1, "conjugate", {}));
+  PY_TRY(S_1, value_mul(S_L, ratio1_conj));
+  PY_TRY(sum2, value_add(Z1, Z2));
+  PY_TRY(ratio2, value_truediv(Z1, sum2));
+  PY_TRY(ratio2_conj, call_method(ratio2, "conjugate", {}));
+  PY_TRY(S_2, value_mul(S_L, ratio2_conj));
+
+  PY_TRY(S1_share, builtin_abs(S_1));
+  PY_TRY(S2_share, builtin_abs(S_2));
+  PY_TRY(P1, attr_real(S_1));
+  PY_TRY(Q1, attr_imag(S_1));
+  PY_TRY(P2, attr_real(S_2));
+  PY_TRY(Q2, attr_imag(S_2));
+  PY_TRY(abs1, builtin_abs(S_1));
+  PY_TRY(pct1_num, value_mul(value_int(100), abs1));
+  PY_TRY(pct1, value_truediv(pct1_num, S1));
+  PY_TRY(abs2, builtin_abs(S_2));
+  PY_TRY(pct2_num, value_mul(value_int(100), abs2));
+  PY_TRY(pct2, value_truediv(pct2_num, S2));
+  return proc_round_outputs(proc_dict({{"S1_share", S1_share},
+                                       {"S2_share", S2_share},
+                                       {"P1", P1},
+                                       {"Q1", Q1},
+                                       {"P2", P2},
+                                       {"Q2", Q2},
+                                       {"share1_pct_of_rating", pct1},
+                                       {"share2_pct_of_rating", pct2}}));
 }

@@ -1,5 +1,6 @@
-// Single transformers: parameters from the open- and short-circuit tests, the load of maximum
-// efficiency.
+// Transformers: parameters from the open- and short-circuit tests, the load of maximum
+// efficiency, regulation and efficiency under load, the loaded transformer from its nameplate by
+// its load flow, two transformers sharing a load in parallel.
 #pragma once
 #include "py/value.h"
 
@@ -16,3 +17,30 @@ PyResult energy_transformer_tests_compute(Value Voc, Value Ioc, Value Poc, Value
 //   eta_full = 100 S pf / (S pf + P_core + P_cu_fl).
 // Outputs load_fraction, S_at_max, efficiency_max_pct, efficiency_full_load_pct.
 PyResult energy_transformer_max_efficiency_compute(Value S, Value P_core, Value P_cu_fl, Value pf);
+
+// Regulation and efficiency of a single-phase transformer from its approximate equivalent circuit
+// referred to the primary (series Req + jXeq, the shunt Rc || jXm at the primary terminals), at
+// rated secondary voltage V2 (the reference) and a load `load` S at the power factor pf:
+//   a = V1/V2,  I2' = (load S / V2)/a at angle -acos(pf),  V1r = a V2 + I2' (Req + jXeq),
+//   I1 = I2' + V1r (1/Rc + 1/(jXm)),  P_cu = |I2'|^2 Req,  P_core = |V1r|^2/Rc,
+//   regulation = 100 (|V1r|/a - V2)/V2,  eta = 100 P_out/(P_out + P_cu + P_core).
+// Outputs V1_required, regulation_pct, I1, pf_in, P_out, P_cu, P_core, efficiency_pct.
+PyResult energy_transformer_performance_compute(Value S, Value V1, Value V2, Value Req, Value Xeq, Value Rc, Value Xm,
+                                                Value load, Value pf, Value pf_type);
+
+// A two-winding transformer under a load P + jQ on its low-voltage side, rated voltage applied to
+// the high-voltage side; per unit on the rating sn:
+//   z = vkr + j sqrt(vk^2 - vkr^2),  y_m = P0/sn - j sqrt(max(i0^2 - (P0/sn)^2, 0)),
+//   s = (P + jQ)/sn, and the T circuit (z/2, y_m, z/2) solved by Newton steps for the low-voltage
+//   side voltage V2; S_in = conj(I1) sn, losses S_in - (P + jQ), loading 100 max(|I1|, |I2|).
+// Outputs V_lv_actual, V_lv_pu, delta_deg, P_loss, Q_loss, efficiency_pct, loading_pct.
+PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Value vk, Value vkr, Value P0, Value i0,
+                                            Value P, Value Q);
+
+// Two transformers with equal voltage ratios in parallel on a common secondary at V_lv, sharing
+// the load S_L = P + jQ; each series impedance in ohms on that secondary:
+//   Z_i = (vkr_i + j sqrt(vk_i^2 - vkr_i^2)) V_lv^2 / S_i,
+//   S_1 = S_L conj(Z_2/(Z_1 + Z_2)),  S_2 = S_L conj(Z_1/(Z_1 + Z_2)).
+// Outputs S1_share, S2_share, P1, Q1, P2, Q2, share1_pct_of_rating, share2_pct_of_rating.
+PyResult energy_parallel_transformers_compute(Value S1, Value vk1, Value vkr1, Value S2, Value vk2, Value vkr2,
+                                              Value V_lv, Value P, Value Q);
