@@ -10,37 +10,14 @@
 #include "proc_fixture.h"
 #include "procedures/linear.h"
 #include "procedures/root.h"
+#include "routine_values.h"
 #include "py/runtime.h"
 
 namespace {
 
-// "i:<int>", "f:<repr>", "c:<re>,<im>".
-Value decode(const std::string& s) {
-  const std::string body = s.substr(2);
-  if (s[0] == 'i') return value_int(std::stoll(body));
-  if (s[0] == 'f') return value_float(*parse_float_text(body));
-  const std::size_t comma = body.find(',');
-  return value_complex(*parse_float_text(body.substr(0, comma)), *parse_float_text(body.substr(comma + 1)));
-}
-
-Value decode_list(const Json& items) {
-  std::vector<Value> out;
-  for (const Json& it : items.items()) out.push_back(it.is_array() ? decode_list(it) : decode(it.text()));
-  return value_new_list(std::move(out));
-}
-
-// Kind and bits: an int, a float or a complex value equal to the expected one in every bit.
-void expect_same(const Value& got, const Value& want, const std::string& where) {
-  ASSERT_EQ(got.kind(), want.kind()) << where << ": " << value_repr(got);
-  if (want.is(ValueKind::SmallInt)) {
-    EXPECT_EQ(got.as_int(), want.as_int()) << where;
-  } else if (want.is(ValueKind::Float)) {
-    EXPECT_EQ(proc_fixture::bits(got.as_float()), proc_fixture::bits(want.as_float())) << where << ": " << value_repr(got);
-  } else {
-    EXPECT_EQ(proc_fixture::bits(got.complex_re()), proc_fixture::bits(want.complex_re())) << where << ": " << value_repr(got);
-    EXPECT_EQ(proc_fixture::bits(got.complex_im()), proc_fixture::bits(want.complex_im())) << where << ": " << value_repr(got);
-  }
-}
+using routine_values::decode;
+using routine_values::decode_list;
+using routine_values::expect_same;
 
 TEST(LinearSolver, AgreesWithTheTranscription) {
   Json fx = proc_fixture::load("fixtures/numerics.json");
@@ -83,29 +60,8 @@ TEST(LinearSolver, RangeValues) {
   EXPECT_EQ(texts(0, 3, -1), "[]");
 }
 
-// The functions of the fixture's root cases, over runtime values, counting their calls.
-int g_calls = 0;
-
-Value root_function(const std::string& name) {
-  return value_new_function([name](std::span<const Value> args) -> PyResult {
-    ++g_calls;
-    const Value& x = args[0];
-    if (name == "x-2") return value_sub(x, value_int(2));
-    if (name == "x*x-2" || name == "x*x+1") {
-      PY_TRY(sq, value_mul(x, x));
-      return name == "x*x-2" ? value_sub(sq, value_int(2)) : value_add(sq, value_int(1));
-    }
-    if (name == "x") return x;
-    if (name == "x-5") return value_sub(x, value_int(5));
-    if (name == "x-1e-300") return value_sub(x, value_float(1e-300));
-    if (name == "cos") return math_call("cos", x);
-    // nan_inside: NaN on (-0.5, 0.5), x - 0.75 elsewhere.
-    PY_TRY(above, value_lt(value_float(-0.5), x));
-    PY_TRY(below, value_lt(x, value_float(0.5)));
-    if (above && below) return value_float(std::nan(""));
-    return value_sub(x, value_float(0.75));
-  });
-}
+int& g_calls = routine_values::root_calls;
+using routine_values::root_function;
 
 TEST(RootFinder, AgreesWithTheTranscription) {
   Json fx = proc_fixture::load("fixtures/numerics.json");
@@ -114,13 +70,7 @@ TEST(RootFinder, AgreesWithTheTranscription) {
     g_calls = 0;
     PyResult r = proc_find_root(root_function(c.find("f")->text()), decode(c.find("lo")->text()),
                                 decode(c.find("hi")->text()), value_int(*c.find("n")->as_i64()));
-    if (const Json* refused = c.find("refused")) {
-      ASSERT_FALSE(r.ok()) << where;
-      EXPECT_EQ(r.error().kind, PyErrKind::Value) << where;
-      EXPECT_EQ(r.error().message, refused->text()) << where;
-      continue;
-    }
-    ASSERT_TRUE(r.ok()) << where << ": " << error_kind_debug(r.error());
+    if (routine_values::expect_refused_case(r, c, where) || !r.ok()) continue;
     expect_same(r.value(), decode(c.find("root")->text()), where);
     EXPECT_EQ(g_calls, *c.find("calls")->as_i64()) << where;
   }
