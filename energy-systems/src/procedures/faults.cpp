@@ -1,1 +1,356 @@
 #include "procedures/faults.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "procedures/linear.h"
+#include "procedures/module_constant.h"
+#include "procedures/networks.h"
+#include "procedures/shared.h"
+#include "py/format.h"
+#include "py/methods.h"
+#include "py/runtime.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reactance network reader
+
+constexpr std::string_view BRANCH_FORM = "each branch is 'i-j x' with its reactance in per unit; node 0 is the reference";
+
+PyResult at(const Value& seq, const Value& index) { return value_getitem(seq, index); }
+PyResult at(const Value& seq, std::int64_t index) { return value_getitem(seq, value_int(index)); }
+
+struct Branch {
+  Value a, b, x;
+};
+
+struct Network {
+  std::vector<Branch> branches;
+  Value n;
+};
+
+// The branches (a, b, x) of the network and its bus count n, every branch checked in order,
+// then the numbering of the buses and the connection to the reference node.
+PyRes<Network> pwr_read_network(const Value& network) {
+  Network net;
+  PY_TRY(elements, value_for_iter(network));
+  while (std::optional<Value> e = list_iter_next(elements)) {
+    PY_TRY(len, builtin_len(*e));
+    PROC_CHECK(proc_require(value_eq(len, value_int(3)), BRANCH_FORM));
+    PY_TRY(first, at(*e, 0));
+    PY_TRY(a, pf_parse_bus_names(first, value_none()));
+    PY_TRY(second, at(*e, 1));
+    PY_TRY(b, pf_parse_bus_names(second, value_none()));
+    PY_TRY(third, at(*e, 2));
+    PY_TRY(x, builtin_float(third));
+    PROC_CHECK(proc_require(!value_eq(a, b), "a branch must join two different nodes"));
+    PY_TRY(positive, value_lt(value_int(0), x));
+    PROC_CHECK(proc_require(positive, "branch reactances must be positive"));
+    net.branches.push_back(Branch{std::move(a), std::move(b), std::move(x)});
+  }
+
+  std::vector<Value> maxima, nodes;
+  for (const Branch& br : net.branches) {
+    const Value pair[] = {br.a, br.b};
+    PY_TRY(m, builtin_minmax(pair, true));
+    maxima.push_back(std::move(m));
+    nodes.push_back(br.a);
+    nodes.push_back(br.b);
+  }
+  const Value all_maxima[] = {value_new_list(std::move(maxima))};
+  PY_TRY(n, builtin_minmax(all_maxima, true));
+  // Every node lies in 0..n, so the buses are exactly 1..n when there are n distinct nodes
+  // besides 0; counting them never builds 1..n, whatever the size of a node number.
+  PY_TRY(distinct, set_from_iterable(value_new_list(std::move(nodes))));
+  PY_TRY(reference_set, set_from_iterable(value_new_list({value_int(0)})));
+  PY_TRY(buses, value_sub(distinct, reference_set));
+  PY_TRY(count, builtin_len(buses));
+  PROC_CHECK(proc_require(value_eq(count, n), "buses must be numbered 1 to n without gaps"));
+
+  bool reaches_reference = false;
+  for (const Branch& br : net.branches) {
+    PY_TRY(has_zero, value_contains(value_new_tuple({br.a, br.b}), value_int(0)));
+    if (has_zero) {
+      reaches_reference = true;
+      break;
+    }
+  }
+  PROC_CHECK(proc_require(reaches_reference, "at least one branch must connect to the reference node 0 (a source)"));
+  net.n = std::move(n);
+  return net;
+}
+
+// [0j] * n.
+PyResult complex_zeros(const Value& n) { return value_mul(value_new_list({value_complex(0.0, 0.0)}), n); }
+
+PyResult minus_one(const Value& k) { return value_sub(k, value_int(1)); }
+
+// Y[i - 1][j - 1] += y (add) or Y[i - 1][j - 1] = Y[i - 1][j - 1] - y.
+PyStatus update_entry(const Value& Y, const Value& i, const Value& j, const Value& y, bool add) {
+  PY_TRY(row_index, minus_one(i));
+  PY_TRY(row, at(Y, row_index));
+  PY_TRY(column, minus_one(j));
+  PY_TRY(old, at(row, column));
+  PY_TRY(updated, add ? value_iadd(old, y) : value_sub(old, y));
+  return value_setitem(row, column, std::move(updated));
+}
+
+// 0.5 <= Vf <= 1.5, the upper bound tested only when the lower one holds (NaN fails).
+PyStatus prefault_check(const Value& Vf) {
+  PY_TRY(vf_ok, proc_all_hold([&] { return value_le(value_float(0.5), Vf); },
+                              [&] { return value_le(Vf, value_float(1.5)); }));
+  return proc_require(vf_ok, "the prefault voltage must lie between 0.5 and 1.5 pu");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Unsymmetrical fault core
+
+struct OpADef {
+  static constexpr const char* name = "OP_A";
+  static PyResult init() { return value_complex(-0.4999999999999998, 0.8660254037844387); }
+};
+
+// a * a, the operator read at each use.
+PyResult op_a_squared() {
+  PY_TRY(a, op_a_get());
+  PY_TRY(a_again, op_a_get());
+  return value_mul(a, a_again);
+}
+
+struct Phases {
+  Value a, b, c;
+};
+
+// The phase quantities of the zero, positive and negative sequence quantities.
+PyRes<Phases> pwr_phase_from_sequence(const Value& x0, const Value& x1, const Value& x2) {
+  PY_TRY(x01, value_add(x0, x1));
+  PY_TRY(pa, value_add(x01, x2));
+
+  PY_TRY(a2_b, op_a_squared());
+  PY_TRY(a2_x1, value_mul(a2_b, x1));
+  PY_TRY(b_left, value_add(x0, a2_x1));
+  PY_TRY(a_b, op_a_get());
+  PY_TRY(a_x2, value_mul(a_b, x2));
+  PY_TRY(pb, value_add(b_left, a_x2));
+
+  PY_TRY(a_c, op_a_get());
+  PY_TRY(a_x1, value_mul(a_c, x1));
+  PY_TRY(c_left, value_add(x0, a_x1));
+  PY_TRY(a2_c, op_a_squared());
+  PY_TRY(a2_x2, value_mul(a2_c, x2));
+  PY_TRY(pc, value_add(c_left, a2_x2));
+  return Phases{std::move(pa), std::move(pb), std::move(pc)};
+}
+
+// 0.0 when |x| is at most 1e-12 max(scale, 1e-300), else x itself.
+PyResult pwr_clean_small(const Value& x, const Value& scale) {
+  PY_TRY(m, builtin_abs(x));
+  const Value pair[] = {scale, value_float(1e-300)};
+  PY_TRY(floor, builtin_minmax(pair, true));
+  PY_TRY(threshold, value_mul(value_float(1e-12), floor));
+  PY_TRY(noise, value_le(m, threshold));
+  if (noise) return value_float(0.0);
+  return x;
+}
+
+// clean(abs(x), scale).
+PyResult clean_magnitude(const Value& x, const Value& scale) {
+  PY_TRY(m, builtin_abs(x));
+  return pwr_clean_small(m, scale);
+}
+
+// 3 Zf, formed at each use.
+PyResult three_times(const Value& z) { return value_mul(value_int(3), z); }
+
+// Z0 + 3 Zf.
+PyResult zero_path(const Value& Z0, const Value& Zf) {
+  PY_TRY(three_Zf, three_times(Zf));
+  return value_add(Z0, three_Zf);
+}
+
+// (Z2 + Z0) + 3 Zf.
+PyResult dlg_denominator(const Value& Z2, const Value& Z0, const Value& Zf) {
+  PY_TRY(Z20, value_add(Z2, Z0));
+  PY_TRY(three_Zf, three_times(Zf));
+  return value_add(Z20, three_Zf);
+}
+
+struct SequenceCurrents {
+  Value I1, I2, I0;
+};
+
+PyRes<SequenceCurrents> sequence_currents(const Value& kind, const Value& Z1, const Value& Z2, const Value& Z0,
+                                          const Value& Zf, const Value& Vf) {
+  if (value_eq(kind, proc_str("slg"))) {
+    PY_TRY(Z12, value_add(Z1, Z2));
+    PY_TRY(Z120, value_add(Z12, Z0));
+    PY_TRY(three_Zf, three_times(Zf));
+    PY_TRY(total, value_add(Z120, three_Zf));
+    PY_TRY(I1, value_truediv(Vf, total));
+    return SequenceCurrents{I1, I1, I1};
+  }
+  if (value_eq(kind, proc_str("ll"))) {
+    PY_TRY(Z12, value_add(Z1, Z2));
+    PY_TRY(total, value_add(Z12, Zf));
+    PY_TRY(I1, value_truediv(Vf, total));
+    PY_TRY(I2, value_neg(I1));
+    return SequenceCurrents{std::move(I1), std::move(I2), value_complex(0.0, 0.0)};
+  }
+  PY_TRY(W, zero_path(Z0, Zf));
+  PY_TRY(Z2W, value_mul(Z2, W));
+  PY_TRY(D, dlg_denominator(Z2, Z0, Zf));
+  PY_TRY(Zp, value_truediv(Z2W, D));
+  PY_TRY(Z1p, value_add(Z1, Zp));
+  PY_TRY(I1, value_truediv(Vf, Z1p));
+  PY_TRY(neg_I1, value_neg(I1));
+  PY_TRY(W2, zero_path(Z0, Zf));
+  PY_TRY(I1W, value_mul(neg_I1, W2));
+  PY_TRY(D2, dlg_denominator(Z2, Z0, Zf));
+  PY_TRY(I2, value_truediv(I1W, D2));
+  PY_TRY(neg_I1_again, value_neg(I1));
+  PY_TRY(I1Z2, value_mul(neg_I1_again, Z2));
+  PY_TRY(D3, dlg_denominator(Z2, Z0, Zf));
+  PY_TRY(I0, value_truediv(I1Z2, D3));
+  return SequenceCurrents{std::move(I1), std::move(I2), std::move(I0)};
+}
+
+// (-Z) * I.
+PyResult drop_across(const Value& Z, const Value& I) {
+  PY_TRY(neg_Z, value_neg(Z));
+  return value_mul(neg_Z, I);
+}
+
+PyResult pwr_fault(const Value& kind, const Value& X1, const Value& X2, const Value& X0, const Value& Rf,
+                   const Value& Xf, const Value& Vf) {
+  const Value reactances[] = {X1, X2, X0};
+  PROC_CHECK(proc_require_positive("the sequence reactances", reactances));
+  const Value fault_path[] = {Rf, Xf};
+  PROC_CHECK(proc_require_nonnegative("the fault resistance and reactance", fault_path));
+  PROC_CHECK(prefault_check(Vf));
+
+  PY_TRY(Z1, proc_complex(value_int(0), X1));
+  PY_TRY(Z2, proc_complex(value_int(0), X2));
+  PY_TRY(Z0, proc_complex(value_int(0), X0));
+  PY_TRY(Zf, proc_complex(Rf, Xf));
+  PY_TRY(I, sequence_currents(kind, Z1, Z2, Z0, Zf, Vf));
+
+  PY_TRY(Z1I1, value_mul(Z1, I.I1));
+  PY_TRY(V1, value_sub(Vf, Z1I1));
+  PY_TRY(V2, drop_across(Z2, I.I2));
+  PY_TRY(V0, drop_across(Z0, I.I0));
+  PY_TRY(currents, pwr_phase_from_sequence(I.I0, I.I1, I.I2));
+  PY_TRY(voltages, pwr_phase_from_sequence(V0, V1, V2));
+  PY_TRY(s, builtin_abs(I.I1));
+
+  PY_TRY(Ia, clean_magnitude(currents.a, s));
+  PY_TRY(Ib, clean_magnitude(currents.b, s));
+  PY_TRY(Ic, clean_magnitude(currents.c, s));
+  PY_TRY(three_I0, three_times(I.I0));
+  PY_TRY(In, clean_magnitude(three_I0, s));
+  PY_TRY(I1_mag, builtin_abs(I.I1));
+  PY_TRY(I2_mag, clean_magnitude(I.I2, s));
+  PY_TRY(I0_mag, clean_magnitude(I.I0, s));
+  PY_TRY(Va, clean_magnitude(voltages.a, Vf));
+  PY_TRY(Vb, clean_magnitude(voltages.b, Vf));
+  PY_TRY(Vc, clean_magnitude(voltages.c, Vf));
+  return proc_round_outputs(proc_dict({{"Ia", Ia},
+                                       {"Ib", Ib},
+                                       {"Ic", Ic},
+                                       {"In", In},
+                                       {"I1", I1_mag},
+                                       {"I2", I2_mag},
+                                       {"I0", I0_mag},
+                                       {"Va", Va},
+                                       {"Vb", Vb},
+                                       {"Vc", Vc}}));
+}
+
+}  // namespace
+
+PyResult op_a_get() { return ModuleConstant<OpADef>::get(); }
+
+PyResult energy_symmetrical_fault_compute(Value network, Value fault_bus, Value Vf, Value Xf, Value S_base,
+                                          Value V_base) {
+  PY_TRY(net, pwr_read_network(network));
+  const Value& n = net.n;
+  PY_TRY(bus_ok, proc_all_hold([&]() -> PyRes<bool> { return proc_is_int(fault_bus); },
+                               [&] { return value_le(value_int(1), fault_bus); },
+                               [&] { return value_le(fault_bus, n); }));
+  if (!bus_ok) {
+    PY_TRY(n_text, builtin_format(n, ""));
+    return proc_refusal("the faulted bus must be one of 1.." + std::string(str_value_text(n_text)));
+  }
+  PROC_CHECK(prefault_check(Vf));
+  const Value fault_reactance[] = {Xf};
+  PROC_CHECK(proc_require_nonnegative("the fault reactance", fault_reactance));
+
+  PY_TRY(count, value_to_i64(n));
+  std::vector<Value> rows;
+  rows.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t k = 0; k < count; ++k) {
+    PY_TRY(row, complex_zeros(n));
+    rows.push_back(std::move(row));
+  }
+  const Value Y = value_new_list(std::move(rows));
+  for (const Branch& br : net.branches) {
+    PY_TRY(jx, proc_complex(value_int(0), br.x));
+    PY_TRY(y, value_truediv(value_int(1), jx));
+    const bool a_bus = value_truthy(br.a);
+    const bool b_bus = value_truthy(br.b);
+    if (a_bus) PROC_CHECK(update_entry(Y, br.a, br.a, y, true));
+    if (b_bus) PROC_CHECK(update_entry(Y, br.b, br.b, y, true));
+    if (a_bus && b_bus) {
+      PROC_CHECK(update_entry(Y, br.a, br.b, y, false));
+      PROC_CHECK(update_entry(Y, br.b, br.a, y, false));
+    }
+  }
+  PY_TRY(e, complex_zeros(n));
+  PY_TRY(unit, value_add(value_int(1), value_complex(0.0, 0.0)));
+  PY_TRY(f, minus_one(fault_bus));
+  PROC_CHECK(value_setitem(e, f, std::move(unit)));
+  PY_TRY(z, proc_solve_linear(Y, e));
+
+  PY_TRY(f_again, minus_one(fault_bus));
+  PY_TRY(Z_ff, at(z, f_again));
+  PY_TRY(jXf, proc_complex(value_int(0), Xf));
+  PY_TRY(Z_total, value_add(Z_ff, jXf));
+  PY_TRY(I_f, value_truediv(Vf, Z_total));
+  std::vector<Value> V;
+  V.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t k = 0; k < count; ++k) {
+    PY_TRY(zk, at(z, k));
+    PY_TRY(drop, value_mul(zk, I_f));
+    PY_TRY(Vk, value_sub(Vf, drop));
+    PY_TRY(Vk_mag, builtin_abs(Vk));
+    V.push_back(std::move(Vk_mag));
+  }
+  PY_TRY(If, builtin_abs(I_f));
+  PY_TRY(X_th, attr_imag(Z_ff));
+  Value out = proc_dict({{"If", If}, {"X_th", X_th}, {"V", value_new_list(std::move(V))}});
+  if (!proc_is_none(S_base) && !proc_is_none(V_base)) {
+    const Value bases[] = {S_base, V_base};
+    PROC_CHECK(proc_require_positive("the base power and voltage", bases));
+    PY_TRY(If_again, builtin_abs(I_f));
+    PY_TRY(If_S, value_mul(If_again, S_base));
+    PY_TRY(sqrt3, sqrt3_get());
+    PY_TRY(sqrt3_V, value_mul(sqrt3, V_base));
+    PY_TRY(If_A, value_truediv(If_S, sqrt3_V));
+    PROC_CHECK(value_setitem(out, proc_str("If_A"), std::move(If_A)));
+  }
+  return proc_round_outputs(std::move(out));
+}
+
+PyResult energy_slg_fault_compute(Value X1, Value X2, Value X0, Value Rf, Value Xf, Value Vf) {
+  return pwr_fault(proc_str("slg"), X1, X2, X0, Rf, Xf, Vf);
+}
+
+PyResult energy_ll_fault_compute(Value X1, Value X2, Value X0, Value Rf, Value Xf, Value Vf) {
+  return pwr_fault(proc_str("ll"), X1, X2, X0, Rf, Xf, Vf);
+}
+
+PyResult energy_dlg_fault_compute(Value X1, Value X2, Value X0, Value Rf, Value Xf, Value Vf) {
+  return pwr_fault(proc_str("dlg"), X1, X2, X0, Rf, Xf, Vf);
+}

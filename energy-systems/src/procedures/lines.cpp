@@ -128,11 +128,6 @@ PyStatus shunt_line_checks(const Value& Vr, const Value& P, const Value& R, cons
   return proc_require(nonzero, "the series impedance must not be zero");
 }
 
-PyResult make_complex(const Value& re, const Value& im) {
-  const Value parts[] = {re, im};
-  return builtin_complex(parts);
-}
-
 PyResult complex_of(const Value& z) {
   const Value one[] = {z};
   return builtin_complex(one);
@@ -250,7 +245,7 @@ PyResult energy_short_line_compute(Value Vr, Value P, Value pf, Value R, Value X
 
   PY_TRY(sqrt3, sqrt3_get());
   PY_TRY(Vr_ph, value_truediv(Vr, sqrt3));
-  PY_TRY(Z, make_complex(R, X));
+  PY_TRY(Z, proc_complex(R, X));
   PY_TRY(drop, value_mul(current.phasor, Z));
   PY_TRY(Vs_ph, value_add(Vr_ph, drop));
   PY_TRY(Vs_ph_mag, builtin_abs(Vs_ph));
@@ -274,8 +269,8 @@ PyResult energy_short_line_compute(Value Vr, Value P, Value pf, Value R, Value X
 
 PyResult energy_medium_line_compute(Value Vr, Value P, Value pf, Value R, Value X, Value B, Value pf_type) {
   PROC_CHECK(shunt_line_checks(Vr, P, R, X, B));
-  PY_TRY(Z, make_complex(R, X));
-  PY_TRY(Y, make_complex(value_float(0.0), B));
+  PY_TRY(Z, proc_complex(R, X));
+  PY_TRY(Y, proc_complex(value_float(0.0), B));
   PY_TRY(ZY, value_mul(Z, Y));
   PY_TRY(ZY_2, value_truediv(ZY, value_int(2)));
   PY_TRY(A, value_add(value_int(1), ZY_2));

@@ -211,8 +211,7 @@ PyResult proc_round12(const Value& x) {
     case ValueKind::Complex: {
       PY_TRY(re, proc_round12(value_float(x.complex_re())));
       PY_TRY(im, proc_round12(value_float(x.complex_im())));
-      const Value parts[] = {re, im};
-      return builtin_complex(parts);
+      return proc_complex(re, im);
     }
     case ValueKind::List:
     case ValueKind::Tuple: {
@@ -251,3 +250,8 @@ struct Sqrt3Def {
 }  // namespace
 
 PyResult sqrt3_get() { return ModuleConstant<Sqrt3Def>::get(); }
+
+PyResult proc_complex(const Value& re, const Value& im) {
+  const Value parts[] = {re, im};
+  return builtin_complex(parts);
+}

@@ -70,6 +70,9 @@ PyResult proc_require_finite(std::string_view names, const Value& value);
 // "the power factor must lie in (0, 1]" unless pf is a bool, int or float with 0 < pf <= 1.
 PyResult proc_pf_angle(const Value& pf, const Value& pf_type);
 
+// complex(re, im), as the built-in makes it (an int part becomes a float).
+PyResult proc_complex(const Value& re, const Value& im);
+
 // Tests chained as Python's `and` chains them: each a callable giving PyRes<bool>, in order; the
 // first false one, or the first error, ends the chain and the tests after it are not evaluated.
 template <class... Tests>
