@@ -2,6 +2,7 @@
 // in fixtures/gen_hydrogen.py (hydrogen_routines.json): the state check, both parts of the reduced
 // Helmholtz energy, the pressure residual, the density, the properties and the root finder; and a
 // tank computed on two threads at once.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 
 #include "proc_fixture.h"
 #include "procedures/hydrogen.h"
+#include "py/arith.h"
 #include "py/runtime.h"
 #include "routine_values.h"
 
@@ -65,6 +67,39 @@ TEST(HydrogenEquationOfState, HelmholtzPartsDensityAndProperties) {
     expect_items(h2_properties(at(c, "p"), at(c, "T")), *c.find("sh"), json_to_text(c));
   }
   EXPECT_GE(states, 5);
+}
+
+// The residual part of floats is summed in plain doubles, that of other kinds (an int delta) by
+// the steps over runtime values: both give the same bits and count the same 223 budgeted
+// operations, and a budget one operation short makes the second road fail with the work limit.
+TEST(HydrogenEquationOfState, ResidualPartCountsEveryBudgetedOperation) {
+  OpBudget& budget = op_budget();
+  auto counted = [&](const Value& delta, std::uint64_t& ops) {
+    const std::uint64_t before = budget.counter;
+    PyResult r = h2_alpha_residual(delta, value_float(0.115));
+    ops = budget.counter - before;
+    return r;
+  };
+  std::uint64_t in_doubles = 0, by_steps = 0;
+  PyResult fast = counted(value_float(1.0), in_doubles);
+  PyResult steps = counted(value_int(1), by_steps);
+  ASSERT_TRUE(fast.ok() && steps.ok());
+  EXPECT_EQ(in_doubles, 223u);
+  EXPECT_EQ(by_steps, 223u);
+  for (std::size_t k = 0; k < 3; ++k) expect_same(fast.value().tuple().items[k], steps.value().tuple().items[k], "term sums");
+
+  op_budget_arm(222);
+  PyResult short_budget = h2_alpha_residual(value_float(1.0), value_float(0.115));
+  const bool hit = budget.limit_hit;
+  op_budget_disarm();
+  ASSERT_FALSE(short_budget.ok());
+  EXPECT_EQ(error_kind_debug(short_budget.error()), "Unsupported(\"work limit\")");
+  EXPECT_TRUE(hit);
+  op_budget_arm(223);
+  PyResult exact_budget = h2_alpha_residual(value_float(1.0), value_float(0.115));
+  op_budget_disarm();
+  ASSERT_TRUE(exact_budget.ok());
+  expect_same(exact_budget.value().tuple().items[1], fast.value().tuple().items[1], "exact budget");
 }
 
 TEST(HydrogenRootFinder, AgreesWithTheTranscription) {

@@ -1,7 +1,9 @@
 #include "procedures/hydrogen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "procedures/fuel_cells.h"
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
+#include "py/arith.h"
 #include "py/runtime.h"
 
 namespace {
@@ -144,6 +147,94 @@ Value h2_isentropic_fn(const Value& p2, const Value& s1) {
   });
 }
 
+// The budgeted operations (additions, subtractions, products, quotients) of one residual term:
+// 12 of a power term, 23 of a Gaussian term.
+constexpr std::uint64_t POWER_TERM_OPS = 12, GAUSS_TERM_OPS = 23;
+
+// A list element as the double the runtime's arithmetic turns it into: a float, or an int of at
+// most 2^53 in magnitude (converted exactly).
+std::optional<double> element_double(const Value& v) {
+  if (v.is(ValueKind::Float)) return v.as_float();
+  if (v.is(ValueKind::SmallInt) && v.as_int() >= -(std::int64_t{1} << 53) && v.as_int() <= (std::int64_t{1} << 53))
+    return static_cast<double>(v.as_int());
+  return std::nullopt;
+}
+
+// x ** y and math.exp(x) where they give a finite float; empty where the runtime would fail
+// (an infinite result of finite operands) or give anything but a float.
+std::optional<double> finite_pow(double x, double y) {
+  if (!(x > 0.0) || !std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+  const double r = std::pow(x, y);
+  return std::isfinite(r) ? std::optional<double>(r) : std::nullopt;
+}
+std::optional<double> finite_square(double x) {
+  if (!std::isfinite(x)) return std::nullopt;
+  const double r = std::pow(x, 2.0);
+  return std::isfinite(r) ? std::optional<double>(r) : std::nullopt;
+}
+std::optional<double> finite_exp(double x) {
+  const double r = std::exp(x);
+  return std::isfinite(x) && std::isfinite(r) ? std::optional<double>(r) : std::nullopt;
+}
+
+struct ResidualSums {
+  double a, a_delta, a_tau;
+};
+
+// h2_alpha_residual for a finite positive float delta and tau, in plain doubles: the same
+// operations on the same operands in the same order as the steps over runtime values (each of
+// which, for floats and small ints, is the IEEE operation on their doubles), and the budgeted
+// operations those steps perform added to the thread's count at the end. Empty, having counted
+// nothing, where a coefficient is of another kind, a power or exponential would not be a finite
+// float, or the budget could run out on the way (the steps over values then fail where they must).
+std::optional<ResidualSums> residual_in_doubles(double delta, double tau, const Columns& power, const Columns& gauss) {
+  if (!(delta > 0.0) || !(tau > 0.0) || !std::isfinite(delta) || !std::isfinite(tau)) return std::nullopt;
+  const std::uint64_t ops = POWER_TERM_OPS * power.rows + GAUSS_TERM_OPS * gauss.rows;
+  OpBudget& budget = op_budget();
+  if (budget.limit != UINT64_MAX && (budget.counter > budget.limit || budget.limit - budget.counter < ops))
+    return std::nullopt;
+  double a = 0.0, a_delta = 0.0, a_tau = 0.0;
+  for (std::size_t k = 0; k < power.rows; ++k) {
+    const std::optional<double> N = element_double(power.at(0, k)), t = element_double(power.at(1, k));
+    if (!N || !t || !power.at(2, k).is(ValueKind::SmallInt) || !power.at(3, k).is(ValueKind::SmallInt)) return std::nullopt;
+    const double d = *element_double(power.at(2, k)), p = *element_double(power.at(3, k));
+    double e = 1.0;
+    if (p != 0.0) {
+      const std::optional<double> delta_p = finite_pow(delta, p);
+      if (!delta_p) return std::nullopt;
+      const std::optional<double> ex = finite_exp(-*delta_p);
+      if (!ex) return std::nullopt;
+      e = *ex;
+    }
+    const std::optional<double> delta_d = finite_pow(delta, d), tau_t = finite_pow(tau, *t), delta_p = finite_pow(delta, p);
+    if (!delta_d || !tau_t || !delta_p) return std::nullopt;
+    const double term = ((*N * *delta_d) * *tau_t) * e;
+    a = a + term;
+    a_delta = a_delta + (term * (d - p * *delta_p)) / delta;
+    a_tau = a_tau + (term * *t) / tau;
+  }
+  for (std::size_t k = 0; k < gauss.rows; ++k) {
+    std::optional<double> c[7];
+    for (std::size_t col = 0; col < 7; ++col) {
+      c[col] = element_double(gauss.at(col, k));
+      if (!c[col]) return std::nullopt;
+    }
+    if (!gauss.at(2, k).is(ValueKind::SmallInt)) return std::nullopt;
+    const double N = *c[0], t = *c[1], d = *c[2], phi = *c[3], D = *c[4], beta = *c[5], gamma = *c[6];
+    const std::optional<double> delta_D2 = finite_square(delta - D), tau_gamma2 = finite_square(tau - gamma);
+    if (!delta_D2 || !tau_gamma2) return std::nullopt;
+    const double g = (-phi) * *delta_D2 - beta * *tau_gamma2;
+    const std::optional<double> delta_d = finite_pow(delta, d), tau_t = finite_pow(tau, t), exp_g = finite_exp(g);
+    if (!delta_d || !tau_t || !exp_g) return std::nullopt;
+    const double term = ((N * *delta_d) * *tau_t) * *exp_g;
+    a = a + term;
+    a_delta = a_delta + term * (d / delta - (2.0 * phi) * (delta - D));
+    a_tau = a_tau + term * (t / tau - (2.0 * beta) * (tau - gamma));
+  }
+  budget.counter = UINT64_MAX - budget.counter < ops ? UINT64_MAX : budget.counter + ops;
+  return ResidualSums{a, a_delta, a_tau};
+}
+
 }  // namespace
 
 PyResult h2_check_state(Value p, Value T) {
@@ -201,8 +292,15 @@ PyResult h2_alpha_ideal(Value delta, Value tau) {
 }
 
 PyResult h2_alpha_residual(Value delta, Value tau) {
-  Value a = value_float(0.0), a_delta = value_float(0.0), a_tau = value_float(0.0);
   PY_TRY(power, zipped(h2_res_n_get, h2_res_t_get, h2_res_d_get, h2_res_p_get));
+  PY_TRY(gauss, zipped(h2_gauss_n_get, h2_gauss_t_get, h2_gauss_d_get, h2_gauss_phi_get, h2_gauss_dd_get,
+                       h2_gauss_beta_get, h2_gauss_gamma_get));
+  if (delta.is(ValueKind::Float) && tau.is(ValueKind::Float)) {
+    if (std::optional<ResidualSums> r = residual_in_doubles(delta.as_float(), tau.as_float(), power, gauss))
+      return value_new_tuple({value_float(r->a), value_float(r->a_delta), value_float(r->a_tau)});
+  }
+
+  Value a = value_float(0.0), a_delta = value_float(0.0), a_tau = value_float(0.0);
   for (std::size_t k = 0; k < power.rows; ++k) {
     const Value& N = power.at(0, k);
     const Value& t = power.at(1, k);
@@ -239,8 +337,6 @@ PyResult h2_alpha_residual(Value delta, Value tau) {
     a_tau = std::move(a_tau_next);
   }
 
-  PY_TRY(gauss, zipped(h2_gauss_n_get, h2_gauss_t_get, h2_gauss_d_get, h2_gauss_phi_get, h2_gauss_dd_get,
-                       h2_gauss_beta_get, h2_gauss_gamma_get));
   for (std::size_t k = 0; k < gauss.rows; ++k) {
     const Value& N = gauss.at(0, k);
     const Value& t = gauss.at(1, k);
