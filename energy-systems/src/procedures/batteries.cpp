@@ -1,1 +1,263 @@
 #include "procedures/batteries.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "procedures/shared.h"
+#include "py/runtime.h"
+
+namespace {
+
+// The coulomb counter's tolerance on both ends of the state-of-charge range.
+constexpr double SOC_BAND = 1e-12;
+constexpr std::int64_t S_PER_H = 3600;
+// Joules per kWh; the tolerance of a count's ceiling; the most cells of a pack (10 ** 7).
+constexpr double J_PER_KWH = 3600000.0;
+constexpr double CEIL_TOLERANCE = 1e-9;
+constexpr std::int64_t CELL_LIMIT_BASE = 10, CELL_LIMIT_EXPONENT = 7;
+
+// [math.log(v) for v in values] as a list.
+PyResult logs_of(const Value& values) {
+  PY_TRY(items, value_iter(values));
+  for (Value& v : items) {
+    PY_TRY(ln, math_call("log", v));
+    v = std::move(ln);
+  }
+  return value_new_list(std::move(items));
+}
+
+// The pairs of zip(a, b).
+PyRes<std::vector<Value>> zipped_pairs(const Value& a, const Value& b) {
+  const Value both[] = {a, b};
+  PY_TRY(pairs, builtin_zip(both));
+  return value_iter(pairs);
+}
+
+}  // namespace
+
+PyResult energy_peukert_compute(Value currents, Value times, Value I) {
+  PY_TRY(n_currents, builtin_len(currents));
+  PY_TRY(n_times, builtin_len(times));
+  bool tests_ok = value_eq(n_currents, n_times);
+  if (tests_ok) {
+    PY_TRY(two_or_more, value_le(value_int(2), n_currents));
+    tests_ok = two_or_more;
+  }
+  PROC_CHECK(proc_require(tests_ok, "give at least two discharge tests (a current and its run time each)"));
+  PY_TRY(tests, zipped_pairs(currents, times));
+  for (const Value& test : tests) {
+    const std::vector<Value>& ct = test.tuple().items;
+    PY_TRY(c_positive, value_lt(value_int(0), ct[0]));
+    bool positive = c_positive;
+    if (positive) {
+      PY_TRY(t_positive, value_lt(value_int(0), ct[1]));
+      positive = t_positive;
+    }
+    PROC_CHECK(proc_require(positive, "test currents and run times must be positive"));
+  }
+  PY_TRY(distinct, set_from_iterable(currents));
+  PY_TRY(n_distinct, builtin_len(distinct));
+  PY_TRY(n_again, builtin_len(currents));
+  PROC_CHECK(proc_require(value_eq(n_distinct, n_again), "the test currents must be different"));
+  PROC_CHECK(proc_require_positive("the new discharge current", std::span<const Value>(&I, 1)));
+
+  PY_TRY(x, logs_of(currents));
+  PY_TRY(y, logs_of(times));
+  PY_TRY(n, builtin_len(x));
+  PY_TRY(sum_x, builtin_sum(x));
+  PY_TRY(xm, value_truediv(sum_x, n));
+  PY_TRY(sum_y, builtin_sum(y));
+  PY_TRY(ym, value_truediv(sum_y, n));
+  // sxy = sum((xi - xm)(yi - ym)), sxx = sum((xi - xm) ** 2), each collected into a list first
+  std::vector<Value> products;
+  PY_TRY(xy, zipped_pairs(x, y));
+  for (const Value& pair : xy) {
+    const std::vector<Value>& v = pair.tuple().items;
+    PY_TRY(dx, value_sub(v[0], xm));
+    PY_TRY(dy, value_sub(v[1], ym));
+    PY_TRY(p, value_mul(dx, dy));
+    products.push_back(std::move(p));
+  }
+  PY_TRY(sxy, builtin_sum(value_new_list(std::move(products))));
+  std::vector<Value> squares;
+  PY_TRY(xs, value_iter(x));
+  for (const Value& xi : xs) {
+    PY_TRY(dx, value_sub(xi, xm));
+    PY_TRY(sq, value_pow(dx, value_int(2)));
+    squares.push_back(std::move(sq));
+  }
+  PY_TRY(sxx, builtin_sum(value_new_list(std::move(squares))));
+  PY_TRY(b, value_truediv(sxy, sxx));
+  PY_TRY(b_xm, value_mul(b, xm));
+  PY_TRY(a, value_sub(ym, b_xm));
+  PY_TRY(k, value_neg(b));
+  PY_TRY(falling, value_lt(value_int(0), k));
+  PROC_CHECK(proc_require(falling, "the run time must fall as the current rises (Peukert exponent k > 0)"));
+  // runtime = exp(a + b ln I)
+  PY_TRY(ln_I, math_call("log", I));
+  PY_TRY(b_ln_I, value_mul(b, ln_I));
+  PY_TRY(exponent, value_add(a, b_ln_I));
+  PY_TRY(runtime, math_call("exp", exponent));
+  PY_TRY(C_p, math_call("exp", a));
+  PY_TRY(capacity, value_mul(I, runtime));
+  return proc_round_outputs(proc_dict({{"k", k}, {"C_p", C_p}, {"runtime_h", runtime}, {"capacity_Ah", capacity}}));
+}
+
+PyResult energy_coulomb_counting_compute(Value SOC0, Value Q, Value currents, Value dt) {
+  PY_TRY(soc0_ok, proc_real_between(value_int(0), true, SOC0, value_int(1), true));
+  PROC_CHECK(proc_require(soc0_ok, "the initial state of charge must lie between 0 and 1 (or 0 and 100%)"));
+  const Value positive[] = {Q, dt};
+  PROC_CHECK(proc_require_positive("the capacity and the time step", positive));
+  PY_TRY(steps, builtin_len(currents));
+  PY_TRY(some, value_le(value_int(1), steps));
+  PROC_CHECK(proc_require(some, "give at least one current"));
+
+  Value soc = SOC0, soc_min = SOC0, soc_max = SOC0;
+  Value q = value_float(0.0);
+  PY_TRY(it, value_for_iter(currents));
+  while (std::optional<Value> I = list_iter_next(it)) {
+    PY_TRY(finite, proc_require_finite("each current", *I));
+    (void)finite;
+    // q = q + I dt (a plain running total); soc = SOC0 - q / Q
+    PY_TRY(I_dt, value_mul(*I, dt));
+    PY_TRY(q_next, value_add(q, I_dt));
+    q = std::move(q_next);
+    PY_TRY(drawn, value_truediv(q, Q));
+    PY_TRY(soc_next, value_sub(SOC0, drawn));
+    soc = std::move(soc_next);
+    PY_TRY(lowest, proc_min(soc_min, soc));
+    soc_min = std::move(lowest);
+    PY_TRY(highest, proc_max(soc_max, soc));
+    soc_max = std::move(highest);
+  }
+  PY_TRY(floor, value_neg(value_float(SOC_BAND)));
+  PY_TRY(above_floor, value_le(floor, soc_min));
+  bool in_range = above_floor;
+  if (in_range) {
+    PY_TRY(ceiling, value_add(value_int(1), value_float(SOC_BAND)));
+    PY_TRY(below_ceiling, value_le(soc_max, ceiling));
+    in_range = below_ceiling;
+  }
+  PROC_CHECK(proc_require(in_range, "the state of charge leaves the range 0 to 100% (more charge than the capacity)"));
+  PY_TRY(charge_Ah, value_truediv(q, value_int(S_PER_H)));
+  return proc_round_outputs(proc_dict(
+      {{"SOC", soc}, {"SOC_min", soc_min}, {"SOC_max", soc_max}, {"charge_out", q}, {"charge_out_Ah", charge_Ah}}));
+}
+
+PyResult energy_battery_rc_discharge_compute(Value OCV, Value R0, Value R1, Value C1, Value I, Value t) {
+  const Value positive[] = {OCV, R1, C1};
+  PROC_CHECK(proc_require_positive("the open-circuit voltage, R1 and C1", positive));
+  const Value nonnegative[] = {R0, I, t};
+  PROC_CHECK(proc_require_nonnegative("R0, the current and the time", nonnegative));
+
+  PY_TRY(tau, value_mul(R1, C1));
+  PY_TRY(minus_t, value_neg(t));
+  PY_TRY(t_over, value_truediv(minus_t, tau));
+  PY_TRY(e1, math_call("exp", t_over));
+  // V_rc = (I R1)(1 - e1);  V_terminal = (OCV - I R0) - V_rc
+  PY_TRY(IR1, value_mul(I, R1));
+  PY_TRY(rise, value_sub(value_int(1), e1));
+  PY_TRY(V_rc, value_mul(IR1, rise));
+  PY_TRY(IR0, value_mul(I, R0));
+  PY_TRY(behind_R0, value_sub(OCV, IR0));
+  PY_TRY(V_terminal, value_sub(behind_R0, V_rc));
+  PY_TRY(above_zero, value_lt(value_int(0), V_terminal));
+  PROC_CHECK(proc_require(above_zero, "the terminal voltage would fall to zero: the current is too large for this cell model"));
+
+  // E = I ((((OCV - I R0) - I R1) t) + (((I R1) tau)(1 - e1)))
+  PY_TRY(IR0_e, value_mul(I, R0));
+  PY_TRY(behind_R0_e, value_sub(OCV, IR0_e));
+  PY_TRY(IR1_e, value_mul(I, R1));
+  PY_TRY(settled, value_sub(behind_R0_e, IR1_e));
+  PY_TRY(settled_t, value_mul(settled, t));
+  PY_TRY(IR1_tau, value_mul(I, R1));
+  PY_TRY(charge_term, value_mul(IR1_tau, tau));
+  PY_TRY(rise_e, value_sub(value_int(1), e1));
+  PY_TRY(transient, value_mul(charge_term, rise_e));
+  PY_TRY(inner, value_add(settled_t, transient));
+  PY_TRY(E_delivered, value_mul(I, inner));
+  // heat = ((I I) R0) t + ((I I) R1)((t - (2 tau)(1 - e1)) + (tau / 2)(1 - exp(((-2) t) / tau)))
+  PY_TRY(I2, value_mul(I, I));
+  PY_TRY(I2R0, value_mul(I2, R0));
+  PY_TRY(ohmic, value_mul(I2R0, t));
+  PY_TRY(I2_b, value_mul(I, I));
+  PY_TRY(I2R1, value_mul(I2_b, R1));
+  PY_TRY(two_tau, value_mul(value_int(2), tau));
+  PY_TRY(rise_h, value_sub(value_int(1), e1));
+  PY_TRY(two_tau_rise, value_mul(two_tau, rise_h));
+  PY_TRY(t_less, value_sub(t, two_tau_rise));
+  PY_TRY(half_tau, value_truediv(tau, value_int(2)));
+  PY_TRY(minus_two, value_neg(value_int(2)));
+  PY_TRY(minus_two_t, value_mul(minus_two, t));
+  PY_TRY(over_tau, value_truediv(minus_two_t, tau));
+  PY_TRY(e2, math_call("exp", over_tau));
+  PY_TRY(rise2, value_sub(value_int(1), e2));
+  PY_TRY(half_term, value_mul(half_tau, rise2));
+  PY_TRY(bracket, value_add(t_less, half_term));
+  PY_TRY(polarization, value_mul(I2R1, bracket));
+  PY_TRY(heat, value_add(ohmic, polarization));
+  PY_TRY(E_Wh, value_truediv(E_delivered, value_int(S_PER_H)));
+  return proc_round_outputs(proc_dict({{"V_terminal", V_terminal},
+                                       {"V_rc", V_rc},
+                                       {"E_delivered", E_delivered},
+                                       {"E_Wh", E_Wh},
+                                       {"heat", heat},
+                                       {"tau", tau}}));
+}
+
+PyResult batt_ceil_tol(const Value& x) {
+  PY_TRY(n, math_call("ceil", x));
+  PY_TRY(below, value_sub(n, value_int(1)));
+  PY_TRY(above_one, value_lt(value_int(0), below));
+  if (above_one) {
+    // |x - (n - 1)| <= 1e-9 max(1.0, x)
+    PY_TRY(below_again, value_sub(n, value_int(1)));
+    PY_TRY(excess, value_sub(x, below_again));
+    PY_TRY(distance, builtin_abs(excess));
+    PY_TRY(scale, proc_max(value_float(1.0), x));
+    PY_TRY(tolerance, value_mul(value_float(CEIL_TOLERANCE), scale));
+    PY_TRY(within, value_le(distance, tolerance));
+    if (within) return value_sub(n, value_int(1));
+  }
+  return n;
+}
+
+PyResult energy_battery_pack_sizing_compute(Value V_target, Value E_target, Value V_cell, Value Q_cell) {
+  const Value positive[] = {V_target, E_target, V_cell, Q_cell};
+  PROC_CHECK(proc_require_positive("the target voltage and energy and the cell voltage and capacity", positive));
+
+  PY_TRY(series_ratio, value_truediv(V_target, V_cell));
+  PY_TRY(series_ceil, batt_ceil_tol(series_ratio));
+  PY_TRY(N_series, proc_max(value_int(1), series_ceil));
+  // E_target / ((N_series V_cell) Q_cell)
+  PY_TRY(string_V, value_mul(N_series, V_cell));
+  PY_TRY(string_E, value_mul(string_V, Q_cell));
+  PY_TRY(parallel_ratio, value_truediv(E_target, string_E));
+  PY_TRY(parallel_ceil, batt_ceil_tol(parallel_ratio));
+  PY_TRY(N_parallel, proc_max(value_int(1), parallel_ceil));
+  PY_TRY(N_cells, value_mul(N_series, N_parallel));
+  PY_TRY(limit, value_pow(value_int(CELL_LIMIT_BASE), value_int(CELL_LIMIT_EXPONENT)));
+  PY_TRY(within_limit, value_le(N_cells, limit));
+  PROC_CHECK(proc_require(within_limit, "more than ten million cells"));
+
+  PY_TRY(N_cells_out, value_mul(N_series, N_parallel));
+  PY_TRY(V_pack_raw, value_mul(N_series, V_cell));
+  PY_TRY(V_pack, proc_round12(V_pack_raw));
+  // (((N_series N_parallel) V_cell) Q_cell) / 3600000.0
+  PY_TRY(cells, value_mul(N_series, N_parallel));
+  PY_TRY(cells_V, value_mul(cells, V_cell));
+  PY_TRY(joules, value_mul(cells_V, Q_cell));
+  PY_TRY(E_raw, value_truediv(joules, value_float(J_PER_KWH)));
+  PY_TRY(E_pack, proc_round12(E_raw));
+  PY_TRY(coulombs, value_mul(N_parallel, Q_cell));
+  PY_TRY(Q_raw, value_truediv(coulombs, value_int(S_PER_H)));
+  PY_TRY(Q_pack, proc_round12(Q_raw));
+  return proc_dict({{"N_series", N_series},
+                    {"N_parallel", N_parallel},
+                    {"N_cells", N_cells_out},
+                    {"V_pack", V_pack},
+                    {"E_pack_kWh", E_pack},
+                    {"Q_pack_Ah", Q_pack}});
+}
