@@ -1,4 +1,5 @@
-// Electrical machines: synchronous speed and slip, the synchronous generator.
+// Electrical machines: synchronous speed and slip, the synchronous generator, the induction motor at a
+// slip and its breakdown torque.
 #pragma once
 #include "py/value.h"
 
@@ -16,3 +17,21 @@ PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n
 //   P = 3 V IL pf,  Q = 3 V IL sin(phi) (0 at unity power factor).
 // Outputs E_line, E_phase, delta_deg, regulation_pct, P, Q.
 PyResult energy_synchronous_generator_compute(Value VL, Value IL, Value pf, Value Xs, Value Ra, Value pf_type);
+
+// A three-phase induction motor at the slip s from its per-phase equivalent circuit: the phase
+// voltage V (VL/sqrt(3) in star, VL in delta) across Z1 = R1 + jX1 in series with jXm || Z2,
+// Z2 = R2/s + jX2:
+//   I1 = V/Z,  I2 = (V - I1 Z1)/Z2,  P_in = 3 Re(V conj(I1)),  P_ag = 3 |I2|^2 R2/s,
+//   P_conv = (1 - s) P_ag,  P_out = P_conv - P_rot,  T = P_ag/omega_s,  omega_s = 4 pi f/poles.
+// Outputs I_line, I2, pf, P_in, P_ag, P_conv, T, P_out, efficiency_pct.
+PyResult energy_induction_motor_compute(Value VL, Value f, Value poles, Value R1, Value X1, Value R2, Value X2, Value Xm,
+                                        Value slip, Value connection, Value P_rot);
+
+// The breakdown (maximum) torque of the same motor through the Thevenin equivalent seen from the
+// rotor: V_th = V jXm/(Z1 + jXm), Z_th = Z1 jXm/(Z1 + jXm) = R_th + jX_th,
+//   s_maxT = R2/sqrt(R_th^2 + (X_th + X2)^2),
+//   T_max = 3 |V_th|^2 / (2 omega_s (R_th + sqrt(R_th^2 + (X_th + X2)^2)));
+// the starting torque and line current are the motor's at slip 1 without rotational loss.
+// Outputs s_maxT, T_max, T_start, I_start, V_th, R_th, X_th.
+PyResult energy_induction_max_torque_compute(Value VL, Value f, Value poles, Value R1, Value X1, Value R2, Value X2,
+                                             Value Xm, Value connection);

@@ -36,8 +36,7 @@ PyResult short_circuit_impedance(const Value& vk, const Value& vkr) {
   PY_TRY(vkr2, value_mul(vkr, vkr));
   PY_TRY(x2, value_sub(vk2, vkr2));
   PY_TRY(x, math_call("sqrt", x2));
-  const Value parts[] = {vkr, x};
-  return builtin_complex(parts);
+  return proc_complex(vkr, x);
 }
 
 // The backward sweep of the T circuit over the load s, from a low-voltage side voltage V to the
@@ -225,14 +224,12 @@ PyResult energy_transformer_performance_compute(Value S, Value V1, Value V2, Val
   PY_TRY(I2p, cmath_call("rect", polar));
   // V1r = a V2 + I2' (Req + jXeq)
   PY_TRY(aV2, value_mul(a, V2));
-  const Value series_parts[] = {Req, Xeq};
-  PY_TRY(Zeq, builtin_complex(series_parts));
+  PY_TRY(Zeq, proc_complex(Req, Xeq));
   PY_TRY(drop, value_mul(I2p, Zeq));
   PY_TRY(V1r, value_add(aV2, drop));
   // Ym = 1/Rc + 1/(jXm); the shunt branch sees the required primary voltage.
   PY_TRY(G, value_truediv(value_int(1), Rc));
-  const Value magnetizing_parts[] = {value_int(0), Xm};
-  PY_TRY(jXm, builtin_complex(magnetizing_parts));
+  PY_TRY(jXm, proc_complex(value_int(0), Xm));
   PY_TRY(B, value_truediv(value_int(1), jXm));
   PY_TRY(Ym, value_add(G, B));
   PY_TRY(I0, value_mul(V1r, Ym));
@@ -298,10 +295,8 @@ PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Va
   PY_TRY(b2_floored, proc_max(b2, value_float(0.0)));
   PY_TRY(b, math_call("sqrt", b2_floored));
   PY_TRY(minus_b, value_neg(b));
-  const Value shunt_parts[] = {p0, minus_b};
-  PY_TRY(ym, builtin_complex(shunt_parts));
-  const Value load_parts[] = {P, Q};
-  PY_TRY(S_load, builtin_complex(load_parts));
+  PY_TRY(ym, proc_complex(p0, minus_b));
+  PY_TRY(S_load, proc_complex(P, Q));
   PY_TRY(s, value_truediv(S_load, sn));
   PY_TRY(flow, xfmr_load_flow(z, ym, s));
   PY_TRY(VI, unpack(flow, 3));
@@ -310,7 +305,7 @@ PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Va
   PY_TRY(I1_conj, call_method(I1, "conjugate", {}));
   PY_TRY(S_in_pu, value_mul(value_int(1), I1_conj));
   PY_TRY(S_in, value_mul(S_in_pu, sn));
-  PY_TRY(S_load_again, builtin_complex(load_parts));
+  PY_TRY(S_load_again, proc_complex(P, Q));
   PY_TRY(S_loss, value_sub(S_in, S_load_again));
 
   PY_TRY(abs_V2, builtin_abs(V2));
@@ -358,8 +353,7 @@ PyResult energy_parallel_transformers_compute(Value S1, Value vk1, Value vkr1, V
   PY_TRY(Z1, value_call(impedance, args1));
   const Value args2[] = {vk2, vkr2, S2};
   PY_TRY(Z2, value_call(impedance, args2));
-  const Value load_parts[] = {P, Q};
-  PY_TRY(S_L, builtin_complex(load_parts));
+  PY_TRY(S_L, proc_complex(P, Q));
   // S_1 = S_L conj(Z_2/(Z_1 + Z_2)), S_2 = S_L conj(Z_1/(Z_1 + Z_2)), the sum formed for each.
   PY_TRY(sum1, value_add(Z1, Z2));
   PY_TRY(ratio1, value_truediv(Z2, sum1));
