@@ -35,9 +35,6 @@
 
 namespace {
 
-// The compute column of a capability that is not built yet: the dispatcher answers "not handled".
-constexpr std::pair<ComputeFn, std::size_t> NOT_BUILT{nullptr, 0};
-
 DispatchInput req(const char* s) { return DispatchInput{s, DefaultKind::Required, 0.0, {}}; }
 DispatchInput opt_none(const char* s) { return DispatchInput{s, DefaultKind::None, 0.0, {}}; }
 DispatchInput opt_float(const char* s, double x) { return DispatchInput{s, DefaultKind::Float, x, {}}; }
@@ -58,8 +55,7 @@ CapabilityRow losses_row(const char* id, std::pair<ComputeFn, std::size_t> compu
   return r;
 }
 
-// Every capability of the model: id, compute function (NOT_BUILT until the capability is built),
-// inputs in the pack's order with the defaults of the optional ones.
+// Every capability of the model: id, compute function, inputs in the pack's order with the defaults of the optional ones.
 const std::vector<CapabilityRow>& capability_table() {
   static const std::vector<CapabilityRow> table = {
       row("energy_actuator_disc", proc_compute<energy_actuator_disc_compute>(), {req("a"), req("rho"), req("D"), req("v")}),

@@ -342,7 +342,10 @@ PyResult energy_parallel_transformers_compute(Value S1, Value vk1, Value vkr1, V
   const Value ratings[] = {S1, S2, V_lv};
   PROC_CHECK(proc_require_positive("the ratings and the voltage", ratings));
   const std::pair<const Value*, const Value*> pairs[] = {{&vk1, &vkr1}, {&vk2, &vkr2}};
-  for (const auto& [vk, vkr] : pairs) {
+  for (const auto& pair : pairs) {
+    // Plain pointers: the checks below capture them, which clang refuses for structured bindings.
+    const Value* vk = pair.first;
+    const Value* vkr = pair.second;
     PY_TRY(ok, proc_all_hold([&] { return value_le(value_int(0), *vkr); }, [&] { return value_lt(*vkr, *vk); },
                              [&] { return value_lt(*vk, value_float(0.5)); }));
     PROC_CHECK(proc_require(ok, "need 0 <= vkr < vk below 50% for each transformer"));
