@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "figure_fixture.h"
+#include "figure_requests.h"
 #include "figure_runner.h"
 #include "figures/entry.h"
 #include "figures/logic.h"
@@ -24,6 +25,7 @@ using figfix::read_json;
 using figfix::g_now;
 using figfix::g_tick;
 using figfix::sweep_pack;
+using figfix::check_requests;
 
 const Json& sweep_rows() {
   static const Json rows = read_json("fixtures/figures/sweeps.json");
@@ -106,45 +108,8 @@ bool kind_case(const Json& row) {
   return choice_case(row) || regime_case(row) || plane_case(row) || roots_case(row) || graph_case(row) || cells_case(row);
 }
 
-// The figure requests of the rows that `pick` selects; how many there were.
-std::size_t check_requests(bool (*pick)(const Json&)) {
-  std::size_t n = 0;
-  for (const Json& row : sweep_rows().items()) {
-    if (row.items()[0].text() != "entry" || !pick(row)) continue;
-    ++n;
-    const std::vector<Json>& f = row.items();
-    SCOPED_TRACE(json_to_text(f[1]) + " " + json_to_text(f[2]) + " budget " + json_to_text(f[3]) + " tick " + json_to_text(f[4]));
-    std::vector<NamedInput> inputs;
-    for (const JsonMember& m : f[2].members()) inputs.push_back(NamedInput{m.first, json_to_input(m.second)});
-    // The base computation as the desktop makes it, with its operation count.
-    g_tick = std::chrono::microseconds(0);
-    const std::uint64_t before = op_budget().counter;
-    SolveOutcome base = solve(sweep_pack(), f[1].text(), inputs);
-    const std::uint64_t ops = op_budget().counter - before;
-    if (base.outcome != "SOLVED") {
-      ADD_FAILURE() << base.message;
-      continue;
-    }
-    EXPECT_EQ(ops, static_cast<std::uint64_t>(*f[5].as_i64()));
-    g_tick = std::chrono::microseconds(*f[4].as_i64());
-    std::optional<std::uint64_t> budget;
-    if (!f[3].is_null()) budget = static_cast<std::uint64_t>(*f[3].as_i64());
-    const auto figs = build_figures(sweep_pack(), f[1].text(), inputs, std::nullopt, budget, std::nullopt,
-                                    CachedResult{base, ops}, [] { return g_now; });
-    const std::vector<Json>& want = f[6].items();
-    EXPECT_EQ(figs.size(), want.size());
-    if (figs.size() != want.size()) continue;
-    for (std::size_t i = 0; i < figs.size(); ++i) {
-      EXPECT_EQ(figs[i].title, want[i].items()[1].text());
-      EXPECT_EQ(figs[i].caption, want[i].items()[3].text());
-      EXPECT_EQ(figs[i].svg, want[i].items()[2].text());
-    }
-  }
-  return n;
-}
-
 TEST(FigureSweepEntry, RequestsFromTranscription) {
-  EXPECT_GE(check_requests([](const Json& r) { return !kind_case(r); }), 10u);
+  EXPECT_GE(check_requests(sweep_rows(), [](const Json& r) { return !kind_case(r); }), 10u);
 }
 
 // A figure kind called by hand after the base computation: the call's inputs, a measured run on
@@ -173,7 +138,7 @@ struct HandCall {
 };
 
 // Which answer holds over a grid of two inputs (an 11 x 11 grid, and a 5 x 5 one on fewer runs).
-TEST(FigureSeveralAnswers, RequestsFromTranscription) { EXPECT_EQ(check_requests(regime_case), 2u); }
+TEST(FigureSeveralAnswers, RequestsFromTranscription) { EXPECT_EQ(check_requests(sweep_rows(), regime_case), 2u); }
 
 // Given axes: a fifth answer abandons the grid, fewer than 8 answered cells or a single answer
 // draw nothing, and blank cells stay blank.
@@ -214,19 +179,19 @@ TEST(FigureSeveralAnswers, GridsOfGivenAxesFromTranscription) {
 
 // The two-entry vectors of a call drawn among its figures (the offset of another unit left out),
 // and the rows of a two-column matrix input coloured by a list answer.
-TEST(FigurePlane, RequestsFromTranscription) { EXPECT_EQ(check_requests(plane_case), 2u); }
+TEST(FigurePlane, RequestsFromTranscription) { EXPECT_EQ(check_requests(sweep_rows(), plane_case), 2u); }
 
 // A weighted edges input with a ringed source and a filled best node.
-TEST(FigureGraph, RequestsFromTranscription) { EXPECT_EQ(check_requests(graph_case), 1u); }
+TEST(FigureGraph, RequestsFromTranscription) { EXPECT_EQ(check_requests(sweep_rows(), graph_case), 1u); }
 
 // A matrix answer beside an edge-list answer, which the graph draws instead.
-TEST(FigureMatrixCells, RequestsFromTranscription) { EXPECT_EQ(check_requests(cells_case), 1u); }
+TEST(FigureMatrixCells, RequestsFromTranscription) { EXPECT_EQ(check_requests(sweep_rows(), cells_case), 1u); }
 
 // The complex answers traced over the first ranked axis, on a full and a small budget.
-TEST(FigureRootLocus, RequestsFromTranscription) { EXPECT_EQ(check_requests(roots_case), 2u); }
+TEST(FigureRootLocus, RequestsFromTranscription) { EXPECT_EQ(check_requests(sweep_rows(), roots_case), 2u); }
 
 // The answer for every choice of a choice or yes/no input (and the inputs passed over).
-TEST(FigureChoices, RequestsFromTranscription) { EXPECT_EQ(check_requests(choice_case), 4u); }
+TEST(FigureChoices, RequestsFromTranscription) { EXPECT_EQ(check_requests(sweep_rows(), choice_case), 4u); }
 
 // The outward search of a whole-steps axis, on a given axis after the base computation.
 TEST(FigureSweepEntry, OutwardSearchFromTranscription) {

@@ -1,6 +1,7 @@
 // Whole figure requests over the fixture capabilities of the figure kinds (fixtures/figures/pack.json),
 // each with its base result cached as the desktop passes it; the worst cases are the 11 x 11 grid
-// of the several-answers figure and the root-locus traces.
+// of the several-answers figure, the root-locus traces, the truth tables of 6 variables, the 10 x 10
+// prefix grid and the 16 + 8 genotype runs.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -26,6 +27,12 @@ const Request kRequests[] = {
     {"fig_vectors", R"({"u": "1, 0", "v": "0.5, 1", "z": "1, 1", "k": 2})"},
     {"fig_roots", R"({"k": 0.5, "c": 1})"},
     {"fig_cells", R"({"a": 1.5})"},
+    {"fig_logic", R"({"f": "x1 xor x2 xor x3", "g": "x4 or x5 -> x6"})"},  // 64 rows per column, two columns
+    {"fig_assign", R"({"s": "a=1, b=0, c=1, d=0, e=1, f=1"})"},
+    {"fig_cross", R"({"mother": "AaBbCcDdEeFfGgHh", "father": "AaBbCcDdEeFfGgHh"})"},  // 16 + 8 runs
+    {"fig_score", R"({"w": "figures of words"})"},
+    {"fig_distance", R"({"s": "kitten on the mat", "t": "sitting on a hat"})"},  // the 10 x 10 grid
+    {"fig_shift", R"({"text": "the quick brown fox jumps over the lazy dog", "key": "key"})"},
 };
 
 void build_fixture_figures(benchmark::State& state, const Request& r) {

@@ -14,12 +14,6 @@
 
 namespace {
 
-const InputDescriptor* descriptor_of(const FigureBase& base, std::string_view name) {
-  for (const InputDescriptor& d : base.descriptors)
-    if (d.symbol == name) return &d;
-  return nullptr;
-}
-
 bool contains(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
 // The element's text: a string's text, or the decimal text of a whole-number JSON number.

@@ -190,12 +190,7 @@ std::optional<FigureProduct> figure_choice_comparison(FigureContext& ctx) {
   if (base.series.empty()) return std::nullopt;
   const SeriesRef& s0 = base.series[0];
   for (const NamedInput& in : *base.inputs) {
-    const InputDescriptor* d = nullptr;
-    for (const InputDescriptor& x : base.descriptors)
-      if (x.symbol == in.name) {
-        d = &x;
-        break;
-      }
+    const InputDescriptor* d = descriptor_of(base, in.name);
     if (d == nullptr || (d->type != "boolean" && d->type != "choice")) continue;
     const std::size_t k = d->choices.size();
     if (k < 2 || k > 12 || runs_left(ctx.run) < k - 1) continue;

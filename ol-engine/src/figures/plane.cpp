@@ -18,12 +18,6 @@ namespace {
 using Matrix = std::vector<std::vector<double>>;
 using Points = std::vector<std::pair<double, double>>;
 
-const InputDescriptor* descriptor_of(const FigureBase& base, std::string_view name) {
-  for (const InputDescriptor& d : base.descriptors)
-    if (d.symbol == name) return &d;
-  return nullptr;
-}
-
 // An input as the coercion reads it by its declared rules.
 struct ReadInput {
   std::size_t position;

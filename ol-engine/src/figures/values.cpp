@@ -322,3 +322,9 @@ std::string bits_to_text(std::uint64_t n, unsigned low, unsigned high) {
   for (unsigned p = high; p > low; --p) s += ((n >> (p - 1)) & 1) ? '1' : '0';
   return s;
 }
+
+const InputDescriptor* descriptor_of(const FigureBase& base, std::string_view name) {
+  for (const InputDescriptor& d : base.descriptors)
+    if (d.symbol == name) return &d;
+  return nullptr;
+}

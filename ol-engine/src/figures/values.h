@@ -48,6 +48,8 @@ std::string series_label(const std::vector<OutputItem>& items, const SeriesRef& 
 // or a vector.
 bool candidate_not_listed(const std::vector<std::string>& listed, const std::vector<InputDescriptor>& descriptors,
                           const SweepAxis& candidate);
+// The first declared input of that symbol, or null.
+const InputDescriptor* descriptor_of(const FigureBase& base, std::string_view name);
 // ---- Labels and value readers of the figure kinds.
 
 // "name" for a whole output, "name[k]" (1-based) for an element.
