@@ -90,3 +90,63 @@ TEST(SearchGlue, TitlesAndTopicsComeFromTheModelIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AskGlue, ValuesAsTheInputFormShowsThem) {
+  struct Case {
+    const char* text;
+    const char* value;
+    const char* unit;
+  };
+  const Case cases[] = {
+      {"3 kg", "3", "kg"},        {"-4.5e3 m/s", "-4.5e3", "m/s"}, {"3kg", "3kg", ""},   {"20 %", "20", "%"},
+      {"  7  ", "7", ""},         {"1e5", "1e5", ""},              {"x 3", "x 3", ""},   {"3e kg", "3e kg", ""},
+      {"+.5 A", "+.5", "A"},      {". m", ". m", ""},               {"2\u00a0V", "2", "V"}, {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    const auto [value, unit] = split_value_and_unit(c.text);
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(unit, c.unit) << c.text;
+  }
+  struct JsonCase {
+    const char* json;
+    const char* value;
+  };
+  const JsonCase values[] = {{"null", ""}, {"true", "true"}, {"2.50", "2.50"}, {"[1, 2, \"x\"]", "1, 2, x"},
+                             {"[[1], 2]", "[[1],2]"}, {"{\"a\": 1}", "{\"a\":1}"}, {"[]", ""}};
+  for (const JsonCase& c : values) EXPECT_EQ(read_input_from_json("n", *json_parse(c.json).value).value, c.value) << c.json;
+}
+
+TEST(AskGlue, QuestionsReadAndNotRead) {
+  EXPECT_EQ(std::get<AskNoReading>(ask_in_words(" \t")).message, EMPTY_QUESTION_MESSAGE);
+  // A documented question: read as its capability with its values, and computed.
+  const AskDisplay read = ask_in_words("  Synchronous speed: f = 60 Hz, poles = 6, n_r = 1150 rpm ");
+  const AskReading& r = std::get<AskReading>(read);
+  EXPECT_EQ(r.hit.key, "energy_synchronous_speed");
+  EXPECT_EQ(r.hit.name, "Synchronous speed, rotor speed and slip of an AC machine");
+  EXPECT_EQ(r.hit.topic, "Machines");
+  EXPECT_GT(r.hit.score, 0.0f);
+  ASSERT_EQ(r.inputs.size(), 3u);
+  EXPECT_EQ(r.inputs[0].name, "f");
+  EXPECT_EQ(r.inputs[0].value, "60");
+  EXPECT_EQ(r.inputs[0].unit, "Hz");
+  EXPECT_EQ(r.inputs[2].value, "6.0");
+  EXPECT_EQ(r.outcome, "SOLVED");
+  EXPECT_TRUE(r.has_answer);
+  EXPECT_TRUE(r.alternatives.empty());
+  EXPECT_FALSE(r.target.has_value());
+  // Documented questions that disagree: the reader's message and its alternatives as suggestions.
+  const AskNoReading amb = std::get<AskNoReading>(ask_in_words("Synchronous speed: f = 50 Hz, poles = 5"));
+  EXPECT_EQ(amb.message.substr(0, 44), "This question matches documented questions o");
+  ASSERT_EQ(amb.suggestions.size(), 1u);
+  EXPECT_EQ(amb.suggestions[0].key, "energy_synchronous_speed");
+  EXPECT_EQ(amb.suggestions[0].score, 0.0f);
+  // A documented negative example: the fixed message and search suggestions.
+  const AskNoReading neg = std::get<AskNoReading>(ask_in_words("Synchronous generator: VL = 480 V, IL = 60 A, pf = 0.8, Xs = 0 ohm"));
+  EXPECT_EQ(neg.message, NO_READING_MESSAGE);
+  EXPECT_FALSE(neg.suggestions.empty());
+  EXPECT_LE(neg.suggestions.size(), 6u);
+}
+
+}  // namespace

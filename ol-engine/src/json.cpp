@@ -81,6 +81,50 @@ std::optional<double> Json::as_f64() const {
   return decimal_to_f64(text_);
 }
 
+void Json::set(std::string_view key, Json value) {
+  for (auto& m : members_)
+    if (m.first == key) {
+      m.second = std::move(value);
+      return;
+    }
+  members_.emplace_back(std::string(key), std::move(value));
+}
+
+std::optional<Json> Json::remove_swap(std::string_view key) {
+  for (std::size_t i = 0; i < members_.size(); ++i) {
+    if (members_[i].first != key) continue;
+    Json v = std::move(members_[i].second);
+    if (i + 1 != members_.size()) members_[i] = std::move(members_.back());
+    members_.pop_back();
+    return v;
+  }
+  return std::nullopt;
+}
+
+bool json_equal(const Json& a, const Json& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case JsonType::Array: {
+      if (a.items().size() != b.items().size()) return false;
+      for (std::size_t i = 0; i < a.items().size(); ++i)
+        if (!json_equal(a.items()[i], b.items()[i])) return false;
+      return true;
+    }
+    case JsonType::Object: {
+      if (a.members().size() != b.members().size()) return false;
+      const auto covered = [](const Json& x, const Json& y) {
+        for (const auto& [k, v] : x.members()) {
+          const Json* w = y.find(k);
+          if (w == nullptr || !json_equal(v, *w)) return false;
+        }
+        return true;
+      };
+      return covered(a, b) && covered(b, a);
+    }
+    default: return a == b;
+  }
+}
+
 bool operator==(const Json& a, const Json& b) {
   if (a.type_ != b.type_) return false;
   switch (a.type_) {

@@ -48,6 +48,11 @@ class Json {
   const Json* find(std::string_view key) const;
   void push(Json item) { items_.push_back(std::move(item)); }
   void add(std::string key, Json value) { members_.emplace_back(std::move(key), std::move(value)); }
+  // Replaces the value of the first member with this key in place, or appends the member.
+  void set(std::string_view key, Json value);
+  // Removes the first member with this key by moving the last member into its place; its value,
+  // or none when there is no such member.
+  std::optional<Json> remove_swap(std::string_view key);
 
   // Where the reader finished reading this value (1-based line and column; 0 when built in code).
   std::uint32_t line() const { return line_; }
@@ -63,6 +68,7 @@ class Json {
   std::optional<std::int64_t> as_i64() const;
   std::optional<double> as_f64() const;
 
+  // Equal kinds and contents, objects member by member in order (numbers by their text).
   friend bool operator==(const Json& a, const Json& b);
 
  private:
@@ -74,6 +80,11 @@ class Json {
   std::vector<Json> items_;
   std::vector<JsonMember> members_;
 };
+
+// Equality of JSON values in which the order of an object's members does not count: objects are
+// equal when they have as many members and every key of each is found in the other with an equal
+// value; numbers compare by their decimal text, everything else as operator==.
+bool json_equal(const Json& a, const Json& b);
 
 struct JsonError {
   std::string message;

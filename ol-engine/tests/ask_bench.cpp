@@ -1,6 +1,7 @@
 // The capability search and the question index over a generated pack of the model's 79
 // capability keys. Each takes the inputs, outputs and texts of the built capabilities in turn and
-// names of its own, so that the vocabulary holds at least 1500 words.
+// names of its own, so that the vocabulary holds at least 1500 words; the pack holds 250
+// documented forms.
 #include <benchmark/benchmark.h>
 
 #include <set>
@@ -9,6 +10,8 @@
 #include "ask/index.h"
 #include "json.h"
 #include "pack/pack.h"
+
+using namespace ask;
 
 namespace {
 
@@ -99,6 +102,25 @@ Json procedure_json(const ProcedureSpec& src, std::string key, WordMaker& words)
                        {"questions", text_list(src.questions)}});
 }
 
+// 250 forms: the built-in forms in turn, each on a generated capability that took the inputs of
+// the form's own capability.
+Json generated_forms(const Pack& built) {
+  Json forms = Json::array();
+  const std::size_t sources = built.procedures.size();
+  for (std::size_t i = 0; forms.items().size() < 250; ++i) {
+    Json form = built.forms[i % built.forms.size()];
+    const Json* key = form.find("key");
+    if (key != nullptr && key->is_string()) {
+      std::size_t src = 0;
+      while (src < sources && built.procedures[src].key != key->text()) ++src;
+      const std::size_t round = (i / built.forms.size()) % (79 / sources);
+      form.set("key", Json::string(kKeys[src + sources * round]));
+    }
+    forms.push(std::move(form));
+  }
+  return forms;
+}
+
 std::string generated_pack_text() {
   const Pack built = std::get<Pack>(load_pack());
   WordMaker words;
@@ -109,7 +131,8 @@ std::string generated_pack_text() {
                            {"version", Json::string("bench")},
                            {"kinds", Json::object()},
                            {"relations", Json::array()},
-                           {"procedures", std::move(procedures)}});
+                           {"procedures", std::move(procedures)},
+                           {"forms", generated_forms(built)}});
   return json_to_text(doc);
 }
 
@@ -120,14 +143,16 @@ const Pack& generated_pack() {
 
 void BM_BuildQuestionIndex79(benchmark::State& state) {
   const Pack& pack = generated_pack();
-  std::size_t words = 0;
+  std::size_t words = 0, forms = 0;
   for (auto _ : state) {
     QuestionIndex ix = build_question_index(pack);
     words = ix.vocabulary.size();
+    forms = ix.forms.size();
     benchmark::DoNotOptimize(ix);
   }
   if (words < 1500) state.SkipWithError("the generated vocabulary is too small");
   state.counters["vocabulary"] = static_cast<double>(words);
+  state.counters["forms"] = static_cast<double>(forms);
 }
 BENCHMARK(BM_BuildQuestionIndex79)->Unit(benchmark::kMillisecond);
 

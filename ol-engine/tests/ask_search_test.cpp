@@ -14,6 +14,8 @@
 #include "ask_fixture.h"
 #include "text.h"
 
+using namespace ask;
+
 using askfix::at;
 using askfix::get;
 

@@ -1,7 +1,5 @@
 // The side panel's search and the top bar's questions in words, as the desktop shows them: the
 // ranked hits of the search box and what a question was read as.
-//
-// Questions in words are not read yet: every question is one that no capability reads.
 #pragma once
 #include <optional>
 #include <string>
@@ -9,6 +7,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "json.h"
 
 // One capability offered to the user.
 struct SearchHit {
@@ -63,5 +63,12 @@ std::vector<SearchHit> hits_from_search_json(std::string_view json, std::size_t 
 // The cache's (query, limit), for tests; none while it is empty.
 std::optional<std::pair<std::string, std::size_t>> search_cache_entry();
 
-// What a question in words is read as.
+// What a question in words is read as: the capability the reader names, with the values it read
+// as the input form shows them, or a message with at most six suggestions.
 AskDisplay ask_in_words(std::string_view question);
+// A read text split into its number and unit when a number is followed by white space
+// ("3 kg" gives 3 and kg; "3kg" stays whole with no unit).
+std::pair<std::string, std::string> split_value_and_unit(std::string_view text);
+// One read input from the reader's inputs object: null empty, booleans and numbers as written, a
+// text split into number and unit, a flat list joined with ", ", anything else as compact JSON.
+ReadInput read_input_from_json(const std::string& name, const Json& value);

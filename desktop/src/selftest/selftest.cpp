@@ -14,6 +14,7 @@
 #include "data/input_rows.h"
 #include "data/model_data.h"
 #include "math/formula.h"
+#include "search/search.h"
 #include "thread.h"
 
 namespace {
@@ -35,10 +36,15 @@ std::string format(const char* fmt, auto... args) {
 
 enum class AskVerdict { ReadAsOwn, OwnAmongAlternatives, Other };
 
-// How an example question is read, against the capability that documents it. The question
-// reader is not part of this build yet, so no question counts as read.
-AskVerdict ask_example_question(std::string_view /*model_id*/, std::string_view /*key*/,
-                                const std::string& /*question*/) {
+// How an example question is read, against the capability that documents it: as that capability,
+// as another with it among the alternatives, or otherwise (no reading counts nothing).
+AskVerdict ask_example_question(std::string_view model_id, std::string_view key, const std::string& question) {
+  const AskDisplay d = ask_in_words(question);
+  const auto* r = std::get_if<AskReading>(&d);
+  if (r == nullptr) return AskVerdict::Other;
+  if (r->hit.model_id == model_id && r->hit.key == key) return AskVerdict::ReadAsOwn;
+  for (const SearchHit& h : r->alternatives)
+    if (h.model_id == model_id && h.key == key) return AskVerdict::OwnAmongAlternatives;
   return AskVerdict::Other;
 }
 

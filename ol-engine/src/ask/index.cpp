@@ -9,6 +9,8 @@
 #include "ask/tokens.h"
 #include "text.h"
 
+namespace ask {
+
 namespace {
 
 std::string underscores_to_spaces(std::string_view s) { return str_replace_all(s, "_", " "); }
@@ -205,6 +207,9 @@ QuestionIndex build_question_index(const Pack& pack) {
     }
   }
 
+  for (const Json& f : pack.forms)
+    if (std::optional<FormTemplate> t = read_form_template(pack, f)) ix.forms.push_back(std::move(*t));
+
   for (const RelationSpec& r : pack.relations)
     for (const RelationSymbol& s : r.symbols) ix.symbols.insert(str_change_case(s.name, false));
   for (const ProcedureSpec& p : pack.procedures)
@@ -249,3 +254,5 @@ std::shared_ptr<const QuestionIndex> shared_question_index(const Pack& pack) {
   cache.slots.push_back(CacheSlot{&pack, fp, index});
   return index;
 }
+
+}  // namespace ask

@@ -13,7 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "ask/forms.h"
 #include "pack/pack.h"
+
+namespace ask {
 
 // Hashing of texts that finds std::string keys from a string_view without a copy.
 struct TextHash {
@@ -59,6 +62,7 @@ struct Posting {
 struct QuestionIndex {
   std::vector<IndexEntry> entries;  // formula relations first, then procedures, each in pack order
   std::vector<std::string> vocabulary;  // every word of every group, in byte order
+  std::vector<FormTemplate> forms;      // the pack's documented forms that read as templates
   std::vector<NameWords> name_words;    // one per entry
   TextMapOf<float> idf;
   TextSet symbols;  // lower-case input and relation symbols
@@ -93,3 +97,5 @@ std::uint64_t pack_fingerprint(const Pack& pack);
 // The index of the pack, from the process-wide cache of at most 64 indexes keyed by the pack's
 // address and a fingerprint of its data; built outside the cache lock on a miss.
 std::shared_ptr<const QuestionIndex> shared_question_index(const Pack& pack);
+
+}  // namespace ask

@@ -17,6 +17,8 @@
 #include "py/repr.h"
 #include "text.h"
 
+namespace ask {
+
 namespace {
 
 constexpr std::size_t kQueryChars = 200;
@@ -161,6 +163,10 @@ std::vector<ScoredEntry> score_terms(const QuestionIndex& ix, const std::vector<
   sort_scored(ix, scored);
   return scored;
 }
+
+}  // namespace ask
+
+using namespace ask;
 
 std::string search_capabilities(const Pack& pack, std::string_view query, std::size_t limit) {
   const std::shared_ptr<const QuestionIndex> held = shared_question_index(pack);

@@ -4,10 +4,15 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include "ask/index.h"
+#include "ask/tokens.h"
+
+namespace ask {
 
 // One index word offered for a query word: 1.0 exact, 0.85 or 0.7 prefix, 0.65 or 0.5 misspelt.
 struct WeightedTerm {
@@ -30,5 +35,10 @@ ExpansionList expand_query_word(const QuestionIndex& index, std::string_view wor
 // Levenshtein distance over characters, or none as soon as a row's least entry exceeds dmax.
 std::optional<std::size_t> edit_distance_within(std::u32string_view a, std::u32string_view b, std::size_t dmax);
 
+// One list per distinct content word of the question's core: the word itself at weight 1.0.
+std::vector<ExpansionList> question_terms(std::span<const AskToken> core);
+
 // The entries with a positive score, best first (equal scores by key in byte order).
 std::vector<ScoredEntry> score_terms(const QuestionIndex& index, const std::vector<ExpansionList>& lists);
+
+}  // namespace ask

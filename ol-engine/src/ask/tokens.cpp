@@ -9,6 +9,8 @@
 #include "num.h"
 #include "text.h"
 
+namespace ask {
+
 namespace {
 
 constexpr std::size_t kCharsRead = 2000;
@@ -266,3 +268,5 @@ std::vector<std::string> text_words(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace ask

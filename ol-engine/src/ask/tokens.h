@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ask {
+
 enum class AskTokenKind : std::uint8_t {
   Word = 0,    // letters, digits and "_", with inner hyphens and apostrophes
   Number = 1,  // a decimal number with its sign, fraction and exponent
@@ -59,3 +61,5 @@ std::string without_apostrophes(std::string_view s);
 bool ask_is_letter(char32_t c);
 bool ask_is_numeric(char32_t c);
 bool ask_is_uppercase(char32_t c);
+
+}  // namespace ask

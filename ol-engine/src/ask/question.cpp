@@ -1,0 +1,123 @@
+// Answering a question in words: documented forms first (a question worded like a documented one
+// is read by position), then the free reading of the best-scored capabilities.
+#include <algorithm>
+
+#include "ask/answer.h"
+#include "ask/ask.h"
+#include "ask/forms.h"
+#include "ask/index.h"
+#include "ask/tokens.h"
+#include "ask/agree.h"
+#include "text.h"
+
+namespace ask {
+
+namespace {
+
+constexpr std::size_t kQuestionChars = 2000;
+constexpr std::size_t kQuestionTokens = 400;
+constexpr std::size_t kFormMatches = 17;
+constexpr std::size_t kQueryWords = 60;
+constexpr std::size_t kSuggestions = 4;
+
+struct FormMatch {
+  const FormTemplate* form;
+  std::vector<NamedInput> inputs;
+};
+
+// Do all matches read the question alike: one target, the same inputs with JSON-equal values?
+bool matches_agree(const std::vector<FormMatch>& matches) {
+  const FormMatch& first = matches[0];
+  for (const FormMatch& m : matches) {
+    if (m.form->target != first.form->target || m.inputs.size() != first.inputs.size()) return false;
+    for (std::size_t i = 0; i < m.inputs.size(); ++i)
+      if (m.inputs[i].name != first.inputs[i].name ||
+          !json_equal(input_value_to_json(m.inputs[i].value), input_value_to_json(first.inputs[i].value)))
+        return false;
+  }
+  return true;
+}
+
+std::optional<Json> documented_answer(const Pack& pack, const QuestionIndex& ix, std::span<const AskToken> core) {
+  std::vector<FormMatch> matches;
+  for (const FormTemplate& f : ix.forms) {
+    std::optional<std::vector<NamedInput>> read = match_form(f, core);
+    if (!read) continue;
+    matches.push_back(FormMatch{&f, std::move(*read)});
+    if (matches.size() == kFormMatches) break;
+  }
+  if (matches.empty()) return std::nullopt;
+  std::vector<std::string> keys;
+  for (const FormMatch& m : matches) keys.push_back(m.form->key.empty() ? "!" + m.form->outcome : m.form->key);
+  if (keys.size() >= 2) {
+    strings_insertion_sort(keys);
+    strings_dedup(keys);
+  }
+  if (keys.size() != 1 || !matches_agree(matches)) {
+    Json a = notice_answer("AMBIGUOUS",
+                           "This question matches documented questions of different capabilities, or reads its values "
+                           "differently: choose one.");
+    std::erase_if(keys, [](const std::string& k) { return k.starts_with("!"); });
+    a.set("alternatives", Json::array(alternatives_list(pack, keys)));
+    a.set("reading", Json::string("form"));
+    return a;
+  }
+  const FormMatch& m = matches[0];
+  if (m.form->key.empty()) {
+    Json a = notice_answer(m.form->outcome.empty() ? "UNRECOGNIZED_FORMAT" : m.form->outcome,
+                           "This documented question is not answered by the package: see the capability's guide for "
+                           "what it computes.");
+    a.set("reading", Json::string("form"));
+    return a;
+  }
+  AskReading reading;
+  reading.key = m.form->key;
+  reading.inputs = named_inputs_clone(m.inputs);
+  reading.target = m.form->target;
+  return build_answer(pack, reading, "form", {});
+}
+
+}  // namespace
+
+std::vector<ExpansionList> question_terms(std::span<const AskToken> core) {
+  std::vector<std::string> taken;
+  for (const AskToken& t : core) {
+    if (t.kind != AskTokenKind::Word) continue;
+    std::string w = normalize_word(without_apostrophes(t.lower));
+    if (is_stop_word(w) || std::find(taken.begin(), taken.end(), w) != taken.end()) continue;
+    taken.push_back(std::move(w));
+    if (taken.size() == kQueryWords) break;
+  }
+  std::vector<ExpansionList> lists;
+  for (std::string& w : taken) lists.push_back(ExpansionList{WeightedTerm{std::move(w), 1.0f}});
+  return lists;
+}
+
+}  // namespace ask
+
+using namespace ask;
+
+Json answer_question(const Pack& pack, std::string_view question) {
+  if (utf8_char_count(question) > kQuestionChars)
+    return notice_answer("INVALID_INPUT", "The question is longer than " + std::to_string(kQuestionChars) + " characters.");
+  const std::vector<AskToken> tokens = tokenize(question);
+  if (tokens.size() >= kQuestionTokens) return notice_answer("INVALID_INPUT", "The question is too long to read.");
+  if (tokens.empty()) return notice_answer("UNRECOGNIZED_FORMAT", "Type a question, e.g. one of the documented examples.");
+  const std::shared_ptr<const QuestionIndex> held = shared_question_index(pack);
+  const QuestionIndex& ix = *held;
+  const auto [start, end] = core_token_range(tokens);
+  const std::span<const AskToken> core(tokens.data() + start, end - start);
+
+  if (std::optional<Json> a = documented_answer(pack, ix, core)) return std::move(*a);
+
+  const std::vector<ScoredEntry> candidates = score_terms(ix, question_terms(core));
+  if (candidates.empty())
+    return notice_answer("UNRECOGNIZED_FORMAT",
+                         "No capability of this model matches these words. Search the capabilities or use one of the "
+                         "documented examples.");
+  Json a = notice_answer("OUT_OF_SCOPE",
+                         "No capability of this model reads this question. Search the capabilities, or use a documented "
+                         "example.");
+  a.set("alternatives", Json::array(alternatives_list(pack, scored_capability_keys(candidates, ix, kSuggestions))));
+  return a;
+}
