@@ -72,7 +72,10 @@ TEST(AppStart, StartRequests) {
       {{}, {}, ViewKind::Home, 0},
       // A question wins over the open request; a blank one is only put into the box.
       {"energy_systems/energy_three_phase_power", "  ", ViewKind::Home, 0},
-      {"energy_systems/energy_three_phase_power", "What is the power?", ViewKind::Home, 0},
+      {"energy_systems/energy_three_phase_power", "Wibble wobble?", ViewKind::Home, 0},
+      // A question read as a capability that it does not complete opens it without computing.
+      {"energy_systems/energy_transformer_tests", "What is the real power of a three-phase load at 400 V?",
+       ViewKind::Capability, 0},
   };
   for (const Case& c : cases) {
     TestApp t;
@@ -92,7 +95,7 @@ TEST(AppStart, QuestionsWithoutAReading) {
   t->ask_text = "  \t ";
   ask_question(*t);  // a blank question changes nothing
   EXPECT_FALSE(t->no_reading);
-  t->ask_text = " How much power does a motor draw? ";
+  t->ask_text = " Wibble wobble flimflam? ";  // no word of any capability
   ask_question(*t);
   ASSERT_TRUE(t->no_reading);
   EXPECT_EQ(t->no_reading->message, NO_READING_MESSAGE);

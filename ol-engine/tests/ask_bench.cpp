@@ -177,4 +177,16 @@ void BM_SearchLongQuery79(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchLongQuery79)->Unit(benchmark::kMicrosecond);
 
+// A question of 40 words with three numbers: read freely by the 12 best candidates, no solve.
+void BM_AnswerFreeQuestion79(benchmark::State& state) {
+  const Pack& pack = generated_pack();
+  const std::string q =
+      "A synchronous generator with a terminal line voltage of 480 V delivers an armature current of 60 A at a "
+      "lagging power factor of 0.8 into a balanced three-phase load; what is the "
+      "internal EMF and power angle of the machine per phase?";
+  answer_question(pack, q);
+  for (auto _ : state) benchmark::DoNotOptimize(answer_question(pack, q));
+}
+BENCHMARK(BM_AnswerFreeQuestion79)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

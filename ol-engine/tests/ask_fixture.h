@@ -68,4 +68,23 @@ inline const Json& get(const Json& v, std::string_view key) {
   return f ? *f : null_value;
 }
 
+// The expected answer holds "(solve)" where the engine's solve decides: the outcome, the message
+// (the name and a full stop when solved) and the answer object, read from the answer itself.
+inline void expect_answer(const Json& got, const Json& want, const std::string& what) {
+  ASSERT_TRUE(got.is_object()) << what;
+  ASSERT_EQ(got.members().size(), want.members().size()) << what << "\n" << json_to_text(got);
+  for (std::size_t k = 0; k < want.members().size(); ++k) {
+    const auto& [key, value] = want.members()[k];
+    EXPECT_EQ(got.members()[k].first, key) << what;
+    if (value.is_string() && value.text() == "(solve)") continue;
+    EXPECT_EQ(got.members()[k].second, value) << what << " key " << key << ": " << json_to_text(got.members()[k].second);
+  }
+  const Json* answer = got.find("answer");
+  if (answer == nullptr || !get(want, "answer").is_string()) return;
+  ASSERT_TRUE(answer->is_object()) << what;
+  EXPECT_EQ(get(got, "outcome"), get(*answer, "outcome")) << what;
+  const std::string message = get(got, "outcome").text() == "SOLVED" ? get(got, "name").text() + "." : get(*answer, "message").text();
+  EXPECT_EQ(get(got, "message").text(), message) << what;
+}
+
 }  // namespace askfix

@@ -183,7 +183,8 @@ QuestionIndex build_question_index(const Pack& pack) {
     ix.idf.emplace(w, std::log(sum));
     ix.vocabulary.push_back(w);
   }
-  strings_insertion_sort(ix.vocabulary);
+  // Byte order, as strings_insertion_sort gives it; the vocabulary is too long for a quadratic sort.
+  std::sort(ix.vocabulary.begin(), ix.vocabulary.end());
 
   ix.postings.resize(ix.vocabulary.size());
   ix.vocabulary_chars.reserve(ix.vocabulary.size());

@@ -92,7 +92,7 @@ std::size_t list_depth(const Json& list) {
   return d;
 }
 
-std::optional<UnitReading> read_unit_after(const std::vector<AskToken>& tokens, std::size_t n, std::size_t i) {
+std::optional<UnitReading> read_unit_after(std::span<const AskToken> tokens, std::size_t n, std::size_t i) {
   static constexpr std::string_view kUnitSymbols = "/^*()\u00b0%-";
   std::string text;
   std::optional<UnitReading> best;

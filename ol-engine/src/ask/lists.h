@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,7 @@ struct UnitReading {
   std::size_t tokens = 0;
   UnitDim unit;
 };
-std::optional<UnitReading> read_unit_after(const std::vector<AskToken>& tokens, std::size_t n, std::size_t i);
+std::optional<UnitReading> read_unit_after(std::span<const AskToken> tokens, std::size_t n, std::size_t i);
 
 bool dims_equal(const DimExponents& a, const DimExponents& b);
 bool is_dimensionless(const DimExponents& d);

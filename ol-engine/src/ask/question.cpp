@@ -1,6 +1,8 @@
 // Answering a question in words: documented forms first (a question worded like a documented one
 // is read by position), then the free reading of the best-scored capabilities.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ask/answer.h"
 #include "ask/ask.h"
@@ -8,6 +10,8 @@
 #include "ask/index.h"
 #include "ask/tokens.h"
 #include "ask/agree.h"
+#include "ask/reading.h"
+#include "ask/words.h"
 #include "text.h"
 
 namespace ask {
@@ -18,7 +22,9 @@ constexpr std::size_t kQuestionChars = 2000;
 constexpr std::size_t kQuestionTokens = 400;
 constexpr std::size_t kFormMatches = 17;
 constexpr std::size_t kQueryWords = 60;
-constexpr std::size_t kSuggestions = 4;
+constexpr std::size_t kCandidatesRead = 12;
+constexpr float kCandidateShare = 0.3f;
+constexpr std::size_t kTracedReadings = 8;
 
 struct FormMatch {
   const FormTemplate* form;
@@ -38,7 +44,8 @@ bool matches_agree(const std::vector<FormMatch>& matches) {
   return true;
 }
 
-std::optional<Json> documented_answer(const Pack& pack, const QuestionIndex& ix, std::span<const AskToken> core) {
+std::optional<Json> documented_answer(const Pack& pack, const QuestionIndex& ix, std::span<const AskToken> tokens,
+                                     std::span<const AskToken> core) {
   std::vector<FormMatch> matches;
   for (const FormTemplate& f : ix.forms) {
     std::optional<std::vector<NamedInput>> read = match_form(f, core);
@@ -74,10 +81,48 @@ std::optional<Json> documented_answer(const Pack& pack, const QuestionIndex& ix,
   reading.key = m.form->key;
   reading.inputs = named_inputs_clone(m.inputs);
   reading.target = m.form->target;
+  if (const ProcedureSpec* p = find_procedure(pack.procedures, reading.key)) reading.target = choose_asked_output(*p, tokens);
   return build_answer(pack, reading, "form", {});
 }
 
+// Reads the best candidates as calls of their procedures, orders the readings and decides.
+Json free_answer(const Pack& pack, const QuestionIndex& ix, std::span<const AskToken> tokens,
+                 const std::vector<ScoredEntry>& candidates) {
+  const std::vector<std::string> notes;
+  std::vector<AskReading> readings = read_candidates(pack, ix, tokens, candidates, notes);
+  const char* debug = std::getenv("OL_ASK_DEBUG");
+  if (debug != nullptr && std::string_view(debug) == "1")
+    for (std::size_t i = 0; i < std::min(readings.size(), kTracedReadings); ++i)
+      std::fprintf(stderr, "%s\n", reading_trace_line(readings[i]).c_str());
+  return decide_answer(pack, ix, readings, candidates, notes);
+}
+
 }  // namespace
+
+std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& ix, std::span<const AskToken> tokens,
+                                        const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes) {
+  std::vector<AskReading> readings;
+  if (candidates.empty()) return readings;
+  const float floor = kCandidateShare * candidates[0].score;
+  for (std::size_t c = 0; c < std::min(candidates.size(), kCandidatesRead); ++c) {
+    if (candidates[c].score < floor) break;
+    const ProcedureSpec* p = find_procedure(pack.procedures, ix.entries[candidates[c].entry].key);
+    if (p == nullptr) continue;
+    AskReading r = choose_target(ix, pack, *p, tokens);
+    r.score = candidates[c].score + r.bonus;
+    for (const std::string& note : notes)
+      if (note.starts_with("the wording")) r.doubts.push_back(note);
+    readings.push_back(std::move(r));
+  }
+  if (readings.size() >= 2) sort_readings(readings);
+  for (const std::string& w : collect_word_pieces(tokens)) {
+    if (!is_contrary_word(w)) continue;
+    for (AskReading& r : readings)
+      r.doubts.push_back("the word '" + w + "' changes the meaning in a way this reader does not read");
+    break;
+  }
+  return readings;
+}
 
 std::vector<ExpansionList> question_terms(std::span<const AskToken> core) {
   std::vector<std::string> taken;
@@ -108,16 +153,12 @@ Json answer_question(const Pack& pack, std::string_view question) {
   const auto [start, end] = core_token_range(tokens);
   const std::span<const AskToken> core(tokens.data() + start, end - start);
 
-  if (std::optional<Json> a = documented_answer(pack, ix, core)) return std::move(*a);
+  if (std::optional<Json> a = documented_answer(pack, ix, tokens, core)) return std::move(*a);
 
   const std::vector<ScoredEntry> candidates = score_terms(ix, question_terms(core));
   if (candidates.empty())
     return notice_answer("UNRECOGNIZED_FORMAT",
                          "No capability of this model matches these words. Search the capabilities or use one of the "
                          "documented examples.");
-  Json a = notice_answer("OUT_OF_SCOPE",
-                         "No capability of this model reads this question. Search the capabilities, or use a documented "
-                         "example.");
-  a.set("alternatives", Json::array(alternatives_list(pack, scored_capability_keys(candidates, ix, kSuggestions))));
-  return a;
+  return free_answer(pack, ix, tokens, candidates);
 }

@@ -250,14 +250,17 @@ std::string without_apostrophes(std::string_view s) {
   return out;
 }
 
-std::vector<std::string> text_words(std::string_view text) {
+namespace {
+
+// The content words of a text, and with `pieces` also the pieces of its hyphenated words.
+std::vector<std::string> word_forms(std::string_view text, bool pieces) {
   std::vector<std::string> out;
   for (const AskToken& t : tokenize(text)) {
     if (t.kind != AskTokenKind::Word) continue;
     const std::string w = without_apostrophes(t.lower);
     std::string nw = normalize_word(w);
     if (!is_stop_word(w) && !is_stop_word(nw)) out.push_back(std::move(nw));
-    if (w.find('-') == std::string::npos) continue;
+    if (!pieces || w.find('-') == std::string::npos) continue;
     std::size_t start = 0;
     for (std::size_t k = 0; k <= w.size(); ++k) {
       if (k < w.size() && w[k] != '-') continue;
@@ -268,5 +271,10 @@ std::vector<std::string> text_words(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::vector<std::string> text_words(std::string_view text) { return word_forms(text, true); }
+std::vector<std::string> content_words(std::string_view text) { return word_forms(text, false); }
 
 }  // namespace ask

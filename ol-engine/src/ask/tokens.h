@@ -52,6 +52,8 @@ std::string normalize_word(std::string_view word);
 // The content words of a text in index form, in order, duplicates kept: word tokens without
 // apostrophes, stop words dropped, plus the pieces of hyphenated words.
 std::vector<std::string> text_words(std::string_view text);
+// text_words without the pieces of hyphenated words.
+std::vector<std::string> content_words(std::string_view text);
 
 // The text with every apostrophe removed.
 std::string without_apostrophes(std::string_view s);

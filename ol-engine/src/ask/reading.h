@@ -1,0 +1,50 @@
+// Reading a question as a call of one procedure capability: the values it writes as assignments,
+// the lists it writes, the numbers it states (placed by the words around them), the choice words,
+// the inputs still needed, the asked output and the reasons the capability may not fit. And the
+// ordering of readings and the choice among them.
+#pragma once
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ask/answer.h"
+#include "ask/index.h"
+#include "ask/tokens.h"
+#include "pack/pack.h"
+
+namespace ask {
+
+// A reading of a procedure capability (its doubts are the reasons it does not fit; its unread
+// count the stated values it does not place).
+using CapabilityReading = AskReading;
+
+CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
+                                std::span<const AskToken> tokens);
+
+// Score descending, equal scores by key in byte order; stable.
+void sort_readings(std::vector<AskReading>& readings);
+// Keeps, in order, the readings whose key is that of one of the formula capabilities.
+void retain_readings_of(std::vector<AskReading>& readings, const std::vector<RelationSpec>& relations);
+// The normalised phrase words of the meaning of the reading's target output; none without them.
+std::optional<std::vector<std::string>> target_phrase_words(const Pack& pack, const AskReading& reading);
+// The complete readings after the best complete one that come close to it (1.2 times its score,
+// or 2 times when they ask for the same output).
+std::vector<const AskReading*> alternative_readings(const Pack& pack, const AskReading& best,
+                                                    std::span<const AskReading* const> rest);
+
+// The answer made of the ordered readings of a question (none: out of scope, with the first four
+// candidates as alternatives); `notes` go into the out-of-scope message.
+Json decide_answer(const Pack& pack, const QuestionIndex& index, const std::vector<AskReading>& readings,
+                   const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes);
+
+// The readings of the best candidates (at most 12, none below 0.3 times the best score), each
+// with its bonus added and the notes that begin with "the wording" as doubts; ordered, and every
+// reading doubted for the first contrary word ("not", "dont" ...) of the question.
+std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& index, std::span<const AskToken> tokens,
+                                        const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes);
+
+// One line of the reader's trace for a reading.
+std::string reading_trace_line(const AskReading& reading);
+
+}  // namespace ask

@@ -1,0 +1,401 @@
+#include "ask/words.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "text.h"
+
+namespace ask {
+
+namespace {
+
+template <std::size_t N>
+bool in_table(const std::array<std::string_view, N>& table, std::string_view w) {
+  for (std::string_view t : table)
+    if (t.size() == w.size() && t == w) return true;
+  return false;
+}
+
+constexpr std::array<std::string_view, 55> kConnectors = {
+    "given", "with", "when", "if", "where", "using", "that", "which", "whose", "assuming", "for", "from", "of", "in",
+    "at", "to", "by", "on", "after", "before", "under", "between", "while", "as", "than", "and", "or", "is", "are",
+    "was", "were", "be", "will", "does", "do", "would", "should", "can", "could", "must", "has", "have", "had",
+    "about", "around", "over", "across", "among", "within", "per", "versus", "vs", "into", "onto", "through"};
+constexpr std::array<std::string_view, 50> kYesNoLeads = {
+    "verify", "check", "show", "prove", "decide", "test", "confirm", "is", "are", "does", "do", "can", "will",
+    "would", "should", "could", "if", "given", "suppose", "assume", "consider", "let", "use", "using", "with", "for",
+    "in", "a", "an", "there", "we", "i", "you", "they", "it", "here", "this", "that", "these", "those", "imagine",
+    "assess", "tell", "say", "on", "at", "after", "when", "two", "three"};
+constexpr std::array<std::string_view, 14> kQuestionVerbs = {
+    "how", "what", "find", "give", "which", "state", "obtain", "compute", "express", "predict", "estimate",
+    "evaluate", "calculate", "determine"};
+constexpr std::array<std::string_view, 29> kFillers = {
+    "a", "an", "is", "be", "are", "was", "the", "its", "new", "were", "this", "that", "will", "much", "many", "their",
+    "these", "would", "value", "exact", "total", "values", "needed", "required", "expected", "resulting", "numerical",
+    "approximate", "corresponding"};
+constexpr std::array<std::string_view, 5> kQualifierPrepositions = {"of", "in", "for", "about", "around"};
+constexpr std::array<std::string_view, 10> kQualifierSkips = {"a", "an", "of", "the", "its",
+                                                               "for", "this", "each", "these", "their"};
+constexpr std::array<std::string_view, 26> kListingWords = {
+    "set", "data", "list", "item", "value", "given", "score", "point", "these", "those", "above", "below", "entry",
+    "group", "sample", "number", "series", "result", "figure", "record", "dataset", "reading", "following",
+    "collection", "observation", "measurement"};
+constexpr std::array<std::string_view, 30> kArithmeticWords = {
+    "divided", "divide", "ratio", "times", "plus", "minus", "multiplied", "multiply", "product", "squared",
+    "square", "root", "twice", "double", "triple", "half", "adding", "add", "subtract", "subtracting",
+    "difference", "quotient", "reciprocal", "inverse", "percent", "percentage", "fraction", "proportion", "total",
+    "combined"};
+constexpr std::array<std::string_view, 27> kContraryWords = {
+    "no", "not", "nor", "cant", "dont", "isnt", "wont", "omit", "never", "arent", "except", "ignore", "rather",
+    "cannot", "doesnt", "without", "neither", "instead", "neglect", "ignoring", "shouldnt", "omitting", "excluding",
+    "clockwise", "neglecting", "anticlockwise", "counterclockwise"};
+
+bool is_filler(std::string_view w) { return in_table(kFillers, w); }
+
+// Pieces of a text between every separator, empty ones included.
+std::vector<std::string_view> split_all(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= s.size(); ++k) {
+    if (k < s.size() && s[k] != sep) continue;
+    out.push_back(s.substr(start, k - start));
+    start = k + 1;
+  }
+  return out;
+}
+
+bool sentence_end(const AskToken& t) {
+  return t.kind == AskTokenKind::Symbol && !t.text.empty() && std::string_view(".?!;").find(t.text) != std::string_view::npos;
+}
+
+bool context_stop_mark(const AskToken& t) {
+  return !t.text.empty() && std::string_view(".?!;,").find(t.text) != std::string_view::npos;
+}
+
+// The output's words for the asked-output choice: text_words of its meaning, the normalised
+// non-empty pieces of its lower-case symbol and the whole normalised symbol.
+WordSet output_words(const OutputSpec& o, bool with_pieces) {
+  WordSet s;
+  for (std::string& w : text_words(o.meaning)) s.insert(std::move(w));
+  const std::string lower = str_change_case(o.symbol, false);
+  if (with_pieces)
+    for (std::string_view p : split_all(lower, '_'))
+      if (!p.empty()) s.insert(normalize_word(p));
+  s.insert(normalize_word(lower));
+  return s;
+}
+
+}  // namespace
+
+bool is_connector_word(std::string_view w) { return in_table(kConnectors, w); }
+bool is_yes_no_lead_word(std::string_view w) { return in_table(kYesNoLeads, w); }
+bool is_question_verb(std::string_view w) { return in_table(kQuestionVerbs, w); }
+bool is_listing_word(std::string_view w) { return in_table(kListingWords, w); }
+bool is_arithmetic_word(std::string_view w) { return in_table(kArithmeticWords, w); }
+bool is_contrary_word(std::string_view w) { return in_table(kContraryWords, w); }
+
+std::vector<std::string> collect_word_pieces(std::span<const AskToken> tokens) {
+  std::vector<std::string> out;
+  for (const AskToken& t : tokens) {
+    if (t.kind != AskTokenKind::Word) continue;
+    for (std::string_view p : split_all(t.lower, '-'))
+      if (!p.empty()) out.push_back(without_apostrophes(p));
+  }
+  return out;
+}
+
+WordSet word_set_from_words(std::vector<std::string> words) {
+  WordSet s;
+  for (std::string& w : words) s.insert(std::move(w));
+  return s;
+}
+
+WordSet input_word_set(const InputSpec& input) {
+  WordSet s = word_set_from_words(content_words(input.meaning));
+  const std::string lower = str_change_case(input.symbol, false);
+  for (std::string_view p : split_all(lower, '_'))
+    if (!p.empty()) s.insert(normalize_word(p));
+  return s;
+}
+
+std::vector<std::string> symbol_phrase_words(std::string_view text) {
+  std::string t = str_change_case(text, false);
+  std::replace(t.begin(), t.end(), '-', ' ');
+  std::replace(t.begin(), t.end(), '_', ' ');
+  return collect_word_pieces(tokenize(t));
+}
+
+std::vector<std::string> split_normalized_words(std::string_view text, char separator) {
+  std::vector<std::string> out;
+  for (std::string_view p : split_all(text, separator)) out.push_back(normalize_word(p));
+  return out;
+}
+
+WordSet significant_word_set(std::string_view text) {
+  WordSet s;
+  for (std::string& w : content_words(text))
+    if (utf8_char_count(w) >= 3 && w.find('-') == std::string::npos && !is_listing_word(w)) s.insert(std::move(w));
+  return s;
+}
+
+void insert_significant_word(WordSet& set, std::string_view word) {
+  std::string n = normalize_word(word);
+  if (is_stop_word(n) || is_listing_word(n)) return;
+  set.insert(std::move(n));
+}
+
+std::optional<std::string> next_significant_word(const std::vector<std::string>& words, const WordSet& exclude) {
+  for (const std::string& w : words)
+    if (utf8_char_count(w) >= 3 && !is_stop_word(w) && !is_listing_word(w) && !exclude.contains(w)) return w;
+  return std::nullopt;
+}
+
+std::size_t shared_word_count(const WordSet& a, const WordSet& b) {
+  std::size_t n = 0;
+  for (const std::string& w : a) n += b.contains(w);
+  return n;
+}
+
+QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size_t start, std::size_t end) {
+  QuantityPhrase q;
+  const std::size_t limit = std::min(tokens.size(), end);
+  std::size_t i = start;
+  while (i < limit) {
+    const AskToken& t = tokens[i];
+    if (t.kind != AskTokenKind::Word) {
+      if (!q.words.empty()) break;
+      if (t.kind == AskTokenKind::Number || t.text == "'" || t.text == "%") {
+        ++i;
+        continue;
+      }
+      break;
+    }
+    std::string w = without_apostrophes(t.lower);
+    if (q.words.empty() && is_filler(w)) {
+      ++i;
+      continue;
+    }
+    if (!q.words.empty() && is_connector_word(w)) break;
+    q.words.push_back(std::move(w));
+    ++i;
+    if (q.words.size() == 8) break;
+  }
+  if (i < limit && in_table(kQualifierPrepositions, tokens[i].lower)) {
+    ++i;
+    while (i < limit && q.qualifier.size() < 6) {
+      const AskToken& t = tokens[i];
+      if (t.kind != AskTokenKind::Word) break;
+      std::string w = without_apostrophes(t.lower);
+      if (!in_table(kQualifierSkips, w)) {
+        if (is_connector_word(w)) break;
+        q.qualifier.push_back(std::move(w));
+      }
+      ++i;
+    }
+  }
+  return q;
+}
+
+std::pair<std::size_t, std::size_t> question_verb_span(std::span<const AskToken> tokens) {
+  const std::size_t n = tokens.size();
+  if (n == 0) return {0, 0};
+  std::size_t v = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (tokens[i].kind == AskTokenKind::Word && is_question_verb(tokens[i].lower)) v = i;
+  std::size_t end = n;
+  for (std::size_t j = v + 1; j < n; ++j)
+    if (sentence_end(tokens[j])) {
+      end = j;
+      break;
+    }
+  return {v, end};
+}
+
+std::vector<std::string> asked_phrase_words(std::span<const AskToken> tokens) {
+  if (tokens.empty()) return {};
+  const auto [v, end] = question_verb_span(tokens);
+  if (tokens[v].kind == AskTokenKind::Word && is_question_verb(tokens[v].lower))
+    return quantity_phrase_words(tokens, v + 1, end).words;
+  if (tokens[0].kind != AskTokenKind::Word || is_yes_no_lead_word(tokens[0].lower)) return {};
+  return quantity_phrase_words(tokens, 0, end).words;
+}
+
+std::vector<std::string> phrase_words_of(std::string_view text) {
+  const std::vector<AskToken> t = tokenize(text);
+  return quantity_phrase_words(t, 0, t.size()).words;
+}
+
+std::vector<std::size_t> find_output_by_head_word(const std::vector<OutputSpec>& outputs, std::string_view word) {
+  std::vector<std::size_t> out;
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const std::vector<std::string> p = phrase_words_of(outputs[k].meaning);
+    if (!p.empty() && normalize_word(p.back()) == word) {
+      out.push_back(k);
+      continue;
+    }
+    const std::string lower = str_change_case(outputs[k].symbol, false);
+    for (std::string_view piece : split_all(lower, '_'))
+      if (normalize_word(piece) == word) {
+        out.push_back(k);
+        break;
+      }
+  }
+  return out;
+}
+
+std::vector<std::string> split_hyphen_words(const std::vector<std::string>& words) {
+  std::vector<std::string> out;
+  for (const std::string& w : words) {
+    out.push_back(normalize_word(w));
+    if (w.find('-') == std::string::npos) continue;
+    for (std::string_view p : split_all(w, '-'))
+      if (!p.empty()) out.push_back(normalize_word(p));
+  }
+  return out;
+}
+
+std::optional<std::string> choose_asked_output(const ProcedureSpec& proc, std::span<const AskToken> tokens) {
+  const std::vector<OutputSpec>& outputs = proc.outputs;
+  if (outputs.empty()) return std::nullopt;
+  const std::vector<std::string> asked = split_hyphen_words(asked_phrase_words(tokens));
+  std::optional<std::string> head;
+  if (asked.size() == 1) {
+    head = asked[0];
+  } else {
+    for (auto it = asked.rbegin(); it != asked.rend(); ++it)
+      if (utf8_char_count(*it) >= 2) {
+        head = *it;
+        break;
+      }
+  }
+  if (head) {
+    std::vector<std::size_t> cands = find_output_by_head_word(outputs, *head);
+    if (cands.empty())
+      for (std::size_t k = 0; k < outputs.size(); ++k) cands.push_back(k);
+    std::optional<std::size_t> best_count;
+    std::vector<const std::string*> best;
+    for (std::size_t k : cands) {
+      const WordSet s = output_words(outputs[k], true);
+      if (!s.contains(*head)) continue;
+      std::size_t count = 0;
+      for (const std::string& a : asked) count += s.contains(a);
+      if (!best_count || count > *best_count) best_count = count, best.clear();
+      if (count == *best_count) best.push_back(&outputs[k].symbol);
+    }
+    if (best_count) return best.size() == 1 ? std::optional<std::string>(*best[0]) : std::nullopt;
+    const std::vector<std::string> name = phrase_words_of(proc.name);
+    if (!name.empty() && normalize_word(name.back()) == *head) {
+      for (const OutputSpec& o : outputs)
+        if (o.symbol == proc.primary) return proc.primary;
+      if (outputs.size() == 1) return outputs[0].symbol;
+    }
+    return std::nullopt;
+  }
+  const auto [v, end] = question_verb_span(tokens);
+  WordSet q;
+  for (std::size_t i = v; i < end; ++i) {
+    if (tokens[i].kind != AskTokenKind::Word) continue;
+    std::string w = normalize_word(without_apostrophes(tokens[i].lower));
+    if (!is_stop_word(w) && !is_listing_word(w)) q.insert(std::move(w));
+  }
+  std::vector<std::pair<std::size_t, const std::string*>> overlaps;
+  for (const OutputSpec& o : outputs) overlaps.emplace_back(shared_word_count(q, output_words(o, false)), &o.symbol);
+  if (overlaps.size() == 1) return overlaps[0].first > 0 ? std::optional<std::string>(*overlaps[0].second) : std::nullopt;
+  std::stable_sort(overlaps.begin(), overlaps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (overlaps[0].first > 0 && overlaps[0].first > overlaps[1].first) return *overlaps[0].second;
+  return std::nullopt;
+}
+
+std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::size_t i, std::size_t k) {
+  std::vector<ContextWord> out;
+  auto take = [&](const AskToken& t, float weight) {
+    for (std::string_view p : split_all(t.lower, '-')) {
+      std::string w = normalize_word(without_apostrophes(p));
+      if (!is_stop_word(w)) out.push_back(ContextWord{std::move(w), weight});
+    }
+  };
+  // Returns false when the walk stops at this token.
+  auto step = [&](const AskToken& t, std::size_t& taken, auto weight_of) {
+    if (t.kind == AskTokenKind::Word) {
+      if (t.lower == "and") return false;
+      ++taken;
+      take(t, weight_of(taken));
+      return true;
+    }
+    if (t.kind == AskTokenKind::Symbol) return !context_stop_mark(t);
+    return false;
+  };
+  std::size_t taken = 0;
+  for (std::size_t j = i; j-- > 0 && taken < 6;)
+    if (!step(tokens[j], taken, [](std::size_t n) { return n <= 2 ? 1.0f : 0.8f; })) break;
+  taken = 0;
+  for (std::size_t j = i + k + 1; j < tokens.size() && taken < 3; ++j)
+    if (!step(tokens[j], taken, [](std::size_t n) { return n == 1 ? 1.5f : 0.5f; })) break;
+  return out;
+}
+
+float context_score(const std::vector<ContextWord>& words, const WordSet& set, const TextMapOf<float>& weights) {
+  float score = 0.0f;
+  if (words.empty() || set.empty()) return score;
+  std::vector<std::string_view> counted;
+  for (const ContextWord& c : words) {
+    if (!set.contains(c.word) || std::find(counted.begin(), counted.end(), c.word) != counted.end()) continue;
+    counted.push_back(c.word);
+    float factor = 1.0f;
+    if (auto it = weights.find(c.word); it != weights.end())
+      factor = std::isnan(it->second) ? 0.5f : std::max(it->second, 0.5f);
+    const float add = factor * c.weight;
+    score += add;
+  }
+  return score;
+}
+
+ScoreAssignment assign_by_score(const std::vector<std::vector<float>>& m, std::size_t rows, float ratio) {
+  ScoreAssignment out;
+  const std::size_t cols = m.empty() ? 0 : m[0].size();
+  std::vector<bool> row_free(rows, true), col_free(cols, true), row_barred(rows, false), col_barred(cols, false);
+  if (rows > 0 && cols > 0) {
+    for (std::size_t round = 0; round < rows + cols; ++round) {
+      std::optional<std::pair<std::size_t, std::size_t>> best;
+      float best_score = 0.0f;
+      for (std::size_t r = 0; r < rows; ++r) {
+        if (!row_free[r] || row_barred[r]) continue;
+        for (std::size_t c = 0; c < cols; ++c) {
+          if (!col_free[c] || col_barred[c]) continue;
+          const float x = m[r][c];
+          if (x > 0.0f && (!best || x > best_score)) best = std::pair(r, c), best_score = x;
+        }
+      }
+      if (!best) break;
+      const auto [r, c] = *best;
+      float row_rival = 0.0f, col_rival = 0.0f;
+      for (std::size_t cc = 0; cc < cols; ++cc)
+        if (cc != c && m[r][cc] > row_rival) row_rival = m[r][cc];
+      for (std::size_t rr = 0; rr < rows; ++rr)
+        if (rr != r && m[rr][c] > col_rival) col_rival = m[rr][c];
+      const float row_bar = row_rival * ratio, col_bar = col_rival * ratio;
+      if (row_bar > best_score) {
+        row_barred[r] = true;
+      } else if (col_bar > best_score) {
+        col_barred[c] = true;
+      } else {
+        row_free[r] = col_free[c] = false;
+        out.pairs.emplace_back(r, c);
+      }
+    }
+  }
+  for (std::size_t r = 0; r < rows; ++r)
+    if (row_free[r]) out.free_rows.push_back(r);
+  for (std::size_t c = 0; c < cols; ++c)
+    if (col_free[c]) out.free_columns.push_back(c);
+  return out;
+}
+
+float significant_weight(const QuestionIndex& index) {
+  const float n = static_cast<float>(index.entries.size());
+  const float ratio = n / 15.0f;
+  const float sum = ratio + 1.0f;
+  return std::log(sum);
+}
+
+}  // namespace ask

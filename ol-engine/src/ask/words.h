@@ -1,0 +1,78 @@
+// The free reader's words: its word tables, word sets built from inputs and texts, the phrases
+// that name quantities and the asked quantity, the output a question asks for, the words around a
+// stated value with their weights, and the one-to-one assignment of values to inputs by score.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ask/index.h"
+#include "ask/tokens.h"
+#include "pack/pack.h"
+
+namespace ask {
+
+using WordSet = TextSet;
+
+bool is_connector_word(std::string_view w);
+bool is_yes_no_lead_word(std::string_view w);
+bool is_question_verb(std::string_view w);
+bool is_listing_word(std::string_view w);
+bool is_arithmetic_word(std::string_view w);
+bool is_contrary_word(std::string_view w);
+
+// Word tokens' lower-case texts split at "-", empty pieces dropped, apostrophes removed.
+std::vector<std::string> collect_word_pieces(std::span<const AskToken> tokens);
+WordSet word_set_from_words(std::vector<std::string> words);
+// The content words of the input's meaning and the normalised pieces of its symbol split at "_".
+WordSet input_word_set(const InputSpec& input);
+// Lower case, "-" and "_" as blanks, tokenised, word pieces.
+std::vector<std::string> symbol_phrase_words(std::string_view text);
+// Every piece between separators (empty ones too), normalised.
+std::vector<std::string> split_normalized_words(std::string_view text, char separator);
+// Content words of at least 3 characters, without "-", not listing words.
+WordSet significant_word_set(std::string_view text);
+void insert_significant_word(WordSet& set, std::string_view word);
+// The first word of at least 3 characters that is no stop or listing word and not excluded.
+std::optional<std::string> next_significant_word(const std::vector<std::string>& words, const WordSet& exclude);
+std::size_t shared_word_count(const WordSet& a, const WordSet& b);
+
+struct QuantityPhrase {
+  std::vector<std::string> words;      // at most 8
+  std::vector<std::string> qualifier;  // at most 6
+};
+QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size_t start, std::size_t end);
+// (the last question verb, the end of its sentence).
+std::pair<std::size_t, std::size_t> question_verb_span(std::span<const AskToken> tokens);
+std::vector<std::string> asked_phrase_words(std::span<const AskToken> tokens);
+// The positions of the outputs a word names: by the head word of the meaning or a symbol piece.
+std::vector<std::size_t> find_output_by_head_word(const std::vector<OutputSpec>& outputs, std::string_view word);
+// The phrase words of a whole text.
+std::vector<std::string> phrase_words_of(std::string_view text);
+std::vector<std::string> split_hyphen_words(const std::vector<std::string>& words);
+// The output a question asks for, or none when its words do not single one out.
+std::optional<std::string> choose_asked_output(const ProcedureSpec& procedure, std::span<const AskToken> tokens);
+
+struct ContextWord {
+  std::string word;
+  float weight;
+};
+// Up to 6 words before the value (1.0, 1.0, then 0.8) and 3 after its unit (1.5, 0.5, 0.5).
+std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::size_t i, std::size_t k);
+float context_score(const std::vector<ContextWord>& words, const WordSet& set, const TextMapOf<float>& weights);
+
+struct ScoreAssignment {
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  std::vector<std::size_t> free_rows, free_columns;
+};
+ScoreAssignment assign_by_score(const std::vector<std::vector<float>>& matrix, std::size_t rows, float ratio);
+
+// ln(N / 15 + 1) in 32-bit floats: the weight of a word that is significant in the index.
+float significant_weight(const QuestionIndex& index);
+
+}  // namespace ask

@@ -1,0 +1,211 @@
+// The free reading of questions against fixtures/ask_free.json (a CPython transcription,
+// gen_ask_free.py): every reading of every candidate, the trace lines and the answers over the
+// built-in pack and fixtures/ask_free_pack.json; the asked output; assignments by score; the
+// decision among readings; and tables of the word and phrase rules.
+#include <cstdlib>
+
+#include "ask/agree.h"
+#include "ask/ask.h"
+#include "ask/forms.h"
+#include "ask/reading.h"
+#include "ask/search.h"
+#include "ask/words.h"
+#include "ask_fixture.h"
+
+using namespace ask;
+using askfix::at;
+using askfix::get;
+
+namespace {
+
+const Json& fixture() {
+  static const Json j = askfix::read_json("fixtures/ask_free.json");
+  return j;
+}
+
+const Pack& test_pack() {
+  static const Pack& p = askfix::fixture_pack("ask_free_pack.json");
+  return p;
+}
+
+std::vector<std::string> strings(const Json& a) {
+  std::vector<std::string> out;
+  for (const Json& s : a.items()) out.push_back(s.text());
+  return out;
+}
+
+float hex_f32(const Json& v) { return static_cast<float>(askfix::hex_f64(v)); }
+
+void expect_reading(const AskReading& got, const Json& want, const std::string& what) {
+  EXPECT_EQ(got.key, get(want, "key").text()) << what;
+  const auto& inputs = get(want, "inputs").items();
+  ASSERT_EQ(got.inputs.size(), inputs.size()) << what << " " << got.key;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    EXPECT_EQ(got.inputs[i].name, at(inputs[i], 0).text()) << what;
+    EXPECT_EQ(input_value_to_json(got.inputs[i].value), at(inputs[i], 1))
+        << what << " " << got.inputs[i].name << ": " << json_to_text(input_value_to_json(got.inputs[i].value));
+  }
+  EXPECT_EQ(got.needs, strings(get(want, "needs"))) << what << " " << got.key;
+  EXPECT_EQ(got.doubts, strings(get(want, "doubts"))) << what << " " << got.key;
+  EXPECT_EQ(got.target.value_or("(none)"), get(want, "target").is_null() ? "(none)" : get(want, "target").text()) << what;
+  EXPECT_EQ(got.unread, static_cast<std::size_t>(*get(want, "unread").as_i64())) << what << " " << got.key;
+  EXPECT_EQ(got.bonus, hex_f32(get(want, "bonus"))) << what << " " << got.key;
+  EXPECT_EQ(got.score, hex_f32(get(want, "score"))) << what << " " << got.key;
+}
+
+TEST(AskFree, ReadingsTracesAndAnswers) {
+  for (const char* name : {"builtin", "test"}) {
+    const Pack& pack = std::string(name) == "builtin" ? askfix::builtin_pack() : test_pack();
+    const std::shared_ptr<const QuestionIndex> ix = shared_question_index(pack);
+    for (const Json& row : get(fixture(), name).items()) {
+      const std::string& q = get(row, "q").text();
+      const std::string what = std::string(name) + " '" + q.substr(0, 70) + "'";
+      askfix::expect_answer(answer_question(pack, q), get(row, "answer"), what);
+      if (get(row, "readings").is_null()) continue;
+      const std::vector<AskToken> tokens = tokenize(q);
+      const auto [s, e] = core_token_range(tokens);
+      const std::vector<ScoredEntry> cands =
+          score_terms(*ix, question_terms(std::span<const AskToken>(tokens.data() + s, e - s)));
+      const std::vector<AskReading> readings = read_candidates(pack, *ix, tokens, cands, {});
+      const auto& want = get(row, "readings").items();
+      ASSERT_EQ(readings.size(), want.size()) << what;
+      for (std::size_t i = 0; i < want.size(); ++i) expect_reading(readings[i], want[i], what);
+      const auto& trace = get(row, "trace").items();
+      for (std::size_t i = 0; i < trace.size(); ++i) EXPECT_EQ(reading_trace_line(readings[i]), trace[i].text()) << what;
+    }
+  }
+}
+
+TEST(AskFree, AskedOutputs) {
+  const Pack& pack = askfix::builtin_pack();
+  for (const Json& row : get(fixture(), "asked").items()) {
+    const std::vector<AskToken> tokens = tokenize(at(row, 0).text());
+    for (const Json& p : at(row, 1).items()) {
+      const ProcedureSpec* proc = find_procedure(pack.procedures, at(p, 0).text());
+      ASSERT_NE(proc, nullptr);
+      const std::optional<std::string> got = choose_asked_output(*proc, tokens);
+      EXPECT_EQ(got.value_or("(none)"), at(p, 1).is_null() ? "(none)" : at(p, 1).text()) << at(row, 0).text() << " " << proc->key;
+    }
+  }
+}
+
+TEST(AskFree, AssignmentsByScore) {
+  for (const Json& row : get(fixture(), "assignments").items()) {
+    std::vector<std::vector<float>> m;
+    for (const Json& r : get(row, "matrix").items()) {
+      m.emplace_back();
+      for (const Json& x : r.items()) m.back().push_back(x.is_null() ? std::nanf("") : static_cast<float>(*x.as_f64()));
+    }
+    const ScoreAssignment a = assign_by_score(m, m.size(), static_cast<float>(*get(row, "ratio").as_f64()));
+    std::string got = "[[";
+    for (std::size_t i = 0; i < a.pairs.size(); ++i)
+      got += (i ? ",[" : "[") + std::to_string(a.pairs[i].first) + "," + std::to_string(a.pairs[i].second) + "]";
+    auto list = [](const std::vector<std::size_t>& v) {
+      std::string s = "[";
+      for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + std::to_string(v[i]);
+      return s + "]";
+    };
+    got += "]," + list(a.free_rows) + "," + list(a.free_columns) + "]";
+    EXPECT_EQ(got, json_to_text(get(row, "result"))) << json_to_text(get(row, "matrix"));
+  }
+}
+
+TEST(AskFree, DecisionsAmongReadings) {
+  const Pack& pack = test_pack();
+  const std::shared_ptr<const QuestionIndex> ix = shared_question_index(pack);
+  std::vector<ScoredEntry> cands;
+  for (std::uint32_t k = 0; k < ix->entries.size(); ++k) cands.push_back(ScoredEntry{k, 1.0f});
+  for (const Json& row : get(fixture(), "decisions").items()) {
+    std::vector<AskReading> readings;
+    for (const Json& r : get(row, "readings").items()) {
+      AskReading rd;
+      rd.key = get(r, "key").text();
+      for (const Json& in : get(r, "inputs").items()) rd.inputs.push_back(NamedInput{at(in, 0).text(), json_to_input(at(in, 1))});
+      rd.needs = strings(get(r, "needs"));
+      if (!get(r, "target").is_null()) rd.target = get(r, "target").text();
+      rd.score = hex_f32(get(r, "score"));
+      readings.push_back(std::move(rd));
+    }
+    askfix::expect_answer(decide_answer(pack, *ix, readings, cands, {}), get(row, "answer"), get(row, "what").text());
+  }
+}
+
+TEST(AskFree, DebugTraceOnlyForOne) {
+  const Pack& pack = askfix::builtin_pack();
+  const char* q = "What is the power?";
+  auto lines = [&](const char* value) {
+    if (value == nullptr) {
+      unsetenv("OL_ASK_DEBUG");
+    } else {
+      setenv("OL_ASK_DEBUG", value, 1);
+    }
+    testing::internal::CaptureStderr();
+    answer_question(pack, q);
+    const std::string err = testing::internal::GetCapturedStderr();
+    unsetenv("OL_ASK_DEBUG");
+    return static_cast<std::size_t>(std::count(err.begin(), err.end(), '\n'));
+  };
+  const std::size_t traced = lines("1");
+  EXPECT_GT(traced, 0u);
+  EXPECT_LE(traced, 8u);
+  EXPECT_EQ(lines("true"), 0u);
+  EXPECT_EQ(lines("01"), 0u);
+  EXPECT_EQ(lines(nullptr), 0u);
+  // A documented question is answered from its form: no trace.
+  setenv("OL_ASK_DEBUG", "1", 1);
+  testing::internal::CaptureStderr();
+  answer_question(pack, get(pack.forms[0], "q").text());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  unsetenv("OL_ASK_DEBUG");
+}
+
+TEST(AskWords, PiecesSetsAndPhrases) {
+  EXPECT_EQ(collect_word_pieces(tokenize("far-wake speed rotor's 3-4")),
+            (std::vector<std::string>{"far", "wake", "speed", "rotors"}));
+  InputSpec in;
+  in.symbol = "v__disc";
+  in.meaning = "speed at the disc";
+  EXPECT_EQ(input_word_set(in), (WordSet{"speed", "disc", "v"}));
+  EXPECT_EQ(split_normalized_words("a__b", '_'), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(significant_word_set("ρω speed far-wake reading value"), (WordSet{"speed"}));
+  EXPECT_EQ(next_significant_word({"ab", "reading", "speed"}, WordSet{}), "speed");
+  EXPECT_EQ(shared_word_count(WordSet{"a"}, WordSet{"b"}), 0u);
+  const std::vector<AskToken> t = tokenize("the total output power of the load");
+  const QuantityPhrase p = quantity_phrase_words(t, 0, t.size());
+  EXPECT_EQ(p.words, (std::vector<std::string>{"output", "power"}));
+  EXPECT_EQ(p.qualifier, (std::vector<std::string>{"load"}));
+  EXPECT_EQ(quantity_phrase_words(tokenize("a b c d e f g h i of j"), 0, 100).words.size(), 8u);
+  EXPECT_EQ(quantity_phrase_words(tokenize("3 % ' power 5"), 0, 100).words, (std::vector<std::string>{"power"}));
+  EXPECT_EQ(quantity_phrase_words(tokenize("the of power"), 0, 100).words, (std::vector<std::string>{"of", "power"}));
+  EXPECT_EQ(asked_phrase_words(tokenize("A 3 kg object moves at 4 m/s. What is its kinetic energy?")),
+            (std::vector<std::string>{"kinetic", "energy"}));
+  EXPECT_EQ(asked_phrase_words(tokenize("What is x? Find the power angle; then go")),
+            (std::vector<std::string>{"power", "angle"}));
+  EXPECT_TRUE(asked_phrase_words(tokenize("Verify the power")).empty());
+  EXPECT_EQ(asked_phrase_words(tokenize("Power angle of a machine")), (std::vector<std::string>{"power", "angle"}));
+  std::vector<OutputSpec> outs(3);
+  outs[0].symbol = "T", outs[0].meaning = "thrust on the rotor";
+  outs[1].symbol = "v_rotor", outs[1].meaning = "";
+  outs[2].symbol = "P", outs[2].meaning = "rotor";
+  EXPECT_EQ(find_output_by_head_word(outs, "rotor"), (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(find_output_by_head_word(outs, "thrust"), (std::vector<std::size_t>{0}));
+}
+
+TEST(AskWords, ContextWordsAndScores) {
+  const std::vector<AskToken> t = tokenize("rated 5, the wind speed of 10 m/s and air density");
+  // Before 10: "of" (a stop word, counted), "speed", "wind", then "the" and the comma stop.
+  const std::vector<ContextWord> c = context_words_around(t, 7, 3);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].word, "speed");
+  EXPECT_EQ(c[0].weight, 1.0f);
+  EXPECT_EQ(c[1].word, "wind");
+  EXPECT_EQ(c[1].weight, 0.8f);
+  EXPECT_TRUE(context_words_around(tokenize("10 m"), 0, 1).empty());
+  EXPECT_TRUE(context_words_around(tokenize("speed and 10"), 2, 0).empty());
+  const std::vector<ContextWord> twice{{"speed", 1.0f}, {"speed", 1.5f}, {"wind", 0.5f}};
+  TextMapOf<float> weights{{"wind", 0.25f}, {"gust", std::nanf("")}};
+  EXPECT_EQ(context_score(twice, WordSet{"speed", "wind"}, weights), 1.0f + 0.5f * 0.5f);
+  EXPECT_EQ(context_score(twice, WordSet{}, weights), 0.0f);
+}
+
+}  // namespace
