@@ -8,10 +8,13 @@
 
 #include "ask/ask.h"
 #include "ask/index.h"
+#include "embed.h"
 #include "json.h"
 #include "pack/pack.h"
 
 using namespace ask;
+
+OL_EMBED_DECLARE(pack)
 
 namespace {
 
@@ -188,5 +191,66 @@ void BM_AnswerFreeQuestion79(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(answer_question(pack, q));
 }
 BENCHMARK(BM_AnswerFreeQuestion79)->Unit(benchmark::kMicrosecond);
+
+// 40 relations on the built-in kinds, labels and terms, each with three or four symbols (a third
+// of them ask for the kinetic energy of a mass moving at a speed).
+const Pack& formula_pack() {
+  static const Pack* pack = [] {
+    JsonParseResult doc = json_parse(OL_EMBEDDED(pack).text());
+    Json d = std::move(*doc.value);
+    struct Sym {
+      const char* kind;
+      const char* role;
+      const char* desc;
+    };
+    static constexpr Sym kSyms[] = {
+        {"energy", "kinetic", "kinetic energy of the body"}, {"mass", "", "mass of the body"},
+        {"speed", "", "speed of the body"},                  {"length", "distance", "distance travelled"},
+        {"time", "", "time taken"},                          {"force", "", "applied force"},
+        {"acceleration", "", "acceleration of the body"},    {"power", "", "power delivered"},
+        {"energy", "potential", "potential energy"},        {"length", "height", "height above the ground"},
+        {"speed", "final", "final speed"},                   {"speed", "initial", "initial speed"}};
+    Json relations = Json::array();
+    for (int k = 0; k < 40; ++k) {
+      Json symbols = Json::object(), order = Json::array();
+      for (int j = 0; j < 3 + k % 2; ++j) {
+        // The first symbol in turn, then a mass and a speed, then (every other relation) one more.
+        const Sym& sy = j == 0 ? kSyms[k % 12] : j == 1 ? kSyms[1] : j == 2 ? kSyms[2] : kSyms[(k + 5) % 12];
+        const std::string name = "x" + std::to_string(j);
+        Json s = Json::object({{"kind", Json::string(sy.kind)}, {"desc", Json::string(sy.desc)}});
+        if (*sy.role) s.add("role", Json::string(sy.role));
+        symbols.add(name, std::move(s));
+        order.push(Json::string(name));
+      }
+      relations.push(Json::object({{"key", Json::string("rel_bench_" + std::to_string(k))},
+                                   {"name", Json::string(std::string("Relation of the ") + kSyms[k % 12].desc)},
+                                   {"family", Json::string("mechanics")},
+                                   {"symbols", std::move(symbols)},
+                                   {"order", std::move(order)},
+                                   {"forms", Json::object()},
+                                   {"residual_terms", Json::array()},
+                                   {"residual_bounded", Json::array()},
+                                   {"requires", Json::array({Json::string("free_fall")})}}));
+    }
+    d.set("relations", std::move(relations));
+    d.set("procedures", Json::array());
+    d.set("forms", Json::array());
+    return new Pack(std::get<Pack>(load_pack_text(json_to_text(d))));
+  }();
+  return *pack;
+}
+
+// A question of 30 words against the 40 relations.
+void BM_AnswerFormulaQuestion40(benchmark::State& state) {
+  const Pack& pack = formula_pack();
+  const std::string q =
+      "A small body with a mass of 3 kg slides along a smooth level floor and moves at a steady 4 m/s; "
+      "what is the kinetic energy of the body at that moment?";
+  const Json a = answer_question(pack, q);
+  const Json* cap = a.find("capability");
+  if (cap == nullptr || !cap->is_string()) state.SkipWithError("the question is read as no formula");
+  for (auto _ : state) benchmark::DoNotOptimize(answer_question(pack, q));
+}
+BENCHMARK(BM_AnswerFormulaQuestion40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

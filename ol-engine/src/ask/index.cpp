@@ -6,6 +6,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "ask/formula.h"
 #include "ask/tokens.h"
 #include "text.h"
 
@@ -230,6 +231,8 @@ QuestionIndex build_question_index(const Pack& pack) {
     e.name_lower = str_change_case(e.name, false);
     for (const std::string& t : e.texts) e.text_word_lists.push_back(text_words(t));
   }
+
+  if (!pack.relations.empty()) ix.formula_terms = std::make_shared<const FormulaTerms>(build_formula_terms(pack));
 
   for (const ProcedureSpec& p : pack.procedures) {
     ix.by_inputs[input_signature(p.inputs, true)].push_back(p.key);

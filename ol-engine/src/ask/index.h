@@ -59,6 +59,8 @@ struct Posting {
   float weight;
 };
 
+struct FormulaTerms;
+
 struct QuestionIndex {
   std::vector<IndexEntry> entries;  // formula relations first, then procedures, each in pack order
   std::vector<std::string> vocabulary;  // every word of every group, in byte order
@@ -75,6 +77,8 @@ struct QuestionIndex {
   // Bit (c mod 64) set for every character c of those 40: the characters one word has and the
   // other lacks bound their edit distance from below.
   std::vector<std::uint64_t> vocabulary_masks;
+  // The question terms and labels cut into words, for a pack with formula capabilities.
+  std::shared_ptr<const FormulaTerms> formula_terms;
 };
 
 inline std::uint64_t char_mask(std::u32string_view chars) {

@@ -1,6 +1,7 @@
 // Answering a question in words: documented forms first (a question worded like a documented one
 // is read by position), then the free reading of the best-scored capabilities.
 #include <algorithm>
+#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,6 +11,7 @@
 #include "ask/index.h"
 #include "ask/tokens.h"
 #include "ask/agree.h"
+#include "ask/formula.h"
 #include "ask/reading.h"
 #include "ask/words.h"
 #include "text.h"
@@ -88,8 +90,15 @@ std::optional<Json> documented_answer(const Pack& pack, const QuestionIndex& ix,
 // Reads the best candidates as calls of their procedures, orders the readings and decides.
 Json free_answer(const Pack& pack, const QuestionIndex& ix, std::span<const AskToken> tokens,
                  const std::vector<ScoredEntry>& candidates) {
-  const std::vector<std::string> notes;
-  std::vector<AskReading> readings = read_candidates(pack, ix, tokens, candidates, notes);
+  std::vector<AskReading> readings;
+  std::vector<std::string> notes;
+  if (!pack.relations.empty()) std::tie(readings, notes) = place_stated_values(ix, pack, tokens, candidates);
+  readings = read_candidates(pack, ix, tokens, candidates, notes, std::move(readings));
+  // A complete formula reading leaves only the formula readings.
+  if (!readings.empty() && !pack.relations.empty() &&
+      std::any_of(readings.begin(), readings.end(),
+                  [&](const AskReading& r) { return r.complete() && find_relation(pack.relations, r.key) != nullptr; }))
+    retain_readings_of(readings, pack.relations);
   const char* debug = std::getenv("OL_ASK_DEBUG");
   if (debug != nullptr && std::string_view(debug) == "1")
     for (std::size_t i = 0; i < std::min(readings.size(), kTracedReadings); ++i)
@@ -100,8 +109,8 @@ Json free_answer(const Pack& pack, const QuestionIndex& ix, std::span<const AskT
 }  // namespace
 
 std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& ix, std::span<const AskToken> tokens,
-                                        const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes) {
-  std::vector<AskReading> readings;
+                                        const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes,
+                                        std::vector<AskReading> readings) {
   if (candidates.empty()) return readings;
   const float floor = kCandidateShare * candidates[0].score;
   for (std::size_t c = 0; c < std::min(candidates.size(), kCandidatesRead); ++c) {

@@ -38,11 +38,13 @@ std::vector<const AskReading*> alternative_readings(const Pack& pack, const AskR
 Json decide_answer(const Pack& pack, const QuestionIndex& index, const std::vector<AskReading>& readings,
                    const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes);
 
-// The readings of the best candidates (at most 12, none below 0.3 times the best score), each
-// with its bonus added and the notes that begin with "the wording" as doubts; ordered, and every
-// reading doubted for the first contrary word ("not", "dont" ...) of the question.
+// After the given (formula) readings, the readings of the best procedure candidates (at most 12,
+// none below 0.3 times the best score), each with its bonus added and the notes that begin with
+// "the wording" as doubts; all ordered, and every reading doubted for the first contrary word
+// ("not", "dont" ...) of the question.
 std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& index, std::span<const AskToken> tokens,
-                                        const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes);
+                                        const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes,
+                                        std::vector<AskReading> readings = {});
 
 // One line of the reader's trace for a reading.
 std::string reading_trace_line(const AskReading& reading);
