@@ -6,17 +6,6 @@
 #include "lib/model.h"
 #include "search/search.h"
 
-namespace {
-
-bool is_outcome(std::string_view o) {
-  for (std::string_view c : {"SOLVED", "NEEDS_INPUT", "INVALID_INPUT", "AMBIGUOUS", "OUT_OF_SCOPE", "INTERNAL_ERROR",
-                             "UNRECOGNIZED_FORMAT"})
-    if (o == c) return true;
-  return false;
-}
-
-}  // namespace
-
 OL_FUZZ_INIT() { answer_question(model_data().pack, "energy"); }
 
 OL_FUZZ_SEEDS() {
@@ -36,7 +25,7 @@ OL_FUZZ_TARGET(input) {
   const Pack& pack = model_data().pack;
   const Json a = answer_question(pack, input);
   const Json* outcome = a.is_object() ? a.find("outcome") : nullptr;
-  if (outcome == nullptr || !outcome->is_string() || !is_outcome(outcome->text())) fuzz_fail("no outcome code", json_to_text(a));
+  if (outcome == nullptr || !outcome->is_string() || !fuzz_is_outcome(outcome->text())) fuzz_fail("no outcome code", json_to_text(a));
   if (const Json* cap = a.find("capability"); cap != nullptr && cap->is_string() &&
                                               find_procedure(pack.procedures, cap->text()) == nullptr &&
                                               find_relation(pack.relations, cap->text()) == nullptr)

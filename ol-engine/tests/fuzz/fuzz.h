@@ -49,5 +49,8 @@ Value fuzz_value(std::string_view typed);
 // The typed text of a str (the inverse for seeds).
 std::string fuzz_str(std::string_view text);
 
+// Whether a text is one of the outcome codes of an answer or a solve ("SOLVED", "NEEDS_INPUT" ...).
+bool fuzz_is_outcome(std::string_view code);
+
 // Reports a broken property of the code under test and stops the run (a finding).
 [[noreturn]] void fuzz_fail(std::string_view what, std::string_view detail);

@@ -153,6 +153,13 @@ Value fuzz_value(std::string_view typed) { return typed_value(typed, false); }
 
 std::string fuzz_str(std::string_view text) { return "s" + std::string(text); }
 
+bool fuzz_is_outcome(std::string_view code) {
+  for (std::string_view c : {"SOLVED", "NEEDS_INPUT", "INVALID_INPUT", "AMBIGUOUS", "OUT_OF_SCOPE", "INTERNAL_ERROR",
+                             "UNRECOGNIZED_FORMAT"})
+    if (code == c) return true;
+  return false;
+}
+
 void fuzz_fail(std::string_view what, std::string_view detail) {
   std::fprintf(stderr, "fuzz finding: %.*s\n%.*s\n", static_cast<int>(what.size()), what.data(),
                static_cast<int>(detail.size()), detail.data());
