@@ -3,6 +3,7 @@
 // the re-render thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/textures.h"
@@ -281,4 +282,62 @@ TEST(FigureRequest, DroopSharingDrawsItsVectors) {
     return;
   }
   ADD_FAILURE() << "no vector figure among " << titles;
+}
+
+// The figure kinds the built-in capabilities reach from their worked examples or with an optional
+// choice entered: the answer for each choice, the grid of a yes/no answer over two inputs, a
+// computed list entry by entry and the network of an edges input. The worked examples of the
+// power-factor choices have pf = 1 (and some no reactance), where leading and lagging give the same
+// answer and rightly draw no comparison; those rows also enter pf = 0.8 and a reactance.
+TEST(FigureRequest, BuiltInCapabilitiesDrawTheirKinds) {
+  struct Case {
+    const char* key;
+    std::vector<std::pair<const char*, const char*>> entered;  // rows changed from the worked example
+    const char* title;                                          // the start of one figure's title
+  };
+  const Case cases[] = {
+      {"energy_cell_temperature_sapm", {}, "Cell temperature in degC for each choice of module construction and mounting"},
+      {"energy_induction_motor", {}, "Induced torque for each choice of stator connection"},
+      {"energy_induction_max_torque", {}, "Maximum (pull-out) torque for each choice of stator connection"},
+      {"energy_air_mass", {}, "Relative air mass for each choice of air-mass model"},
+      {"energy_air_mass", {{"model", "young1994"}}, "Relative air mass for each choice of air-mass model"},
+      {"energy_solar_declination", {{"method", "cooper"}}, "Declination in degrees for each choice of "},
+      {"energy_equation_of_time", {{"method", "pvcdrom"}}, "Equation of time in minutes for each choice of "},
+      {"energy_extraterrestrial_irradiance", {{"method", "asce"}}, "Extraterrestrial normal irradiance for each choice of "},
+      {"energy_hub_air_density", {{"model", "ideal_gas"}}, "Air density at hub height for each choice of "},
+      {"energy_short_line", {{"pf_type", "leading"}, {"pf", "0.8"}, {"X", "10"}}, "Sending-end line voltage for each choice of "},
+      {"energy_medium_line", {{"pf_type", "leading"}, {"pf", "0.8"}}, "Sending-end line voltage for each choice of "},
+      {"energy_long_line", {{"pf_type", "lagging"}, {"pf", "0.8"}}, "Sending-end line voltage for each choice of "},
+      {"energy_synchronous_generator", {{"pf_type", "leading"}, {"pf", "0.8"}}, "Internal EMF (line value) for each choice of "},
+      {"energy_transformer_performance", {{"pf_type", "leading"}, {"pf", "0.8"}, {"Xeq", "2"}},
+       "Voltage regulation in percent for each choice of "},
+      {"energy_short_line", {{"pf_type", "leading"}}, nullptr},  // pf = 1, no reactance: no comparison
+      {"energy_pvwatts_inverter", {}, "True when the output is limited at the AC rating over pdc0 and pdc"},
+      {"energy_newton_load_flow", {}, "The computed voltage magnitudes in per unit, buses 1..n"},
+      {"energy_dc_power_flow", {}, "The computed bus voltage angles in degrees, buses 1..n"},
+      {"energy_dc_power_flow", {}, "The network of lines (3 nodes, 2 edges)"},
+      {"energy_economic_dispatch", {}, "The computed unit outputs in MW, in the order given"},
+      {"energy_droop_sharing", {}, "The computed output change of each generator in MW"},
+      {"energy_symmetrical_fault", {}, "The computed bus voltage magnitudes during the fault"},
+      {"energy_symmetrical_fault", {}, "The network of network (3 nodes, 2 edges)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + (c.title == nullptr ? " (no comparison)" : ""));
+    CapForm form = build_input_rows(c.key).value();
+    for (const auto& e : c.entered) {
+      auto row = std::find_if(form.rows.begin(), form.rows.end(), [&e](const InputRow& r) { return r.symbol == e.first; });
+      ASSERT_NE(row, form.rows.end()) << e.first;
+      row->value = e.second;
+    }
+    const DisplayResult r = run_computation(builtin_model_record(), form);
+    ASSERT_TRUE(r.solved) << r.message;
+    const auto figs = request_figures(builtin_model_record().model, r.request_text, false, 1.0f);
+    std::string titles;
+    bool drawn = false;
+    for (const RenderedFigure& f : figs) {
+      titles += f.title + "; ";
+      drawn = drawn || (c.title != nullptr ? f.title.rfind(c.title, 0) == 0 : f.title.find(" for each choice of ") != std::string::npos);
+    }
+    EXPECT_EQ(drawn, c.title != nullptr) << titles;
+  }
 }

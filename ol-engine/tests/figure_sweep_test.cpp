@@ -141,7 +141,8 @@ struct HandCall {
 TEST(FigureSeveralAnswers, RequestsFromTranscription) { EXPECT_EQ(check_requests(sweep_rows(), regime_case), 2u); }
 
 // Given axes: a fifth answer abandons the grid, fewer than 8 answered cells or a single answer
-// draw nothing, and blank cells stay blank.
+// draw nothing, and blank cells stay blank; the side follows runs_left (24 runs: nothing, 25: 5 x 5,
+// 100: 7 x 7), and a grid the time limit cuts short counts only its answered cells.
 TEST(FigureSeveralAnswers, GridsOfGivenAxesFromTranscription) {
   std::size_t n = 0;
   for (const Json& row : sweep_rows().items()) {
@@ -160,7 +161,7 @@ TEST(FigureSeveralAnswers, GridsOfGivenAxesFromTranscription) {
       ab[i].value = num(*a.find("value"));
       if (!a.find("category")->is_null()) ab[i].category_output = a.find("category")->text();
     }
-    g_tick = std::chrono::microseconds(100);
+    g_tick = std::chrono::microseconds(*f[8].as_i64());
     const std::vector<SweepAxis> axes;
     FigureContext ctx{c.run, c.base, axes};
     const auto p = figure_several_answers(ctx, ab[0], ab[1]);
@@ -174,7 +175,7 @@ TEST(FigureSeveralAnswers, GridsOfGivenAxesFromTranscription) {
     EXPECT_EQ(p->body, f[5].items()[1].text());
     EXPECT_EQ(p->caption, f[5].items()[2].text());
   }
-  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(n, 8u);
 }
 
 // The two-entry vectors of a call drawn among its figures (the offset of another unit left out),
