@@ -320,6 +320,7 @@ inline RunResult fixture_run(std::string_view key, const ProcInputs& in) {
   if (key == "fig_count") {
     const std::int64_t n = std::get<std::int64_t>(in.at("N"));
     if (!spend(3000)) return RunNotHandled{};
+    if (n > 1000000000 || n < -1000000000) return RunRefused{"too many"};
     if (n % 3 == 0) return RunRefused{"divisible by 3"};
     return RunSolved{{{"y", number(static_cast<double>(n * n) / 4)}, {"kind", Json::string(n % 2 != 0 ? "odd" : "even")}}, 0.0};
   }
@@ -345,6 +346,7 @@ inline RunResult fixture_run(std::string_view key, const ProcInputs& in) {
         break;
       }
     }
+    if (digits.size() > 15) return RunRefused{"too many digits"};
     return RunSolved{{{"k", number(static_cast<double>(digits.empty() ? 0 : std::stoll(digits)) * 2)}}, 0.0};
   }
   if (key == "fig_choice") {
@@ -390,6 +392,7 @@ inline RunResult fixture_run(std::string_view key, const ProcInputs& in) {
   if (key == "fig_zones") {
     const double a = f("a"), b = f("b");
     if (!spend(3000)) return RunNotHandled{};
+    if (!(std::fabs(a + b) < 1e15)) return RunRefused{"too far"};
     const auto zone = static_cast<std::int64_t>(std::floor(a + b));
     return RunSolved{{{"y", number(a * b)}, {"zone", Json::string("z" + std::to_string(((zone % 5) + 5) % 5))}}, 0.0};
   }
@@ -403,13 +406,16 @@ inline RunResult fixture_run(std::string_view key, const ProcInputs& in) {
     const auto& g = std::get<std::vector<Edge>>(in.at("G"));
     const double k = in.count("k") ? f("k") : 1.0;
     if (!spend(3000)) return RunNotHandled{};
+    if (g.empty()) return RunRefused{"no edges"};
     return RunSolved{{{"d", number(static_cast<double>(g.size()) * k)}, {"best_node", Json::string(g[0].to)}}, 0.0};
   }
   if (key == "fig_plane") {
     const auto& x = std::get<std::vector<std::vector<double>>>(in.at("X"));
-    const double b = f("b");
+    const double b = in.count("b") ? f("b") : 0.0;
     if (!spend(3000)) return RunNotHandled{};
     std::vector<Json> cls;
+    for (const auto& row : x)
+      if (row.size() < 2) return RunRefused{"two columns"};
     for (const auto& row : x) cls.push_back(Json::string(row[0] + row[1] > b ? "a" : "b"));
     return RunSolved{{{"cls", Json::array(std::move(cls))}, {"score", number(static_cast<double>(x.size()) + b)}}, 0.0};
   }
