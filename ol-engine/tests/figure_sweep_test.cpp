@@ -191,8 +191,9 @@ TEST(FigureMatrixCells, RequestsFromTranscription) { EXPECT_EQ(check_requests(sw
 // The complex answers traced over the first ranked axis, on a full and a small budget.
 TEST(FigureRootLocus, RequestsFromTranscription) { EXPECT_EQ(check_requests(sweep_rows(), roots_case), 2u); }
 
-// The answer for every choice of a choice or yes/no input (and the inputs passed over).
-TEST(FigureChoices, RequestsFromTranscription) { EXPECT_EQ(check_requests(sweep_rows(), choice_case), 4u); }
+// The answer for every choice of a choice or yes/no input (and the inputs passed over: too few runs
+// left, 13 choices, answers within 1e-12 of their size).
+TEST(FigureChoices, RequestsFromTranscription) { EXPECT_EQ(check_requests(sweep_rows(), choice_case), 6u); }
 
 // The outward search of a whole-steps axis, on a given axis after the base computation.
 TEST(FigureSweepEntry, OutwardSearchFromTranscription) {
