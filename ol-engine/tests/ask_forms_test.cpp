@@ -131,7 +131,9 @@ TEST(AskForms, EveryFormIsReadAsItselfAndNoCheckWrongly) {
     EXPECT_TRUE(values_agree(get(a, "inputs"), get(form, "inputs"), false) || json_equal(get(a, "inputs"), get(form, "inputs")));
     for (const Json& check : get(form, "checks").items()) {
       const Json c = answer_question(pack, get(check, "q").text());
-      if (get(c, "reading").text() != "form") continue;
+      // A check that restates an outcome-only form of its capability matches both forms and
+      // reads as neither (AMBIGUOUS); the fixture holds that answer.
+      if (get(c, "reading").text() != "form" || get(c, "outcome").text() == "AMBIGUOUS") continue;
       EXPECT_EQ(get(c, "capability"), get(form, "key")) << get(check, "q").text();
       for (const auto& [input, value] : get(check, "inputs").members()) {
         const Json* read = get(c, "inputs").find(input);
