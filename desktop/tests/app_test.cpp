@@ -5,12 +5,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <SDL_scancode.h>
+#include <SDL.h>
 
 #include <chrono>
 #include <thread>
 
 #include "app/app.h"
+#include "app/shell.h"
 #include "thread.h"
 #include "ui_fixture.h"
 
@@ -355,14 +356,20 @@ TEST(AppActions, SwitchWithoutAReadingOpensAndComputes) {
   EXPECT_EQ(t.cap().key, POWER);
 }
 
-// A frame of the test context with these keys pressed (as the SDL backend reports them).
-void frame_with_keys(App& app, UiContext& ui, std::initializer_list<int> keys, bool ctrl) {
+// The keys the views read, mapped as the SDL backend maps them.
+void map_keys() {
   ImGuiIO& io = ImGui::GetIO();
   io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
   io.KeyMap[ImGuiKey_KeyPadEnter] = SDL_SCANCODE_KP_ENTER;
   io.KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
   io.KeyMap[ImGuiKey_UpArrow] = SDL_SCANCODE_UP;
   io.KeyMap[ImGuiKey_DownArrow] = SDL_SCANCODE_DOWN;
+}
+
+// A frame of the test context with these keys pressed (as the SDL backend reports them).
+void frame_with_keys(App& app, UiContext& ui, std::initializer_list<int> keys, bool ctrl) {
+  ImGuiIO& io = ImGui::GetIO();
+  map_keys();
   for (int k : keys) io.KeysDown[k] = true;
   io.KeyCtrl = ctrl;
   begin_test_frame(1320, 860);
@@ -399,6 +406,52 @@ TEST(AppFrame, KeyboardShortcuts) {
   EXPECT_EQ(t->seq, 4u);
   frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
   EXPECT_EQ(t->seq, 4u);
+}
+
+// Ctrl+K right after Escape, with the keys as the shell hands them over: while the frames after
+// Escape are drawn, the whole of Ctrl+K (the release of Ctrl too) can queue up, so SDL's current
+// modifier state already says Ctrl is up when the presses are read; the events' own modifiers hold.
+TEST(AppFrame, CtrlKRightAfterEscapeFocusesTheSearchBox) {
+  UiContext& ui = test_ui();
+  const ImGuiIO& io = ImGui::GetIO();
+  map_keys();
+  const auto feed = [](Uint32 type, SDL_Scancode code, Uint16 mod) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    feed_toolkit_event(e);
+  };
+  const auto box_has_focus = [] { return GImGui->ActiveId != 0 && GImGui->ActiveId == GImGui->InputTextState.ID; };
+  SDL_SetModState(KMOD_NONE);  // Ctrl is up by the time the presses are read
+  for (const bool same_frame : {false, true}) {
+    TestApp t;
+    const auto frame = [&] {
+      begin_test_frame(1320, 860);
+      t->update(ui);
+      ImGui::Render();
+    };
+    frame();  // the panels exist
+    t->focus_search = true;
+    frame(), frame();
+    ASSERT_TRUE(box_has_focus());
+    feed(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+    if (!same_frame) {
+      frame();
+      feed(SDL_KEYUP, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+      EXPECT_FALSE(box_has_focus()) << "Escape leaves the box";
+      EXPECT_EQ(t->search_text, "");
+    }
+    feed(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    feed(SDL_KEYDOWN, SDL_SCANCODE_K, KMOD_LCTRL);
+    frame();
+    if (same_frame) feed(SDL_KEYUP, SDL_SCANCODE_ESCAPE, KMOD_LCTRL);
+    feed(SDL_KEYUP, SDL_SCANCODE_K, KMOD_LCTRL);
+    feed(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE);
+    frame(), frame();
+    EXPECT_TRUE(box_has_focus()) << (same_frame ? "Escape and Ctrl+K in one frame" : "Ctrl+K after Escape");
+    EXPECT_FALSE(io.KeyCtrl);
+  }
 }
 
 TEST(AppFrame, SearchBoxKeys) {
@@ -483,6 +536,36 @@ TEST(AppFrame, EveryViewDraws) {
     for (float width : {760.0f, 1320.0f}) draw_frame(*t, ui, width);
   }
   apply_theme(ui, true);
+}
+
+// The window bakes only the sizes of the home view before its first frame: the home view (and the
+// overview) in either theme and at any width asks for none of the others; once the rest is baked,
+// the fonts made first are the same and every view finds its sizes.
+TEST(AppFrame, FirstFrameFontsServeTheHomeView) {
+  UiContext ui;
+  install_fonts(ui, FontStage::FirstView);
+  ASSERT_TRUE(ui.fonts.pending());
+  const ImFont* body = ui.fonts.font(FAMILY_PROPORTIONAL, 14.5f);
+  for (bool dark : {true, false}) {
+    apply_theme(ui, dark);
+    TestApp t;
+    t->dark = dark;
+    for (float width : {760.0f, 1320.0f, 2400.0f}) draw_frame(*t, ui, width);
+    t->view = View::overview(MODEL);
+    draw_frame(*t, ui, 1320.0f);
+  }
+  EXPECT_EQ(ui.fonts.misses(), 0u);
+
+  bake_remaining_fonts(ui);
+  EXPECT_FALSE(ui.fonts.pending());
+  EXPECT_TRUE(ui.fonts_changed);
+  EXPECT_EQ(ui.fonts.font(FAMILY_PROPORTIONAL, 14.5f), body);
+  EXPECT_EQ(ImGui::GetIO().FontDefault, body);
+  TestApp t;
+  open_capability(*t, MODEL, POWER, false);
+  draw_frame(*t, ui, 1320.0f);
+  EXPECT_EQ(ui.fonts.misses(), 0u);
+  test_ui();  // the shared context is current again
 }
 
 }  // namespace

@@ -2,9 +2,18 @@
 #include <imgui.h>
 #include <stb_truetype.h>
 
+#include <functional>
+#include <set>
+
 #include "app/fonts.h"
+#include "embed.h"
+#include "json.h"
 #include "text.h"
 #include "ui_fixture.h"
+
+OL_EMBED_DECLARE(model_document)
+OL_EMBED_DECLARE(model_index)
+OL_EMBED_DECLARE(pack)
 
 namespace {
 
@@ -33,15 +42,35 @@ TEST(Fonts, FamiliesListTheirKeysInFallbackOrder) {
   }
 }
 
-// Characters the model's texts and formulas use: Greek, operators, arrows, scripts, primes,
-// brackets, the combining macron and arrow, and a few symbols.
-constexpr std::string_view MODEL_CHARACTERS =
-    "xA09αβγδεζηθλμνπρστφχψωΓΔΘΛΠΣΦΨΩ−±×÷·∘∗≤≥≠≈≡∝∞∑∏∫∬∮√∂∇∈∉∠∥⊥→←↔⇒⇔↑↓"
-    "⁰¹²³⁴⁵⁶⁷⁸⁹⁺⁻ⁿ₀₁₂₃₄₅₆₇₈₉₊₋ₐₑₒₓₛ′″‴°µ⟨⟩⌈⌉⌊⌋‖•…–—ℓℏ\u0304\u0307\u20D7";
+// Every character of the built-in texts (read through the JSON reader from the model document, the
+// model index and the pack), the window's own symbols and what the user may type (Latin-1, Greek).
+std::u32string text_characters() {
+  std::set<char32_t> chars;
+  const auto add = [&](std::string_view t) {
+    for (std::size_t i = 0; i < t.size();) chars.insert(utf8_next(t, i));
+  };
+  std::function<void(const Json&)> walk = [&](const Json& v) {
+    if (v.is_string()) add(v.text());
+    for (const Json& item : v.items()) walk(item);
+    for (const JsonMember& m : v.members()) add(m.first), walk(m.second);
+  };
+  for (const Embedded& doc : {OL_EMBEDDED(model_document), OL_EMBEDDED(model_index), OL_EMBEDDED(pack)}) {
+    const JsonParseResult r = json_parse(doc.text());
+    EXPECT_TRUE(r.ok());
+    if (r.ok()) walk(*r.value);
+  }
+  add("\u2600 Light \u263e Dark \u00b7 \u2026 \u2014 \u2022 \u2191 \u2193 \u00a9 \u2212 \u00e9\u00fc\u00df \u03c9\u0394");
+  for (char32_t c = 0x20; c <= 0xFF; ++c)
+    if (c < 0x7F || c >= 0xA0) chars.insert(c);
+  for (char32_t c = 0x391; c <= 0x3C9; ++c) chars.insert(c);
+  return std::u32string(chars.begin(), chars.end());
+}
 
-TEST(Fonts, EveryFamilyDrawsModelCharactersFromItsFirstFaceThatHasThem) {
+TEST(Fonts, EveryFamilyDrawsTheTextCharactersFromItsFirstFaceThatHasThem) {
   UiContext& ui = test_ui();
   const FontDefinitions& d = ui.fonts.definitions();
+  const std::u32string chars = text_characters();
+  ASSERT_GT(chars.size(), 250u);
   for (const FontFamilyDef& fam : d.families) {
     std::vector<stbtt_fontinfo> faces;
     for (const std::string& key : fam.keys) {
@@ -54,21 +83,27 @@ TEST(Fonts, EveryFamilyDrawsModelCharactersFromItsFirstFaceThatHasThem) {
     const FontFamily* baked = ui.fonts.family(fam.name);
     ASSERT_NE(baked, nullptr) << fam.name;
     for (const FontBake& bake : baked->bakes) {
+      ASSERT_NE(bake.font, nullptr) << fam.name << " " << bake.size;
       if (bake.subset) continue;
-      for (std::size_t i = 0; i < MODEL_CHARACTERS.size();) {
-        const char32_t c = utf8_next(MODEL_CHARACTERS, i);
+      // Anything else is drawn as a question mark.
+      EXPECT_EQ(bake.font->FallbackChar, '?') << fam.name;
+      for (const char32_t c : chars) {
+        if (c < 0x20 || c > 0xFFFF) continue;
         const ImFontGlyph* g = bake.font->FindGlyphNoFallback(static_cast<ImWchar>(c));
-        ASSERT_NE(g, nullptr) << fam.name << " lacks U+" << std::hex << static_cast<unsigned>(c);
         // The glyph comes from the first face of the list that has one: its advance is that face's.
+        bool drawn = false;
         for (stbtt_fontinfo& info : faces) {
           const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
           if (index == 0) continue;
+          drawn = true;
+          ASSERT_NE(g, nullptr) << fam.name << " lacks U+" << std::hex << static_cast<unsigned>(c);
           int advance = 0, bearing = 0;
           stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
           EXPECT_FLOAT_EQ(g->AdvanceX, stbtt_ScaleForPixelHeight(&info, bake.size) * advance)
               << fam.name << " U+" << std::hex << static_cast<unsigned>(c);
           break;
         }
+        if (!drawn) EXPECT_EQ(g, nullptr) << fam.name << " U+" << std::hex << static_cast<unsigned>(c);
       }
     }
   }

@@ -46,16 +46,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
-if [[ ! -s $tmp/display ]]; then
-  echo "SKIP: no X server could be started: $(tail -n 3 "$tmp/xvfb.log")"
-  exit 77
-fi
-export DISPLAY=":$(head -n 1 "$tmp/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+source "$(dirname "${BASH_SOURCE[0]}")/private_xvfb.sh"
+start_private_xvfb "$tmp"
 
 start_window() {  # program arguments...; sets app_pid and wid
   wid=""

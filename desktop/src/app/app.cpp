@@ -168,13 +168,21 @@ void App::update(UiContext& ui) {
   about_window(app, ui, pal);
 }
 
+void prepare_ui(UiContext& ui) {
+  install_fonts(ui, FontStage::FirstView);
+  builtin_model_record();
+}
+
 std::unique_ptr<App> create_app(const StartOptions& options, UiContext& ui) {
-  install_fonts(ui);
+  // Only the sizes the home view draws are baked before the first frame; the shell bakes the
+  // others after it, or here when the start request shows more than the home view.
+  if (!ui.fonts.installed()) install_fonts(ui, FontStage::FirstView);
   const bool dark = theme_is_dark(options.theme ? &*options.theme : nullptr, ui.theme);
   apply_theme(ui, dark);
   auto app = std::make_unique<App>(dark);
   app->start_thread(warm_up);  // when it cannot start, the work happens on first use
   perform_start_request(*app, options);
+  if (app->view.kind == ViewKind::Capability || app->no_reading) bake_remaining_fonts(ui);
   return app;
 }
 

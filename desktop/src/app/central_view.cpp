@@ -22,7 +22,10 @@ std::optional<std::size_t> link_row(const UiContext& ui, const char* lead, const
   label(lead, pal.muted);
   for (std::size_t i = 0; i < hits.size(); ++i) {
     const std::string text = text_of(*hits[i], open_model);
-    row.next(ImGui::CalcTextSize(text.c_str()).x);
+    // The first link starts beside the lead text when its first word fits there (a link wraps
+    // itself), so that the lead never stands alone on its line.
+    const std::string_view first_word = i == 0 ? std::string_view(text).substr(0, text.find(' ')) : std::string_view(text);
+    row.next(ImGui::CalcTextSize(first_word.data(), first_word.data() + first_word.size()).x);
     ImGui::PushID(static_cast<int>(i));
     if (link(ui, "##link", text)) clicked = i;
     ImGui::PopID();
@@ -52,17 +55,10 @@ void reading_card(const UiContext& ui, const App& app, const CapabilityState& s,
   card(pal, [&] {
     const float body = style_font(ui, TextStyle::Body).size;
     {
-      WrapRow row;
-      push_font(ui, "bold", body);
-      row.next(ImGui::CalcTextSize("Read as:").x);
-      label("Read as:");
-      row.next(ImGui::CalcTextSize(s.title.c_str()).x);
-      label(s.title, pal.accent);
-      pop_font();
-      if (!readers_choice) {
-        row.next(ImGui::CalcTextSize("(your choice)").x);
-        label("(your choice)", pal.muted);
-      }
+      // The label joined to the title's first word by a no-break space: never alone on its line.
+      std::vector<TextRun> runs = {{"Read as:\u00a0", "bold", body, pal.text}, {s.title, "bold", body, pal.accent}};
+      if (!readers_choice) runs.push_back({" (your choice)", "bold", body, pal.muted});
+      rich_text(ui, runs, ImGui::GetContentRegionAvail().x);
     }
     label_italic(ui, pal.muted, "Your question: " + std::string(trim_unicode_white_space(app.ask_text)));
     if (readers_choice && !r.has_answer && !r.message.empty()) label(r.message, pal.bad);

@@ -3,12 +3,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 
 #include "app/ui.h"
-#include "text.h"
 #include "embed.h"
+#include "text.h"
+#include "text_chars.h"
 
 OL_EMBED_DECLARE(font_sans)
 OL_EMBED_DECLARE(font_sans_bold)
@@ -21,21 +24,6 @@ namespace {
 
 FontFace face_of(const char* key, Embedded e) { return FontFace{key, e.data, e.size, 0}; }
 
-// Characters of window text: Latin-1 and Latin Extended-A, combining marks (macron, dots, arrows
-// above), Greek, punctuation, super- and subscripts, currency, letterlike symbols, number forms,
-// arrows, mathematical operators, ceiling and floor, a few geometric shapes (bullets, triangles),
-// the sun and the moon of the theme switch, angle brackets, and the replacement character drawn
-// for anything else.
-const ImWchar TEXT_RANGES[] = {
-    0x0020, 0x007E, 0x00A0, 0x017F, 0x0300, 0x036F, 0x0370, 0x03FF, 0x2000, 0x206F,
-    0x2070, 0x209F, 0x20A0, 0x20BF, 0x20D0, 0x20F0, 0x2100, 0x214F, 0x2150, 0x218F,
-    0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x230B, 0x25A0, 0x25CF, 0x2600, 0x2600,
-    0x263E, 0x263E, 0x27E8, 0x27EF, 0xFFFD, 0xFFFD, 0};
-// Characters of formulas: the same without Latin Extended-A, currency, number forms and shapes.
-const ImWchar MATH_RANGES[] = {
-    0x0020, 0x007E, 0x00A0, 0x00FF, 0x0300, 0x036F, 0x0370, 0x03FF, 0x2000, 0x206F,
-    0x2070, 0x209F, 0x20D0, 0x20F0, 0x2100, 0x214F, 0x2190, 0x21FF, 0x2200, 0x22FF,
-    0x2300, 0x230B, 0x27E8, 0x27EF, 0xFFFD, 0xFFFD, 0};
 // Big operators (sums, products, integrals, n-ary unions), which formulas draw at up to 1.75 times
 // the formula size: baked once more, large, so they stay sharp.
 const ImWchar BIG_OPERATOR_RANGES[] = {0x220F, 0x2211, 0x222B, 0x2233, 0x22C0, 0x22C3, 0x2A00, 0x2A06, 0};
@@ -45,25 +33,25 @@ const ImWchar BIG_OPERATOR_RANGES[] = {0x220F, 0x2211, 0x222B, 0x2233, 0x22C0, 0
 // 11.5, 14.5, headings 17, values 19, titles 24; formulas 21 and 15.5 with their script sizes down
 // to about 10.5). Text drawn well below its bake's size loses strokes one pixel thin (an
 // underscore vanishes), so every size the views draw text at often has its own bake.
+// `first_view`: the home view (top bar, side panel with its topics, model overview) draws it.
 struct BakePlan {
   const char* family;
-  std::vector<float> sizes;
-  const ImWchar* ranges;
+  float size;
+  bool first_view = false;
   bool subset = false;  // holds only a few characters: used only for texts it covers
 };
 
-const std::vector<BakePlan>& bake_plans() {
-  static const std::vector<BakePlan> plans = {
-      {FAMILY_PROPORTIONAL, {12.0f, 13.5f, 14.5f, 16.0f, 20.0f}, TEXT_RANGES},
-      {FAMILY_MONOSPACE, {14.0f, 17.0f}, TEXT_RANGES},
-      {"bold", {11.5f, 14.5f, 17.0f, 19.0f, 24.0f}, TEXT_RANGES},
-      {"math", {11.0f, 15.5f, 21.0f}, MATH_RANGES},
-      {"math", {34.0f}, BIG_OPERATOR_RANGES, true},
-      {"math-it", {11.0f, 15.5f, 21.0f}, MATH_RANGES},
-      {"math-bf", {15.5f, 21.0f}, MATH_RANGES},
-  };
-  return plans;
-}
+constexpr BakePlan BAKE_PLANS[] = {
+    {FAMILY_PROPORTIONAL, 12.0f, true}, {FAMILY_PROPORTIONAL, 13.5f, true}, {FAMILY_PROPORTIONAL, 14.5f, true},
+    {FAMILY_PROPORTIONAL, 16.0f},       {FAMILY_PROPORTIONAL, 20.0f},
+    {FAMILY_MONOSPACE, 14.0f},          {FAMILY_MONOSPACE, 17.0f},
+    {"bold", 11.5f, true},              {"bold", 14.5f, true},              {"bold", 17.0f},
+    {"bold", 19.0f, true},              {"bold", 24.0f, true},
+    {"math", 11.0f},                    {"math", 15.5f},                    {"math", 21.0f},
+    {"math", 34.0f, false, true},
+    {"math-it", 11.0f},                 {"math-it", 15.5f},                 {"math-it", 21.0f},
+    {"math-bf", 15.5f},                 {"math-bf", 21.0f},
+};
 
 constexpr float BODY_SIZE = 14.5f;
 
@@ -75,17 +63,49 @@ bool has_all_glyphs(const ImFont* f, std::string_view text) {
   return true;
 }
 
-// Bakes ordered by closeness to `size` (ratio distance), nearest first.
+// The bake nearest to `size` (ratio distance) among those `accept` takes.
 template <typename F>
-ImFont* nearest_bake(const FontFamily& fam, float size, F accept) {
-  ImFont* best = nullptr;
+const FontBake* nearest_bake(const FontFamily& fam, float size, F accept) {
+  const FontBake* best = nullptr;
   float best_d = 0;
   for (const FontBake& b : fam.bakes) {
     if (!accept(b)) continue;
     const float d = std::fabs(std::log(b.size / std::max(size, 0.5f)));
-    if (best == nullptr || d < best_d) best = b.font, best_d = d;
+    if (best == nullptr || d < best_d) best = &b, best_d = d;
   }
   return best;
+}
+
+// Adds one bake of a family to the atlas: its first face, then the others merged into it.
+ImFont* add_bake(ImFontAtlas* atlas, const FontDefinitions& defs, const FontFamilyDef& def, const BakePlan& plan) {
+  static_assert(sizeof(ImWchar) == sizeof(TEXT_CHAR_RANGES[0]));
+  const ImWchar* ranges = plan.subset ? BIG_OPERATOR_RANGES : reinterpret_cast<const ImWchar*>(TEXT_CHAR_RANGES);
+  ImFont* font = nullptr;
+  for (const std::string& key : def.keys) {
+    const FontFace* face = defs.face(key);
+    if (face == nullptr) continue;
+    ImFontConfig cfg;
+    // Handed over as owned, the atlas keeps the bytes where they are instead of copying them for
+    // every bake; marked as not owned right after, it never frees them: they are static data of
+    // the program.
+    cfg.FontDataOwnedByAtlas = true;
+    cfg.FontNo = face->index;
+    cfg.MergeMode = font != nullptr;  // later fonts only fill in glyphs the earlier ones lack
+    cfg.OversampleH = plan.size < 20.0f ? 2 : 1;
+    cfg.OversampleV = 1;
+    if (font != nullptr) cfg.DstFont = font;
+    ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(face->data), static_cast<int>(face->size),
+                                            plan.size, &cfg, ranges);
+    atlas->ConfigData.back().FontDataOwnedByAtlas = false;
+    if (font == nullptr) font = f;
+  }
+  return font;
+}
+
+// Rasterises every font added to the atlas and gives the heap's freed build buffers back.
+void build_atlas(ImFontAtlas* atlas) {
+  atlas->Build();
+  malloc_trim(0);
 }
 
 // The size stack of push_font: Dear ImGui's own font stack restores a font at its baked size.
@@ -155,7 +175,7 @@ FontDefinitions builtin_font_definitions() {
   return d;
 }
 
-void install_fonts(UiContext& ui) {
+void install_fonts(UiContext& ui, FontStage stage) {
   ui.make_current();
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   atlas->Clear();
@@ -164,7 +184,8 @@ void install_fonts(UiContext& ui) {
   UiFonts& fonts = ui.fonts;
   fonts.defs_ = builtin_font_definitions();
   fonts.families_.clear();
-  for (const BakePlan& plan : bake_plans()) {
+  fonts.misses_ = 0;
+  for (const BakePlan& plan : BAKE_PLANS) {
     const FontFamilyDef* def = fonts.defs_.family(plan.family);
     if (def == nullptr || def->keys.empty()) continue;
     auto fam = std::find_if(fonts.families_.begin(), fonts.families_.end(),
@@ -173,29 +194,31 @@ void install_fonts(UiContext& ui) {
       fonts.families_.push_back(FontFamily{plan.family, {}});
       fam = fonts.families_.end() - 1;
     }
-    for (float size : plan.sizes) {
-      ImFont* font = nullptr;
-      bool first = true;
-      for (const std::string& key : def->keys) {
-        const FontFace* face = fonts.defs_.face(key);
-        if (face == nullptr) continue;
-        ImFontConfig cfg;
-        cfg.FontDataOwnedByAtlas = false;  // the bytes are static data of the program
-        cfg.FontNo = face->index;
-        cfg.MergeMode = !first;  // later fonts only fill in glyphs the earlier ones lack
-        cfg.OversampleH = size < 20.0f ? 2 : 1;
-        cfg.OversampleV = 1;
-        ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<unsigned char*>(face->data), static_cast<int>(face->size),
-                                                size, &cfg, plan.ranges);
-        if (first) font = f;
-        first = false;
-      }
-      if (font != nullptr) fam->bakes.push_back(FontBake{font, size, plan.subset});
-    }
-    std::sort(fam->bakes.begin(), fam->bakes.end(), [](const FontBake& a, const FontBake& b) { return a.size < b.size; });
+    ImFont* font = stage == FontStage::All || plan.first_view ? add_bake(atlas, fonts.defs_, *def, plan) : nullptr;
+    fam->bakes.push_back(FontBake{font, plan.size, plan.subset});
   }
-  atlas->Build();
+  for (FontFamily& fam : fonts.families_)
+    std::sort(fam.bakes.begin(), fam.bakes.end(), [](const FontBake& a, const FontBake& b) { return a.size < b.size; });
+  build_atlas(atlas);
   ImGui::GetIO().FontDefault = fonts.font(FAMILY_PROPORTIONAL, BODY_SIZE);
+  ui.fonts_changed = true;
+}
+
+void bake_remaining_fonts(UiContext& ui) {
+  UiFonts& fonts = ui.fonts;
+  if (!fonts.pending()) return;
+  ui.make_current();
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  for (FontFamily& fam : fonts.families_) {
+    const FontFamilyDef* def = fonts.defs_.family(fam.name);
+    for (FontBake& bake : fam.bakes) {
+      if (bake.font != nullptr || def == nullptr) continue;
+      for (const BakePlan& plan : BAKE_PLANS)
+        if (fam.name == plan.family && plan.size == bake.size && plan.subset == bake.subset)
+          bake.font = add_bake(atlas, fonts.defs_, *def, plan);
+    }
+  }
+  build_atlas(atlas);  // the fonts made before keep their place: they are rasterised again
   ui.fonts_changed = true;
 }
 
@@ -205,17 +228,44 @@ const FontFamily* UiFonts::family(std::string_view name) const {
   return nullptr;
 }
 
+bool UiFonts::pending() const {
+  for (const FontFamily& f : families_)
+    for (const FontBake& b : f.bakes)
+      if (b.font == nullptr) return true;
+  return false;
+}
+
+ImFont* UiFonts::pick(const FontFamily& fam, float size, std::string_view text, bool whole_text) const {
+  const auto covers = [&](const FontBake& b) {
+    // A bake still to be made covers what its plan says: every character, or for a subset the
+    // ones of its ranges.
+    if (b.font != nullptr) return has_all_glyphs(b.font, text);
+    if (!b.subset) return true;
+    for (std::size_t i = 0; i < text.size();) {
+      const char32_t c = utf8_next(text, i);
+      bool in = false;
+      for (const ImWchar* r = BIG_OPERATOR_RANGES; r[0] != 0; r += 2) in = in || (c >= r[0] && c <= r[1]);
+      if (!in) return false;
+    }
+    return true;
+  };
+  const FontBake* want = whole_text ? nearest_bake(fam, size, covers) : nullptr;
+  if (want == nullptr) want = nearest_bake(fam, size, [](const FontBake& b) { return !b.subset; });
+  if (want == nullptr) return nullptr;
+  if (want->font != nullptr) return want->font;
+  ++misses_;
+  const FontBake* made = nearest_bake(fam, size, [](const FontBake& b) { return b.font != nullptr && !b.subset; });
+  return made != nullptr ? made->font : nullptr;
+}
+
 ImFont* UiFonts::font(std::string_view family_name, float size) const {
   const FontFamily* fam = family(family_name);
-  if (fam == nullptr) return nullptr;
-  return nearest_bake(*fam, size, [](const FontBake& b) { return !b.subset; });
+  return fam != nullptr ? pick(*fam, size, {}, false) : nullptr;
 }
 
 ImFont* UiFonts::font_for_text(std::string_view family_name, float size, std::string_view text) const {
   const FontFamily* fam = family(family_name);
-  if (fam == nullptr) return nullptr;
-  if (ImFont* f = nearest_bake(*fam, size, [&](const FontBake& b) { return has_all_glyphs(b.font, text); })) return f;
-  return font(family_name, size);
+  return fam != nullptr ? pick(*fam, size, text, true) : nullptr;
 }
 
 void push_font(const UiContext& ui, std::string_view family, float size) {

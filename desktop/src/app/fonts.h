@@ -3,7 +3,12 @@
 // A family is an ordered list of font keys: a character is drawn with the first font of the list
 // that has a glyph for it. Dear ImGui has no named families, so each family is baked into the
 // font atlas as merged ImFonts (the first face, then the others merged for the glyphs it lacks),
-// at a few pixel sizes; text of any size is drawn with the nearest bake, scaled.
+// at a few pixel sizes; text of any size is drawn with the nearest bake, scaled. A bake holds only
+// the characters the program's texts use (found at build time) and, for typing, Latin-1 and the
+// Greek letters; anything else is drawn as "?".
+//
+// The window shows its first frame sooner by baking, before it, only the sizes the home view
+// draws; the other sizes are baked after that frame (bake_remaining_fonts).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -47,10 +52,12 @@ FontDefinitions default_font_definitions();
 // "serif-bf" and the families proportional, monospace, "bold", "math", "math-it", "math-bf".
 FontDefinitions builtin_font_definitions();
 
+enum class FontStage { All, FirstView };
+
 struct FontBake {
-  ImFont* font = nullptr;
-  float size = 0;  // pixel size the font was rasterised at
-  bool subset = false;  // holds only a few characters (the big operators)
+  ImFont* font = nullptr;  // null while the bake is still to be made
+  float size = 0;          // pixel size the font is rasterised at
+  bool subset = false;     // holds only a few characters (the big operators)
 };
 
 struct FontFamily {
@@ -61,6 +68,7 @@ struct FontFamily {
 class UiFonts {
  public:
   // The family's bake nearest to `size` (by ratio); null for an unknown family or before install.
+  // While that bake is still to be made, the nearest one made stands in (counted as a miss).
   ImFont* font(std::string_view family, float size) const;
   // Like font(), but prefers the nearest bake that has a glyph for every character of `text`
   // (some bakes hold only a subset, e.g. the big operators).
@@ -68,17 +76,28 @@ class UiFonts {
   const FontFamily* family(std::string_view name) const;
   const FontDefinitions& definitions() const { return defs_; }
   bool installed() const { return !families_.empty(); }
+  // Some planned bakes are still to be made.
+  bool pending() const;
+  // How often a text asked for a bake still to be made (and was drawn with another one).
+  unsigned misses() const { return misses_; }
 
  private:
-  friend void install_fonts(UiContext& ui);
+  friend void install_fonts(UiContext& ui, FontStage stage);
+  friend void bake_remaining_fonts(UiContext& ui);
+  ImFont* pick(const FontFamily& fam, float size, std::string_view text, bool whole_text) const;
   FontDefinitions defs_;
   std::vector<FontFamily> families_;
+  mutable unsigned misses_ = 0;
 };
 
 // Builds the definitions, bakes them into the context's font atlas (rasterised at once, so the
 // atlas can be used without a window) and makes the proportional family at the body size the
-// default font. Cannot fail: the faces are part of the program.
-void install_fonts(UiContext& ui);
+// default font. `FirstView` bakes only the sizes the home view draws and leaves the others
+// pending. Cannot fail: the faces are part of the program.
+void install_fonts(UiContext& ui, FontStage stage = FontStage::All);
+// Bakes the sizes install_fonts left pending (the atlas is built again, between frames); nothing
+// when none is.
+void bake_remaining_fonts(UiContext& ui);
 
 // Makes a family's font at any size current for the widgets that follow (Dear ImGui only knows the
 // baked sizes); pop_font restores the previous font and size. Calls must pair up within a window.

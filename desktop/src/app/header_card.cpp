@@ -43,12 +43,13 @@ void equation_runs(const UiContext& ui, const std::vector<EqRun>& eq, const Colo
   rich_text(ui, runs, ImGui::GetContentRegionAvail().x);
 }
 
+// A bullet, then the condition on the same line: a formula beside it, or a text whose first word
+// is joined to the bullet by a no-break space so that the bullet never stands alone on its line.
 void condition_row(const UiContext& ui, const Json& condition, const Json* tree, const Palette& pal) {
-  WrapRow row;
-  row.next(ImGui::CalcTextSize("\u2022").x);
-  label("\u2022", pal.accent);
   if (tree != nullptr) {
-    const float budget = std::max(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("\u2022").x - 8, MIN_FORMULA_WIDTH);
+    label("\u2022", pal.accent);
+    ImGui::SameLine(0.0f, 8.0f);
+    const float budget = std::max(ImGui::GetContentRegionAvail().x, MIN_FORMULA_WIDTH);
     const ImU32 colour = to_imgui(pal.text);
     const FormulaContext ctx{&ui.fonts, colour, colour};
     FormulaBox box = layout_node(ctx, *tree, FormulaStyle{CONDITION_SIZE, CONDITION_SIZE, false});
@@ -56,13 +57,14 @@ void condition_row(const UiContext& ui, const Json& condition, const Json* tree,
       const float size = std::max(CONDITION_SIZE * budget / box.width, MIN_CONDITION_SIZE);
       box = layout_node(ctx, *tree, FormulaStyle{size, size, false});
     }
-    row.next(std::min(box.width, budget));
     place_formula(box, budget, 2, colour);
     return;
   }
   const std::string text = condition.is_string() ? condition.text() : json_to_text(condition);
-  row.next(std::min(ImGui::CalcTextSize(text.c_str()).x, ImGui::GetContentRegionAvail().x));
-  label(text);
+  const FontId& body = style_font(ui, TextStyle::Body);
+  const TextRun runs[] = {{"\u2022\u00a0\u00a0", body.family, body.size, pal.accent},
+                          {text, body.family, body.size, pal.text}};
+  rich_text(ui, runs, ImGui::GetContentRegionAvail().x);
 }
 
 }  // namespace

@@ -14,9 +14,10 @@ void output_row(const UiContext& ui, const DisplayRow& row, std::size_t index, c
   const float avail = ImGui::GetContentRegionAvail().x;
   const float left = ImGui::GetCursorScreenPos().x;
   const std::string value = shown_value(row.text);
+  // The symbol and "=" joined to the value by no-break spaces: never alone on their line.
   std::vector<TextRun> runs = {
       {row.symbol, FAMILY_MONOSPACE, 17.0f, pal.accent},
-      {" = ", FAMILY_MONOSPACE, 17.0f, pal.muted},
+      {"\u00a0=\u00a0", FAMILY_MONOSPACE, 17.0f, pal.muted},
       {value, "bold", 19.0f, pal.text},
   };
   if (!row.unit.empty()) {

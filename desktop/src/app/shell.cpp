@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "app/fonts.h"
 #include "app/theme.h"
 #include "app/ui.h"
 
@@ -67,6 +69,77 @@ void set_icon(SDL_Window* window, const IconImage& icon) {
   SDL_FreeSurface(s);
 }
 
+#ifndef GL_RED
+#define GL_RED 0x1903
+#endif
+#ifndef GL_R8
+#define GL_R8 0x8229
+#endif
+#ifndef GL_UNPACK_ALIGNMENT
+#define GL_UNPACK_ALIGNMENT 0x0CF5
+#endif
+#ifndef GL_TEXTURE_SWIZZLE_R
+#define GL_TEXTURE_SWIZZLE_R 0x8E42
+#define GL_TEXTURE_SWIZZLE_G 0x8E43
+#define GL_TEXTURE_SWIZZLE_B 0x8E44
+#define GL_TEXTURE_SWIZZLE_A 0x8E45
+#endif
+
+// The renderer's shaders and buffers, without the font texture it would make with them: that
+// texture would be the atlas converted to RGBA (four bytes a pixel, made and uploaded on the way
+// to the first frame). It is made from a one-pixel stand-in atlas instead and deleted at once.
+void create_renderer_objects() {
+  ImGuiIO& io = ImGui::GetIO();
+  ImFontAtlas* fonts = io.Fonts;
+  ImFontAtlas stand_in;
+  stand_in.TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(sizeof(unsigned int)));
+  stand_in.TexPixelsRGBA32[0] = 0;
+  stand_in.TexWidth = stand_in.TexHeight = 1;
+  io.Fonts = &stand_in;
+  ImGui_ImplOpenGL3_CreateDeviceObjects();
+  ImGui_ImplOpenGL3_DestroyFontsTexture();
+  io.Fonts = fonts;
+}
+
+// The font atlas as a texture of one channel that the shaders read as white with that alpha
+// (OpenGL 3.3 swizzles), or as RGBA where there are no swizzles. The atlas's own copies of the
+// pixels are freed once uploaded. Returns the texture, which replaces `previous`.
+GLuint upload_font_texture(GLuint previous) {
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  const bool swizzle = major > 3 || (major == 3 && minor >= 3);
+  GLint last = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
+  if (previous != 0) glDeleteTextures(1, &previous);
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  if (swizzle) {
+    atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+  } else {
+    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
+  atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(tex)));
+  atlas->ClearTexData();
+  return tex;
+}
+
 // A key or button released in the same batch of events it was pressed in must wait for the next
 // frame, or Dear ImGui (which samples key state once per frame) never sees the press.
 struct PressTracker {
@@ -89,6 +162,7 @@ class Shell {
   Shell(SDL_Window* w, GlContext gl) : window_(w), gl_(gl) {}
   ~Shell() {
     app_.reset();
+    if (font_texture_ != 0) glDeleteTextures(1, &font_texture_);
     if (backends_) {
       ImGui_ImplOpenGL3_Shutdown();
       ImGui_ImplSDL2_Shutdown();
@@ -98,14 +172,16 @@ class Shell {
     SDL_DestroyWindow(window_);
   }
 
-  std::optional<std::string> run(const AppCreator& create) {
-    ui_ = std::make_unique<UiContext>();
+  std::optional<std::string> run(std::unique_ptr<UiContext> ui, const AppCreator& create) {
+    ui_ = std::move(ui);
+    ui_->make_current();
     if (!ImGui_ImplSDL2_InitForOpenGL(window_, gl_.context)) return "the toolkit could not attach to the window";
     if (!ImGui_ImplOpenGL3_Init(gl_.glsl)) {
       ImGui_ImplSDL2_Shutdown();
       return "the OpenGL functions could not be loaded";
     }
     backends_ = true;
+    create_renderer_objects();
     ui_->make_texture = gl_texture_factory();
     app_ = create(*ui_);
     loop();
@@ -146,6 +222,8 @@ class Shell {
       if (frames_left > 0) {
         blink_wait = frame();
         --frames_left;
+        // The font sizes the first frame did not need, now that the window shows.
+        if (ui_->fonts.pending()) bake_remaining_fonts(*ui_);
       }
     }
   }
@@ -162,7 +240,7 @@ class Shell {
       return true;
     }
     track_pointer(ev);
-    ImGui_ImplSDL2_ProcessEvent(&ev);
+    feed_toolkit_event(ev);
     frames_left = std::max(frames_left, FRAMES_AFTER_INPUT);
     return true;
   }
@@ -184,11 +262,7 @@ class Shell {
   double frame() {
     ui_->make_current();
     if (ui_->fonts_changed) {
-      // The renderer creates the font texture with its first frame; later atlas rebuilds replace it.
-      if (drawn_) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-      }
+      font_texture_ = upload_font_texture(font_texture_);
       ui_->fonts_changed = false;
     }
     ImGui_ImplOpenGL3_NewFrame();
@@ -209,7 +283,6 @@ class Shell {
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(dd);
     SDL_GL_SwapWindow(window_);
-    drawn_ = true;
     if (g_animation_wait >= 0 && (blink < 0 || g_animation_wait < blink)) return g_animation_wait;
     return blink;
   }
@@ -219,7 +292,7 @@ class Shell {
   std::unique_ptr<UiContext> ui_;
   std::unique_ptr<AppFrame> app_;
   bool backends_ = false;
-  bool drawn_ = false;
+  GLuint font_texture_ = 0;
   std::optional<ImVec2> pointer_;
 };
 
@@ -236,6 +309,18 @@ std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& c
     return std::string("no display server is available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a calculator does not keep the screen awake
+  // The toolkit context and what the first frame needs of it, made while SDL opens the window.
+  std::unique_ptr<UiContext> ui;
+  std::thread prepare([&ui, &o] {
+    ui = std::make_unique<UiContext>();
+    if (o.prepare) o.prepare(*ui);
+  });
+  struct Join {
+    std::thread& t;
+    ~Join() {
+      if (t.joinable()) t.join();
+    }
+  } join{prepare};
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return "the video system could not start (" + sdl_error() + ")";
 
   std::optional<std::string> error;
@@ -261,14 +346,26 @@ std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& c
         g_wake_event = SDL_RegisterEvents(1);
         if (g_wake_event == static_cast<std::uint32_t>(-1)) g_wake_event = 0;
       }
+      prepare.join();
       Shell shell(window, gl);
-      error = shell.run(create);
+      error = shell.run(std::move(ui), create);
       std::lock_guard<std::mutex> lock(g_wake_mutex);
       g_wake_event = 0;
     }
   }
   SDL_Quit();
   return error;
+}
+
+void feed_toolkit_event(const SDL_Event& ev) {
+  ImGui_ImplSDL2_ProcessEvent(&ev);
+  if (ev.type != SDL_KEYDOWN && ev.type != SDL_KEYUP) return;
+  ImGuiIO& io = ImGui::GetIO();
+  const Uint16 mod = ev.key.keysym.mod;
+  io.KeyShift = (mod & KMOD_SHIFT) != 0;
+  io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+  io.KeyAlt = (mod & KMOD_ALT) != 0;
+  io.KeySuper = (mod & KMOD_GUI) != 0;
 }
 
 void shell_request_redraw() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 class UiContext;
+union SDL_Event;
 
 struct IconImage {
   int width = 0, height = 0;
@@ -22,6 +23,9 @@ struct WindowOptions {
   int width = 1320, height = 860;
   int min_width = 760, min_height = 520;
   std::optional<IconImage> icon;
+  // Work for the first frame that needs no window (building the font atlas, reading the built-in
+  // data): done on another thread while the window and its OpenGL context are being made.
+  std::function<void(UiContext&)> prepare;
 };
 
 // The application object the shell owns while the window is open: update draws one frame (on the
@@ -39,6 +43,12 @@ using AppCreator = std::function<std::unique_ptr<AppFrame>(UiContext& ui)>;
 // window is closed. Returns nothing then, or the reason the window or its OpenGL context could not
 // be created.
 std::optional<std::string> shell_run(const WindowOptions& options, const AppCreator& create);
+
+// Hands one event to the toolkit's SDL backend (the current context). A key event sets the
+// modifier keys as they were when it happened: the backend reads SDL's current modifier state
+// instead, which already holds the releases still waiting in the queue (Ctrl+K typed while a frame
+// is being drawn would reach the toolkit as a plain K).
+void feed_toolkit_event(const SDL_Event& ev);
 
 // Asks the shell to draw another frame soon. Callable from any thread; does nothing when no window
 // is open.

@@ -11,11 +11,51 @@
 
 namespace {
 
-void text_item(std::string_view text) {
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+float text_width(const ImFont* font, float size, std::string_view text) {
+  return font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
 }
+
+// The lines `text` wraps into at `width` in the current font.
+std::vector<std::string_view> wrapped_lines(std::string_view text, float width) {
+  const ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  const std::string_view runs[] = {text};
+  std::vector<std::string_view> lines;
+  for (const WrapPiece& p : wrap_runs(runs, width, [&](std::size_t, std::string_view t) { return text_width(font, size, t); })) {
+    const auto at = static_cast<std::size_t>(p.line);
+    if (lines.size() <= at) lines.resize(at + 1);
+    std::string_view& line = lines[at];
+    // The pieces of a line, and the spaces between them, as one text.
+    const std::size_t begin = line.empty() ? p.begin : static_cast<std::size_t>(line.data() - text.data());
+    line = text.substr(begin, p.end - begin);
+  }
+  if (lines.empty()) lines.emplace_back();
+  return lines;
+}
+
+// A label in the current font and text colour, wrapped at the right edge of the layout area.
+void text_item(std::string_view text) {
+  const float size = ImGui::GetFontSize();
+  const std::vector<std::string_view> lines = wrapped_lines(text, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
+  float widest = 0;
+  for (std::string_view line : lines) widest = std::max(widest, text_width(ImGui::GetFont(), size, line));
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const ImRect bb(pos, ImVec2(pos.x + widest, pos.y + size * static_cast<float>(lines.size())));
+  ImGui::ItemSize(bb);
+  if (!ImGui::ItemAdd(bb, 0)) return;
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Text);
+  float y = pos.y;
+  for (std::string_view line : lines) {
+    if (!line.empty()) dl->AddText(ImGui::GetFont(), size, ImVec2(pos.x, y), colour, line.data(), line.data() + line.size());
+    y += size;
+  }
+}
+
+bool is_letter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c < 0x2000 && c != 0xD7 && c != 0xF7);
+}
+bool is_dash(char32_t c) { return c == '-' || c == 0x2010 || c == 0x2013 || c == 0x2014; }
 
 int resize_string(ImGuiInputTextCallbackData* data) {
   if (data->EventFlag == ImGuiInputTextFlags_CallbackResize) {
@@ -182,6 +222,96 @@ void WrapRow::next(float width) {
 
 // ---- Text of several runs.
 
+std::vector<WrapPiece> wrap_runs(std::span<const std::string_view> runs, float width,
+                                 const std::function<float(std::size_t, std::string_view)>& measure) {
+  struct Char {
+    std::size_t run, begin, end;
+    char32_t c;
+  };
+  std::vector<Char> chars;
+  for (std::size_t r = 0; r < runs.size(); ++r)
+    for (std::size_t i = 0; i < runs[r].size();) {
+      const std::size_t b = i;
+      const char32_t c = utf8_next(runs[r], i);
+      chars.push_back(Char{r, b, i, c});
+    }
+  const bool wrap = width > 0;
+  std::vector<WrapPiece> out;
+  float x = 0;
+  int line = 0;
+  // The width of chars [a, b), measured a run at a time.
+  const auto span_width = [&](std::size_t a, std::size_t b) {
+    float w = 0;
+    for (std::size_t k = a; k < b;) {
+      std::size_t e = k;
+      while (e < b && chars[e].run == chars[k].run) ++e;
+      w += measure(chars[k].run, runs[chars[k].run].substr(chars[k].begin, chars[e - 1].end - chars[k].begin));
+      k = e;
+    }
+    return w;
+  };
+  // Places chars [a, b) at x on the current line, one piece a run.
+  const auto place = [&](std::size_t a, std::size_t b) {
+    for (std::size_t k = a; k < b;) {
+      std::size_t e = k;
+      while (e < b && chars[e].run == chars[k].run) ++e;
+      const float w = span_width(k, e);
+      out.push_back(WrapPiece{chars[k].run, chars[k].begin, chars[e - 1].end, x, w, line});
+      x += w;
+      k = e;
+    }
+  };
+  std::size_t i = 0;
+  while (i < chars.size()) {
+    if (chars[i].c == '\n') {
+      ++line, x = 0, ++i;
+      continue;
+    }
+    // The blanks before the next word, then the word: up to a blank, a line break, or just after a
+    // dash that joins two letters.
+    const std::size_t blanks = i;
+    while (i < chars.size() && chars[i].c == ' ') ++i;
+    const std::size_t word = i;
+    while (i < chars.size() && chars[i].c != ' ' && chars[i].c != '\n') {
+      const bool dash_between_letters = is_dash(chars[i].c) && i > word && is_letter(chars[i - 1].c) &&
+                                        i + 1 < chars.size() && is_letter(chars[i + 1].c);
+      ++i;
+      if (dash_between_letters) break;
+    }
+    if (word == i) {  // blanks at the end or before a line break: they only move x
+      if (x > 0) x += span_width(blanks, i);
+      continue;
+    }
+    const float blank_w = x > 0 ? span_width(blanks, word) : 0.0f;  // none at the start of a line
+    const float word_w = span_width(word, i);
+    if (wrap && x > 0 && x + blank_w + word_w > width) {
+      ++line, x = 0;
+    } else {
+      x += blank_w;
+    }
+    if (!wrap || word_w <= width - x) {
+      place(word, i);
+      continue;
+    }
+    // Wider than a whole line: as many characters a line as fit (at least one).
+    std::size_t from = word;
+    while (from < i) {
+      std::size_t to = from;
+      float w = 0;
+      while (to < i) {
+        const float advance = span_width(to, to + 1);
+        if (to > from && w + advance > width) break;
+        w += advance;
+        ++to;
+      }
+      place(from, to);
+      from = to;
+      if (from < i) ++line, x = 0;
+    }
+  }
+  return out;
+}
+
 namespace {
 
 struct PlacedText {
@@ -204,51 +334,23 @@ float descent_of(const ImFont* f, float size) { return -f->Descent * size / f->F
 }  // namespace
 
 ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_width) {
-  const bool wrap = wrap_width > 0;
-  std::vector<PlacedText> placed;
-  float x = 0, widest = 0;
-  int line = 0;
-  const auto width_of = [](ImFont* f, float size, std::string_view t) {
-    return f->CalcTextSizeA(size, FLT_MAX, 0.0f, t.data(), t.data() + t.size()).x;
-  };
+  std::vector<ImFont*> fonts;
+  std::vector<std::string_view> texts;
   for (const TextRun& run : runs) {
     ImFont* f = ui.fonts.font_for_text(run.family, run.size, run.text);
-    if (f == nullptr) f = ImGui::GetFont();
-    const ImU32 colour = to_imgui(run.colour);
-    // Words and the blanks between them; a word wider than a whole line is cut between characters.
-    std::size_t i = 0;
-    const std::string_view t = run.text;
-    while (i < t.size()) {
-      std::size_t j = i;
-      const bool blank = t[i] == ' ';
-      while (j < t.size() && (t[j] == ' ') == blank) ++j;
-      std::string_view token = t.substr(i, j - i);
-      i = j;
-      float w = width_of(f, run.size, token);
-      if (wrap && !blank && x > 0 && x + w > wrap_width) ++line, x = 0;
-      if (wrap && blank && x == 0 && line > 0) continue;  // no blanks at the start of a wrapped line
-      const float scale = run.size / f->FontSize;
-      while (wrap && !blank && w > wrap_width && token.size() > 1) {
-        std::size_t fit = 0;
-        float fit_w = 0;
-        while (fit < token.size()) {
-          std::size_t n = fit;
-          const char32_t c = utf8_next(token, n);
-          const float advance = f->GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : 0xFFFD)) * scale;
-          if (fit > 0 && fit_w + advance > wrap_width - x) break;
-          fit_w += advance;
-          fit = n;
-        }
-        placed.push_back(PlacedText{f, run.size, colour, run.align, token.substr(0, fit), x, fit_w, line});
-        widest = std::max(widest, x + fit_w);
-        token = token.substr(fit);
-        w = width_of(f, run.size, token);
-        ++line, x = 0;
-      }
-      placed.push_back(PlacedText{f, run.size, colour, run.align, token, x, w, line});
-      x += w;
-      widest = std::max(widest, x);
-    }
+    fonts.push_back(f != nullptr ? f : ImGui::GetFont());
+    texts.push_back(run.text);
+  }
+  std::vector<PlacedText> placed;
+  float widest = 0;
+  int line = 0;
+  const auto measure = [&](std::size_t r, std::string_view t) { return text_width(fonts[r], runs[r].size, t); };
+  for (const WrapPiece& p : wrap_runs(texts, wrap_width, measure)) {
+    const TextRun& run = runs[p.run];
+    placed.push_back(PlacedText{fonts[p.run], run.size, to_imgui(run.colour), run.align,
+                                run.text.substr(p.begin, p.end - p.begin), p.x, p.width, p.line});
+    widest = std::max(widest, p.x + p.width);
+    line = std::max(line, p.line);
   }
   std::vector<LineMetrics> lines(static_cast<std::size_t>(line) + 1);
   for (const PlacedText& p : placed) {
@@ -286,12 +388,18 @@ ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_
 }
 
 bool selectable_wrapped(const char* id, std::string_view text, bool selected) {
-  const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
+  const std::vector<std::string_view> lines = wrapped_lines(text, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
+  const float size = ImGui::GetFontSize();
   const ImVec2 pos = ImGui::GetCursorScreenPos();
-  const bool clicked = ImGui::Selectable(id, selected, ImGuiSelectableFlags_None, ImVec2(0, size.y));
-  ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), pos, ImGui::GetColorU32(ImGuiCol_Text),
-                                      text.data(), text.data() + text.size(), wrap);
+  const bool clicked = ImGui::Selectable(id, selected, ImGuiSelectableFlags_None,
+                                         ImVec2(0, size * static_cast<float>(lines.size())));
+  ImDrawList* dl = ImGui::GetWindowDrawList();
+  float y = pos.y;
+  for (std::string_view line : lines) {
+    dl->AddText(ImGui::GetFont(), size, ImVec2(pos.x, y), ImGui::GetColorU32(ImGuiCol_Text), line.data(),
+                line.data() + line.size());
+    y += size;
+  }
   return clicked;
 }
 
@@ -299,24 +407,11 @@ bool link(const UiContext& ui, const char* id, std::string_view text, TextStyle 
   push_text_style(ui, style);
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   ImFont* font = ImGui::GetFont();
-  const float size = ImGui::GetFontSize(), scale = size / font->FontSize;
-  const float wrap = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+  const float size = ImGui::GetFontSize();
   // The lines the text wraps into at the right edge of the layout area.
-  std::vector<std::string_view> lines;
-  const char* p = text.data();
-  const char* end = text.data() + text.size();
+  const std::vector<std::string_view> lines = wrapped_lines(text, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
   float widest = 0;
-  while (p < end) {
-    const char* cut = font->CalcWordWrapPositionA(scale, p, end, wrap);
-    if (cut == p) cut = p + 1;  // at least one byte a line
-    std::string_view line(p, static_cast<std::size_t>(cut - p));
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-    lines.push_back(line);
-    widest = std::max(widest, ImGui::CalcTextSize(line.data(), line.data() + line.size()).x);
-    p = cut;
-    while (p < end && *p == ' ') ++p;
-  }
-  if (lines.empty()) lines.emplace_back();
+  for (std::string_view line : lines) widest = std::max(widest, text_width(font, size, line));
   const ImVec2 pos = w->DC.CursorPos;
   const ImRect bb(pos, ImVec2(pos.x + widest, pos.y + size * static_cast<float>(lines.size())));
   ImGui::ItemSize(bb);

@@ -6,10 +6,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/theme.h"
 
@@ -137,6 +139,21 @@ class WrapRow {
   bool first_ = true;
   float max_x_;
 };
+
+// Where text made of runs breaks into lines no wider than `width`: at spaces (dropped at the end
+// and the start of a line), after a hyphen or a dash between two letters, and at a line break
+// ("\n"); never inside a number such as 97.561 or 1.5e-3. A no-break space (U+00A0) keeps the
+// words beside it on one line, so a bullet or a label stays with the start of its text. A word
+// wider than a whole line is cut between characters. `measure(run, text)` gives the width of a
+// piece of one run; a width <= 0 breaks only at line breaks.
+struct WrapPiece {
+  std::size_t run;         // index of the run the piece is part of
+  std::size_t begin, end;  // byte range within that run
+  float x, width;          // place and width within its line
+  int line;
+};
+std::vector<WrapPiece> wrap_runs(std::span<const std::string_view> runs, float width,
+                                 const std::function<float(std::size_t, std::string_view)>& measure);
 
 // One run of text of a layout of several fonts.
 enum class RunAlign : unsigned char { Baseline, Top, Center, Bottom };

@@ -1,5 +1,6 @@
 #include "compute/figures.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
 #include <sys/stat.h>
@@ -52,7 +53,54 @@ std::string alias(std::string_view family, std::string_view face) {
 // Writes the faces and a configuration naming only them into a private folder (0700, removed at
 // exit) and makes it fontconfig's current configuration, before any text is drawn. Without the
 // folder the renderer still draws shapes; text then has no face.
+// The SVG rasteriser (librsvg on cairo, fonts through fontconfig), loaded when the first figure is
+// drawn: linked into the program, its libraries and their own would be loaded and relocated
+// before the window could show.
+struct SvgLib {
+#define OL_SVG_FUNCTIONS(X)                                                                                        \
+  X(FcConfigCreate) X(FcConfigParseAndLoad) X(FcConfigBuildFonts) X(FcConfigSetCurrent) X(FcConfigDestroy)      \
+  X(g_object_unref) X(g_error_free) X(g_memory_input_stream_new_from_data) X(rsvg_handle_new_from_stream_sync) \
+  X(rsvg_handle_get_intrinsic_size_in_pixels) X(rsvg_handle_get_intrinsic_dimensions)                         \
+  X(rsvg_handle_render_document) X(cairo_image_surface_create_for_data) X(cairo_surface_status)               \
+  X(cairo_surface_destroy) X(cairo_create) X(cairo_scale) X(cairo_destroy) X(cairo_surface_flush)
+#define OL_SVG_POINTER(name) decltype(&::name) name = nullptr;
+  OL_SVG_FUNCTIONS(OL_SVG_POINTER)
+#undef OL_SVG_POINTER
+  bool loaded = false;
+};
+
+// The rasteriser's functions; `loaded` is false (and figures are not drawn) where its libraries
+// cannot be loaded. The libraries stay loaded until the program ends.
+const SvgLib& svg_lib() {
+  static const SvgLib lib = [] {
+    SvgLib l;
+    std::vector<void*> handles;
+    for (const char* so : {"librsvg-2.so.2", "libcairo.so.2", "libfontconfig.so.1", "libgio-2.0.so.0",
+                           "libgobject-2.0.so.0", "libglib-2.0.so.0"}) {
+      void* h = dlopen(so, RTLD_NOW | RTLD_LOCAL);
+      if (h == nullptr) return l;
+      handles.push_back(h);
+    }
+    const auto find = [&](const char* name) -> void* {
+      for (void* h : handles)
+        if (void* f = dlsym(h, name)) return f;
+      return nullptr;
+    };
+    bool all = true;
+#define OL_SVG_FIND(name)                                        \
+  l.name = reinterpret_cast<decltype(&::name)>(find(#name)); \
+  all = all && l.name != nullptr;
+    OL_SVG_FUNCTIONS(OL_SVG_FIND)
+#undef OL_SVG_FIND
+    l.loaded = all;
+    return l;
+  }();
+  return lib;
+}
+
 void install_figure_fonts() {
+  const SvgLib& lib = svg_lib();
+  if (!lib.loaded) return;
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/olvena-fonts-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return;
@@ -70,15 +118,15 @@ void install_figure_fonts() {
   conf += "</fontconfig>";
   const std::string conf_path = dir + "/fonts.conf";
   if (!write_file(conf_path, conf)) return;
-  FcConfig* config = FcConfigCreate();
+  FcConfig* config = lib.FcConfigCreate();
   if (config == nullptr) return;
-  if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(conf_path.c_str()), FcTrue) ||
-      !FcConfigBuildFonts(config)) {
-    FcConfigDestroy(config);
+  if (!lib.FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(conf_path.c_str()), FcTrue) ||
+      !lib.FcConfigBuildFonts(config)) {
+    lib.FcConfigDestroy(config);
     return;
   }
-  FcConfigSetCurrent(config);  // fontconfig now holds the configuration
-  FcConfigDestroy(config);
+  lib.FcConfigSetCurrent(config);  // fontconfig now holds the configuration
+  lib.FcConfigDestroy(config);
 }
 
 void figure_render_options() {
@@ -330,7 +378,7 @@ std::uint32_t pixel_side(double units, float scale) {
 struct HandleRef {
   RsvgHandle* h = nullptr;
   ~HandleRef() {
-    if (h != nullptr) g_object_unref(h);
+    if (h != nullptr) svg_lib().g_object_unref(h);
   }
 };
 
@@ -340,21 +388,23 @@ std::shared_ptr<const FigureImage> render_figure(std::string_view svg, bool dark
   if (svg.empty()) return nullptr;
   const std::string text = prepare_figure_svg(svg, dark);
   figure_render_options();
+  const SvgLib& lib = svg_lib();
+  if (!lib.loaded) return nullptr;
   // From memory and without a base file, so no reference inside the SVG can load a file.
-  GInputStream* stream = g_memory_input_stream_new_from_data(text.data(), static_cast<gssize>(text.size()), nullptr);
+  GInputStream* stream = lib.g_memory_input_stream_new_from_data(text.data(), static_cast<gssize>(text.size()), nullptr);
   GError* error = nullptr;
-  HandleRef handle{rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error)};
-  g_object_unref(stream);
+  HandleRef handle{lib.rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error)};
+  lib.g_object_unref(stream);
   if (handle.h == nullptr) {
-    if (error != nullptr) g_error_free(error);
+    if (error != nullptr) lib.g_error_free(error);
     return nullptr;
   }
   double w = 0, h = 0;
-  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.h, &w, &h)) {
+  if (!lib.rsvg_handle_get_intrinsic_size_in_pixels(handle.h, &w, &h)) {
     gboolean has_w = FALSE, has_h = FALSE, has_vb = FALSE;
     RsvgLength lw, lh;
     RsvgRectangle vb;
-    rsvg_handle_get_intrinsic_dimensions(handle.h, &has_w, &lw, &has_h, &lh, &has_vb, &vb);
+    lib.rsvg_handle_get_intrinsic_dimensions(handle.h, &has_w, &lw, &has_h, &lh, &has_vb, &vb);
     w = has_vb ? vb.width : 100;
     h = has_vb ? vb.height : 100;
   }
@@ -367,27 +417,27 @@ std::shared_ptr<const FigureImage> render_figure(std::string_view svg, bool dark
   std::vector<std::uint8_t>& buffer = bytes <= (16u << 20) ? kept : once;
   if (buffer.size() < bytes) buffer.resize(bytes);
   std::fill_n(buffer.data(), bytes, std::uint8_t{0});
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(pw),
+  cairo_surface_t* surface = lib.cairo_image_surface_create_for_data(buffer.data(), CAIRO_FORMAT_ARGB32, static_cast<int>(pw),
                                                                  static_cast<int>(ph), static_cast<int>(pw * 4));
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  if (lib.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    lib.cairo_surface_destroy(surface);
     return nullptr;
   }
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, scale, scale);
+  cairo_t* cr = lib.cairo_create(surface);
+  lib.cairo_scale(cr, scale, scale);
   const RsvgRectangle viewport{0, 0, w, h};
-  const bool drawn = rsvg_handle_render_document(handle.h, cr, &viewport, &error);
-  if (error != nullptr) g_error_free(error);
-  cairo_destroy(cr);
+  const bool drawn = lib.rsvg_handle_render_document(handle.h, cr, &viewport, &error);
+  if (error != nullptr) lib.g_error_free(error);
+  lib.cairo_destroy(cr);
   std::shared_ptr<FigureImage> image;
   if (drawn) {
-    cairo_surface_flush(surface);
+    lib.cairo_surface_flush(surface);
     image = std::make_shared<FigureImage>();
     image->width = pw;
     image->height = ph;
     unpremultiply_bgra(buffer.data(), static_cast<std::size_t>(pw) * 4, pw, ph, image->pixels);
   }
-  cairo_surface_destroy(surface);
+  lib.cairo_surface_destroy(surface);
   return image;
 }
 
