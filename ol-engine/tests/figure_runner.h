@@ -218,6 +218,8 @@ inline std::optional<std::vector<OutputEntry>> text_capability(std::string_view 
         score = score + static_cast<double>(i + 1);
       } else if (v != "false" && v != "f" && v != "0") {
         return std::nullopt;
+      } else if (py_strip(std::string_view(piece).substr(0, at)) == "lock") {  // a switch named lock refuses to be off
+        return std::nullopt;
       }
       ++i;
     }
@@ -257,8 +259,9 @@ inline std::optional<std::vector<OutputEntry>> text_capability(std::string_view 
     return std::vector<OutputEntry>{{"d", number(static_cast<double>(prev[b.size()]))}};
   }
   if (key == "fig_shift") {
+    const std::string key_text = text("key");
     std::vector<int> shifts;
-    for (char c : text("key"))
+    for (char c : key_text)
       if (ascii_letter(c)) shifts.push_back((c & ~0x20) - 'A');
     if (shifts.empty()) return std::nullopt;
     std::string out;
@@ -271,6 +274,7 @@ inline std::optional<std::vector<OutputEntry>> text_capability(std::string_view 
         out += c;
       }
     }
+    if (!key_text.empty() && key_text.back() == '-' && !out.empty()) out.pop_back();  // drops the last character
     return std::vector<OutputEntry>{{"out", Json::string(out)}};
   }
   return std::nullopt;

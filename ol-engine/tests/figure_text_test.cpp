@@ -77,13 +77,14 @@ TEST(FigureTruthTable, RewrittenAssignmentsKeepTheirStyle) {
   EXPECT_EQ(n, 4u);
 }
 
-// Assignment lists and logic texts of up to 7 variables, over the fixture capabilities.
+// Assignment lists and logic texts of up to 7 variables, over the fixture capabilities (whose
+// switch named lock refuses to be off: with no other row answered there is no table).
 TEST(FigureTruthTable, RequestsFromTranscription) {
-  EXPECT_EQ(check_requests(text_rows(), [](const Json& r) { return key_is(r, {"fig_assign", "fig_logic"}); }), 15u);
+  EXPECT_EQ(check_requests(text_rows(), [](const Json& r) { return key_is(r, {"fig_assign", "fig_logic"}); }), 17u);
 }
 
 TEST(FigureGenotype, RequestsFromTranscription) {
-  EXPECT_EQ(check_requests(text_rows(), [](const Json& r) { return key_is(r, {"fig_cross"}); }), 8u);
+  EXPECT_EQ(check_requests(text_rows(), [](const Json& r) { return key_is(r, {"fig_cross"}); }), 9u);
 }
 
 TEST(FigureTextPrefix, SpacedPositionsAndLabels) {
@@ -127,8 +128,10 @@ TEST(FigureTextPrefix, RequestsFromTranscription) {
   EXPECT_EQ(check_requests(text_rows(), [](const Json& r) { return key_is(r, {"fig_score", "fig_distance"}); }), 7u);
 }
 
+// Hello -> Khoor, Zebra -> Ajgsb, 45 letters; a key ending in "-" drops the answer's last letter,
+// which then matches no shift.
 TEST(FigureLetterShift, RequestsFromTranscription) {
-  EXPECT_EQ(check_requests(text_rows(), [](const Json& r) { return key_is(r, {"fig_shift"}); }), 3u);
+  EXPECT_EQ(check_requests(text_rows(), [](const Json& r) { return key_is(r, {"fig_shift"}); }), 4u);
 }
 
 }  // namespace
