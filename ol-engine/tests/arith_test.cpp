@@ -72,6 +72,49 @@ TEST(Operators, BudgetCountsPlusMinusTimesDivideAndOrderings) {
   op_budget_disarm();
 }
 
+// The operators take pairs of bools, 64-bit ints and floats inline; every such pair (overflow,
+// zero divisors, signed zeros, nan, infinities, ints beyond 2^53) gives the general form's result
+// and counts the same, also when the budget is spent.
+TEST(Operators, InlineFormsAgreeWithTheGeneralForms) {
+  const std::vector<Value> vals = {value_bool(false), value_bool(true), value_int(0), value_int(-1), value_int(3),
+                                   value_int(INT64_MAX), value_int(INT64_MIN), value_int((1LL << 53) + 1),
+                                   value_float(0.0), value_float(-0.0), value_float(2.5), value_float(-7.0),
+                                   value_float(9007199254740992.0), value_float(NAN), value_float(INFINITY)};
+  // The result of one form (inline or general) and the operations it counted.
+  auto one = [](const std::string& o, const Value& a, const Value& b, bool g) -> std::pair<std::string, std::uint64_t> {
+    const std::uint64_t c0 = op_budget().counter;
+    std::string r;
+    if (o == "+") r = codec::encode(g ? value_add_general(a, b) : value_add(a, b));
+    if (o == "-") r = codec::encode(g ? value_sub_general(a, b) : value_sub(a, b));
+    if (o == "*") r = codec::encode(g ? value_mul_general(a, b) : value_mul(a, b));
+    if (o == "/") r = codec::encode(g ? value_truediv_general(a, b) : value_truediv(a, b));
+    if (o == "**") r = codec::encode(g ? value_pow_general(a, b) : value_pow(a, b));
+    if (o == "neg") r = codec::encode(g ? value_neg_general(a) : value_neg(a));
+    if (o == "==") r = (g ? value_eq_general(a, b) : value_eq(a, b)) ? "b1" : "b0";
+    if (o == "<") r = codec::encode(g ? value_lt_general(a, b) : value_lt(a, b));
+    if (o == "<=") r = codec::encode(g ? value_le_general(a, b) : value_le(a, b));
+    return {r, op_budget().counter - c0};
+  };
+  for (bool spent : {false, true}) {
+    for (const char* op : {"+", "-", "*", "/", "**", "neg", "==", "<", "<="}) {
+      for (const Value& a : vals) {
+        for (const Value& b : vals) {
+          std::pair<std::string, std::uint64_t> r[2];
+          for (bool g : {false, true}) {
+            if (spent) {
+              op_budget_arm(1);
+              ASSERT_TRUE(value_add_general(value_int(1), value_int(1)).ok());  // the one allowed operation
+            }
+            r[g] = one(op, a, b, g);
+            if (spent) op_budget_disarm();
+          }
+          EXPECT_EQ(r[0], r[1]) << op << " " << codec::encode(a) << " " << codec::encode(b) << (spent ? " spent" : "");
+        }
+      }
+    }
+  }
+}
+
 TEST(Operators, IntegerEdges) {
   struct Case {
     const char* what;

@@ -14,10 +14,9 @@
 // ---------------------------------------------------------------------------------------------
 // Operation budget
 
-OpBudget& op_budget() {
-  thread_local OpBudget budget;
-  return budget;
-}
+namespace py_detail {
+thread_local constinit OpBudget t_op_budget;
+}  // namespace py_detail
 
 void op_budget_arm(std::uint64_t n) {
   OpBudget& b = op_budget();
@@ -28,15 +27,9 @@ void op_budget_arm(std::uint64_t n) {
 
 void op_budget_disarm() { op_budget().limit = UINT64_MAX; }
 
-PyStatus op_budget_check() {
-  OpBudget& b = op_budget();
-  if (b.counter != UINT64_MAX) ++b.counter;
-  if (b.counter > b.limit) {
-    b.limit_hit = true;
-    return unsupported_error("work limit");
-  }
-  return PyOk{};
-}
+PyErr op_budget_error() { return unsupported_error("work limit"); }
+
+PyErrBox op_budget_failure() { return PyErrBox{py_err_box(op_budget_error())}; }
 
 namespace {
 
@@ -322,7 +315,7 @@ Opt difference_stage(const Value& a, const Value& b) {
 // ---------------------------------------------------------------------------------------------
 // Operators
 
-PyResult value_add(const Value& a, const Value& b) {
+PyResult value_add_general(const Value& a, const Value& b) {
   PY_TRY(ok, op_budget_check());
   (void)ok;
   if (a.is(ValueKind::Float) && b.is(ValueKind::Float)) return value_float(a.as_float() + b.as_float());
@@ -338,7 +331,7 @@ PyResult value_add(const Value& a, const Value& b) {
   return unsupported_operand("+");
 }
 
-PyResult value_sub(const Value& a, const Value& b) {
+PyResult value_sub_general(const Value& a, const Value& b) {
   PY_TRY(ok, op_budget_check());
   (void)ok;
   if (a.is(ValueKind::Float) && b.is(ValueKind::Float)) return value_float(a.as_float() - b.as_float());
@@ -354,7 +347,7 @@ PyResult value_sub(const Value& a, const Value& b) {
   return unsupported_operand("-");
 }
 
-PyResult value_mul(const Value& a, const Value& b) {
+PyResult value_mul_general(const Value& a, const Value& b) {
   PY_TRY(ok, op_budget_check());
   (void)ok;
   if (a.is(ValueKind::Float) && b.is(ValueKind::Float)) return value_float(a.as_float() * b.as_float());
@@ -370,7 +363,7 @@ PyResult value_mul(const Value& a, const Value& b) {
   return unsupported_operand("*");
 }
 
-PyResult value_truediv(const Value& a, const Value& b) {
+PyResult value_truediv_general(const Value& a, const Value& b) {
   PY_TRY(ok, op_budget_check());
   (void)ok;
   if (a.is(ValueKind::Float) && b.is(ValueKind::Float)) {
@@ -543,7 +536,7 @@ PyResult floats_pow(const Value& a, const Value& b) {
 
 }  // namespace
 
-PyResult value_pow(const Value& a, const Value& b) {
+PyResult value_pow_general(const Value& a, const Value& b) {
   if (a.is(ValueKind::Float) && b.is(ValueKind::Float)) return float_pow(a.as_float(), b.as_float());
   OL_STAGE(mpf_stage(a, b, "**"));
   OL_STAGE(sym_stage(a, b, "**"));
@@ -581,7 +574,7 @@ PyResult value_pow(const Value& a, const Value& b) {
   return unsupported_operand("**");
 }
 
-PyResult value_neg(const Value& a) {
+PyResult value_neg_general(const Value& a) {
   switch (a.kind()) {
     case ValueKind::Bool: return value_int(-a.as_int());
     case ValueKind::SmallInt:

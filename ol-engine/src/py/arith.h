@@ -16,27 +16,120 @@ struct OpBudget {
   std::uint64_t limit = UINT64_MAX;  // counter value above which budgeted operations fail
   bool limit_hit = false;          // set when an operation failed because of the limit
 };
-OpBudget& op_budget();
+namespace py_detail {
+extern thread_local constinit OpBudget t_op_budget;
+}  // namespace py_detail
+inline OpBudget& op_budget() { return py_detail::t_op_budget; }
 // limit = counter + max(n, 1) (saturating); limit_hit cleared.
 void op_budget_arm(std::uint64_t n);
 // limit = unbounded.
 void op_budget_disarm();
+// Counts one operation; false (and limit_hit set) once the counter passes the limit.
+[[gnu::always_inline]] inline bool op_budget_step() {
+  OpBudget& b = op_budget();
+  if (b.counter != UINT64_MAX) ++b.counter;
+  if (b.counter > b.limit) [[unlikely]] {
+    b.limit_hit = true;
+    return false;
+  }
+  return true;
+}
+// Unsupported "work limit": the failure of an operation past the limit (also boxed).
+PyErr op_budget_error();
+[[gnu::cold]] PyErrBox op_budget_failure();
 // Counts one operation; fails with Unsupported "work limit" once the counter passes the limit.
-PyStatus op_budget_check();
+inline PyStatus op_budget_check() {
+  if (op_budget_step()) [[likely]] return PyOk{};
+  return op_budget_failure();
+}
 
-PyResult value_add(const Value& a, const Value& b);
-PyResult value_sub(const Value& a, const Value& b);
-PyResult value_mul(const Value& a, const Value& b);
-PyResult value_truediv(const Value& a, const Value& b);
+// The operators' general forms: every kind pair, each counting its operation where the operator
+// counts. The inline operators below take the common pairs of machine numbers straight away
+// (with exactly the results and the counting of the general forms) and hand the rest over.
+PyResult value_add_general(const Value& a, const Value& b);
+PyResult value_sub_general(const Value& a, const Value& b);
+PyResult value_mul_general(const Value& a, const Value& b);
+PyResult value_truediv_general(const Value& a, const Value& b);
+PyResult value_pow_general(const Value& a, const Value& b);
+PyResult value_neg_general(const Value& a);
+
+namespace py_detail {
+// Bool, SmallInt or Float: the kinds whose arithmetic is machine arithmetic.
+inline constexpr std::uint32_t MACHINE_REAL_KINDS =
+    (1u << static_cast<unsigned>(ValueKind::Bool)) | (1u << static_cast<unsigned>(ValueKind::SmallInt)) |
+    (1u << static_cast<unsigned>(ValueKind::Float));
+inline bool machine_real(const Value& v) { return (MACHINE_REAL_KINDS >> static_cast<unsigned>(v.kind())) & 1u; }
+inline bool machine_int(const Value& v) { return v.is_small_int_like(); }
+// The float of a machine real (an int converted as float() converts it).
+inline double machine_f64(const Value& v) { return v.is(ValueKind::Float) ? v.as_float() : static_cast<double>(v.as_int()); }
+
+// a OP b for +, - and * (each counts one operation): two machine reals of which one is a float
+// compute in floats, two machine ints in 64 bits unless that overflows (`int_op` reports the
+// overflow as __builtin_add_overflow does); everything else in `general`.
+template <class FloatOp, class IntOp>
+[[gnu::always_inline]] inline PyResult machine_binop(const Value& a, const Value& b, FloatOp float_op, IntOp int_op,
+                                                     PyResult (*general)(const Value&, const Value&)) {
+  if (machine_real(a) && machine_real(b)) {
+    if (!machine_int(a) || !machine_int(b)) {
+      if (!op_budget_step()) [[unlikely]] return op_budget_failure();
+      return value_float(float_op(machine_f64(a), machine_f64(b)));
+    }
+    std::int64_t r;
+    if (!int_op(a.as_int(), b.as_int(), &r)) {
+      if (!op_budget_step()) [[unlikely]] return op_budget_failure();
+      return value_int(r);
+    }
+  }
+  return general(a, b);
+}
+}  // namespace py_detail
+
+[[gnu::always_inline]] inline PyResult value_add(const Value& a, const Value& b) {
+  return py_detail::machine_binop(
+      a, b, [](double x, double y) { return x + y; },
+      [](std::int64_t x, std::int64_t y, std::int64_t* r) { return __builtin_add_overflow(x, y, r); }, value_add_general);
+}
+[[gnu::always_inline]] inline PyResult value_sub(const Value& a, const Value& b) {
+  return py_detail::machine_binop(
+      a, b, [](double x, double y) { return x - y; },
+      [](std::int64_t x, std::int64_t y, std::int64_t* r) { return __builtin_sub_overflow(x, y, r); }, value_sub_general);
+}
+[[gnu::always_inline]] inline PyResult value_mul(const Value& a, const Value& b) {
+  return py_detail::machine_binop(
+      a, b, [](double x, double y) { return x * y; },
+      [](std::int64_t x, std::int64_t y, std::int64_t* r) { return __builtin_mul_overflow(x, y, r); }, value_mul_general);
+}
+// Two machine reals divide as floats (ints too), ZeroDivision for a zero divisor.
+[[gnu::always_inline]] inline PyResult value_truediv(const Value& a, const Value& b) {
+  using namespace py_detail;
+  if (machine_real(a) && machine_real(b)) {
+    if (!op_budget_step()) [[unlikely]] return op_budget_failure();
+    const double y = machine_f64(b);
+    if (y == 0.0) [[unlikely]] return zero_division_failure();
+    return value_float(machine_f64(a) / y);
+  }
+  return value_truediv_general(a, b);
+}
 PyResult value_mod(const Value& a, const Value& b);
-PyResult value_pow(const Value& a, const Value& b);
-PyResult value_neg(const Value& a);
-// a += b: a List extended in place by a List or Tuple (every holder sees it); else value_add.
-PyResult value_iadd(const Value& a, const Value& b);
-
 // x ** y on floats: a Float, a Complex (negative base, non-integral exponent), or ZeroDivision /
 // Overflow.
 PyResult float_pow(double x, double y);
+// a ** b (not counted): two machine reals of which one is a float by float_pow.
+[[gnu::always_inline]] inline PyResult value_pow(const Value& a, const Value& b) {
+  using namespace py_detail;
+  if (machine_real(a) && machine_real(b) && (!machine_int(a) || !machine_int(b))) {
+    return float_pow(machine_f64(a), machine_f64(b));
+  }
+  return value_pow_general(a, b);
+}
+// -a (not counted).
+[[gnu::always_inline]] inline PyResult value_neg(const Value& a) {
+  if (a.is(ValueKind::Float)) return value_float(-a.as_float());
+  return value_neg_general(a);
+}
+// a += b: a List extended in place by a List or Tuple (every holder sees it); else value_add.
+PyResult value_iadd(const Value& a, const Value& b);
+
 struct Complex2 {
   double re = 0.0, im = 0.0;
 };

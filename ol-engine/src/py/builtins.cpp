@@ -47,7 +47,7 @@ std::optional<std::size_t> dict_find(const PyDict& d, const Value& key) {
 
 }  // namespace
 
-PyResult value_getitem(const Value& obj, const Value& index) {
+PyResult value_getitem_general(const Value& obj, const Value& index) {
   switch (obj.kind()) {
     case ValueKind::Str: {
       std::vector<char32_t> chars = str_to_chars(obj.str());
@@ -79,7 +79,7 @@ PyResult value_getitem(const Value& obj, const Value& index) {
   }
 }
 
-PyStatus value_setitem(const Value& obj, const Value& key, Value v) {
+PyStatus value_setitem_general(const Value& obj, const Value& key, Value v) {
   if (obj.is(ValueKind::List)) {
     PyList& l = obj.list();
     std::size_t len;

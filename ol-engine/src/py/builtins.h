@@ -10,10 +10,42 @@
 
 // f(*args): the callee's result; a non-function fails with Type "object is not callable".
 PyResult value_call(const Value& callee, std::span<const Value> args);
-// obj[index] (Str, List, Tuple by the integer index rule; Dict by key; Match by group).
-PyResult value_getitem(const Value& obj, const Value& index);
-// obj[key] = v for a List (existing slot) or a Dict (replace or append).
-PyStatus value_setitem(const Value& obj, const Value& key, Value v);
+// The general forms of the subscript and its assignment (every kind).
+PyResult value_getitem_general(const Value& obj, const Value& index);
+PyStatus value_setitem_general(const Value& obj, const Value& key, Value v);
+
+// obj[index] (Str, List, Tuple by the integer index rule; Dict by key; Match by group). A list or
+// tuple at a bool or 64-bit int position within its length is read here.
+[[gnu::always_inline]] inline PyResult value_getitem(const Value& obj, const Value& index) {
+  if (index.is_small_int_like()) {
+    const std::vector<Value>* items = nullptr;
+    if (obj.is(ValueKind::List) && obj.list().borrow >= 0) {
+      items = &obj.list().items;
+    } else if (obj.is(ValueKind::Tuple)) {
+      items = &obj.tuple().items;
+    }
+    if (items != nullptr) {
+      std::int64_t i = index.as_int();
+      if (i < 0) i += static_cast<std::int64_t>(items->size());
+      if (static_cast<std::uint64_t>(i) < items->size()) return (*items)[static_cast<std::size_t>(i)];
+    }
+  }
+  return value_getitem_general(obj, index);
+}
+// obj[key] = v for a List (existing slot) or a Dict (replace or append). A list nobody is reading
+// or changing, at a position within its length, is written here.
+[[gnu::always_inline]] inline PyStatus value_setitem(const Value& obj, const Value& key, Value v) {
+  if (obj.is(ValueKind::List) && key.is_small_int_like() && obj.list().borrow == 0) {
+    std::vector<Value>& items = obj.list().items;
+    std::int64_t i = key.as_int();
+    if (i < 0) i += static_cast<std::int64_t>(items.size());
+    if (static_cast<std::uint64_t>(i) < items.size()) {
+      items[static_cast<std::size_t>(i)].swap(v);
+      return PyOk{};  // the old element is dropped with `v`
+    }
+  }
+  return value_setitem_general(obj, key, std::move(v));
+}
 PyResult builtin_len(const Value& v);
 PyResult builtin_abs(const Value& v);
 // min(...) / max(...) with one iterable or (the first) two values.

@@ -119,7 +119,7 @@ PyRes<std::optional<Ordering>> exact_compare(const Value& x, const Value& y) {
   return R(c < 0 ? Ordering::Less : c > 0 ? Ordering::Greater : Ordering::Equal);
 }
 
-bool value_eq(const Value& a, const Value& b) {
+bool value_eq_general(const Value& a, const Value& b) {
   ValueKind ka = a.kind(), kb = b.kind();
   // Common cases first.
   if (ka == ValueKind::Float && kb == ValueKind::Float) return a.as_float() == b.as_float();
@@ -225,7 +225,7 @@ PyRes<Ordering> value_compare(const Value& a, const Value& b) {
   return type_error("'<' not supported");
 }
 
-PyRes<bool> value_lt(const Value& a, const Value& b) {
+PyRes<bool> value_lt_general(const Value& a, const Value& b) {
   PY_TRY(ok, op_budget_check());
   (void)ok;
   if (a.is(ValueKind::Float) && b.is(ValueKind::Float)) return a.as_float() < b.as_float();
@@ -239,7 +239,7 @@ PyRes<bool> value_lt(const Value& a, const Value& b) {
   return o == Ordering::Less;
 }
 
-PyRes<bool> value_le(const Value& a, const Value& b) {
+PyRes<bool> value_le_general(const Value& a, const Value& b) {
   PY_TRY(ok, op_budget_check());
   (void)ok;
   if (a.is(ValueKind::Float) && b.is(ValueKind::Float)) return a.as_float() <= b.as_float();

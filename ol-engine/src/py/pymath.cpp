@@ -214,8 +214,8 @@ double log_by_name(std::string_view name, double m) {
 }
 
 PyResult check_float_result(double r, bool arg_finite) {
-  if (std::isnan(r) && arg_finite) return domain_error();
-  if (std::isinf(r) && arg_finite) return overflow_error();
+  if (std::isnan(r) && arg_finite) [[unlikely]] return domain_error();
+  if (std::isinf(r) && arg_finite) [[unlikely]] return overflow_error();
   return value_float(r);
 }
 
@@ -226,8 +226,8 @@ enum class Fn {
   Sinh, Cosh, Tanh, Asinh, Acosh, Atanh, Erf, Erfc, Gamma, Lgamma, Radians, Degrees, Isnan, Isinf, Isfinite
 };
 
-std::optional<Fn> lookup(std::string_view name) {
-  switch (short_name_id(name)) {
+std::optional<Fn> lookup(std::uint64_t id) {
+  switch (id) {
     case short_name_id("floor"): return Fn::Floor;
     case short_name_id("ceil"): return Fn::Ceil;
     case short_name_id("trunc"): return Fn::Trunc;
@@ -355,7 +355,11 @@ bool is_log(std::string_view n) { return n == "log" || n == "log2" || n == "log1
 
 }  // namespace
 
-PyResult math_call(std::string_view name, const Value& v) {
+PyResult math_call_named(std::uint64_t id, std::string_view name, const Value& v) {
+  // A float argument (the usual one) goes straight to its function.
+  if (v.is(ValueKind::Float)) {
+    if (auto fn = lookup(id)) return float_fn(*fn, v.as_float(), v);
+  }
   if (v.is(ValueKind::BigInt)) {
     if (is_rounding(name)) return v;
     if (is_log(name)) {
@@ -378,7 +382,7 @@ PyResult math_call(std::string_view name, const Value& v) {
     return bigint_to_value(std::move(r));
   }
   PY_TRY(x, value_to_f64(v));
-  auto fn = lookup(name);
+  auto fn = lookup(id);
   if (!fn) {
     std::string m = "math.";
     m.append(name);

@@ -1,15 +1,22 @@
 // The math module (one-argument functions by name, atan2, hypot, fsum) and the floating-point
 // kernels of our own behind it: the scaled Euclidean norm, gamma and lgamma, float divmod.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 
 #include "py/value.h"
+#include "text.h"
 
-// math.NAME(v) for the 32 one-argument names; an unknown name: Unsupported "math.{}".
-PyResult math_call(std::string_view name, const Value& v);
+// math.NAME(v) with the name's short_name_id (0 for a name that has none): what math_call does.
+PyResult math_call_named(std::uint64_t id, std::string_view name, const Value& v);
+// math.NAME(v) for the 32 one-argument names; an unknown name: Unsupported "math.{}". The name's
+// id is made where the call is written, so a literal name costs nothing at run time.
+[[gnu::always_inline]] inline PyResult math_call(std::string_view name, const Value& v) {
+  return math_call_named(short_name_id(name), name, v);
+}
 PyResult math_atan2(const Value& y, const Value& x);
 PyResult math_hypot(const Value& x, const Value& y);
 PyResult math_fsum(const Value& iterable);

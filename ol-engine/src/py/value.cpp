@@ -73,6 +73,12 @@ const char* value_kind_name(ValueKind k) {
 // ---------------------------------------------------------------------------------------------
 // Errors
 
+PyErr* py_err_box(PyErr&& e) { return new PyErr(std::move(e)); }
+
+void py_err_unbox(PyErr* e) noexcept { delete e; }
+
+PyErrBox zero_division_failure() { return PyErrBox{py_err_box(zero_division_error())}; }
+
 PyErr unsupported_operand(std::string_view op) {
   std::string m = "unsupported operand for ";
   m.append(op);

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -84,22 +85,74 @@ PyErr unsupported_operand(std::string_view op);
 // The diagnostic form: Type("object is not callable"), Unsupported("work limit"), ZeroDivision ...
 std::string error_kind_debug(const PyErr& err);
 
-// A success holding a T, or a PyErr.
+// A success holding a T, or a PyErr. The error, rare on the paths that matter, lives in a box
+// of its own, so that a result is its value and a flag: cheap to return, test and drop.
+PyErr* py_err_box(PyErr&& e);
+void py_err_unbox(PyErr* e) noexcept;
+// An error already in its box, for the out-of-line failure paths of the inline operations (the
+// caller then holds no PyErr of its own to drop).
+struct PyErrBox {
+  PyErr* boxed;
+};
+// ZeroDivision, boxed.
+[[gnu::cold]] PyErrBox zero_division_failure();
+
 template <class T>
 class PyRes {
  public:
-  PyRes(T v) : v_(std::in_place_index<0>, std::move(v)) {}  // NOLINT: implicit by design
-  PyRes(PyErr e) : v_(std::in_place_index<1>, std::move(e)) {}  // NOLINT
-  bool ok() const { return v_.index() == 0; }
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  PyErr& error() & { return std::get<1>(v_); }
-  const PyErr& error() const& { return std::get<1>(v_); }
-  PyErr&& error() && { return std::get<1>(std::move(v_)); }
+  PyRes(T v) : ok_(true) { ::new (static_cast<void*>(&v_)) T(std::move(v)); }  // NOLINT: implicit by design
+  PyRes(PyErr e) : err_(py_err_box(std::move(e))), ok_(false) {}  // NOLINT
+  PyRes(PyErrBox e) : err_(e.boxed), ok_(false) {}  // NOLINT
+  PyRes(PyRes&& o) noexcept(std::is_nothrow_move_constructible_v<T>) : ok_(o.ok_) {
+    if (ok_) {
+      ::new (static_cast<void*>(&v_)) T(std::move(o.v_));
+    } else {
+      err_ = o.err_;
+      o.err_ = nullptr;
+    }
+  }
+  PyRes(const PyRes& o) : ok_(o.ok_) {
+    if (ok_) {
+      ::new (static_cast<void*>(&v_)) T(o.v_);
+    } else {
+      err_ = py_err_box(PyErr(*o.err_));
+    }
+  }
+  PyRes& operator=(PyRes&& o) noexcept(std::is_nothrow_move_constructible_v<T>) {
+    if (this != &o) {
+      this->~PyRes();
+      ::new (static_cast<void*>(this)) PyRes(std::move(o));
+    }
+    return *this;
+  }
+  PyRes& operator=(const PyRes& o) {
+    if (this != &o) {
+      PyRes copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  ~PyRes() {
+    if (ok_) {
+      v_.~T();
+    } else if (err_ != nullptr) {
+      py_err_unbox(err_);
+    }
+  }
+  bool ok() const { return ok_; }
+  T& value() & { return v_; }
+  const T& value() const& { return v_; }
+  T&& value() && { return std::move(v_); }
+  PyErr& error() & { return *err_; }
+  const PyErr& error() const& { return *err_; }
+  PyErr&& error() && { return std::move(*err_); }
 
  private:
-  std::variant<T, PyErr> v_;
+  union {
+    T v_;
+    PyErr* err_;
+  };
+  bool ok_;
 };
 
 // Success without a value.
