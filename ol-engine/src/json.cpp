@@ -1,6 +1,8 @@
 #include "json.h"
 
 #include <cstring>
+#include <tuple>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -234,9 +236,7 @@ class Reader {
           continue;
         }
       } else {
-        auto v = parse_scalar();
-        if (!v) return std::nullopt;
-        *target = std::move(*v);
+        if (!parse_scalar(*target)) return std::nullopt;
       }
 
       // Close every container that ends here; stop at the next element of one that goes on.
@@ -274,7 +274,7 @@ class Reader {
       return &container.items().emplace_back();
     }
     if (container.members().empty()) container.members().reserve(4);
-    JsonMember& m = container.members().emplace_back(std::string(), Json());
+    JsonMember& m = container.members().emplace_back(std::piecewise_construct, std::tuple<>(), std::tuple<>());
     if (!read_key(m.first)) return nullptr;
     return &m.second;
   }
@@ -309,32 +309,33 @@ class Reader {
     return true;
   }
 
-  std::optional<Json> parse_scalar() {
+  // Reads a scalar into `v`, a null just made in its place; false after a reading error.
+  bool parse_scalar(Json& v) {
     char c = peek();
     const std::size_t start = pos_;
-    Json v;
     if (c == 'n') {
-      if (!match_word("null")) return std::nullopt;
+      if (!match_word("null")) return false;
     } else if (c == 't') {
-      if (!match_word("true")) return std::nullopt;
+      if (!match_word("true")) return false;
       v = Json::boolean(true);
     } else if (c == 'f') {
-      if (!match_word("false")) return std::nullopt;
+      if (!match_word("false")) return false;
       v = Json::boolean(false);
     } else if (c == '"') {
       std::string s;
-      if (!read_string(s)) return std::nullopt;
+      if (!read_string(s)) return false;
       v = Json::string(std::move(s));
     } else if (c == '-' || (c >= '0' && c <= '9')) {
       auto t = read_number();
-      if (!t) return std::nullopt;
+      if (!t) return false;
       v = Json::number(std::move(*t));
     } else {
-      return fail_here("expected value");
+      fail_here("expected value");
+      return false;
     }
     mark(v);
     v.set_start(static_cast<std::uint32_t>(start));
-    return v;
+    return true;
   }
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }

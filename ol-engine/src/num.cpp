@@ -208,6 +208,21 @@ bool round_sig12_parts(double a, std::uint64_t& M, int& E, double& r) {
   return true;
 }
 
+// The mantissas and exponents of the last rounded magnitudes on this thread, by the bits of the
+// result: a rounded value is written out soon after, and its shortest digits are its mantissa
+// without trailing zeros (the double nearest to M 10^(E-11) rounds back to exactly M and E).
+struct RoundedDigits {
+  std::uint64_t result_bits = 0;
+  std::uint64_t M = 0;  // 0: empty
+  int E = 0;
+};
+constexpr std::size_t ROUNDED_SLOTS = 16;
+thread_local constinit RoundedDigits t_rounded[ROUNDED_SLOTS] = {};
+
+std::size_t rounded_slot(std::uint64_t bits) {
+  return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 60) & (ROUNDED_SLOTS - 1);
+}
+
 }  // namespace
 
 double round_sig12_exact(double x) {
@@ -215,14 +230,22 @@ double round_sig12_exact(double x) {
   int E = 0;
   double r = 0.0;
   if (!round_sig12_parts(std::fabs(x), M, E, r)) return NAN;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(r);
+  if (r < 1e34) t_rounded[rounded_slot(bits)] = RoundedDigits{bits, M, E};
   return std::copysign(r, x);
 }
 
 int short_decimal_digits(double a, char digits[12], int& exponent) {
   std::uint64_t M = 0;
   int E = 0;
-  double r = 0.0;
-  if (!round_sig12_parts(a, M, E, r) || r != a) return 0;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+  if (const RoundedDigits& known = t_rounded[rounded_slot(bits)]; known.M != 0 && known.result_bits == bits) {
+    M = known.M;
+    E = known.E;
+  } else {
+    double r = 0.0;
+    if (!round_sig12_parts(a, M, E, r) || r != a) return 0;
+  }
   exponent = E;
   // Distinct decimals of at most 15 digits are distinct doubles, so no shorter decimal reads back
   // to a: these digits are its shortest.

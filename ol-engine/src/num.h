@@ -23,7 +23,8 @@ double round_sig12_exact(double x);
 // When a (finite, above 0) is the double nearest to a decimal of at most 12 significant digits
 // and lies where the route without text applies: the count of those digits (trailing zeros
 // dropped), written to `digits`, and the decimal exponent of the first; these are a's shortest
-// round-trip digits. 0 otherwise.
+// round-trip digits. 0 otherwise. A result of round_sig12 on this thread is mostly found among the
+// last ones rounded, with the digits that rounding gave.
 int short_decimal_digits(double a, char digits[12], int& exponent);
 
 // Python's float() of a text: surrounding Unicode white space removed, optional sign, "inf",

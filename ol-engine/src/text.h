@@ -21,6 +21,12 @@ constexpr std::uint64_t short_name_id(std::string_view n) {
   return k;
 }
 
+// a == b, the last bytes compared first: names that share a long prefix (every capability key
+// starts alike) and a length mostly differ at their end, so most unequal pairs cost one compare.
+inline bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
+}
+
 // The Unicode scalar values of a UTF-8 text, in order (a malformed byte gives U+FFFD).
 std::vector<char32_t> str_to_chars(std::string_view text);
 std::string chars_to_string(std::span<const char32_t> chars);

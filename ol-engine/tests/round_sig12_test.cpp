@@ -69,27 +69,38 @@ TEST(RoundSig12, PowersOfTenAndTwoTheirNeighboursAndTheHalfwayCases) {
 
 // The shortest digits of a value of at most 12 significant digits, without text, are those of
 // the shortest round-trip form (std::to_chars): on the rounded sample and on values with fewer
-// digits.
+// digits, each right after it was rounded (the digits then come from the rounding), and on the
+// rounded neighbours of every power of ten where rounding carries into the next decade.
 TEST(RoundSig12, ShortDecimalDigitsAreTheShortestRoundTripDigits) {
   int decided = 0;
+  auto check = [&decided](double x) {
+    char digits[12];
+    int e = 0;
+    const int n = short_decimal_digits(x, digits, e);
+    if (n == 0) return;
+    ++decided;
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    std::string expected(buf, r.ptr);  // d.ddde+XX
+    std::string got(1, digits[0]);
+    if (n > 1) got += "." + std::string(digits + 1, static_cast<std::size_t>(n - 1));
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+    ASSERT_EQ(got + exp, expected) << format_sig(x, 17);
+  };
   for (std::uint64_t i = 0; i < 300000; ++i) {
-    for (double x : {std::fabs(round_sig12(round_sample(i))), std::fabs(round_sample(i))}) {
-      char digits[12];
-      int e = 0;
-      const int n = short_decimal_digits(x, digits, e);
-      if (n == 0) continue;
-      ++decided;
-      char buf[40];
-      const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-      std::string expected(buf, r.ptr);  // d.ddde+XX
-      std::string got(1, digits[0]);
-      if (n > 1) got += "." + std::string(digits + 1, static_cast<std::size_t>(n - 1));
-      char exp[8];
-      std::snprintf(exp, sizeof exp, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
-      ASSERT_EQ(got + exp, expected) << i;
-    }
+    for (double x : {std::fabs(round_sig12(round_sample(i))), std::fabs(round_sample(i))}) check(x);
   }
   EXPECT_GT(decided, 150000);
+  const int sampled = decided;
+  for (int j = -12; j <= 35; ++j) {
+    double x = *parse_float_text("1e" + std::to_string(j));
+    for (int k = 0; k < 4; ++k) x = std::nextafter(x, 0.0);
+    for (int k = 0; k < 9; ++k, x = std::nextafter(x, INFINITY)) {
+      for (double y : {x, x * (1 - 4e-13), x * (1 + 4e-13)}) check(std::fabs(round_sig12(y)));
+    }
+  }
+  EXPECT_GT(decided - sampled, 1000);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "procedures/threephase.h"
 #include "procedures/transformers.h"
 #include "procedures/wind.h"
+#include "text.h"
 #include "py/boundary.h"
 #include "py/runtime.h"
 
@@ -149,7 +150,7 @@ std::span<const CapabilityRow> proc_capabilities() { return capability_table(); 
 
 const CapabilityRow* proc_find_capability(std::string_view id) {
   for (const CapabilityRow& r : capability_table()) {
-    if (r.id.size() == id.size() && r.id == id) return &r;
+    if (same_name(r.id, id)) return &r;
   }
   return nullptr;
 }

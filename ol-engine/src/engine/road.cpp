@@ -241,7 +241,11 @@ const InputSpec* find_input(const ProcedureSpec& spec, std::string_view symbol) 
 SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs) {
   const ProcedureSpec* found = find_procedure(pack.procedures, key);
   if (!found) return invalid("unknown capability '" + std::string(key) + "'");
-  const ProcedureSpec& spec = *found;
+  return run_procedure_call(pack, *found, key, inputs);
+}
+
+SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                                const std::vector<NamedInput>& inputs) {
 
   ProcInputs args;
   args.reserve(inputs.size());

@@ -56,6 +56,9 @@ std::string blanks_for_underscores(std::string s);
 
 // Runs a capability that the pack describes as a procedure.
 SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs);
+// The same for the pack's procedure record `spec` of that key, already found.
+SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                                const std::vector<NamedInput>& inputs);
 
 // The unit text of a kind: empty for "number" and for a kind the pack does not know.
 std::string kind_unit_text(const Pack& pack, std::string_view kind);

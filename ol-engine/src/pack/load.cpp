@@ -324,12 +324,12 @@ PackLoad load_pack() { return load_pack_text(OL_EMBEDDED(pack).text()); }
 
 const ProcedureSpec* find_procedure(const std::vector<ProcedureSpec>& procedures, std::string_view name) {
   for (const ProcedureSpec& p : procedures)
-    if (p.key.size() == name.size() && p.key == name) return &p;
+    if (same_name(p.key, name)) return &p;
   return nullptr;
 }
 
 const RelationSpec* find_relation(const std::vector<RelationSpec>& relations, std::string_view name) {
   for (const RelationSpec& r : relations)
-    if (r.key.size() == name.size() && r.key == name) return &r;
+    if (same_name(r.key, name)) return &r;
   return nullptr;
 }
