@@ -3,7 +3,9 @@
 # settings; where no X server can be started it says so and exits with 77 (skipped).
 start_private_xvfb() {
   local tmp=$1
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+  # -noreset: by default the server resets when its last client leaves, and a program that
+  # connects right then (the next start after a window was closed) is refused.
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do [[ -s $tmp/display ]] && break; sleep 0.05; done
   if [[ ! -s $tmp/display ]]; then
