@@ -1,4 +1,4 @@
-#include "pysym.h"
+#include "pysym/pysym.h"
 
 #include <algorithm>
 #include <cmath>
