@@ -5,7 +5,8 @@
 // pack data in ol-engine/data/pack/<group>.json, its model-document entry in
 // desktop/data/model/<group>.json. Helpers used by one group stay file-local in the group's .cpp;
 // coefficient tables are named constexpr arrays, apart from the calculation that reads them; only
-// checks used across groups go in procedures/shared.{h,cpp}. Each capability is one row of the
+// checks used across groups go in procedures/shared.{h,cpp}, and the solar constant and routines
+// the solar groups share in procedures/solar.{h,cpp}. Each capability is one row of the
 // table below, in id order, binding its compute function with proc_compute<...>().
 #include "procedures/dispatch.h"
 
@@ -26,6 +27,7 @@
 #include "procedures/run.h"
 #include "procedures/shared.h"
 #include "procedures/single_diode.h"
+#include "procedures/solar.h"
 #include "procedures/solar_position.h"
 #include "procedures/threephase.h"
 #include "procedures/transformers.h"
