@@ -17,7 +17,6 @@
 #include "pympf/polyroots.h"
 #include "pympf/quad.h"
 #include "pympf/special.h"
-#include "pysym/pysym.h"
 #include "sym/eval.h"
 #include "sym/function.h"
 #include "sym/series.h"
