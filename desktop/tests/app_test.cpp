@@ -86,8 +86,8 @@ TEST(AppStart, StartRequests) {
     EXPECT_EQ(t->seq, c.seq) << what;
     EXPECT_EQ(t.bodies.size(), c.seq) << what;
     EXPECT_EQ(t->ask_text, c.ask.value_or("")) << what;
-    if (c.view == ViewKind::ModelOverview) EXPECT_EQ(t->view.model_id, MODEL) << what;
-    if (c.view == ViewKind::Capability) EXPECT_EQ(t.cap().key, POWER) << what;
+    if (c.view == ViewKind::ModelOverview) { EXPECT_EQ(t->view.model_id, MODEL) << what; }
+    if (c.view == ViewKind::Capability) { EXPECT_EQ(t.cap().key, POWER) << what; }
   }
 }
 
@@ -225,7 +225,7 @@ TEST(AppFrame, WhichMessagesApply) {
     const CapabilityState* s = t->view.cap();
     const bool landed = s != nullptr && (s->result.has_value() || !s->figure_textures.empty());
     EXPECT_EQ(landed, c.applied) << c.what;
-    if (s != nullptr && !c.applied) EXPECT_EQ(s->computing, was_computing && s->request_seq == t->seq) << c.what;
+    if (s != nullptr && !c.applied) { EXPECT_EQ(s->computing, was_computing && s->request_seq == t->seq) << c.what; }
   }
 }
 

@@ -103,7 +103,7 @@ TEST(Fonts, EveryFamilyDrawsTheTextCharactersFromItsFirstFaceThatHasThem) {
               << fam.name << " U+" << std::hex << static_cast<unsigned>(c);
           break;
         }
-        if (!drawn) EXPECT_EQ(g, nullptr) << fam.name << " U+" << std::hex << static_cast<unsigned>(c);
+        if (!drawn) { EXPECT_EQ(g, nullptr) << fam.name << " U+" << std::hex << static_cast<unsigned>(c); }
       }
     }
   }

@@ -59,9 +59,9 @@ TEST(BuiltinModelData, IndexDocumentAndPackAgree) {
     EXPECT_EQ(validate_formula(*cap.math), std::nullopt) << key;
     EXPECT_FALSE(cap.eq.empty()) << key;
     for (const EqRun& run : cap.eq) EXPECT_LE(run.style, 2) << key;
-    if (!cap.cond_math.empty()) EXPECT_EQ(cap.cond_math.size(), cap.conditions.size()) << key;
+    if (!cap.cond_math.empty()) { EXPECT_EQ(cap.cond_math.size(), cap.conditions.size()) << key; }
     for (const auto& tree : cap.cond_math)
-      if (tree) EXPECT_EQ(validate_formula(*tree), std::nullopt) << key;
+      if (tree) { EXPECT_EQ(validate_formula(*tree), std::nullopt) << key; }
     for (const Json& c : cap.conditions) EXPECT_TRUE(c.is_string()) << key;
 
     const Explain* ex = doc.explain.find(key);

@@ -19,7 +19,7 @@ std::vector<std::string> wrapped(const std::vector<std::string_view>& runs, floa
   std::vector<std::u32string> grid;
   for (const WrapPiece& p : wrap_runs(runs, width, measure)) {
     EXPECT_EQ(p.width, measure(0, runs[p.run].substr(p.begin, p.end - p.begin)));
-    if (width > 0) EXPECT_LE(p.x + p.width, width);
+    if (width > 0) { EXPECT_LE(p.x + p.width, width); }
     if (grid.size() <= static_cast<std::size_t>(p.line)) grid.resize(static_cast<std::size_t>(p.line) + 1);
     std::u32string& line = grid[static_cast<std::size_t>(p.line)];
     const std::string_view t = runs[p.run].substr(p.begin, p.end - p.begin);

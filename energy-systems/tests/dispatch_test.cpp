@@ -65,7 +65,7 @@ TEST(Dispatcher, TableAgreesWithThePack) {
   for (const CapabilityRow& row : rows) {
     EXPECT_EQ(row.compute != nullptr, in_pack.count(row.id) == 1) << row.id;
     // The losses take one dict of the given inputs.
-    if (row.compute != nullptr) EXPECT_EQ(row.arity, row.losses_dict ? 1u : row.inputs.size()) << row.id;
+    if (row.compute != nullptr) { EXPECT_EQ(row.arity, row.losses_dict ? 1u : row.inputs.size()) << row.id; }
     EXPECT_GE(row.id.size(), 14u);
     EXPECT_LE(row.id.size(), 38u);
   }

@@ -162,7 +162,7 @@ TEST(AskLists, ListValues) {
   for (const Case& c : cases) {
     const std::optional<Json> v = read_list_value(c.text);
     ASSERT_EQ(v.has_value(), c.list != nullptr) << c.text;
-    if (v && *c.list) EXPECT_EQ(json_to_text(*v), c.list) << c.text;
+    if (v && *c.list) { EXPECT_EQ(json_to_text(*v), c.list) << c.text; }
   }
   EXPECT_EQ(list_depth(parse("[1, 2]")), 1u);
   EXPECT_EQ(list_depth(parse("[[1, 2], [3, 4]]")), 2u);
@@ -227,13 +227,13 @@ TEST(AskAgree, Comparisons) {
 }
 
 // A template of one slot on the question "x = T" (and "x = [5, 20] m"), read from `question`.
-std::optional<std::vector<NamedInput>> read_one(const char* tmpl, ReadRule rule, const char* question) {
+std::optional<std::vector<NamedInput>> read_one(const char* tmpl, const ReadRule& rule, const char* question) {
   FormTemplate t;
   t.tokens = tokenize(tmpl);
   t.exact.assign(t.tokens.size(), false);
   t.outcome = "SOLVED";
   t.key = "k";
-  t.slots.push_back(FormSlot{"x", TokenSource{2, std::move(rule)}});
+  t.slots.push_back(FormSlot{"x", TokenSource{2, rule}});
   return match_form(t, tokenize(question));
 }
 

@@ -211,14 +211,14 @@ TEST(JsonToInput, EachJsonValueGetsItsAlternative) {
     ASSERT_TRUE(parsed.ok()) << c.json;
     InputValue v = json_to_input(*parsed.value);
     ASSERT_EQ(input_kind(v), c.kind) << c.json;
-    if (c.kind == InputKind::Int) EXPECT_EQ(static_cast<double>(std::get<std::int64_t>(v)), c.number) << c.json;
+    if (c.kind == InputKind::Int) { EXPECT_EQ(static_cast<double>(std::get<std::int64_t>(v)), c.number) << c.json; }
     if (c.kind == InputKind::Float) {
       double d = std::get<double>(v);
       if (std::isnan(c.number)) EXPECT_TRUE(std::isnan(d)) << c.json;
       else EXPECT_EQ(d, c.number) << c.json;
     }
-    if (c.kind == InputKind::Text) EXPECT_EQ(std::get<std::string>(v), "3");
-    if (c.kind == InputKind::Json) EXPECT_EQ(std::get<Json>(v), *parsed.value) << c.json;
+    if (c.kind == InputKind::Text) { EXPECT_EQ(std::get<std::string>(v), "3"); }
+    if (c.kind == InputKind::Json) { EXPECT_EQ(std::get<Json>(v), *parsed.value) << c.json; }
   }
   // Numbers built in code are judged by their text the same way.
   EXPECT_EQ(std::get<std::int64_t>(json_to_input(Json::number("007"))), 7);

@@ -25,7 +25,7 @@ TEST(MathTextOracle, GrammarAgreesWithCPythonExceptTheNamedDepartures) {
     auto toks = tokenize_math_text(text);
     auto tree = toks ? parse_math_tokens(*toks) : std::nullopt;
     EXPECT_EQ(tree.has_value(), r[2] == "1") << text << (r[4] == "-" ? "" : " (departure: " + r[4] + ")");
-    if (tree && r[2] == "1") EXPECT_EQ(ast_size(*tree), std::stoull(r[3])) << text;
+    if (tree && r[2] == "1") { EXPECT_EQ(ast_size(*tree), std::stoull(r[3])) << text; }
     departures += r[4] != "-";
   }
   EXPECT_GT(departures, 20);
