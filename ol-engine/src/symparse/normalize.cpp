@@ -13,11 +13,13 @@ constexpr std::array<const char*, 19> kFunctionNames = {"arcsin", "arccos", "arc
                                                         "acos",   "atan",   "sqrt",   "sin",  "cos",  "tan",  "sec",
                                                         "csc",    "cot",    "exp",    "log",  "ln"};
 
+// The white space these rewrites drop, [^\S\r\n], is white space other than a line end: a line
+// end (LF or CR) ends the expression for the tokenizer, so no rewrite may join two lines.
 constexpr const char* kFunctionPower =
-    R"(\b(arcsin|arccos|arctan|sinh|cosh|tanh|asin|acos|atan|sqrt|sin|cos|tan|sec|csc|cot|exp|log|ln)\s*\*\*\s*(\d+)\s*\()";
+    R"(\b(arcsin|arccos|arctan|sinh|cosh|tanh|asin|acos|atan|sqrt|sin|cos|tan|sec|csc|cot|exp|log|ln)[^\S\r\n]*\*\*[^\S\r\n]*(\d+)[^\S\r\n]*\()";
 constexpr const char* kWord = "[A-Za-z_]+";
-constexpr const char* kDigitThenLetter = R"((\d)\s*(?![eE][-+]?\d)([A-Za-z(]))";
-constexpr const char* kCloseThenOperand = R"(\)\s*([A-Za-z0-9(]))";
+constexpr const char* kDigitThenLetter = R"((\d)[^\S\r\n]*(?![eE][-+]?\d)([A-Za-z(]))";
+constexpr const char* kCloseThenOperand = R"(\)[^\S\r\n]*([A-Za-z0-9(]))";
 
 bool is_function_name(std::string_view w) {
   for (const char* n : kFunctionNames) {
