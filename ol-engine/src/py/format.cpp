@@ -471,7 +471,10 @@ PyResult builtin_format(const Value& v, std::string_view spec) {
       if (spec.empty()) return v;
       break;
     default:
-      if (spec.empty()) return value_new_str_owned(value_to_str(v));
+      if (spec.empty()) {
+        PY_TRY(text, value_to_str_checked(v));
+        return value_new_str_owned(std::move(text));
+      }
       break;
   }
   std::string m = "format spec ";

@@ -386,7 +386,8 @@ PyResult re_sub(const CompiledPattern& p, const Value& repl, const Value& subjec
     } else {
       Value m = build_match(p, subject, std::move(c));
       PY_TRY(r, value_call(repl, std::span<const Value>(&m, 1)));
-      if (!put(value_to_str(r))) return memory_error();
+      PY_TRY(text, value_to_str_checked(r));
+      if (!put(text)) return memory_error();
     }
   }
   if (!put(s.substr(last))) return memory_error();

@@ -161,26 +161,30 @@ namespace {
 // again inside itself prints as [...], {...} or set(...) instead of recursing without end.
 thread_local std::vector<const Payload*> t_repr_active;
 
-void items_repr_into(std::string& out, const std::vector<Value>& items) {
+bool repr_within(std::string& out, const Value& v, std::size_t limit);
+
+bool items_repr_within(std::string& out, const std::vector<Value>& items, std::size_t limit) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out += ", ";
-    value_repr_into(out, items[i]);
+    if (!repr_within(out, items[i], limit)) return false;
   }
+  return true;
 }
 
 void append_decimal(std::string& out, const mpz_class& n) { out += n.get_str(10); }
 
-}  // namespace
-
-void value_repr_into(std::string& out, const Value& v) {
+// Appends repr(v) to out; false, with out left part written, as soon as out would grow beyond
+// `limit` bytes. Containers are checked after each element and a text before its repr is
+// written, so out never grows much past the limit, whatever a container repeats.
+bool repr_within(std::string& out, const Value& v, std::size_t limit) {
   switch (v.kind()) {
-    case ValueKind::None: out += "None"; return;
-    case ValueKind::Bool: out += v.as_bool() ? "True" : "False"; return;
+    case ValueKind::None: out += "None"; return out.size() <= limit;
+    case ValueKind::Bool: out += v.as_bool() ? "True" : "False"; return out.size() <= limit;
     case ValueKind::SmallInt: {
       char buf[24];
       auto r = std::to_chars(buf, buf + sizeof buf, v.as_int());
       out.append(buf, r.ptr);
-      return;
+      return out.size() <= limit;
     }
     case ValueKind::BigInt: {
       auto t = bigint_to_text(value_bigint(v));
@@ -189,10 +193,10 @@ void value_repr_into(std::string& out, const Value& v) {
       } else {
         out += "<int of " + std::to_string(mpz_bit_length(value_bigint(v))) + " bits>";
       }
-      return;
+      return out.size() <= limit;
     }
-    case ValueKind::Float: float_repr_into(out, v.as_float()); return;
-    case ValueKind::Complex: complex_repr_into(out, v.complex_re(), v.complex_im()); return;
+    case ValueKind::Float: float_repr_into(out, v.as_float()); return out.size() <= limit;
+    case ValueKind::Complex: complex_repr_into(out, v.complex_re(), v.complex_im()); return out.size() <= limit;
     case ValueKind::Fraction: {
       const Rational& q = value_fraction(v);
       out += "Fraction(";
@@ -200,84 +204,98 @@ void value_repr_into(std::string& out, const Value& v) {
       out += ", ";
       append_decimal(out, q.get_den());
       out += ")";
-      return;
+      return out.size() <= limit;
     }
-    case ValueKind::Str: str_repr_into(out, v.str()); return;
+    case ValueKind::Str:
+      if (v.str().size() > limit - std::min(limit, out.size())) return false;
+      str_repr_into(out, v.str());
+      return out.size() <= limit;
     case ValueKind::List: {
       VisitGuard guard(t_repr_active, v.payload());
       if (guard.again) {
         out += "[...]";
-        return;
+        return out.size() <= limit;
       }
       ReadBorrow b(v.list());
       out.push_back('[');
-      items_repr_into(out, v.list().items);
+      if (!items_repr_within(out, v.list().items, limit)) return false;
       out.push_back(']');
-      return;
+      return out.size() <= limit;
     }
     case ValueKind::Tuple: {
       const auto& items = v.tuple().items;
       out.push_back('(');
-      items_repr_into(out, items);
+      if (!items_repr_within(out, items, limit)) return false;
       if (items.size() == 1) out.push_back(',');
       out.push_back(')');
-      return;
+      return out.size() <= limit;
     }
     case ValueKind::Dict: {
       VisitGuard guard(t_repr_active, v.payload());
       if (guard.again) {
         out += "{...}";
-        return;
+        return out.size() <= limit;
       }
       ReadBorrow b(v.dict());
       out.push_back('{');
       const auto& items = v.dict().items;
       for (std::size_t i = 0; i < items.size(); ++i) {
         if (i) out += ", ";
-        value_repr_into(out, items[i].first);
+        if (!repr_within(out, items[i].first, limit)) return false;
         out += ": ";
-        value_repr_into(out, items[i].second);
+        if (!repr_within(out, items[i].second, limit)) return false;
       }
       out.push_back('}');
-      return;
+      return out.size() <= limit;
     }
     case ValueKind::Set: {
       VisitGuard guard(t_repr_active, v.payload());
       if (guard.again) {
         out += "set(...)";
-        return;
+        return out.size() <= limit;
       }
       ReadBorrow b(v.set());
       if (v.set().items.empty()) {
         out += "set()";
-        return;
+        return out.size() <= limit;
       }
       out.push_back('{');
-      items_repr_into(out, v.set().items);
+      if (!items_repr_within(out, v.set().items, limit)) return false;
       out.push_back('}');
-      return;
+      return out.size() <= limit;
     }
-    case ValueKind::Function: out += "<function>"; return;
+    case ValueKind::Function: out += "<function>"; return out.size() <= limit;
     case ValueKind::Pattern:
       out += "re.compile(";
       str_repr_into(out, pattern_source_text(v));
       out += ")";
-      return;
+      return out.size() <= limit;
     case ValueKind::Match: {
       MatchSpan s = match_span0(v);
       out += "<re.Match object; span=(" + std::to_string(s.start) + ", " + std::to_string(s.end) + "), match=";
       str_repr_into(out, s.text);
       out += ">";
-      return;
+      return out.size() <= limit;
     }
     case ValueKind::Expr:
-    case ValueKind::Poly: out += sym_repr(v); return;
+    case ValueKind::Poly: out += sym_repr(v); return out.size() <= limit;
     case ValueKind::Mpf:
       out += "mpf('";
       float_repr_into(out, mpf_to_f64(value_mpf(v)));
       out += "')";
-      return;
+      return out.size() <= limit;
   }
+  return out.size() <= limit;
+}
+
+}  // namespace
+
+void value_repr_into(std::string& out, const Value& v) { repr_within(out, v, SIZE_MAX); }
+
+PyRes<std::string> value_repr_checked(const Value& v) {
+  std::string s;
+  if (!repr_within(s, v, SEQ_MAX_BYTES)) return memory_error();
+  return s;
 }
 
 std::string value_repr(const Value& v) {
@@ -298,6 +316,11 @@ std::string value_to_str(const Value& v) {
     return s;
   }
   return value_repr(v);
+}
+
+PyRes<std::string> value_to_str_checked(const Value& v) {
+  if (v.is(ValueKind::Str) || v.is(ValueKind::Fraction)) return value_to_str(v);
+  return value_repr_checked(v);
 }
 
 std::vector<std::string> repr_join(std::span<const Value> values) {

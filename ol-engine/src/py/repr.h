@@ -17,6 +17,11 @@ std::string value_repr(const Value& v);
 std::string value_to_str(const Value& v);
 // Appends repr(v) to out.
 void value_repr_into(std::string& out, const Value& v);
+// repr(v) and str(v) as a runtime operation's result, bounded like every other: memory_error()
+// when the text would grow beyond SEQ_MAX_BYTES (a list holding one long text many times, say),
+// found before it grows much past that.
+PyRes<std::string> value_repr_checked(const Value& v);
+PyRes<std::string> value_to_str_checked(const Value& v);
 
 std::string int_to_text(std::int64_t n);
 // The decimal digits of a BigInt value's integer, or Value "Exceeds the limit (4300 digits) ..."
