@@ -34,6 +34,6 @@ function(ol_add_fuzz_targets)
     add_dependencies(ol_fuzz ${target})
     add_test(NAME ${target} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/fuzz.sh ${name} ${OL_FUZZ_SECONDS})
     set_tests_properties(${target} PROPERTIES LABELS fuzz TIMEOUT 300
-      ENVIRONMENT "OL_FUZZ_BUILD_DIR=${CMAKE_BINARY_DIR}")
+      ENVIRONMENT "OL_FUZZ_BUILD_DIR=${PROJECT_BINARY_DIR}")
   endforeach()
 endfunction()
