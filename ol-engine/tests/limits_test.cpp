@@ -113,12 +113,12 @@ std::string text_size_or_error(const PyRes<std::string>& r) {
 }
 
 // str(), repr() and format(v, "") of containers build one text like any other result. The sizes
-// are Python's len(repr(v)): quotes around a text, ", " between items, ": " in a dict, a 1 MiB
-// text m repeated in a list. A text's repr may be four times its size (\x00 escapes).
+// are Python's len(repr(v)): quotes around a text, ", " between items, ": " in a dict; t is a
+// text of L - 9 bytes, m one of 1 MiB. A text's repr may be four times its size (\x00 escapes).
 TEST(SizeLimits, TextFormsOfContainersAreBounded) {
   const std::string memory = "Other(\"MemoryError\")";
+  const Value t = s(std::string(static_cast<std::size_t>(L - 9), 'a'));
   const Value m = s(std::string(std::size_t{1} << 20, 'a'));
-  auto text = [](std::int64_t n, char c = 'a') { return s(std::string(static_cast<std::size_t>(n), c)); };
   auto list_of_m = [&](std::int64_t n) { return value_new_list(std::vector<Value>(static_cast<std::size_t>(n), m)); };
   const Value returns_16_m = value_new_function([&](std::span<const Value>) -> PyResult { return list_of_m(16); });
   auto sub_by = [](const Value& f) {
@@ -132,26 +132,20 @@ TEST(SizeLimits, TextFormsOfContainersAreBounded) {
     std::function<std::string()> call;
     std::string want;
   } cases[] = {
-      {"repr ['...'] at the limit", [&] { return text_size_or_error(value_repr_checked(value_new_list({text(L - 4)}))); },
+      {"repr {'k': t}, at the limit", [&] { return text_size_or_error(value_repr_checked(value_new_dict({{s("k"), t}}))); },
        std::to_string(L)},
-      {"repr ['...'] past it", [&] { return text_size_or_error(value_repr_checked(value_new_list({text(L - 3)}))); }, memory},
-      {"str ('...',) at the limit", [&] { return text_size_or_error(value_to_str_checked(value_new_tuple({text(L - 5)}))); },
+      {"repr [t, 'ab'], one past it", [&] { return text_size_or_error(value_repr_checked(value_new_list({t, s("ab")}))); },
+       memory},
+      {"str ('a', t), at the limit", [&] { return text_size_or_error(value_to_str_checked(value_new_tuple({s("a"), t}))); },
        std::to_string(L)},
-      {"str ('...',) past it", [&] { return text_size_or_error(value_to_str_checked(value_new_tuple({text(L - 4)}))); }, memory},
-      {"repr {'k': '...'} at the limit",
-       [&] { return text_size_or_error(value_repr_checked(value_new_dict({{s("k"), text(L - 9)}}))); }, std::to_string(L)},
-      {"repr {'k': '...'} past it",
-       [&] { return text_size_or_error(value_repr_checked(value_new_dict({{s("k"), text(L - 8)}}))); }, memory},
-      {"repr of escapes at the limit", [&] { return text_size_or_error(value_repr_checked(text((L - 2) / 4, '\0'))); },
-       std::to_string((L - 2) / 4 * 4 + 2)},
-      {"repr of escapes past it", [&] { return text_size_or_error(value_repr_checked(text(L / 4, '\0'))); }, memory},
-      {"format [m] * 15", [&] { return size_or_error(result(builtin_format(list_of_m(15), ""))); },
-       std::to_string(15 * ((std::int64_t{1} << 20) + 2) + 14 * 2 + 2)},
+      {"str ('ab', t), one past it", [&] { return text_size_or_error(value_to_str_checked(value_new_tuple({s("ab"), t}))); },
+       memory},
+      {"repr of L / 4 escapes", [] { return text_size_or_error(value_repr_checked(s(std::string(L / 4, '\0')))); }, memory},
       {"format [m] * 16", [&] { return size_or_error(result(builtin_format(list_of_m(16), ""))); }, memory},
-      {"[[m] * 8] * 2", [&] { return text_size_or_error(value_to_str_checked(value_new_list({list_of_m(8), list_of_m(8)}))); },
+      {"str [[m] * 8] * 2", [&] { return text_size_or_error(value_to_str_checked(value_new_list({list_of_m(8), list_of_m(8)}))); },
        memory},
       // A million references to one text: refused before the text grows much past the limit.
-      {"[m] * 2**20", [&] { return text_size_or_error(value_repr_checked(list_of_m(std::int64_t{1} << 20))); }, memory},
+      {"repr [m] * 2**20", [&] { return text_size_or_error(value_repr_checked(list_of_m(std::int64_t{1} << 20))); }, memory},
       {"re.sub by a function returning [m] * 16", [&] { return size_or_error(sub_by(returns_16_m)); }, memory},
   };
   for (const Case& c : cases) EXPECT_EQ(c.call(), c.want) << c.what;

@@ -122,7 +122,15 @@ void str_repr_into(std::string& out, std::string_view text) {
   bool has_double = text.find('"') != std::string_view::npos;
   char q = (has_single && !has_double) ? '"' : '\'';
   out.push_back(q);
-  for (char ch : text) {
+  // Runs of characters that stand for themselves are copied whole.
+  auto plain = [q](unsigned char c) { return c >= 0x20 && c != 0x7F && c != '\\' && c != static_cast<unsigned char>(q); };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    std::size_t end = at;
+    while (end < text.size() && plain(static_cast<unsigned char>(text[end]))) ++end;
+    out.append(text, at, end - at);
+    if (end == text.size()) break;
+    at = end;
+    const char ch = text[at];
     unsigned char c = static_cast<unsigned char>(ch);
     switch (c) {
       case '\t': out += "\\t"; break;
@@ -133,13 +141,11 @@ void str_repr_into(std::string& out, std::string_view text) {
         if (c == static_cast<unsigned char>(q)) {
           out.push_back('\\');
           out.push_back(ch);
-        } else if (c < 0x20 || c == 0x7F) {
+        } else {  // below 0x20, or 0x7F
           static const char hex[] = "0123456789abcdef";
           out += "\\x";
           out.push_back(hex[c >> 4]);
           out.push_back(hex[c & 15]);
-        } else {
-          out.push_back(ch);
         }
     }
   }
