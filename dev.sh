@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # ./dev.sh run [program options]   install what is missing, build, start the program
 # ./dev.sh test                    install what is missing, build, run every test
-#                                  (Release build, then the tests again under ASan + UBSan,
-#                                  then every fuzz target for a short while, built with clang)
+#                                  (Release build with g++; then one build with clang, ASan,
+#                                  UBSan and the fuzzer's coverage, in which the unit tests run
+#                                  again under the sanitizers and every fuzz target for a while)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -28,23 +29,29 @@ case "$cmd" in
     "$ROOT/scripts/install-deps.sh"
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
     (cd build/release && ctest --output-on-failure -j "$JOBS")
-    if [[ "${OL_SKIP_SANITIZE:-}" != "1" ]]; then
-      TARGETS=ol_tests configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOL_SANITIZE=ON -DOL_BENCHMARKS=OFF
-      (cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        LSAN_OPTIONS=suppressions="$ROOT/desktop/tests/lsan.supp" \
-        ctest --output-on-failure -j "$JOBS" -L unit)
-    fi
-    # The libFuzzer targets: the engine and desktop sources compiled by clang with ASan and UBSan,
-    # each target run from its seeds (CTest label "fuzz"; scripts/fuzz.sh runs one for longer).
-    if [[ "${OL_SKIP_FUZZ:-}" != "1" ]]; then
+    # One clang build for the sanitizers and the fuzzer: the engine, model and desktop sources
+    # compiled with ASan, UBSan and libFuzzer's coverage. The unit tests run in it under the
+    # sanitizers with leak checks (CTest label "unit"; the window test stays out), then each
+    # libFuzzer target from its seeds (label "fuzz"; scripts/fuzz.sh runs one for longer).
+    targets=()
+    [[ "${OL_SKIP_SANITIZE:-}" != "1" ]] && targets+=(ol_tests)
+    [[ "${OL_SKIP_FUZZ:-}" != "1" ]] && targets+=(ol_fuzz)
+    if [[ ${#targets[@]} -gt 0 ]]; then
       CLANG=$(command -v clang-14 || command -v clang || true)
       CLANGXX=$(command -v clang++-14 || command -v clang++ || true)
-      if [[ -n "$CLANG" && -n "$CLANGXX" ]]; then
-        TARGETS=ol_fuzz configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOL_FUZZ=ON -DOL_BENCHMARKS=OFF \
-          -DCMAKE_C_COMPILER="$CLANG" -DCMAKE_CXX_COMPILER="$CLANGXX"
+      if [[ -z "$CLANG" || -z "$CLANGXX" ]]; then
+        echo "clang is missing (scripts/install-deps.sh installs clang-14): no sanitizer or fuzz build" >&2
+        exit 1
+      fi
+      TARGETS="${targets[*]}" configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOL_FUZZ=ON \
+        -DOL_BENCHMARKS=OFF -DCMAKE_C_COMPILER="$CLANG" -DCMAKE_CXX_COMPILER="$CLANGXX"
+      if [[ "${OL_SKIP_SANITIZE:-}" != "1" ]]; then
+        (cd build/fuzz && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+          LSAN_OPTIONS=suppressions="$ROOT/desktop/tests/lsan.supp" \
+          ctest --output-on-failure -j "$JOBS" -L unit)
+      fi
+      if [[ "${OL_SKIP_FUZZ:-}" != "1" ]]; then
         (cd build/fuzz && ctest --output-on-failure -j "$JOBS" -L fuzz)
-      else
-        echo "clang is missing: the fuzz targets were not built" >&2
       fi
     fi
     ;;

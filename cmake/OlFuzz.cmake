@@ -10,9 +10,9 @@ if(OL_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "OL_FUZZ needs clang with libFuzzer: configure with -DCMAKE_CXX_COMPILER=clang++-14")
   endif()
-  # Coverage for the fuzzer and the sanitizers in every object, the libraries included.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
+  # Coverage for the fuzzer in every object, the libraries included (the sanitizers are added by
+  # the top CMakeLists.txt for every OL_FUZZ build).
+  add_compile_options(-fsanitize=fuzzer-no-link)
   add_custom_target(ol_fuzz)
 endif()
 
