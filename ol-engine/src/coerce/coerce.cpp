@@ -1,8 +1,10 @@
 #include "coerce/coerce.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unicode/uchar.h>
 
+#include "decimal.h"
 #include "num.h"
 #include "py/repr.h"
 #include "text.h"
@@ -163,8 +165,20 @@ std::optional<std::string> check_count(const InputSpec& spec, std::size_t n) {
 
 // Splits a vector text: one pair of surrounding brackets removed, pieces between ",", ";" and
 // white space, empty pieces dropped. The pieces are views into the text.
+// An ASCII byte that is Python white space.
+bool ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0d) || (b >= 0x1c && b <= 0x1f); }
+
+// py_strip, without decoding a text whose first and last bytes are ASCII other than white space.
+std::string_view strip(std::string_view text) {
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front()), last = static_cast<unsigned char>(text.back());
+    if (first < 0x80 && last < 0x80 && !ascii_space(first) && !ascii_space(last)) return text;
+  }
+  return py_strip(text);
+}
+
 std::vector<std::string_view> split_vector_pieces(std::string_view text) {
-  std::string_view s = py_strip(text);
+  std::string_view s = strip(text);
   if (s.size() > 1 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
   std::vector<std::string_view> out;
   std::size_t i = 0, start = 0;
@@ -174,9 +188,13 @@ std::vector<std::string_view> split_vector_pieces(std::string_view text) {
   while (i < s.size()) {
     std::size_t at = i;
     const unsigned char b = static_cast<unsigned char>(s[i]);
-    // ASCII bytes other than the separators and blanks need no decoding.
-    if (b < 0x80 && b != ',' && b != ';' && b > ' ') {
+    // ASCII needs no decoding.
+    if (b < 0x80) {
       ++i;
+      if (b == ',' || b == ';' || ascii_space(b)) {
+        flush(at);
+        start = i;
+      }
       continue;
     }
     char32_t c = utf8_next(s, i);
@@ -362,7 +380,13 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
 // The number of a vector or matrix item written as a piece of text, as coerce_number reads it: a
 // piece with no "," and no minus sign U+2212 to rewrite is read as it stands, once.
 NumberElement text_item_number(const InputSpec& spec, std::string_view piece) {
-  if (piece.find_first_of(",\xe2") == std::string_view::npos) {
+  // Only digits, signs, points and exponent letters: float() of the piece is the decimal reading.
+  const bool literal = !piece.empty() && std::all_of(piece.begin(), piece.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+  });
+  if (literal) {
+    if (std::optional<double> d = decimal_to_f64(piece); d && std::isfinite(*d)) return {*d, std::nullopt};
+  } else if (piece.find_first_of(",\xe2") == std::string_view::npos) {
     if (std::optional<double> d = parse_float_text(piece); d && std::isfinite(*d)) return {*d, std::nullopt};
   }
   return coerce_number(spec, InputValue(std::in_place_index<1>, std::string(piece)));
