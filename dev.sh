@@ -2,17 +2,18 @@
 # ./dev.sh run [program options]   install what is missing, build, start the program
 # ./dev.sh test                    install what is missing, build, run every test
 #                                  (Release build with g++; then one build with clang, ASan,
-#                                  UBSan and the fuzzer's coverage, in which the unit tests run
-#                                  again under the sanitizers and every fuzz target for a while)
+#                                  UBSan and the fuzzer's coverage as another project's
+#                                  subproject, in which the unit tests run again under the
+#                                  sanitizers and every fuzz target for a while)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-configure_and_build() {  # build-dir cmake-args... ; builds the given targets from $TARGETS
+configure_and_build() {  # build-dir cmake-args... ; builds the targets in $TARGETS of the project in $SOURCE
   local dir=$1; shift
   if [[ ! -f "$dir/build.ninja" ]]; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S "${SOURCE:-$ROOT}" -B "$dir" -G Ninja "$@" >/dev/null
   fi
   cmake --build "$dir" -j "$JOBS" ${TARGETS:+--target $TARGETS}
 }
@@ -33,6 +34,9 @@ case "$cmd" in
     # compiled with ASan, UBSan and libFuzzer's coverage. The unit tests run in it under the
     # sanitizers with leak checks (CTest label "unit"; the window test stays out), then each
     # libFuzzer target from its seeds (label "fuzz"; scripts/fuzz.sh runs one for longer).
+    # It is configured as another project's subproject (.ci/subproject takes this one in with
+    # add_subdirectory), so the same compile checks that the project builds inside another: the
+    # desktop unit tests fail there when anything is collected from the including project's tree.
     targets=()
     [[ "${OL_SKIP_SANITIZE:-}" != "1" ]] && targets+=(ol_tests)
     [[ "${OL_SKIP_FUZZ:-}" != "1" ]] && targets+=(ol_fuzz)
@@ -43,15 +47,16 @@ case "$cmd" in
         echo "clang is missing (scripts/install-deps.sh installs clang-14): no sanitizer or fuzz build" >&2
         exit 1
       fi
-      TARGETS="${targets[*]}" configure_and_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOL_FUZZ=ON \
-        -DOL_BENCHMARKS=OFF -DCMAKE_C_COMPILER="$CLANG" -DCMAKE_CXX_COMPILER="$CLANGXX"
+      SOURCE="$ROOT/.ci/subproject" TARGETS="${targets[*]}" configure_and_build build/sanitize \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOL_FUZZ=ON -DOL_BENCHMARKS=OFF \
+        -DCMAKE_C_COMPILER="$CLANG" -DCMAKE_CXX_COMPILER="$CLANGXX"
       if [[ "${OL_SKIP_SANITIZE:-}" != "1" ]]; then
-        (cd build/fuzz && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           LSAN_OPTIONS=suppressions="$ROOT/desktop/tests/lsan.supp" \
           ctest --output-on-failure -j "$JOBS" -L unit)
       fi
       if [[ "${OL_SKIP_FUZZ:-}" != "1" ]]; then
-        (cd build/fuzz && ctest --output-on-failure -j "$JOBS" -L fuzz)
+        (cd build/sanitize && ctest --output-on-failure -j "$JOBS" -L fuzz)
       fi
     fi
     ;;
