@@ -16,6 +16,7 @@
 
 #include "lib/model.h"
 #include "proc_fixture.h"
+#include "procedures/lane.h"
 #include "road_fixture.h"
 
 namespace {
@@ -24,9 +25,12 @@ std::string golden_path(const std::string& fixture) {
   return "fixtures/golden/" + std::filesystem::path(fixture).stem().string() + ".txt";
 }
 
-TEST(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) {
+// Every response of every fixture against its golden line; a missing golden file is written from
+// the road when asked (never with the plain-double lane switched off).
+void compare_with_golden(bool lane) {
+  lane_set_enabled(lane);
   const Pack& pack = model_data().pack;
-  const bool write_missing = std::getenv("OL_WRITE_GOLDEN") != nullptr;
+  const bool write_missing = lane && std::getenv("OL_WRITE_GOLDEN") != nullptr;
   int compared = 0;
   std::string response;
   for (const std::string& path : proc_fixture::capability_fixtures()) {
@@ -52,9 +56,15 @@ TEST(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) {
     for (std::string line; std::getline(in, line);) recorded.push_back(line);
     ASSERT_EQ(recorded.size(), responses.size()) << golden;
     for (std::size_t i = 0; i < responses.size(); ++i, ++compared)
-      EXPECT_EQ(responses[i], recorded[i]) << golden << " line " << i + 1;
+      EXPECT_EQ(responses[i], recorded[i]) << golden << " line " << i + 1 << (lane ? "" : " (lane off)");
   }
+  lane_set_enabled(true);
   EXPECT_GT(compared, 300);
 }
+
+TEST(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) { compare_with_golden(true); }
+
+// The steps over values alone write the same responses: the plain-double lane changes no byte.
+TEST(GoldenResponses, TheSameWithThePlainLaneSwitchedOff) { compare_with_golden(false); }
 
 }  // namespace
