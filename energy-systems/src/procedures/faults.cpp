@@ -97,7 +97,8 @@ PyRes<Network> pwr_read_network(const Value& network) {
 
   bool reaches_reference = false;
   for (const Branch& br : net.branches) {
-    PY_TRY(has_zero, value_contains(value_new_tuple({br.a, br.b}), value_int(0)));
+    // 0 in (a, b): an element equal to 0.
+    const bool has_zero = value_eq(br.a, value_int(0)) || value_eq(br.b, value_int(0));
     if (has_zero) {
       reaches_reference = true;
       break;
