@@ -1,7 +1,8 @@
 // The responses the road writes, byte for byte, for every "solve" case of every capability
 // fixture: fixtures/golden/cap_<name>.txt holds one response per line, in the order of the cases
 // of fixtures/cap_<name>.json. They record what the road wrote when they were made and guard
-// every change of the road that must leave responses as they are (speed work above all).
+// every change of the road that must leave responses as they are (speed work above all), with the
+// numeric kernels' plain-double lane on and off.
 //
 // A fixture without a golden file is reported and skipped; OL_WRITE_GOLDEN=1 in the environment
 // writes the missing files (never an existing one) from the road as it is.
@@ -25,12 +26,20 @@ std::string golden_path(const std::string& fixture) {
   return "fixtures/golden/" + std::filesystem::path(fixture).stem().string() + ".txt";
 }
 
-// Every response of every fixture against its golden line; a missing golden file is written from
-// the road when asked (never with the plain-double lane switched off).
-void compare_with_golden(bool lane) {
-  lane_set_enabled(lane);
+// The responses of the road with the numeric kernels on the plain-double lane (as the program
+// runs them) or all on the steps over runtime values: the same bytes either way.
+class GoldenResponses : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { lane_set_enabled(GetParam()); }
+  void TearDown() override { lane_set_enabled(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lanes, GoldenResponses, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& lane) { return lane.param ? "DoubleLane" : "BoxedLane"; });
+
+TEST_P(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) {
   const Pack& pack = model_data().pack;
-  const bool write_missing = lane && std::getenv("OL_WRITE_GOLDEN") != nullptr;
+  const bool write_missing = std::getenv("OL_WRITE_GOLDEN") != nullptr && GetParam();
   int compared = 0;
   std::string response;
   for (const std::string& path : proc_fixture::capability_fixtures()) {
@@ -56,15 +65,9 @@ void compare_with_golden(bool lane) {
     for (std::string line; std::getline(in, line);) recorded.push_back(line);
     ASSERT_EQ(recorded.size(), responses.size()) << golden;
     for (std::size_t i = 0; i < responses.size(); ++i, ++compared)
-      EXPECT_EQ(responses[i], recorded[i]) << golden << " line " << i + 1 << (lane ? "" : " (lane off)");
+      EXPECT_EQ(responses[i], recorded[i]) << golden << " line " << i + 1;
   }
-  lane_set_enabled(true);
   EXPECT_GT(compared, 300);
 }
-
-TEST(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) { compare_with_golden(true); }
-
-// The steps over values alone write the same responses: the plain-double lane changes no byte.
-TEST(GoldenResponses, TheSameWithThePlainLaneSwitchedOff) { compare_with_golden(false); }
 
 }  // namespace
