@@ -15,7 +15,7 @@
 
 #include "procedures/faults.h"
 #include "procedures/lane.h"
-#include "procedures/lane_ops.h"
+#include "procedures/kernel.h"
 #include "procedures/linear.h"
 #include "procedures/networks.h"
 #include "py/runtime.h"
@@ -78,9 +78,10 @@ struct Outcome {
 
 // f() with the lane on or off and the budget armed for `budget` operations (0: unbounded).
 template <class F>
-Outcome run(PlainKernel kernel, F&& f, bool lane, std::uint64_t budget) {
+Outcome run(LaneKernel kernel, F&& f, bool lane, std::uint64_t budget) {
   lane_set_enabled(lane);
-  const PlainLaneTally before_tally = plain_lane_tally(kernel);
+  const LaneTally before_tally = lane_tally(kernel);
+  op_budget().limit_hit = false;
   if (budget > 0) op_budget_arm(budget);
   const std::uint64_t before = op_budget().counter;
   PyResult r = f();
@@ -88,22 +89,24 @@ Outcome run(PlainKernel kernel, F&& f, bool lane, std::uint64_t budget) {
   out.ops = op_budget().counter - before;
   out.limit_hit = op_budget().limit_hit;
   op_budget_disarm();
+  op_budget().limit_hit = false;
   lane_set_enabled(true);
   if (r.ok()) {
     exact_text(r.value(), out.text);
   } else {
     out.text = error_kind_debug(r.error());
   }
-  const PlainLaneTally& t = plain_lane_tally(kernel);
+  const LaneTally& t = lane_tally(kernel);
   const std::uint64_t runs = t.runs - before_tally.runs, backs = t.hand_backs - before_tally.hand_backs;
   out.path = runs == 0 ? Path::NotTaken : backs == 0 ? Path::Lane : Path::HandBack;
   return out;
 }
 
 // Both roads alike on one row, unbounded and with the budget exactly enough and one short; the
-// kernel's lane goes the way the row states (unbounded).
+// kernel's lane goes the way the row states (unbounded). A row the lane takes it also takes with
+// the budget exactly enough.
 template <class F>
-void expect_roads_alike(PlainKernel kernel, const std::string& where, Path want, F&& f) {
+void expect_roads_alike(LaneKernel kernel, const std::string& where, Path want, F&& f) {
   const Outcome boxed = run(kernel, f, false, 0), plain = run(kernel, f, true, 0);
   EXPECT_EQ(plain.text, boxed.text) << where;
   EXPECT_EQ(plain.ops, boxed.ops) << where;
@@ -119,6 +122,7 @@ void expect_roads_alike(PlainKernel kernel, const std::string& where, Path want,
     EXPECT_EQ(p.limit_hit, b.limit_hit) << at;
     EXPECT_EQ(b.limit_hit, budget < boxed.ops) << at;
     if (budget < boxed.ops) EXPECT_EQ(b.text, "Unsupported(\"work limit\")") << at;
+    if (want == Path::Lane && budget == boxed.ops) EXPECT_EQ(path_name(p.path), std::string(path_name(Path::Lane))) << at;
   }
 }
 
@@ -189,7 +193,7 @@ TEST(PlainLane, LinearSolverTable) {
       {"empty", value_new_list({}), value_new_list({}), Path::NotTaken},
   };
   for (const Row& r : table) {
-    expect_roads_alike(PlainKernel::LinearSolver, r.name, r.path, [&] { return proc_solve_linear(r.A, r.b); });
+    expect_roads_alike(LaneKernel::LinearSolver, r.name, r.path, [&] { return proc_solve_linear(r.A, r.b); });
   }
 }
 
@@ -222,20 +226,10 @@ TEST(PlainLane, LoadFlowTable) {
       {"the slack voltage an int", three_bus, three_loads, none, value_int(1), Path::NotTaken},
   };
   for (const Row& r : table) {
-    expect_roads_alike(PlainKernel::LoadFlow, r.name, r.path,
+    expect_roads_alike(LaneKernel::LoadFlow, r.name, r.path,
                        [&] { return energy_newton_load_flow_compute(r.lines, r.loads, r.gens, r.V1); });
   }
 
-  // A budget of exactly the operations the steps over values count: the lane starts, and where
-  // the most a pass could count no longer fits it hands the state of that pass over, so the result
-  // and the count stay those of the steps over values.
-  auto three = [&] { return energy_newton_load_flow_compute(three_bus, three_loads, none, one); };
-  const Outcome boxed = run(PlainKernel::LoadFlow, three, false, 0);
-  const Outcome handed = run(PlainKernel::LoadFlow, three, true, boxed.ops);
-  EXPECT_EQ(handed.path, Path::HandBack);
-  EXPECT_EQ(handed.text, boxed.text);
-  EXPECT_EQ(handed.ops, boxed.ops);
-  EXPECT_FALSE(handed.limit_hit);
 }
 
 TEST(PlainLane, SymmetricalFaultTable) {
@@ -272,7 +266,7 @@ TEST(PlainLane, SymmetricalFaultTable) {
       {"the prefault voltage an int", worked, value_int(2), value_int(1), Xf, none, none, Path::NotTaken},
   };
   for (const Row& r : table) {
-    expect_roads_alike(PlainKernel::FaultColumn, r.name, r.path, [&] {
+    expect_roads_alike(LaneKernel::FaultColumn, r.name, r.path, [&] {
       return energy_symmetrical_fault_compute(r.network, r.bus, r.Vf, r.Xf, r.S_base, r.V_base);
     });
   }

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "procedures/kernel.h"
 #include "procedures/lane.h"
-#include "procedures/lane_ops.h"
 #include "procedures/linear.h"
 #include "procedures/linear_kernel.h"
 #include "procedures/module_constant.h"
@@ -283,13 +283,13 @@ PyResult pwr_fault(const Value& kind, const Value& X1, const Value& X2, const Va
 }
 
 // ---------------------------------------------------------------------------------------------
-// The faulted bus's column of the bus impedance matrix and the fault current, written once for the
-// steps over values and for plain doubles (procedures/lane_ops.h).
+// The faulted bus's column of the bus impedance matrix and the fault current, written once for both
+// lanes (procedures/kernel.h).
 
-template <class Ops>
+template <class L>
 struct FaultData {
-  using Real = typename Ops::Real;
-  using Node = std::conditional_t<Ops::plain, std::int64_t, Value>;
+  using Real = typename L::Num;
+  using Node = std::conditional_t<L::doubles, std::int64_t, Value>;
   struct Branch {
     Node a, b;
     Real x;
@@ -307,18 +307,21 @@ struct FaultColumn {
 };
 
 // k - 1 of a bus number, counted as the runtime's subtraction, as a position.
-PyRes<std::int64_t> minus_one(BoxedOps&, const Value& k) {
+PyRes<std::int64_t> minus_one(BoxedLane&, const Value& k) {
   PY_TRY(i, value_sub(k, value_int(1)));
   return value_to_i64(i);
 }
-Sure<std::int64_t> minus_one(PlainOps& ops, std::int64_t k) { return ops.sub(k, std::int64_t{1}); }
+PyRes<std::int64_t> minus_one(DoubleLane& l, std::int64_t k) {
+  l.count(1);
+  return k - 1;
+}
 bool is_bus(const Value& node) { return value_truthy(node); }
 bool is_bus(std::int64_t node) { return node != 0; }
 
 // n rows of n complex zeros, each made as [0j] * n; the plain rows leave room for the right-hand
 // side.
 using BoxedRows = std::vector<std::vector<Value>>;
-PyRes<BoxedRows> zero_rows(BoxedOps&, std::int64_t n) {
+PyRes<BoxedRows> zero_rows(BoxedLane&, std::int64_t n) {
   BoxedRows rows;
   rows.reserve(static_cast<std::size_t>(n));
   for (std::int64_t k = 0; k < n; ++k) {
@@ -327,46 +330,46 @@ PyRes<BoxedRows> zero_rows(BoxedOps&, std::int64_t n) {
   }
   return rows;
 }
-Sure<DenseRows<Complex2>> zero_rows(PlainOps& ops, std::int64_t n) {
-  ops.ops += static_cast<std::uint64_t>(n);
-  return {DenseRows<Complex2>(static_cast<std::size_t>(n), static_cast<std::size_t>(n) + 1)};
+PyRes<DenseRows<Complex2>> zero_rows(DoubleLane& l, std::int64_t n) {
+  l.count(static_cast<std::uint64_t>(n));
+  return DenseRows<Complex2>(static_cast<std::size_t>(n), static_cast<std::size_t>(n) + 1);
 }
-PyRes<std::vector<Value>> zero_row(BoxedOps&, std::int64_t n) {
+PyRes<std::vector<Value>> zero_row(BoxedLane&, std::int64_t n) {
   PY_TRY(row, complex_zeros(value_int(n)));
   return std::move(row.list().items);
 }
-Sure<std::vector<Complex2>> zero_row(PlainOps& ops, std::int64_t n) {
-  ++ops.ops;
-  return {std::vector<Complex2>(static_cast<std::size_t>(n))};
+PyRes<std::vector<Complex2>> zero_row(DoubleLane& l, std::int64_t n) {
+  l.count(1);
+  return std::vector<Complex2>(static_cast<std::size_t>(n));
 }
 
 // Y z = e by the linear solver: proc_solve_linear on lists of values, or the solver's kernel on
 // the plain rows.
-PyRes<std::vector<Value>> solve_column(BoxedOps&, BoxedRows& Y, std::vector<Value> e) {
+PyRes<std::vector<Value>> solve_column(BoxedLane&, BoxedRows& Y, std::vector<Value> e) {
   std::vector<Value> rows;
   rows.reserve(Y.size());
   for (std::vector<Value>& row : Y) rows.push_back(value_new_list(std::move(row)));
   PY_TRY(z, proc_solve_linear(value_new_list(std::move(rows)), value_new_list(std::move(e))));
   return z.list().items;
 }
-PyRes<std::vector<Complex2>> solve_column(PlainOps& ops, DenseRows<Complex2>& Y, std::vector<Complex2> e) {
+PyRes<std::vector<Complex2>> solve_column(DoubleLane& l, DenseRows<Complex2>& Y, std::vector<Complex2> e) {
   const std::size_t n = e.size();
   for (std::size_t i = 0; i < n; ++i) Y[i][n] = e[i];
-  ops.ops += n;  // the concatenation of each row with its entry of e
-  return linear_eliminate<Complex2>(ops, Y, static_cast<std::int64_t>(n));
+  l.count(n);  // the concatenation of each row with its entry of e
+  return linear_eliminate<Complex2>(l, Y, static_cast<std::int64_t>(n));
 }
 
 // Y[i - 1][j - 1] += y (add) or Y[i - 1][j - 1] = Y[i - 1][j - 1] - y.
-template <class Ops, class Rows, class Node>
-PyStatus update_entry(Ops& ops, Rows& Y, const Node& i, const Node& j, const typename Ops::Cplx& y, bool add) {
-  PY_TRY(row, minus_one(ops, i));
-  PY_TRY(column, minus_one(ops, j));
+template <class L, class Rows, class Node>
+PyStatus update_entry(L& l, Rows& Y, const Node& i, const Node& j, const typename L::Cplx& y, bool add) {
+  PY_TRY(row, minus_one(l, i));
+  PY_TRY(column, minus_one(l, j));
   auto& entry = Y[static_cast<std::size_t>(row)][column];
   if (add) {
-    PY_TRY(updated, ops.add(entry, y));
+    PY_TRY(updated, l.add(entry, y));
     entry = std::move(updated);
   } else {
-    PY_TRY(updated, ops.sub(entry, y));
+    PY_TRY(updated, l.sub(entry, y));
     entry = std::move(updated);
   }
   return PyOk{};
@@ -375,75 +378,59 @@ PyStatus update_entry(Ops& ops, Rows& Y, const Node& i, const Node& j, const typ
 // The bus admittance matrix of the branches (y = 1/complex(0, x) on the diagonal of each bus end,
 // -y off it), e with 1 + 0j at the faulted bus, z = Y^-1 e, I_f = Vf/(z_ff + j Xf) and
 // |Vf - z_k I_f| for every bus.
-template <class Ops>
-PyRes<FaultColumn> fault_column(Ops& ops, const FaultData<Ops>& d) {
-  PY_TRY(Y, zero_rows(ops, d.n));
+template <class L>
+PyRes<FaultColumn> fault_column(L& l, const FaultData<L>& d) {
+  PY_TRY(Y, zero_rows(l, d.n));
   for (const auto& br : d.branches) {
-    PY_TRY(jx, ops.make_complex(ops.integer(0), br.x));
-    PY_TRY(y, ops.div(ops.integer(1), jx));
+    PY_TRY(jx, l.make_complex(l.i(0), br.x));
+    PY_TRY(y, l.div(l.i(1), jx));
     const bool a_bus = is_bus(br.a), b_bus = is_bus(br.b);
-    if (a_bus) PROC_CHECK(update_entry(ops, Y, br.a, br.a, y, true));
-    if (b_bus) PROC_CHECK(update_entry(ops, Y, br.b, br.b, y, true));
+    if (a_bus) PROC_CHECK(update_entry(l, Y, br.a, br.a, y, true));
+    if (b_bus) PROC_CHECK(update_entry(l, Y, br.b, br.b, y, true));
     if (a_bus && b_bus) {
-      PROC_CHECK(update_entry(ops, Y, br.a, br.b, y, false));
-      PROC_CHECK(update_entry(ops, Y, br.b, br.a, y, false));
+      PROC_CHECK(update_entry(l, Y, br.a, br.b, y, false));
+      PROC_CHECK(update_entry(l, Y, br.b, br.a, y, false));
     }
   }
-  PY_TRY(e, zero_row(ops, d.n));
-  PY_TRY(unit, ops.add(ops.integer(1), ops.complex(0.0, 0.0)));
-  PY_TRY(f, minus_one(ops, d.fault_bus));
+  PY_TRY(e, zero_row(l, d.n));
+  PY_TRY(unit, l.add(l.i(1), l.c(0.0, 0.0)));
+  PY_TRY(f, minus_one(l, d.fault_bus));
   e[static_cast<std::size_t>(f)] = std::move(unit);
-  PY_TRY(z, solve_column(ops, Y, std::move(e)));
+  PY_TRY(z, solve_column(l, Y, std::move(e)));
 
-  PY_TRY(f_again, minus_one(ops, d.fault_bus));
+  PY_TRY(f_again, minus_one(l, d.fault_bus));
   const auto& Z_ff = z[static_cast<std::size_t>(f_again)];
-  PY_TRY(jXf, ops.make_complex(ops.integer(0), d.Xf));
-  PY_TRY(Z_total, ops.add(Z_ff, jXf));
-  PY_TRY(I_f, ops.div(d.Vf, Z_total));
+  PY_TRY(jXf, l.make_complex(l.i(0), d.Xf));
+  PY_TRY(Z_total, l.add(Z_ff, jXf));
+  PY_TRY(I_f, l.div(d.Vf, Z_total));
   std::vector<Value> V;
   V.reserve(z.size());
   for (const auto& zk : z) {
-    PY_TRY(drop, ops.mul(zk, I_f));
-    PY_TRY(Vk, ops.sub(d.Vf, drop));
-    PY_TRY(Vk_mag, ops.abs(Vk));
-    V.push_back(ops.box(Vk_mag));
+    PY_TRY(drop, l.mul(zk, I_f));
+    PY_TRY(Vk, l.sub(d.Vf, drop));
+    PY_TRY(Vk_mag, l.abs(Vk));
+    V.push_back(l.box(Vk_mag));
   }
-  PY_TRY(If, ops.abs(I_f));
-  PY_TRY(X_th, ops.im(Z_ff));
-  return FaultColumn{ops.box(I_f), ops.box(If), ops.box(X_th), value_new_list(std::move(V))};
+  PY_TRY(If, l.abs(I_f));
+  PY_TRY(X_th, l.im(Z_ff));
+  return FaultColumn{l.box(I_f), l.box(If), l.box(X_th), value_new_list(std::move(V))};
 }
 
-// The operations fault_column counts at most for n buses and m branches.
-std::uint64_t fault_worst_ops(std::uint64_t n, std::uint64_t m) {
-  return n + m * (1 + 4 * 3) + 3 + linear_worst_ops(n, true) + 3 + 2 * n;
-}
-
-// The column on plain doubles when every node and the faulted bus are 64-bit ints and every
-// reactance, Vf and Xf finite floats, and the budget has room; empty, having counted nothing,
-// where that does not hold or a step hands back.
-std::optional<PyRes<FaultColumn>> fault_column_in_doubles(const FaultData<BoxedOps>& boxed) {
-  auto finite_float = [](const Value& v) { return v.is(ValueKind::Float) && std::isfinite(v.as_float()); };
-  if (!boxed.fault_bus.is(ValueKind::SmallInt) || !finite_float(boxed.Vf) || !finite_float(boxed.Xf)) return std::nullopt;
-  FaultData<PlainOps> d;
+// The column on the double lane when every node and the faulted bus are 64-bit ints and every
+// reactance, Vf and Xf finite floats; empty where that does not hold or the lane hands back.
+std::optional<PyRes<FaultColumn>> fault_column_in_doubles(const FaultData<BoxedLane>& boxed) {
+  if (!boxed.fault_bus.is(ValueKind::SmallInt) || !lane_floats({&boxed.Vf, &boxed.Xf})) return std::nullopt;
+  FaultData<DoubleLane> d;
   d.n = boxed.n;
   d.fault_bus = boxed.fault_bus.as_int();
   d.Vf = boxed.Vf.as_float();
   d.Xf = boxed.Xf.as_float();
   d.branches.reserve(boxed.branches.size());
   for (const auto& br : boxed.branches) {
-    if (!br.a.is(ValueKind::SmallInt) || !br.b.is(ValueKind::SmallInt) || !finite_float(br.x)) return std::nullopt;
+    if (!br.a.is(ValueKind::SmallInt) || !br.b.is(ValueKind::SmallInt) || !lane_float(br.x)) return std::nullopt;
     d.branches.push_back({br.a.as_int(), br.b.as_int(), br.x.as_float()});
   }
-  if (!lane_budget_allows(fault_worst_ops(static_cast<std::uint64_t>(d.n), d.branches.size()))) return std::nullopt;
-  PlainOps ops;
-  ++plain_lane_tally(PlainKernel::FaultColumn).runs;
-  PyRes<FaultColumn> r = fault_column(ops, d);
-  if (!r.ok() && is_lane_hand_back(r.error())) {
-    ++plain_lane_tally(PlainKernel::FaultColumn).hand_backs;
-    return std::nullopt;
-  }
-  lane_budget_charge(ops.ops);
-  return r;
+  return lane_run(LaneKernel::FaultColumn, [&](DoubleLane& l) { return fault_column(l, d); });
 }
 
 }  // namespace
@@ -465,7 +452,7 @@ PyResult energy_symmetrical_fault_compute(Value network, Value fault_bus, Value 
   const Value fault_reactance[] = {Xf};
   PROC_CHECK(proc_require_nonnegative("the fault reactance", fault_reactance));
 
-  FaultData<BoxedOps> data;
+  FaultData<BoxedLane> data;
   PY_TRY(count, value_to_i64(n));
   data.n = count;
   data.fault_bus = fault_bus;
@@ -475,8 +462,8 @@ PyResult energy_symmetrical_fault_compute(Value network, Value fault_bus, Value 
   std::optional<PyRes<FaultColumn>> plain;
   if (lane_enabled()) plain = fault_column_in_doubles(data);
   PyRes<FaultColumn> column = plain ? std::move(*plain) : [&] {
-    BoxedOps ops;
-    return fault_column(ops, data);
+    BoxedLane l;
+    return fault_column(l, data);
   }();
   if (!column.ok()) return std::move(column).error();
   const Value& I_f = column.value().I_f;

@@ -16,6 +16,11 @@ LaneTally& lane_tally() {
   return tally;
 }
 
+LaneTally& lane_tally(LaneKernel kernel) {
+  thread_local LaneTally tallies[static_cast<int>(LaneKernel::Count)];
+  return tallies[static_cast<int>(kernel)];
+}
+
 bool lane_float_list(const Value& list, std::vector<double>& out) {
   out.clear();
   if (!list.is(ValueKind::List)) return false;

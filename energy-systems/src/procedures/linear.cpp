@@ -2,10 +2,9 @@
 
 #include <cmath>
 #include <optional>
-#include <type_traits>
 
+#include "procedures/kernel.h"
 #include "procedures/lane.h"
-#include "procedures/lane_ops.h"
 #include "procedures/linear_kernel.h"
 #include "procedures/shared.h"
 #include "py/runtime.h"
@@ -31,14 +30,13 @@ bool plain_entry(const Value& v, Complex2& out) {
   return true;
 }
 
-// The solve on contiguous rows of T, when A is a list or tuple of n lists or tuples of n entries,
-// b a list or tuple of at least n, and every entry used is a T (a finite float, or a complex
-// number with finite parts) and the budget has room for the most the steps over values could
-// count. Empty, having counted nothing, where any of that does not hold or a step hands back.
+// The solve on contiguous rows of T on the double lane, when A is a list or tuple of n lists or
+// tuples of n entries, b a list or tuple of at least n, and every entry used is a T (a finite
+// float, or a complex number with finite parts); empty where that does not hold or the lane hands
+// the call back.
 template <class T>
 std::optional<PyResult> solve_plain(const std::vector<Value>& rows, const std::vector<Value>& rhs) {
   const std::size_t n = rows.size();
-  if (!lane_budget_allows(linear_worst_ops(n, std::is_same_v<T, Complex2>))) return std::nullopt;
   DenseRows<T> M(n, n + 1);
   for (std::size_t i = 0; i < n; ++i) {
     const std::vector<Value>* row = sequence_items(rows[i]);
@@ -47,19 +45,15 @@ std::optional<PyResult> solve_plain(const std::vector<Value>& rows, const std::v
       if (!plain_entry((*row)[j], M[i][j])) return std::nullopt;
     if (!plain_entry(rhs[i], M[i][n])) return std::nullopt;
   }
-  PlainOps ops;
-  ops.ops = n;  // the concatenation of each row with its entry of b
-  ++plain_lane_tally(PlainKernel::LinearSolver).runs;
-  PyRes<std::vector<T>> x = linear_eliminate<T>(ops, M, static_cast<std::int64_t>(n));
-  if (!x.ok() && is_lane_hand_back(x.error())) {
-    ++plain_lane_tally(PlainKernel::LinearSolver).hand_backs;
-    return std::nullopt;
-  }
-  lane_budget_charge(ops.ops);
-  if (!x.ok()) return PyResult(std::move(x).error());
+  std::optional<PyRes<std::vector<T>>> x = lane_run(LaneKernel::LinearSolver, [&](DoubleLane& l) {
+    l.count(n);  // the concatenation of each row with its entry of b
+    return linear_eliminate<T>(l, M, static_cast<std::int64_t>(n));
+  });
+  if (!x) return std::nullopt;
+  if (!x->ok()) return PyResult(std::move(*x).error());
   std::vector<Value> out;
   out.reserve(n);
-  for (const T& v : x.value()) out.push_back(ops.box(v));
+  for (const T& v : x->value()) out.push_back(DoubleLane::box(v));
   return PyResult(value_new_list(std::move(out)));
 }
 
@@ -113,7 +107,7 @@ PyResult proc_solve_linear(const Value& A, const Value& b) {
     M.push_back(std::move(augmented.list().items));
   }
 
-  BoxedOps ops;
-  PY_TRY(x, linear_eliminate<Value>(ops, M, n));
+  BoxedLane l;
+  PY_TRY(x, linear_eliminate<Value>(l, M, n));
   return value_new_list(std::move(x));
 }

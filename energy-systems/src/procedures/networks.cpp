@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "procedures/kernel.h"
 #include "procedures/lane.h"
-#include "procedures/lane_ops.h"
 #include "procedures/linear.h"
 #include "procedures/linear_kernel.h"
 #include "procedures/shared.h"
@@ -119,14 +119,13 @@ PyRes<BusRow> read_bus_row(const Value& row, const Value& n) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The Newton-Raphson iteration, written once for the steps over values and for plain doubles
-// (procedures/lane_ops.h).
+// The Newton-Raphson iteration, written once for both lanes (procedures/kernel.h).
 
-// The network and the voltage state of the iteration on one road; bus k at position k - 1.
-template <class Ops>
+// The network and the voltage state of the iteration on one lane; bus k at position k - 1.
+template <class L>
 struct LoadFlowState {
-  using Real = typename Ops::Real;
-  using Cplx = typename Ops::Cplx;
+  using Real = typename L::Num;
+  using Cplx = typename L::Cplx;
   std::int64_t n = 0;
   std::vector<Cplx> Y;  // n x n, row-major
   std::vector<Real> P_sp, Q_sp, Q_load;
@@ -134,20 +133,19 @@ struct LoadFlowState {
   const std::vector<std::int64_t>* nonslack = nullptr;  // bus numbers, ascending
   const std::vector<std::int64_t>* PQ = nullptr;
   const std::vector<std::int64_t>* PV = nullptr;
-  int pass = 0;  // the pass the iteration stands at
   const Cplx& y(std::int64_t i, std::int64_t k) const { return Y[static_cast<std::size_t>(i * n + k)]; }
 };
 
 // The injections of all buses, S(k) = Vc(k) conj(sum_m Y(k, m) Vc(m)) with Vc = rect(V, theta),
 // each sum from the int 0 over m ascending.
-template <class Ops>
-PyRes<std::vector<typename Ops::Cplx>> pf_newton_injections(Ops& ops, const LoadFlowState<Ops>& s) {
-  using Cplx = typename Ops::Cplx;
+template <class L>
+PyRes<std::vector<typename L::Cplx>> pf_newton_injections(L& l, const LoadFlowState<L>& s) {
+  using Cplx = typename L::Cplx;
   const std::size_t n = static_cast<std::size_t>(s.n);
   std::vector<Cplx> Vc;
   Vc.reserve(n);
   for (std::size_t k = 0; k < n; ++k) {
-    PY_TRY(phasor, ops.rect(s.V[k], s.theta[k]));
+    PY_TRY(phasor, l.rect(s.V[k], s.theta[k]));
     Vc.push_back(std::move(phasor));
   }
   std::vector<Cplx> S, terms;
@@ -156,99 +154,99 @@ PyRes<std::vector<typename Ops::Cplx>> pf_newton_injections(Ops& ops, const Load
   for (std::size_t k = 0; k < n; ++k) {
     terms.clear();
     for (std::size_t m = 0; m < n; ++m) {
-      PY_TRY(t, ops.mul(s.Y[k * n + m], Vc[m]));
+      PY_TRY(t, l.mul(s.Y[k * n + m], Vc[m]));
       terms.push_back(std::move(t));
     }
-    PY_TRY(I, ops.sum(std::move(terms)));
-    PY_TRY(I_conj, ops.conjugate(I));
-    PY_TRY(Sk, ops.mul(Vc[k], I_conj));
+    PY_TRY(I, l.sum(std::move(terms)));
+    PY_TRY(I_conj, l.conjugate(I));
+    PY_TRY(Sk, l.mul(Vc[k], I_conj));
     S.push_back(std::move(Sk));
   }
   return S;
 }
 
 // The state one Jacobian row reads: the row bus's P, Q and magnitude.
-template <class Ops>
+template <class L>
 struct JacobianRow {
-  typename Ops::Real P, Q, V;
+  typename L::Num P, Q, V;
 };
 
-template <class Ops>
-PyRes<typename Ops::Real> jacobian_same_bus(Ops& ops, char block, const JacobianRow<Ops>& r,
-                                            const typename Ops::Real& G, const typename Ops::Real& B) {
+template <class L>
+PyRes<typename L::Num> jacobian_same_bus(L& l, char block, const JacobianRow<L>& r,
+                                            const typename L::Num& G, const typename L::Num& B) {
   switch (block) {
     case 'H': {  // -Q_i - V_i^2 B_ii
-      PY_TRY(negQ, ops.neg(r.Q));
-      PY_TRY(V2, ops.square(r.V));
-      PY_TRY(V2B, ops.mul(V2, B));
-      PY_TRY(result, ops.sub(negQ, V2B));
+      PY_TRY(negQ, l.neg(r.Q));
+      PY_TRY(V2, l.pow(r.V, l.i(2)));
+      PY_TRY(V2B, l.mul(V2, B));
+      PY_TRY(result, l.sub(negQ, V2B));
       return result;
     }
     case 'N': {  // P_i / V_i + V_i G_ii
-      PY_TRY(PV, ops.div(r.P, r.V));
-      PY_TRY(VG, ops.mul(r.V, G));
-      PY_TRY(result, ops.add(PV, VG));
+      PY_TRY(PV, l.div(r.P, r.V));
+      PY_TRY(VG, l.mul(r.V, G));
+      PY_TRY(result, l.add(PV, VG));
       return result;
     }
     case 'M': {  // P_i - V_i^2 G_ii
-      PY_TRY(V2, ops.square(r.V));
-      PY_TRY(V2G, ops.mul(V2, G));
-      PY_TRY(result, ops.sub(r.P, V2G));
+      PY_TRY(V2, l.pow(r.V, l.i(2)));
+      PY_TRY(V2G, l.mul(V2, G));
+      PY_TRY(result, l.sub(r.P, V2G));
       return result;
     }
     default: {  // L: Q_i / V_i - V_i B_ii
-      PY_TRY(QV, ops.div(r.Q, r.V));
-      PY_TRY(VB, ops.mul(r.V, B));
-      PY_TRY(result, ops.sub(QV, VB));
+      PY_TRY(QV, l.div(r.Q, r.V));
+      PY_TRY(VB, l.mul(r.V, B));
+      PY_TRY(result, l.sub(QV, VB));
       return result;
     }
   }
 }
 
 // G sin(th) - B cos(th) (H and L) or G cos(th) + B sin(th) (N and M).
-template <class Ops>
-PyRes<typename Ops::Real> coupling(Ops& ops, bool sin_minus_cos, const typename Ops::Real& G,
-                                   const typename Ops::Real& B, const typename Ops::Real& th) {
-  PY_TRY(s, ops.sin(th));
-  PY_TRY(c, ops.cos(th));
+template <class L>
+PyRes<typename L::Num> coupling(L& l, bool sin_minus_cos, const typename L::Num& G,
+                                   const typename L::Num& B, const typename L::Num& th) {
+  PY_TRY(s, l.sin(th));
+  PY_TRY(c, l.cos(th));
   if (sin_minus_cos) {
-    PY_TRY(Gs, ops.mul(G, s));
-    PY_TRY(Bc, ops.mul(B, c));
-    PY_TRY(result, ops.sub(Gs, Bc));
+    PY_TRY(Gs, l.mul(G, s));
+    PY_TRY(Bc, l.mul(B, c));
+    PY_TRY(result, l.sub(Gs, Bc));
       return result;
   }
-  PY_TRY(Gc, ops.mul(G, c));
-  PY_TRY(Bs, ops.mul(B, s));
-  PY_TRY(result, ops.add(Gc, Bs));
+  PY_TRY(Gc, l.mul(G, c));
+  PY_TRY(Bs, l.mul(B, s));
+  PY_TRY(result, l.add(Gc, Bs));
       return result;
 }
 
-template <class Ops>
-PyRes<typename Ops::Real> jacobian_other_bus(Ops& ops, char block, const JacobianRow<Ops>& r,
-                                             const typename Ops::Real& Vk, const typename Ops::Real& G,
-                                             const typename Ops::Real& B, const typename Ops::Real& th) {
+template <class L>
+PyRes<typename L::Num> jacobian_other_bus(L& l, char block, const JacobianRow<L>& r,
+                                             const typename L::Num& Vk, const typename L::Num& G,
+                                             const typename L::Num& B, const typename L::Num& th) {
   switch (block) {
     case 'H': {  // V_i V_k (G sin - B cos)
-      PY_TRY(VV, ops.mul(r.V, Vk));
-      PY_TRY(w, coupling(ops, true, G, B, th));
-      PY_TRY(result, ops.mul(VV, w));
+      PY_TRY(VV, l.mul(r.V, Vk));
+      PY_TRY(w, coupling(l, true, G, B, th));
+      PY_TRY(result, l.mul(VV, w));
       return result;
     }
     case 'N': {  // V_i (G cos + B sin)
-      PY_TRY(w, coupling(ops, false, G, B, th));
-      PY_TRY(result, ops.mul(r.V, w));
+      PY_TRY(w, coupling(l, false, G, B, th));
+      PY_TRY(result, l.mul(r.V, w));
       return result;
     }
     case 'M': {  // -V_i V_k (G cos + B sin)
-      PY_TRY(negV, ops.neg(r.V));
-      PY_TRY(VV, ops.mul(negV, Vk));
-      PY_TRY(w, coupling(ops, false, G, B, th));
-      PY_TRY(result, ops.mul(VV, w));
+      PY_TRY(negV, l.neg(r.V));
+      PY_TRY(VV, l.mul(negV, Vk));
+      PY_TRY(w, coupling(l, false, G, B, th));
+      PY_TRY(result, l.mul(VV, w));
       return result;
     }
     default: {  // L: V_i (G sin - B cos)
-      PY_TRY(w, coupling(ops, true, G, B, th));
-      PY_TRY(result, ops.mul(r.V, w));
+      PY_TRY(w, coupling(l, true, G, B, th));
+      PY_TRY(result, l.mul(r.V, w));
       return result;
     }
   }
@@ -257,90 +255,80 @@ PyRes<typename Ops::Real> jacobian_other_bus(Ops& ops, char block, const Jacobia
 // The Jacobian of one pass and its solve: rows of values for proc_solve_linear, or contiguous
 // rows of doubles (with room for the mismatch) for the solver's kernel.
 using BoxedJacobian = std::vector<std::vector<Value>>;
-BoxedJacobian new_jacobian(const BoxedOps&, std::size_t size) {
+BoxedJacobian new_jacobian(const BoxedLane&, std::size_t size) {
   return BoxedJacobian(size, std::vector<Value>(size));
 }
-DenseRows<double> new_jacobian(const PlainOps&, std::size_t size) { return DenseRows<double>(size, size + 1); }
+DenseRows<double> new_jacobian(const DoubleLane&, std::size_t size) { return DenseRows<double>(size, size + 1); }
 
-PyRes<std::vector<Value>> solve_correction(BoxedOps&, BoxedJacobian& J, std::vector<Value> mismatch) {
+PyRes<std::vector<Value>> solve_correction(BoxedLane&, BoxedJacobian& J, std::vector<Value> mismatch) {
   std::vector<Value> rows;
   rows.reserve(J.size());
   for (std::vector<Value>& row : J) rows.push_back(value_new_list(std::move(row)));
   PY_TRY(dx, proc_solve_linear(value_new_list(std::move(rows)), value_new_list(std::move(mismatch))));
   return dx.list().items;
 }
-PyRes<std::vector<double>> solve_correction(PlainOps& ops, DenseRows<double>& J, std::vector<double> mismatch) {
+PyRes<std::vector<double>> solve_correction(DoubleLane& l, DenseRows<double>& J, std::vector<double> mismatch) {
   const std::size_t size = mismatch.size();
   for (std::size_t a = 0; a < size; ++a) J[a][size] = mismatch[a];
-  ops.ops += size;  // the concatenation of each row with its entry of the mismatch
-  return linear_eliminate<double>(ops, J, static_cast<std::int64_t>(size));
+  l.count(size);  // the concatenation of each row with its entry of the mismatch
+  return linear_eliminate<double>(l, J, static_cast<std::int64_t>(size));
 }
 
-// The operations one pass counts at most: the injections, the mismatch and its test, the
-// Jacobian (six per entry at most), the solve, the update and the divergence test; and, on the
-// pass that converges, the injections once more, the confirmation and the generators' Q.
-std::uint64_t pass_worst_ops(std::uint64_t n, std::uint64_t size, std::uint64_t pv) {
-  const std::uint64_t injections = n * (2 * n + 1);
-  return injections + size + size + 6 * size * size + linear_worst_ops(size, false) + size + 2 * n +
-         injections + 2 * size + 1 + pv;
-}
-
-// Passes from s.pass on until the mismatch is below 1e-13, then the outputs. A plain pass that
-// hands back leaves the state as it stood at the start of that pass.
-template <class Ops>
-PyResult load_flow_iterate(Ops& ops, LoadFlowState<Ops>& s) {
-  using Real = typename Ops::Real;
+// The passes until the mismatch is below 1e-13, then the outputs; a checkpoint at the start of
+// every pass.
+template <class L>
+PyResult load_flow_iterate(L& l, LoadFlowState<L>& s) {
+  using Real = typename L::Num;
   const std::vector<std::int64_t>& nonslack = *s.nonslack;
   const std::vector<std::int64_t>& PQ = *s.PQ;
   const std::size_t na = nonslack.size(), nq = PQ.size(), size = na + nq;
-  const std::uint64_t worst = pass_worst_ops(static_cast<std::uint64_t>(s.n), size, s.PV->size());
-  const Real two = ops.integer(2);
+  const Real two = l.i(2);
 
-  auto bus_state = [&](const std::vector<typename Ops::Cplx>& S, std::int64_t bus) -> PyRes<JacobianRow<Ops>> {
-    PY_TRY(P, ops.re(S[static_cast<std::size_t>(bus - 1)]));
-    PY_TRY(Q, ops.im(S[static_cast<std::size_t>(bus - 1)]));
-    return JacobianRow<Ops>{std::move(P), std::move(Q), s.V[static_cast<std::size_t>(bus - 1)]};
+  auto bus_state = [&](const std::vector<typename L::Cplx>& S, std::int64_t bus) -> PyRes<JacobianRow<L>> {
+    PY_TRY(P, l.re(S[static_cast<std::size_t>(bus - 1)]));
+    PY_TRY(Q, l.im(S[static_cast<std::size_t>(bus - 1)]));
+    return JacobianRow<L>{std::move(P), std::move(Q), s.V[static_cast<std::size_t>(bus - 1)]};
   };
   // One Jacobian entry: the row of bus i, the column of bus k, in the given block.
-  auto entry = [&](char block, const JacobianRow<Ops>& r, std::int64_t i, std::int64_t k) -> PyRes<Real> {
+  auto entry = [&](char block, const JacobianRow<L>& r, std::int64_t i, std::int64_t k) -> PyRes<Real> {
     const auto& Yik = s.y(i - 1, k - 1);
-    PY_TRY(G, ops.re(Yik));
-    PY_TRY(B, ops.im(Yik));
-    if (i == k) return jacobian_same_bus(ops, block, r, G, B);
-    PY_TRY(th, ops.sub(s.theta[static_cast<std::size_t>(i - 1)], s.theta[static_cast<std::size_t>(k - 1)]));
-    return jacobian_other_bus(ops, block, r, s.V[static_cast<std::size_t>(k - 1)], G, B, th);
+    PY_TRY(G, l.re(Yik));
+    PY_TRY(B, l.im(Yik));
+    if (i == k) return jacobian_same_bus(l, block, r, G, B);
+    PY_TRY(th, l.sub(s.theta[static_cast<std::size_t>(i - 1)], s.theta[static_cast<std::size_t>(k - 1)]));
+    return jacobian_other_bus(l, block, r, s.V[static_cast<std::size_t>(k - 1)], G, B, th);
   };
 
   bool converged = false;
-  for (; s.pass < 40 && !converged; ++s.pass) {
-    if (!ops.room_for(worst)) return lane_hand_back();
-    PY_TRY(S, pf_newton_injections(ops, s));
+  for (int pass = 0; pass < 40 && !converged; ++pass) {
+    PROC_CHECK(l.checkpoint());
+    PY_TRY(S, pf_newton_injections(l, s));
     std::vector<Real> mismatch;
     mismatch.reserve(size);
     for (std::int64_t k : nonslack) {
-      PY_TRY(Pk, ops.re(S[static_cast<std::size_t>(k - 1)]));
-      PY_TRY(dP, ops.sub(s.P_sp[static_cast<std::size_t>(k - 1)], Pk));
+      PY_TRY(Pk, l.re(S[static_cast<std::size_t>(k - 1)]));
+      PY_TRY(dP, l.sub(s.P_sp[static_cast<std::size_t>(k - 1)], Pk));
       mismatch.push_back(std::move(dP));
     }
     for (std::int64_t k : PQ) {
-      PY_TRY(Qk, ops.im(S[static_cast<std::size_t>(k - 1)]));
-      PY_TRY(dQ, ops.sub(s.Q_sp[static_cast<std::size_t>(k - 1)], Qk));
+      PY_TRY(Qk, l.im(S[static_cast<std::size_t>(k - 1)]));
+      PY_TRY(dQ, l.sub(s.Q_sp[static_cast<std::size_t>(k - 1)], Qk));
       mismatch.push_back(std::move(dQ));
     }
     std::vector<Real> magnitudes;
     magnitudes.reserve(size);
     for (const Real& m : mismatch) {
-      PY_TRY(a, ops.abs(m));
+      PY_TRY(a, l.abs(m));
       magnitudes.push_back(std::move(a));
     }
-    PY_TRY(largest, ops.max_of(std::move(magnitudes)));
-    PY_TRY(small, ops.lt(largest, ops.real(1e-13)));
+    PY_TRY(largest, l.max_of(std::move(magnitudes)));
+    PY_TRY(small, l.lt(largest, l.f(1e-13)));
     if (small) {
       converged = true;
       break;
     }
 
-    auto J = new_jacobian(ops, size);
+    auto J = new_jacobian(l, size);
     for (std::size_t a = 0; a < size; ++a) {
       const bool p_row = a < na;
       const std::int64_t i = p_row ? nonslack[a] : PQ[a - na];
@@ -353,22 +341,22 @@ PyResult load_flow_iterate(Ops& ops, LoadFlowState<Ops>& s) {
         J[a][c] = std::move(e);
       }
     }
-    PY_TRY(dx, solve_correction(ops, J, std::move(mismatch)));
+    PY_TRY(dx, solve_correction(l, J, std::move(mismatch)));
     for (std::size_t a = 0; a < na; ++a) {
       Real& th = s.theta[static_cast<std::size_t>(nonslack[a] - 1)];
-      PY_TRY(moved, ops.add(th, dx[a]));
+      PY_TRY(moved, l.add(th, dx[a]));
       th = std::move(moved);
     }
     for (std::size_t a = 0; a < nq; ++a) {
       Real& v = s.V[static_cast<std::size_t>(PQ[a] - 1)];
-      PY_TRY(moved, ops.add(v, dx[na + a]));
+      PY_TRY(moved, l.add(v, dx[na + a]));
       v = std::move(moved);
     }
     for (const Real& Vk : s.V) {
-      PY_TRY(above, ops.lt(ops.real(0.3), Vk));
+      PY_TRY(above, l.lt(l.f(0.3), Vk));
       bool in_band = above;
       if (in_band) {
-        PY_TRY(below, ops.lt(Vk, two));
+        PY_TRY(below, l.lt(Vk, two));
         in_band = below;
       }
       PROC_CHECK(proc_require(in_band, DIVERGED));
@@ -376,52 +364,51 @@ PyResult load_flow_iterate(Ops& ops, LoadFlowState<Ops>& s) {
   }
   PROC_CHECK(proc_require(converged, "the load flow did not converge in 40 iterations"));
 
-  PY_TRY(S, pf_newton_injections(ops, s));
+  PY_TRY(S, pf_newton_injections(l, s));
   std::vector<Real> residues;
   for (std::int64_t k : nonslack) {
-    PY_TRY(Pk, ops.re(S[static_cast<std::size_t>(k - 1)]));
-    PY_TRY(dP, ops.sub(s.P_sp[static_cast<std::size_t>(k - 1)], Pk));
-    PY_TRY(a, ops.abs(dP));
+    PY_TRY(Pk, l.re(S[static_cast<std::size_t>(k - 1)]));
+    PY_TRY(dP, l.sub(s.P_sp[static_cast<std::size_t>(k - 1)], Pk));
+    PY_TRY(a, l.abs(dP));
     residues.push_back(std::move(a));
   }
-  PY_TRY(worst_residue, ops.max_of(std::move(residues)));
-  PY_TRY(confirmed, ops.lt(worst_residue, ops.real(1e-10)));
+  PY_TRY(worst_residue, l.max_of(std::move(residues)));
+  PY_TRY(confirmed, l.lt(worst_residue, l.f(1e-10)));
   PROC_CHECK(proc_require(confirmed, "the load flow did not converge"));
 
   std::vector<Real> real_parts;
   std::vector<Value> magnitudes, angles, Q_gen;
   for (std::size_t k = 0; k < static_cast<std::size_t>(s.n); ++k) {
-    PY_TRY(Pk, ops.re(S[k]));
+    PY_TRY(Pk, l.re(S[k]));
     real_parts.push_back(std::move(Pk));
-    magnitudes.push_back(ops.box(s.V[k]));
-    PY_TRY(deg, ops.degrees(s.theta[k]));
-    angles.push_back(ops.box(deg));
+    magnitudes.push_back(l.box(s.V[k]));
+    PY_TRY(deg, l.degrees(s.theta[k]));
+    angles.push_back(l.box(deg));
   }
-  PY_TRY(P_loss, ops.sum(std::move(real_parts)));
+  PY_TRY(P_loss, l.sum(std::move(real_parts)));
   for (std::int64_t k : *s.PV) {
-    PY_TRY(Qk, ops.im(S[static_cast<std::size_t>(k - 1)]));
-    PY_TRY(Qg, ops.add(Qk, s.Q_load[static_cast<std::size_t>(k - 1)]));
-    Q_gen.push_back(ops.box(Qg));
+    PY_TRY(Qk, l.im(S[static_cast<std::size_t>(k - 1)]));
+    PY_TRY(Qg, l.add(Qk, s.Q_load[static_cast<std::size_t>(k - 1)]));
+    Q_gen.push_back(l.box(Qg));
   }
-  PY_TRY(P_slack, ops.re(S[0]));
-  PY_TRY(Q_slack, ops.im(S[0]));
+  PY_TRY(P_slack, l.re(S[0]));
+  PY_TRY(Q_slack, l.im(S[0]));
   return proc_round_outputs(proc_dict({{"V", value_new_list(std::move(magnitudes))},
                                        {"angle_deg", value_new_list(std::move(angles))},
-                                       {"P_slack", ops.box(P_slack)},
-                                       {"Q_slack", ops.box(Q_slack)},
-                                       {"P_loss", ops.box(P_loss)},
+                                       {"P_slack", l.box(P_slack)},
+                                       {"Q_slack", l.box(Q_slack)},
+                                       {"P_loss", l.box(P_loss)},
                                        {"Q_gen", value_new_list(std::move(Q_gen))}}));
 }
 
-// The plain state of a boxed one, when every number in it is a finite float (Y: a complex number
-// with finite parts).
-std::optional<LoadFlowState<PlainOps>> plain_state(const LoadFlowState<BoxedOps>& b) {
-  LoadFlowState<PlainOps> p;
+// The double lane's state of a boxed one, when every number in it is a finite float (Y: a complex
+// number with finite parts).
+std::optional<LoadFlowState<DoubleLane>> double_state(const LoadFlowState<BoxedLane>& b) {
+  LoadFlowState<DoubleLane> p;
   p.n = b.n;
   p.nonslack = b.nonslack;
   p.PQ = b.PQ;
   p.PV = b.PV;
-  p.pass = b.pass;
   p.Y.reserve(b.Y.size());
   for (const Value& y : b.Y) {
     if (!y.is(ValueKind::Complex) || !std::isfinite(y.complex_re()) || !std::isfinite(y.complex_im())) return std::nullopt;
@@ -430,8 +417,9 @@ std::optional<LoadFlowState<PlainOps>> plain_state(const LoadFlowState<BoxedOps>
   auto reals = [](const std::vector<Value>& from, std::vector<double>& to) {
     to.reserve(from.size());
     for (const Value& v : from) {
-      if (!v.is(ValueKind::Float) || !std::isfinite(v.as_float())) return false;
-      to.push_back(v.as_float());
+      const std::optional<double> x = lane_float(v);
+      if (!x) return false;
+      to.push_back(*x);
     }
     return true;
   };
@@ -441,28 +429,17 @@ std::optional<LoadFlowState<PlainOps>> plain_state(const LoadFlowState<BoxedOps>
   return p;
 }
 
-// The iteration and the outputs: on plain doubles where the state allows it, handing the steps
-// over values the state of the pass where the lane stops; else on values from the start.
-PyResult load_flow_solve(LoadFlowState<BoxedOps>& boxed) {
+// The iteration and the outputs: on the double lane where the state allows it, else (or where the
+// lane hands the call back) on values.
+PyResult load_flow_solve(LoadFlowState<BoxedLane>& boxed) {
   if (lane_enabled()) {
-    if (std::optional<LoadFlowState<PlainOps>> plain = plain_state(boxed)) {
-      PlainOps ops;
-      ++plain_lane_tally(PlainKernel::LoadFlow).runs;
-      PyResult r = load_flow_iterate(ops, *plain);
-      if (r.ok() || !is_lane_hand_back(r.error())) {
-        lane_budget_charge(ops.ops);
-        return r;
-      }
-      ++plain_lane_tally(PlainKernel::LoadFlow).hand_backs;
-      for (std::size_t k = 0; k < boxed.V.size(); ++k) {
-        boxed.V[k] = value_float(plain->V[k]);
-        boxed.theta[k] = value_float(plain->theta[k]);
-      }
-      boxed.pass = plain->pass;
+    if (std::optional<LoadFlowState<DoubleLane>> plain = double_state(boxed)) {
+      if (std::optional<PyResult> r = lane_run(LaneKernel::LoadFlow, [&](DoubleLane& l) { return load_flow_iterate(l, *plain); }))
+        return std::move(*r);
     }
   }
-  BoxedOps ops;
-  return load_flow_iterate(ops, boxed);
+  BoxedLane l;
+  return load_flow_iterate(l, boxed);
 }
 
 }  // namespace
@@ -609,7 +586,7 @@ PyResult energy_newton_load_flow_compute(Value lines, Value loads, Value gens, V
     const std::vector<Value>& kv = pair.tuple().items;
     PROC_CHECK(value_setitem(V, value_int(bus_index(kv[0])), kv[1]));
   }
-  LoadFlowState<BoxedOps> state;
+  LoadFlowState<BoxedLane> state;
   state.n = n_buses;
   state.Y.reserve(static_cast<std::size_t>(n_buses * n_buses));
   for (std::int64_t i = 0; i < n_buses; ++i) {
