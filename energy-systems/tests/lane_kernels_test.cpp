@@ -4,6 +4,7 @@
 // steps over values need, and with one fewer (the work limit, at the same point). Each row also
 // says which way the lane goes: it takes the call, it hands the call (or the rest of it) back, or
 // it is not taken at all.
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -269,6 +270,28 @@ TEST(PlainLane, SymmetricalFaultTable) {
     expect_roads_alike(LaneKernel::FaultColumn, r.name, r.path, [&] {
       return energy_symmetrical_fault_compute(r.network, r.bus, r.Vf, r.Xf, r.S_base, r.V_base);
     });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// x ** 2 and x ** 3 on the double lane are the library's pow, as the runtime computes them, also
+// where the product x * x (x * x * x) differs from it in the last bit: at these bases it does.
+TEST(PlainLane, PowerWithALiteralExponentIsTheLibrarysPow) {
+  DoubleLane l;
+  for (double x : {1.9759548404335545, 2.1421808363547972, 1.8959282307483771}) {
+    PyResult boxed = value_pow(value_float(x), value_int(2));
+    PyRes<double> plain = l.pow(x, l.i(2));
+    ASSERT_TRUE(boxed.ok() && plain.ok());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(plain.value()), std::bit_cast<std::uint64_t>(boxed.value().as_float())) << x;
+  }
+  for (double x : {1.8116996875278157, 1.104469836714004, 1.1477778000094809}) {
+    PyResult boxed = value_pow(value_float(x), value_int(3));
+    PyRes<double> plain = l.pow(x, l.i(3));
+    ASSERT_TRUE(boxed.ok() && plain.ok());
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(plain.value()), std::bit_cast<std::uint64_t>(boxed.value().as_float())) << x;
   }
 }
 
