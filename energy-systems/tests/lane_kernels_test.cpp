@@ -1,5 +1,5 @@
-// The plain-double lane of the linear solver, the AC load flow and the symmetrical fault against
-// the steps over values. For every row of each table both roads give the same result, bit for bit
+// The double lane of the linear solver, the AC load flow, the symmetrical fault and economic
+// dispatch against the steps over values. For every row of each table both roads give the same result, bit for bit
 // (or the same error), and count the same operations: unbounded, with exactly the operations the
 // steps over values need, and with one fewer (the work limit, at the same point). Each row also
 // says which way the lane goes: it takes the call, it hands the call (or the rest of it) back, or
@@ -19,6 +19,7 @@
 #include "procedures/kernel.h"
 #include "procedures/linear.h"
 #include "procedures/networks.h"
+#include "procedures/operation.h"
 #include "py/runtime.h"
 
 namespace {
@@ -276,6 +277,38 @@ TEST(PlainLane, SymmetricalFaultTable) {
 }  // namespace
 
 namespace {
+
+TEST(PlainLane, EconomicDispatchTable) {
+  const Value three = rows({{500, 5.3, 0.004, 200, 450}, {400, 5.5, 0.006, 150, 350}, {200, 5.8, 0.009, 100, 225}});
+  struct Row {
+    const char* name;
+    Value costs, demand;
+    Path path;
+  };
+  const Row table[] = {
+      {"worked example: every unit free", three, value_float(800), Path::Lane},
+      {"the midpoint stops moving", three, value_float(700), Path::Lane},
+      {"the first unit at its maximum", three, value_float(1000), Path::Lane},
+      {"two units at their minimum", three, value_float(500), Path::Lane},
+      {"the total minimum: every unit at a limit", three, value_float(450), Path::Lane},
+      {"the total maximum: every unit at a limit", three, value_float(1025), Path::Lane},
+      {"below the total minimum", three, value_float(449), Path::Lane},
+      {"a flat balance: a zero inside the range", rows({{0, 1, 0.5, 0, 1}, {0, 10, 0.5, 1, 5}}), value_float(2), Path::Lane},
+      {"one unit", rows({{100, 10, 0.01, 10, 100}}), value_float(50), Path::Lane},
+      {"negative zero and subnormal costs", rows({{-0.0, 5e-324, 0.004, 0, 450}, {0.0, -0.0, 0.006, 0, 350}}),
+       value_float(300), Path::Lane},
+      {"costs near overflow", rows({{1e308, 1e308, 0.004, 200, 450}, {-1e308, -1e308, 0.006, 150, 350}}), value_float(500),
+       Path::Lane},
+      // Not taken: an int demand, an infinite limit.
+      {"the demand an int", three, value_int(800), Path::NotTaken},
+      {"an infinite maximum", rows({{500, 5.3, 0.004, 200, INF}, {400, 5.5, 0.006, 150, 350}}), value_float(800),
+       Path::NotTaken},
+  };
+  for (const Row& r : table) {
+    expect_roads_alike(LaneKernel::EconomicDispatch, r.name, r.path,
+                       [&] { return energy_economic_dispatch_compute(r.costs, r.demand); });
+  }
+}
 
 // x ** 2 and x ** 3 on the double lane are the library's pow, as the runtime computes them, also
 // where the product x * x (x * x * x) differs from it in the last bit: at these bases it does.

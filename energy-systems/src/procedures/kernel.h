@@ -126,11 +126,15 @@ struct BoxedLane {
   }
   // A number as the value a kernel hands out.
   static const Value& box(const Value& v) { return v; }
-  // sum(terms) from the int 0, and max(items), over a list of the items.
+  // sum(terms) from the int 0, max(items) and min(items), over a list of the items.
   static PyResult sum(std::vector<Value> terms) { return builtin_sum(value_new_list(std::move(terms))); }
   static PyResult max_of(std::vector<Value> items) {
     const Value one[] = {value_new_list(std::move(items))};
     return builtin_minmax(one, true);
+  }
+  static PyResult min_of(std::vector<Value> items) {
+    const Value one[] = {value_new_list(std::move(items))};
+    return builtin_minmax(one, false);
   }
   // [x] * n: a list repetition, which counts one operation; only that count matters to a kernel.
   static PyStatus repeat_list(std::int64_t n) {
@@ -365,6 +369,15 @@ class DoubleLane {
     pending_ += items.size() - 1;
     return best;
   }
+  // min(items): the first smallest (an item replaces it only when it compares less).
+  PyRes<double> min_of(std::span<const double> items) {
+    if (items.empty()) return hand_back();
+    double best = items[0];
+    for (std::size_t k = 1; k < items.size(); ++k)
+      if (items[k] < best) best = items[k];
+    pending_ += items.size() - 1;
+    return best;
+  }
   PyStatus repeat_list(std::int64_t) { return ++pending_, PyOk{}; }
   // row[j] = row[j] - f * pivot[j] for j = from .. to, two counted operations each; the real rows
   // four entries at a time as vectors, each lane the same product and difference as one entry.
@@ -440,13 +453,14 @@ inline bool lane_floats(std::initializer_list<const Value*> values) {
 bool lane_float_list(const Value& list, std::vector<double>& out);
 
 // How many calls this thread's kernels ran on the double lane and how many of them it handed
-// back: what the tests that hold both lanes alike look at. The kernels that call one another
-// (the linear solver inside the load flow and the fault) also keep a tally of their own.
+// back: what the tests that hold both lanes alike look at. The network and operation kernels,
+// which call one another (the linear solver inside the load flow and the fault), also keep a
+// tally of their own.
 struct LaneTally {
   std::uint64_t runs = 0, hand_backs = 0;
 };
 LaneTally& lane_tally();
-enum class LaneKernel { LinearSolver, LoadFlow, FaultColumn, Count };
+enum class LaneKernel { LinearSolver, LoadFlow, FaultColumn, EconomicDispatch, Count };
 LaneTally& lane_tally(LaneKernel kernel);
 
 // Runs kernel(DoubleLane&) -> PyRes<T> when the lane is on: its result (a value or the runtime's
