@@ -179,75 +179,76 @@ PyRes<typename L::Num> jacobian_same_bus(L& l, char block, const JacobianRow<L>&
       PY_TRY(negQ, l.neg(r.Q));
       PY_TRY(V2, l.pow(r.V, l.i(2)));
       PY_TRY(V2B, l.mul(V2, B));
-      PY_TRY(result, l.sub(negQ, V2B));
-      return result;
+      return l.sub(negQ, V2B);
     }
     case 'N': {  // P_i / V_i + V_i G_ii
       PY_TRY(PV, l.div(r.P, r.V));
       PY_TRY(VG, l.mul(r.V, G));
-      PY_TRY(result, l.add(PV, VG));
-      return result;
+      return l.add(PV, VG);
     }
     case 'M': {  // P_i - V_i^2 G_ii
       PY_TRY(V2, l.pow(r.V, l.i(2)));
       PY_TRY(V2G, l.mul(V2, G));
-      PY_TRY(result, l.sub(r.P, V2G));
-      return result;
+      return l.sub(r.P, V2G);
     }
     default: {  // L: Q_i / V_i - V_i B_ii
       PY_TRY(QV, l.div(r.Q, r.V));
       PY_TRY(VB, l.mul(r.V, B));
-      PY_TRY(result, l.sub(QV, VB));
-      return result;
+      return l.sub(QV, VB);
     }
   }
 }
+
+// sin and cos of one bus pair's angle difference, made where the pass first needs them: the
+// angles do not change within a pass, so every entry of the pair reads the same two numbers.
+template <class L>
+struct PairTrig {
+  typename L::Num s{}, c{};
+  bool known = false;
+};
 
 // G sin(th) - B cos(th) (H and L) or G cos(th) + B sin(th) (N and M).
 template <class L>
-PyRes<typename L::Num> coupling(L& l, bool sin_minus_cos, const typename L::Num& G,
-                                   const typename L::Num& B, const typename L::Num& th) {
-  PY_TRY(s, l.sin(th));
-  PY_TRY(c, l.cos(th));
-  if (sin_minus_cos) {
-    PY_TRY(Gs, l.mul(G, s));
-    PY_TRY(Bc, l.mul(B, c));
-    PY_TRY(result, l.sub(Gs, Bc));
-      return result;
+PyRes<typename L::Num> coupling(L& l, bool sin_minus_cos, const typename L::Num& G, const typename L::Num& B,
+                                const typename L::Num& th, PairTrig<L>& trig) {
+  if (!trig.known) {
+    PY_TRY(s, l.sin(th));
+    PY_TRY(c, l.cos(th));
+    trig = PairTrig<L>{std::move(s), std::move(c), true};
   }
-  PY_TRY(Gc, l.mul(G, c));
-  PY_TRY(Bs, l.mul(B, s));
-  PY_TRY(result, l.add(Gc, Bs));
-      return result;
+  if (sin_minus_cos) {
+    PY_TRY(Gs, l.mul(G, trig.s));
+    PY_TRY(Bc, l.mul(B, trig.c));
+    return l.sub(Gs, Bc);
+  }
+  PY_TRY(Gc, l.mul(G, trig.c));
+  PY_TRY(Bs, l.mul(B, trig.s));
+  return l.add(Gc, Bs);
 }
 
 template <class L>
-PyRes<typename L::Num> jacobian_other_bus(L& l, char block, const JacobianRow<L>& r,
-                                             const typename L::Num& Vk, const typename L::Num& G,
-                                             const typename L::Num& B, const typename L::Num& th) {
+PyRes<typename L::Num> jacobian_other_bus(L& l, char block, const JacobianRow<L>& r, const typename L::Num& Vk,
+                                          const typename L::Num& G, const typename L::Num& B,
+                                          const typename L::Num& th, PairTrig<L>& trig) {
   switch (block) {
     case 'H': {  // V_i V_k (G sin - B cos)
       PY_TRY(VV, l.mul(r.V, Vk));
-      PY_TRY(w, coupling(l, true, G, B, th));
-      PY_TRY(result, l.mul(VV, w));
-      return result;
+      PY_TRY(w, coupling(l, true, G, B, th, trig));
+      return l.mul(VV, w);
     }
     case 'N': {  // V_i (G cos + B sin)
-      PY_TRY(w, coupling(l, false, G, B, th));
-      PY_TRY(result, l.mul(r.V, w));
-      return result;
+      PY_TRY(w, coupling(l, false, G, B, th, trig));
+      return l.mul(r.V, w);
     }
     case 'M': {  // -V_i V_k (G cos + B sin)
       PY_TRY(negV, l.neg(r.V));
       PY_TRY(VV, l.mul(negV, Vk));
-      PY_TRY(w, coupling(l, false, G, B, th));
-      PY_TRY(result, l.mul(VV, w));
-      return result;
+      PY_TRY(w, coupling(l, false, G, B, th, trig));
+      return l.mul(VV, w);
     }
     default: {  // L: V_i (G sin - B cos)
-      PY_TRY(w, coupling(l, true, G, B, th));
-      PY_TRY(result, l.mul(r.V, w));
-      return result;
+      PY_TRY(w, coupling(l, true, G, B, th, trig));
+      return l.mul(r.V, w);
     }
   }
 }
@@ -284,6 +285,7 @@ PyResult load_flow_iterate(L& l, LoadFlowState<L>& s) {
   const std::size_t na = nonslack.size(), nq = PQ.size(), size = na + nq;
   const Real two = l.i(2);
 
+  std::vector<PairTrig<L>> trig;  // by bus pair, for the pass's Jacobian
   auto bus_state = [&](const std::vector<typename L::Cplx>& S, std::int64_t bus) -> PyRes<JacobianRow<L>> {
     PY_TRY(P, l.re(S[static_cast<std::size_t>(bus - 1)]));
     PY_TRY(Q, l.im(S[static_cast<std::size_t>(bus - 1)]));
@@ -296,7 +298,8 @@ PyResult load_flow_iterate(L& l, LoadFlowState<L>& s) {
     PY_TRY(B, l.im(Yik));
     if (i == k) return jacobian_same_bus(l, block, r, G, B);
     PY_TRY(th, l.sub(s.theta[static_cast<std::size_t>(i - 1)], s.theta[static_cast<std::size_t>(k - 1)]));
-    return jacobian_other_bus(l, block, r, s.V[static_cast<std::size_t>(k - 1)], G, B, th);
+    PairTrig<L>& pair = trig[static_cast<std::size_t>((i - 1) * s.n + (k - 1))];
+    return jacobian_other_bus(l, block, r, s.V[static_cast<std::size_t>(k - 1)], G, B, th, pair);
   };
 
   bool converged = false;
@@ -329,6 +332,7 @@ PyResult load_flow_iterate(L& l, LoadFlowState<L>& s) {
     }
 
     auto J = new_jacobian(l, size);
+    trig.assign(static_cast<std::size_t>(s.n * s.n), PairTrig<L>{});
     for (std::size_t a = 0; a < size; ++a) {
       const bool p_row = a < na;
       const std::int64_t i = p_row ? nonslack[a] : PQ[a - na];
