@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "json.h"
 #include "lib/model.h"
 #include "road_bench.h"
 #include "road_fixture.h"
@@ -62,7 +63,7 @@ std::string rows_text(const std::vector<LineRow>& rows) {
   std::string out;
   char buf[128];
   for (const LineRow& l : rows) {
-    std::snprintf(buf, sizeof buf, "%s%d %d %.4g %.4g %.4g", out.empty() ? "" : "; ", l.f, l.t, l.r, l.x, l.b);
+    std::snprintf(buf, sizeof buf, "%s%d %d %.17g %.17g %.17g", out.empty() ? "" : "; ", l.f, l.t, l.r, l.x, l.b);
     out += buf;
   }
   return out;
@@ -71,7 +72,7 @@ std::string rows_text(const std::vector<BusRow>& rows) {
   std::string out;
   char buf[128];
   for (const BusRow& r : rows) {
-    std::snprintf(buf, sizeof buf, "%s%d %.6g %.6g", out.empty() ? "" : "; ", r.bus, r.p, r.q);
+    std::snprintf(buf, sizeof buf, "%s%d %.17g %.17g", out.empty() ? "" : "; ", r.bus, r.p, r.q);
     out += buf;
   }
   return out;
@@ -112,7 +113,7 @@ std::string fault_request(const FaultCase& c) {
   std::string network;
   char buf[64];
   for (const Branch& br : c.branches) {
-    std::snprintf(buf, sizeof buf, "%s%d-%d %.4g", network.empty() ? "" : ", ", br.a, br.b, br.x);
+    std::snprintf(buf, sizeof buf, "%s%d-%d %.17g", network.empty() ? "" : ", ", br.a, br.b, br.x);
     network += buf;
   }
   return "{\"key\":\"energy_symmetrical_fault\",\"inputs\":{\"network\":\"" + network + "\",\"fault_bus\":" +
@@ -347,8 +348,39 @@ std::string outcome_of(const std::string& response) {
   return response.substr(from, response.find('"', from) - from);
 }
 
+// The numbers of the road's output `symbol` (a number or a list of numbers), in order.
+std::vector<double> output_numbers(const std::string& response, const std::string& symbol) {
+  std::vector<double> out;
+  JsonParseResult r = json_parse(response);
+  if (!r.ok()) return out;
+  const Json* values = r.value->find("values");  // [symbol, value, unit] per output
+  if (values == nullptr) return out;
+  for (const Json& o : values->items()) {
+    if (o.items().size() < 2 || o.items()[0].text() != symbol) continue;
+    const Json& value = o.items()[1];
+    if (value.is_array()) {
+      for (const Json& v : value.items())
+        if (auto x = v.as_f64()) out.push_back(*x);
+    } else if (auto x = value.as_f64()) {
+      out.push_back(*x);
+    }
+  }
+  return out;
+}
+
+// The largest difference between the road's numbers (12 digits) and the reference's.
+double largest_difference(const std::vector<double>& road, const std::vector<double>& ref) {
+  if (road.size() != ref.size()) return INFINITY;
+  double worst = 0.0;
+  for (std::size_t i = 0; i < road.size(); ++i) worst = std::max(worst, std::fabs(road[i] - ref[i]));
+  return worst;
+}
+
+// Road and reference in adjacent pairs; the medians, their ratio, the road's outcome and how far
+// its `symbol` lies from the reference's numbers.
 template <class Plain>
-void pair_rows(const char* name, const std::string& request, Plain&& plain, int rounds) {
+void pair_rows(const char* name, const std::string& request, Plain&& plain, const std::string& symbol,
+               const std::vector<double>& reference, int rounds) {
   std::string response;
   road_once(request, response);
   std::vector<double> road_t, plain_t;
@@ -357,7 +389,8 @@ void pair_rows(const char* name, const std::string& request, Plain&& plain, int 
     plain_t.push_back(seconds_per_call(plain));
   }
   const double road = median(road_t), ref = median(plain_t);
-  std::printf("%-8s %12.3f %12.3f %8.2fx   %s\n", name, road * 1e3, ref * 1e3, road / ref, outcome_of(response).c_str());
+  std::printf("%-8s %12.3f %12.3f %8.2fx   %-8s %9.1e\n", name, road * 1e3, ref * 1e3, road / ref,
+              outcome_of(response).c_str(), largest_difference(output_numbers(response, symbol), reference));
 }
 
 }  // namespace
@@ -366,17 +399,18 @@ int run_scaling_benchmark() {
   constexpr int ROUNDS = 7;
   std::printf("road (one request, both compute runs) against one run of the plain reference, ms, median of %d adjacent pairs\n",
               ROUNDS);
-  std::printf("%-8s %12s %12s %9s   %s\n", "buses", "road ms", "plain ms", "ratio", "outcome");
-  std::printf("AC load flow, ring with chords\n");
+  std::printf("%-8s %12s %12s %9s   %-8s %9s\n", "buses", "road ms", "plain ms", "ratio", "outcome", "|road-ref|");
+  std::printf("AC load flow, ring with chords (|road-ref| of V)\n");
   for (int n : LOAD_FLOW_SIZES) {
     const LoadFlowCase c = ring_load_flow(n);
-    pair_rows(std::to_string(n).c_str(), load_flow_request(c), [&] { benchmark::DoNotOptimize(plain_load_flow(c)); },
-              ROUNDS);
+    pair_rows(std::to_string(n).c_str(), load_flow_request(c), [&] { benchmark::DoNotOptimize(plain_load_flow(c)); }, "V",
+              plain_load_flow(c).V, ROUNDS);
   }
-  std::printf("symmetrical fault at the last bus, ring with chords and sources\n");
+  std::printf("symmetrical fault at the last bus, ring with chords and sources (|road-ref| of V)\n");
   for (int n : FAULT_SIZES) {
     const FaultCase c = ring_fault(n);
-    pair_rows(std::to_string(n).c_str(), fault_request(c), [&] { benchmark::DoNotOptimize(plain_fault(c)); }, ROUNDS);
+    pair_rows(std::to_string(n).c_str(), fault_request(c), [&] { benchmark::DoNotOptimize(plain_fault(c)); }, "V",
+              plain_fault(c).V, ROUNDS);
   }
   return 0;
 }

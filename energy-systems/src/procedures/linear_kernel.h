@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,10 +28,10 @@ struct DenseRows {
 
 // Solves the working matrix M (n rows: A's row followed by b's entry; changed in place, rows
 // swapped) by Gaussian elimination with partial pivoting; T is the lane's entry type (its Num or
-// its Cplx). The scale
-// is the largest magnitude of A's entries (1.0 when there are none or it is zero); a pivot not
-// above 1e-13 times the scale refuses SINGULAR_SYSTEM. Row i is eliminated with the factor
-// M[i][k] / M[k][k] unless that is zero; back substitution sums M[i][j] x[j] from the int 0.
+// its Cplx). The scale is the largest magnitude of A's entries (1.0 when there are none or it is
+// zero); a pivot not above 1e-13 times the scale refuses SINGULAR_SYSTEM. Row i is eliminated with
+// the factor M[i][k] / M[k][k] unless that is zero; back substitution sums M[i][j] x[j] from the
+// int 0.
 template <class T, class L, class Rows>
 PyRes<std::vector<T>> linear_eliminate(L& l, Rows& M, std::int64_t n) {
   using Mag = typename L::Num;
