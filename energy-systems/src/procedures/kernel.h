@@ -363,20 +363,14 @@ class DoubleLane {
   // so a NaN stays where it is met first); an empty list (the runtime's refusal) hands back.
   PyRes<double> max_of(std::span<const double> items) {
     if (items.empty()) return hand_back();
-    double best = items[0];
-    for (std::size_t k = 1; k < items.size(); ++k)
-      if (best < items[k]) best = items[k];
     pending_ += items.size() - 1;
-    return best;
+    return first_largest(items);
   }
   // min(items): the first smallest (an item replaces it only when it compares less).
   PyRes<double> min_of(std::span<const double> items) {
     if (items.empty()) return hand_back();
-    double best = items[0];
-    for (std::size_t k = 1; k < items.size(); ++k)
-      if (items[k] < best) best = items[k];
     pending_ += items.size() - 1;
-    return best;
+    return first_smallest(items);
   }
   PyStatus repeat_list(std::int64_t) { return ++pending_, PyOk{}; }
   // row[j] = row[j] - f * pivot[j] for j = from .. to, two counted operations each; the real rows
@@ -427,6 +421,19 @@ class DoubleLane {
 
  private:
   static constexpr std::int64_t EXACT_INT = std::int64_t{1} << 53;
+  // The loops of max_of and min_of on their own, so that the running value stays in a register.
+  [[gnu::noinline]] static double first_largest(std::span<const double> items) {
+    double best = items[0];
+    for (std::size_t k = 1; k < items.size(); ++k)
+      if (best < items[k]) best = items[k];
+    return best;
+  }
+  [[gnu::noinline]] static double first_smallest(std::span<const double> items) {
+    double best = items[0];
+    for (std::size_t k = 1; k < items.size(); ++k)
+      if (items[k] < best) best = items[k];
+    return best;
+  }
   static PyRes<double> finite_of(double x, double r) {
     if (!std::isfinite(x) || !std::isfinite(r)) return hand_back();
     return r;
