@@ -343,22 +343,6 @@ PyRes<std::vector<Complex2>> zero_row(DoubleLane& l, std::int64_t n) {
   return std::vector<Complex2>(static_cast<std::size_t>(n));
 }
 
-// Y z = e by the linear solver: proc_solve_linear on lists of values, or the solver's kernel on
-// the plain rows.
-PyRes<std::vector<Value>> solve_column(BoxedLane&, BoxedRows& Y, std::vector<Value> e) {
-  std::vector<Value> rows;
-  rows.reserve(Y.size());
-  for (std::vector<Value>& row : Y) rows.push_back(value_new_list(std::move(row)));
-  PY_TRY(z, proc_solve_linear(value_new_list(std::move(rows)), value_new_list(std::move(e))));
-  return z.list().items;
-}
-PyRes<std::vector<Complex2>> solve_column(DoubleLane& l, DenseRows<Complex2>& Y, std::vector<Complex2> e) {
-  const std::size_t n = e.size();
-  for (std::size_t i = 0; i < n; ++i) Y[i][n] = e[i];
-  l.count(n);  // the concatenation of each row with its entry of e
-  return linear_eliminate<Complex2>(l, Y, static_cast<std::int64_t>(n));
-}
-
 // Y[i - 1][j - 1] += y (add) or Y[i - 1][j - 1] = Y[i - 1][j - 1] - y.
 template <class L, class Rows, class Node>
 PyStatus update_entry(L& l, Rows& Y, const Node& i, const Node& j, const typename L::Cplx& y, bool add) {
@@ -396,7 +380,7 @@ PyRes<FaultColumn> fault_column(L& l, const FaultData<L>& d) {
   PY_TRY(unit, l.add(l.i(1), l.c(0.0, 0.0)));
   PY_TRY(f, minus_one(l, d.fault_bus));
   e[static_cast<std::size_t>(f)] = std::move(unit);
-  PY_TRY(z, solve_column(l, Y, std::move(e)));
+  PY_TRY(z, linear_solve_rows(l, Y, std::move(e)));  // Y z = e
 
   PY_TRY(f_again, minus_one(l, d.fault_bus));
   const auto& Z_ff = z[static_cast<std::size_t>(f_again)];

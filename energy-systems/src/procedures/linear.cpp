@@ -111,3 +111,11 @@ PyResult proc_solve_linear(const Value& A, const Value& b) {
   PY_TRY(x, linear_eliminate<Value>(l, M, n));
   return value_new_list(std::move(x));
 }
+
+PyRes<std::vector<Value>> linear_solve_rows(BoxedLane&, std::vector<std::vector<Value>>& A, std::vector<Value> b) {
+  std::vector<Value> rows;
+  rows.reserve(A.size());
+  for (std::vector<Value>& row : A) rows.push_back(value_new_list(std::move(row)));
+  PY_TRY(x, proc_solve_linear(value_new_list(std::move(rows)), value_new_list(std::move(b))));
+  return x.list().items;
+}

@@ -99,3 +99,15 @@ PyRes<std::vector<T>> linear_eliminate(L& l, Rows& M, std::int64_t n) {
   }
   return x;
 }
+
+// A x = b for a kernel that has built A on its lane: rows of values, handed to proc_solve_linear
+// as lists; or contiguous rows with room for b, solved by the kernel above on the double lane
+// (which counts the concatenation of each row with its entry of b).
+PyRes<std::vector<Value>> linear_solve_rows(BoxedLane& l, std::vector<std::vector<Value>>& A, std::vector<Value> b);
+template <class T>
+PyRes<std::vector<T>> linear_solve_rows(DoubleLane& l, DenseRows<T>& A, std::vector<T> b) {
+  const std::size_t n = b.size();
+  for (std::size_t i = 0; i < n; ++i) A[i][n] = b[i];
+  l.count(n);
+  return linear_eliminate<T>(l, A, static_cast<std::int64_t>(n));
+}

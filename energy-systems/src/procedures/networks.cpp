@@ -253,27 +253,13 @@ PyRes<typename L::Num> jacobian_other_bus(L& l, char block, const JacobianRow<L>
   }
 }
 
-// The Jacobian of one pass and its solve: rows of values for proc_solve_linear, or contiguous
-// rows of doubles (with room for the mismatch) for the solver's kernel.
+// The Jacobian of one pass: rows of values, or contiguous rows of doubles with room for the
+// mismatch (linear_solve_rows).
 using BoxedJacobian = std::vector<std::vector<Value>>;
 BoxedJacobian new_jacobian(const BoxedLane&, std::size_t size) {
   return BoxedJacobian(size, std::vector<Value>(size));
 }
 DenseRows<double> new_jacobian(const DoubleLane&, std::size_t size) { return DenseRows<double>(size, size + 1); }
-
-PyRes<std::vector<Value>> solve_correction(BoxedLane&, BoxedJacobian& J, std::vector<Value> mismatch) {
-  std::vector<Value> rows;
-  rows.reserve(J.size());
-  for (std::vector<Value>& row : J) rows.push_back(value_new_list(std::move(row)));
-  PY_TRY(dx, proc_solve_linear(value_new_list(std::move(rows)), value_new_list(std::move(mismatch))));
-  return dx.list().items;
-}
-PyRes<std::vector<double>> solve_correction(DoubleLane& l, DenseRows<double>& J, std::vector<double> mismatch) {
-  const std::size_t size = mismatch.size();
-  for (std::size_t a = 0; a < size; ++a) J[a][size] = mismatch[a];
-  l.count(size);  // the concatenation of each row with its entry of the mismatch
-  return linear_eliminate<double>(l, J, static_cast<std::int64_t>(size));
-}
 
 // The passes until the mismatch is below 1e-13, then the outputs; a checkpoint at the start of
 // every pass.
@@ -345,7 +331,7 @@ PyResult load_flow_iterate(L& l, LoadFlowState<L>& s) {
         J[a][c] = std::move(e);
       }
     }
-    PY_TRY(dx, solve_correction(l, J, std::move(mismatch)));
+    PY_TRY(dx, linear_solve_rows(l, J, std::move(mismatch)));
     for (std::size_t a = 0; a < na; ++a) {
       Real& th = s.theta[static_cast<std::size_t>(nonslack[a] - 1)];
       PY_TRY(moved, l.add(th, dx[a]));
