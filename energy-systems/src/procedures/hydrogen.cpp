@@ -159,14 +159,18 @@ constexpr auto H2_GAUSS_D_DOUBLES = as_doubles(H2_GAUSS_D_TABLE);
 
 // Columns of doubles, zipped like the lists: as long as the shortest.
 struct DoubleColumns {
-  std::vector<std::span<const double>> lists;
+  std::array<std::span<const double>, 7> lists;
   std::size_t rows = 0;
   double at(std::size_t column, std::size_t row) const { return lists[column][row]; }
 };
 DoubleColumns zipped_doubles(std::initializer_list<std::span<const double>> lists) {
-  DoubleColumns c{lists, 0};
-  c.rows = c.lists.front().size();
-  for (std::span<const double> l : c.lists) c.rows = std::min(c.rows, l.size());
+  DoubleColumns c;
+  c.rows = lists.begin()->size();
+  std::size_t k = 0;
+  for (std::span<const double> l : lists) {
+    c.lists[k++] = l;
+    c.rows = std::min(c.rows, l.size());
+  }
   return c;
 }
 

@@ -20,6 +20,7 @@
 // Results are PyRes in both lanes, so PY_TRY, PROC_CHECK and the shared checks serve both; a
 // hand-back travels as an error of its own that `lane_run` takes out of the result.
 #pragma once
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -99,10 +100,11 @@ struct BoxedLane {
   static PyResult len(const Value& xs) { return builtin_len(xs); }
   static PyRes<std::int64_t> count(const Value& xs);
   static PyResult at(const Value& xs, std::int64_t i) { return value_getitem(xs, value_int(i)); }
-  // [a < b for a, b in zip(xs, xs[1:])], every comparison made.
-  static PyRes<std::vector<bool>> pairwise_lt(const Value& xs);
-  // [a <= x for x in xs], every comparison made.
-  static PyRes<std::vector<bool>> each_at_least(const Value& a, const Value& xs);
+  // all([a < b for a, b in zip(xs, xs[1:])]): the list of truths built whole, every comparison
+  // made, then tested.
+  static PyRes<bool> all_increasing(const Value& xs);
+  // all([a <= x for x in xs]) likewise.
+  static PyRes<bool> all_at_least(const Value& a, const Value& xs);
   // [fn(x) for x in xs] (a list read live, as a for loop reads it).
   template <class F>
   static PyResult map(const Value& xs, F fn) {
@@ -203,15 +205,15 @@ class DoubleLane {
     if (i < 0 || i >= n) return hand_back();
     return xs[static_cast<std::size_t>(i)];
   }
-  PyRes<std::vector<bool>> pairwise_lt(Seq xs) {
-    std::vector<bool> out;
-    for (std::size_t k = 0; k + 1 < xs.size(); ++k) out.push_back((++pending_, xs[k] < xs[k + 1]));
-    return out;
+  PyRes<bool> all_increasing(Seq xs) {
+    bool all = true;
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k) all = (++pending_, xs[k] < xs[k + 1]) && all;
+    return all;
   }
-  PyRes<std::vector<bool>> each_at_least(double a, Seq xs) {
-    std::vector<bool> out;
-    for (double x : xs) out.push_back((++pending_, a <= x));
-    return out;
+  PyRes<bool> all_at_least(double a, Seq xs) {
+    bool all = true;
+    for (double x : xs) all = (++pending_, a <= x) && all;
+    return all;
   }
   template <class F>
   static PyRes<std::vector<double>> map(Seq xs, F fn) {
@@ -265,8 +267,19 @@ inline bool lane_floats(std::initializer_list<const Value*> values) {
     if (!lane_float(*v)) return false;
   return true;
 }
-// The items of a list of finite floats into `out` (cleared first); false for any other value.
-bool lane_float_list(const Value& list, std::vector<double>& out);
+// The items of a list of finite floats, contiguous for the double lane (up to 64 in place).
+class LaneFloats {
+ public:
+  // False unless `list` is a list whose every item is a finite float.
+  bool read(const Value& list);
+  std::span<const double> view() const { return {big_.empty() ? small_.data() : big_.data(), n_}; }
+
+ private:
+  static constexpr std::size_t IN_PLACE = 64;
+  std::array<double, IN_PLACE> small_;
+  std::vector<double> big_;
+  std::size_t n_ = 0;
+};
 
 // How many calls this thread's kernels ran on the double lane and how many of them it handed
 // back: what the tests that hold both lanes alike look at.
