@@ -85,13 +85,15 @@ struct BoxedLane {
   static PyResult none() { return value_none(); }
   static PyStatus checkpoint() { return PyOk{}; }
 
-  // The shared checks of one number.
-  static PyStatus require_positive(std::string_view names, const Value& x) {
-    return proc_require_positive(names, std::span<const Value>(&x, 1));
+  // The shared checks of numbers, in order, the first that fails refusing.
+  static PyStatus require_positive(std::string_view names, std::span<const Value> xs) {
+    return proc_require_positive(names, xs);
   }
-  static PyStatus require_nonnegative(std::string_view names, const Value& x) {
-    return proc_require_nonnegative(names, std::span<const Value>(&x, 1));
+  static PyStatus require_nonnegative(std::string_view names, std::span<const Value> xs) {
+    return proc_require_nonnegative(names, xs);
   }
+  static PyStatus require_positive(std::string_view names, const Value& x) { return require_positive(names, {&x, 1}); }
+  static PyStatus require_nonnegative(std::string_view names, const Value& x) { return require_nonnegative(names, {&x, 1}); }
 
   // Sequences: a runtime value read by the runtime's len, subscript and iteration; a list made
   // by a kernel is a list value.
@@ -182,17 +184,24 @@ class DoubleLane {
   // The lane has no None: the call is handed back.
   static PyRes<double> none() { return hand_back(); }
 
-  // The shared checks of one finite float: 0 < x (0 <= x), one comparison.
-  PyStatus require_positive(std::string_view names, double x) {
-    PY_TRY(ok, lt(0.0, x));
-    if (!ok) return proc_check_refusal(names, false);
+  // The shared checks of finite floats, in order: 0 < x (0 <= x), one comparison each, the first
+  // that fails refusing.
+  PyStatus require_positive(std::string_view names, std::span<const double> xs) {
+    for (double x : xs) {
+      PY_TRY(ok, lt(0.0, x));
+      if (!ok) return proc_check_refusal(names, false);
+    }
     return PyOk{};
   }
-  PyStatus require_nonnegative(std::string_view names, double x) {
-    PY_TRY(ok, le(0.0, x));
-    if (!ok) return proc_check_refusal(names, true);
+  PyStatus require_nonnegative(std::string_view names, std::span<const double> xs) {
+    for (double x : xs) {
+      PY_TRY(ok, le(0.0, x));
+      if (!ok) return proc_check_refusal(names, true);
+    }
     return PyOk{};
   }
+  PyStatus require_positive(std::string_view names, double x) { return require_positive(names, {&x, 1}); }
+  PyStatus require_nonnegative(std::string_view names, double x) { return require_nonnegative(names, {&x, 1}); }
 
   // Sequences: contiguous finite floats.
   using Seq = std::span<const double>;
