@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -297,6 +298,10 @@ struct LaneTally {
 };
 LaneTally& lane_tally();
 
+// A number of either lane as a runtime value.
+inline Value lane_value(const Value& v) { return v; }
+inline Value lane_value(double x) { return value_float(x); }
+
 // Runs kernel(DoubleLane&) -> PyRes<T> when the lane is on: its result (a value or the runtime's
 // error), its last operations charged; none where it hands the call back (nothing then stays
 // charged, and the caller runs the boxed lane).
@@ -314,4 +319,26 @@ auto lane_run(Kernel&& kernel) -> std::optional<decltype(kernel(std::declval<Dou
   l.refund();
   ++tally.hand_backs;
   return std::nullopt;
+}
+
+// kernel(lane, args...) -> PyRes<T> on the double lane when every argument is a finite float (and
+// where it does not hand back), else on the boxed lane; `out` makes the runtime value of its result
+// (a result of either lane), an error passes through.
+template <class Kernel, class Out, class... Args>
+PyResult lane_either(const Kernel& kernel, const Out& out, const Args&... args) {
+  static_assert((std::is_same_v<Args, Value> && ...), "the arguments are runtime values");
+  if ((lane_float(args).has_value() && ...)) {
+    if (auto r = lane_run([&](DoubleLane& l) { return kernel(l, args.as_float()...); })) {
+      if (!r->ok()) return PyErr(r->error());
+      return out(r->value());
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, kernel(l, args...));
+  return out(v);
+}
+// The same for a kernel whose result is one number.
+template <class Kernel, class... Args>
+PyResult lane_either_number(const Kernel& kernel, const Args&... args) {
+  return lane_either(kernel, [](const auto& x) -> PyResult { return lane_value(x); }, args...);
 }
