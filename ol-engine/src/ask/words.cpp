@@ -75,18 +75,20 @@ bool context_stop_mark(const AskToken& t) {
   return !t.text.empty() && std::string_view(".?!;,").find(t.text) != std::string_view::npos;
 }
 
-// The output's words for the asked-output choice: text_words of its meaning, the normalised
-// non-empty pieces of its lower-case symbol and the whole normalised symbol.
-WordSet output_words(const OutputSpec& o, bool with_pieces) {
-  WordSet s;
-  for (std::string& w : text_words(o.meaning)) s.insert(std::move(w));
-  const std::string lower = str_change_case(o.symbol, false);
+// text_words of a meaning, the normalised non-empty pieces of the lower-case symbol (with
+// `with_pieces`) and the whole normalised symbol.
+WordSet meaning_and_symbol_words(std::string_view meaning, std::string_view symbol, bool with_pieces) {
+  WordSet s = word_set_from_words(text_words(meaning));
+  const std::string lower = str_change_case(symbol, false);
   if (with_pieces)
     for (std::string_view p : split_all(lower, '_'))
       if (!p.empty()) s.insert(normalize_word(p));
   s.insert(normalize_word(lower));
   return s;
 }
+
+// The output's words for the asked-output choice.
+WordSet output_words(const OutputSpec& o, bool with_pieces) { return meaning_and_symbol_words(o.meaning, o.symbol, with_pieces); }
 
 }  // namespace
 
@@ -120,15 +122,8 @@ WordSet word_set_from_words(std::vector<std::string> words) {
   return s;
 }
 
-WordSet input_word_set(const InputSpec& input) {
-  WordSet s = word_set_from_words(text_words(input.meaning));
-  const std::string lower = str_change_case(input.symbol, false);
-  for (std::string_view p : split_all(lower, '_'))
-    if (!p.empty()) s.insert(normalize_word(p));
-  // The symbol as one word too, as a question writes it after the labels ("D_ab 4 m").
-  s.insert(normalize_word(lower));
-  return s;
-}
+// The symbol counts as one word too, as a question writes it after the labels ("D_ab 4 m").
+WordSet input_word_set(const InputSpec& input) { return meaning_and_symbol_words(input.meaning, input.symbol, true); }
 
 std::vector<std::string> symbol_phrase_words(std::string_view text) {
   std::string t = str_change_case(text, false);
