@@ -390,7 +390,8 @@ struct Reader {
       const float own = context_score(s.context, *sets[c], index.idf) + unique_bonus[c];
       const std::size_t span = s.pct ? 1 : (s.unit ? s.unit->tokens : 0);
       std::vector<ContextWord> around = context_words_around(toks, s.token, span, &unit, &asked_and_qualifier);
-      std::erase_if(around, [&](const ContextWord& w) { return named_elsewhere.contains(w.word) && !sets[c]->contains(w.word); });
+      const WordSet& own_words = *sets[c];
+      std::erase_if(around, [&](const ContextWord& w) { return named_elsewhere.contains(w.word) && !own_words.contains(w.word); });
       if (output_sets.empty())
         for (const OutputSpec& o : proc.outputs) output_sets.push_back(output_set(o, true));
       for (const WordSet& o : output_sets)
