@@ -1,8 +1,9 @@
-// What a user types where the labels invite it ("fraction or %", "Ah accepted", pressures in hPa),
-// read three ways: by the unit reader, by an input row of the window (the built-in capability's
-// form with one row edited, computed as the Compute button computes it) and by the question
-// reader. Each case gives the SI value the reading arrives at, or the refusal that says why not.
-// The SI values are the units' definitions (1 Ah = 3600 C, 1 hPa = 100 Pa, 2% = 2/100).
+// What a user types where the labels invite it ("fraction or %", "Ah accepted", pressures in hPa,
+// "decimal hours or hh:mm", "rpm"), read three ways: by the unit reader, by an input row of the
+// window (the built-in capability's form with one row edited, computed as the Compute button
+// computes it) and by the question reader. Each case gives the SI value the reading arrives at, or
+// the refusal that says why not. The values are the units' definitions (1 Ah = 3600 C, 1 hPa =
+// 100 Pa, 1 rpm = 2 pi / 60 rad/s, 2% = 2/100, 14:30 = 14 + 30/60 hours).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -40,7 +41,7 @@ std::optional<double> si_of(const SolveOutcome& o, const std::string& symbol) {
   return std::nullopt;
 }
 
-// The outcome or message of a reading and the SI value it gave the input.
+// The SI value a reading gave the input, or its message.
 struct Reading {
   std::optional<double> si;
   std::string message;
