@@ -50,6 +50,7 @@ Answer answer(const std::function<PyResult()>& call, bool lane, std::optional<st
   OpBudget& b = op_budget();
   lane_set_enabled(lane);
   const LaneTally before = lane_tally();
+  b.limit_hit = false;  // not left over from an earlier test
   if (budget) op_budget_arm(*budget);
   const std::uint64_t start = b.counter;
   Answer a;
