@@ -393,11 +393,11 @@ PyRes<FaultColumn> fault_column(L& l, const FaultData<L>& d) {
     PY_TRY(drop, l.mul(zk, I_f));
     PY_TRY(Vk, l.sub(d.Vf, drop));
     PY_TRY(Vk_mag, l.abs(Vk));
-    V.push_back(l.box(Vk_mag));
+    V.push_back(lane_value(Vk_mag));
   }
   PY_TRY(If, l.abs(I_f));
   PY_TRY(X_th, l.im(Z_ff));
-  return FaultColumn{l.box(I_f), l.box(If), l.box(X_th), value_new_list(std::move(V))};
+  return FaultColumn{lane_value(I_f), lane_value(If), lane_value(X_th), value_new_list(std::move(V))};
 }
 
 // The column on the double lane when every node and the faulted bus are 64-bit ints and every

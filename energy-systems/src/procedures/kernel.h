@@ -126,8 +126,6 @@ struct BoxedLane {
     const Value polar[] = {r, phi};
     return cmath_call("rect", polar);
   }
-  // A number as the value a kernel hands out.
-  static const Value& box(const Value& v) { return v; }
   // sum(terms) from the int 0, max(items) and min(items), over a list of the items.
   static PyResult sum(std::vector<Value> terms) { return builtin_sum(value_new_list(std::move(terms))); }
   static PyResult max_of(std::vector<Value> items) {
@@ -354,8 +352,6 @@ class DoubleLane {
     if (!z) return hand_back();
     return Complex2{z->re, z->im};
   }
-  static Value box(double x) { return value_float(x); }
-  static Value box(Complex2 z) { return value_complex(z.re, z.im); }
   // sum() of floats: the compensated float phase, which counts nothing (an empty sum, the int 0
   // there, only ever meets a subtraction in a kernel, where 0.0 gives the same bits).
   static PyRes<double> sum(std::span<const double> terms) {
@@ -496,6 +492,7 @@ LaneTally& lane_tally(LaneKernel kernel);
 // A number of either lane as a runtime value.
 inline Value lane_value(const Value& v) { return v; }
 inline Value lane_value(double x) { return value_float(x); }
+inline Value lane_value(Complex2 z) { return value_complex(z.re, z.im); }
 
 // Runs kernel(DoubleLane&) -> PyRes<T> when the lane is on: its result (a value or the runtime's
 // error), its last operations charged; none where it hands the call back (nothing then stays

@@ -53,7 +53,7 @@ std::optional<PyResult> solve_plain(const std::vector<Value>& rows, const std::v
   if (!x->ok()) return PyResult(std::move(*x).error());
   std::vector<Value> out;
   out.reserve(n);
-  for (const T& v : x->value()) out.push_back(DoubleLane::box(v));
+  for (const T& v : x->value()) out.push_back(lane_value(v));
   return PyResult(value_new_list(std::move(out)));
 }
 

@@ -371,23 +371,23 @@ PyResult load_flow_iterate(L& l, LoadFlowState<L>& s) {
   for (std::size_t k = 0; k < static_cast<std::size_t>(s.n); ++k) {
     PY_TRY(Pk, l.re(S[k]));
     real_parts.push_back(std::move(Pk));
-    magnitudes.push_back(l.box(s.V[k]));
+    magnitudes.push_back(lane_value(s.V[k]));
     PY_TRY(deg, l.degrees(s.theta[k]));
-    angles.push_back(l.box(deg));
+    angles.push_back(lane_value(deg));
   }
   PY_TRY(P_loss, l.sum(std::move(real_parts)));
   for (std::int64_t k : *s.PV) {
     PY_TRY(Qk, l.im(S[static_cast<std::size_t>(k - 1)]));
     PY_TRY(Qg, l.add(Qk, s.Q_load[static_cast<std::size_t>(k - 1)]));
-    Q_gen.push_back(l.box(Qg));
+    Q_gen.push_back(lane_value(Qg));
   }
   PY_TRY(P_slack, l.re(S[0]));
   PY_TRY(Q_slack, l.im(S[0]));
   return proc_round_outputs(proc_dict({{"V", value_new_list(std::move(magnitudes))},
                                        {"angle_deg", value_new_list(std::move(angles))},
-                                       {"P_slack", l.box(P_slack)},
-                                       {"Q_slack", l.box(Q_slack)},
-                                       {"P_loss", l.box(P_loss)},
+                                       {"P_slack", lane_value(P_slack)},
+                                       {"Q_slack", lane_value(Q_slack)},
+                                       {"P_loss", lane_value(P_loss)},
                                        {"Q_gen", value_new_list(std::move(Q_gen))}}));
 }
 

@@ -133,8 +133,8 @@ PyRes<DispatchResult> economic_dispatch(L& l, const std::vector<DispatchUnit<L>>
   PY_TRY(cost, l.sum(std::move(terms)));
   std::vector<Value> outputs;
   outputs.reserve(P.size());
-  for (const Num& p : P) outputs.push_back(l.box(p));
-  return DispatchResult{l.box(lambda), value_new_list(std::move(outputs)), l.box(cost)};
+  for (const Num& p : P) outputs.push_back(lane_value(p));
+  return DispatchResult{lane_value(lambda), value_new_list(std::move(outputs)), lane_value(cost)};
 }
 
 constexpr std::string_view NO_STABLE_ANGLE = "no clearing angle keeps the system stable (the decelerating area is too small)";
