@@ -197,8 +197,8 @@ RunResult proc_run_losses(const CapabilityRow& row, const ProcInputs& inputs) {
   }
   Value losses = value_new_dict(std::move(pairs));
   PyResult first = row.compute(std::span<Value>(&losses, 1));
-  return proc_wrap_result(std::move(first), inputs, [&row](const Value& inputs_dict) {
-    Value arg = inputs_dict;
+  return proc_wrap_result(std::move(first), [&] {
+    Value arg = proc_inputs_dict(inputs);
     return row.compute(std::span<Value>(&arg, 1));
   });
 }
