@@ -27,6 +27,22 @@ PyRes<bool> below_zero_floor(const Value& v) {
 
 }  // namespace
 
+namespace {
+
+// The number that value_to_json's text of a float or an int reads back as; none for other kinds
+// and for a float that is written as null.
+std::optional<double> json_number_of(const Value& v) {
+  if (v.is(ValueKind::Float)) {
+    const double x = v.as_float();
+    if (!std::isfinite(x)) return std::nullopt;
+    return x == 0.0 ? 0.0 : x;
+  }
+  if (v.is(ValueKind::SmallInt)) return static_cast<double>(v.as_int());
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool proc_debug_enabled() { return std::getenv("OL_DEBUG") != nullptr; }
 
 void proc_debug_line(std::string_view prefix, std::string_view text) {
@@ -240,7 +256,8 @@ RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun) {
     const PyDict& d = result.dict();
     ReadBorrow borrow(d);
     solved.outputs.reserve(d.items.size());
-    for (const auto& [key, value] : d.items) solved.outputs.push_back(OutputEntry{value_to_str(key), value_to_json(value)});
+    for (const auto& [key, value] : d.items)
+      solved.outputs.push_back(OutputEntry{value_to_str(key), value_to_json(value), json_number_of(value)});
   }
 
   PyResult second = rerun();

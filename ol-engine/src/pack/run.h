@@ -1,6 +1,7 @@
 // What the engine hands the model library's dispatcher and what it gets back.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,10 +14,12 @@
 // The coerced inputs of one call, by input name. No iteration order is promised.
 using ProcInputs = std::unordered_map<std::string, ProcArg>;
 
-// One output of a solved call: str() of the result dict's key and its value as JSON.
+// One output of a solved call: str() of the result dict's key and its value as JSON; for a value
+// made from a float or an int, also the number that JSON text reads as (absent otherwise).
 struct OutputEntry {
   std::string name;
   Json value;
+  std::optional<double> number;
 };
 
 // The dispatcher's answer.
