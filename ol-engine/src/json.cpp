@@ -322,13 +322,9 @@ class Reader {
       if (!match_word("false")) return false;
       v = Json::boolean(false);
     } else if (c == '"') {
-      std::string s;
-      if (!read_string(s)) return false;
-      v = Json::string(std::move(s));
+      if (!read_string(v.become_string())) return false;
     } else if (c == '-' || (c >= '0' && c <= '9')) {
-      auto t = read_number();
-      if (!t) return false;
-      v = Json::number(std::move(*t));
+      if (!read_number(v.become_number())) return false;
     } else {
       fail_here("expected value");
       return false;
@@ -340,8 +336,17 @@ class Reader {
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }
 
-  std::optional<std::string> read_number() {
-    std::size_t start = pos_;
+  // Reads a number's text into `out`; false after a reading error.
+  bool read_number(std::string& out) {
+    const std::optional<std::size_t> start = scan_number();
+    if (!start) return false;
+    out.assign(s_.data() + *start, pos_ - *start);
+    return true;
+  }
+
+  // Moves past a number; where it starts, or none after a reading error.
+  std::optional<std::size_t> scan_number() {
+    const std::size_t start = pos_;
     if (peek() == '-') ++pos_;
     if (at_end()) return fail("EOF while parsing a value", pos_);
     if (peek() == '0') {
@@ -364,7 +369,7 @@ class Reader {
       if (!digit(peek())) return fail_here("invalid number");
       while (!at_end() && digit(peek())) ++pos_;
     }
-    return std::string(s_.substr(start, pos_ - start));
+    return start;
   }
 
   static void put_utf8(std::string& out, std::uint32_t cp) {
