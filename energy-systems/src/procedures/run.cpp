@@ -76,7 +76,8 @@ PyResult proc_rerun_row(const CapabilityRow& row, const ProcInputs& inputs) {
   const std::span<Value> args = n > in_place.size() ? std::span<Value>(beyond) : std::span<Value>(in_place.data(), n);
   for (std::size_t i = 0; i < n; ++i) {
     const DispatchInput& in = row.inputs[i];
-    const ProcArg* given = proc_input_get(inputs, in.symbol);
+    const auto found = inputs.find(in.symbol);
+    const ProcArg* given = found == inputs.end() ? nullptr : &found->second;
     if (in.required()) {
       if (given == nullptr) return PyErr{PyErrKind::Key, str_repr(in.symbol)};
       args[i] = proc_arg_value(*given);
