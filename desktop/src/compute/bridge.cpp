@@ -30,6 +30,36 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether a text is valid UTF-8 as the JSON reader takes it (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+    else return false;
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const unsigned char b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
 // The value of one sent input in the explanation context: a boolean, an integer, a number or
 // the text itself, tested in that order.
 Json explanation_value(const InputRow& row, std::string_view value) {
@@ -132,11 +162,28 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-std::string compute_request_text(const CapForm& form, Json* explain_inputs) {
+namespace {
+
+// Where the key, inputs and target values stand in a request text, the inputs as the engine
+// takes them, and whether every text written into it is valid UTF-8 (then the text reads back as
+// exactly what was written).
+struct RequestParts {
+  std::size_t key_begin = 0, key_end = 0, inputs_begin = 0, inputs_end = 0, target_begin = 0, target_end = 0;
+  std::vector<NamedInput> inputs;
+  bool utf8 = true;
+};
+
+std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts) {
   std::string out;
   JsonObjectWriter w(out);
+  if (parts) parts->key_begin = out.size() + 6;  // after the "key": that follows the opening brace
   w.entry_str("key", form.key);
   w.key("inputs");
+  if (parts) {
+    parts->key_end = out.size() - 10;  // before ,"inputs":
+    parts->inputs_begin = out.size();
+    parts->utf8 = valid_utf8(form.key);
+  }
   JsonObjectWriter inputs(out);
   if (explain_inputs) *explain_inputs = Json::object();
   for (const InputRow& row : form.rows) {
@@ -145,26 +192,107 @@ std::string compute_request_text(const CapForm& form, Json* explain_inputs) {
     if (value.empty()) continue;
     const bool has_unit = !row.si_unit.empty() && row.si_unit != "1";
     const std::string_view unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
-    if (unit.empty()) {
-      inputs.entry_str(row.symbol, value);
-    } else {
-      std::string text(value);
+    std::string text(value);
+    if (!unit.empty()) {
       text += ' ';
       text += unit;
-      inputs.entry_str(row.symbol, text);
     }
+    inputs.entry_str(row.symbol, text);
     if (explain_inputs) {
       Json entry = Json::object();
+      entry.members().reserve(2);
       entry.add("value", explanation_value(row, value));
       entry.add("unit", Json::string(std::string(unit)));
       explain_inputs->add(row.symbol, std::move(entry));
     }
+    if (parts) {
+      parts->utf8 = parts->utf8 && valid_utf8(row.symbol) && valid_utf8(text);
+      parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(text))});
+    }
   }
   inputs.end();
+  if (parts) {
+    parts->inputs_end = out.size();
+    parts->target_begin = out.size() + 10;  // after ,"target":
+    if (form.target) parts->utf8 = parts->utf8 && valid_utf8(*form.target);
+  }
   json_write_entry_opt_str(w, "target", form.target);
+  if (parts) parts->target_end = out.size();
   w.end();
   return out;
 }
+
+}  // namespace
+
+std::string compute_request_text(const CapForm& form, Json* explain_inputs) {
+  return write_request(form, explain_inputs, nullptr);
+}
+
+namespace {
+
+// What the display reads of a solved response: its output triples, name, equation and
+// assumptions.
+struct SolvedView {
+  std::vector<Triple> triples;
+  std::string name, equation;
+  std::vector<std::string> assumptions;
+};
+
+// The rows, heading, assumptions and explanation of a solved result.
+void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const ModelDocument* doc, Json explain_inputs) {
+  const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
+  r.rows.reserve(view.triples.size());
+  for (const Triple& t : view.triples) r.rows.push_back(display_row(t, form, cap));
+
+  r.heading = view.equation.empty() || view.equation == view.name ? std::move(view.name) : view.name + ": " + view.equation;
+  r.assumptions = std::move(view.assumptions);
+
+  const Explain* ex = doc ? doc->explain.find(form.key) : nullptr;
+  if (ex) {
+    Json outputs = Json::object();
+    outputs.members().reserve(view.triples.size());
+    for (Triple& t : view.triples) {
+      Json entry = Json::object();
+      entry.members().reserve(2);
+      entry.add("value", std::move(t.value));
+      entry.add("unit", Json::string(std::move(t.unit)));
+      outputs.add(std::move(t.name), std::move(entry));
+    }
+    Json context = Json::object();
+    context.members().reserve(2);
+    context.add("inputs", std::move(explain_inputs));
+    context.add("outputs", std::move(outputs));
+    for (const auto* tmpl : {&ex->standard_text, &ex->short_text}) {
+      if (!*tmpl || (*tmpl)->empty()) continue;
+      if (auto filled = fill_explanation(**tmpl, context)) {
+        r.explanation = std::move(filled);
+        break;
+      }
+    }
+  }
+}
+
+// The view of a solved outcome that its response text, read back, gives (the response written
+// from valid UTF-8 reads back as these very texts and values).
+SolvedView solved_view(SolveOutcome& o, const CapForm& form) {
+  SolvedView v;
+  if (!o.values.empty()) {
+    v.triples.reserve(o.values.size());
+    for (OutputRow& row : o.values) v.triples.push_back(Triple{row.name, row.value, row.unit});
+  } else if (o.value && std::isfinite(*o.value)) {
+    Triple t;
+    t.name = o.target ? *o.target : form.target ? *form.target : "value";
+    t.value = Json::number(float_repr(*o.value));
+    t.unit = o.unit ? *o.unit : std::string();
+    v.triples.push_back(std::move(t));
+  }
+  v.name = o.name;
+  v.equation = o.equation;
+  v.assumptions = o.assumptions;
+  return v;
+}
+
+}  // namespace
 
 DisplayResult display_from_response(std::string_view response_text, const CapForm& form, const ModelDocument* doc,
                                     Json explain_inputs) {
@@ -177,48 +305,67 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
   r.solved = r.outcome == "SOLVED";
   if (!r.solved) return r;
 
-  const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
-  std::vector<Triple> triples = output_triples(response, form);
-  r.rows.reserve(triples.size());
-  for (const Triple& t : triples) r.rows.push_back(display_row(t, form, cap));
-
-  const std::string name = first_string(response.find("name"));
-  const std::string equation = first_string(response.find("equation"));
-  r.heading = equation.empty() || equation == name ? name : name + ": " + equation;
-
+  SolvedView view;
+  view.triples = output_triples(response, form);
+  view.name = first_string(response.find("name"));
+  view.equation = first_string(response.find("equation"));
   if (const Json* a = response.find("assumptions"); a && a->is_array())
     for (const Json& e : a->items())
-      if (e.is_string()) r.assumptions.push_back(e.text());
-
-  const Explain* ex = doc ? doc->explain.find(form.key) : nullptr;
-  if (ex) {
-    Json outputs = Json::object();
-    for (Triple& t : triples) {
-      Json entry = Json::object();
-      entry.add("value", std::move(t.value));
-      entry.add("unit", Json::string(std::move(t.unit)));
-      outputs.add(std::move(t.name), std::move(entry));
-    }
-    Json context = Json::object();
-    context.add("inputs", std::move(explain_inputs));
-    context.add("outputs", std::move(outputs));
-    for (const auto* tmpl : {&ex->standard_text, &ex->short_text}) {
-      if (!*tmpl || (*tmpl)->empty()) continue;
-      if (auto filled = fill_explanation(**tmpl, context)) {
-        r.explanation = std::move(filled);
-        break;
-      }
-    }
-  }
+      if (e.is_string()) view.assumptions.push_back(e.text());
+  fill_solved(r, std::move(view), form, doc, std::move(explain_inputs));
   return r;
 }
 
-DisplayResult run_computation_with(const Model& model, const ModelDocument* doc, const CapForm& form) {
+namespace {
+
+DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
   Json explain_inputs;
-  std::string request_text = compute_request_text(form, &explain_inputs);
+  RequestParts parts;
+  std::string request_text = write_request(form, &explain_inputs, &parts);
   const auto start = std::chrono::steady_clock::now();
 
   std::string response;
+  if (parts.utf8 && !through_text) {
+    // The request text reads back as the values it was written from: the key, these inputs (each
+    // a JSON string, so a Text input) and the target; the figure cache key is the compact form of
+    // those three values, which are the written texts themselves.
+    const std::string_view text = request_text;
+    std::string cache_key;
+    cache_key.reserve(3 + parts.key_end - parts.key_begin + parts.inputs_end - parts.inputs_begin + parts.target_end -
+                      parts.target_begin);
+    cache_key += '[';
+    cache_key += text.substr(parts.key_begin, parts.key_end - parts.key_begin);
+    cache_key += ',';
+    cache_key += text.substr(parts.inputs_begin, parts.inputs_end - parts.inputs_begin);
+    cache_key += ',';
+    cache_key += text.substr(parts.target_begin, parts.target_end - parts.target_begin);
+    cache_key += ']';
+
+    std::optional<SolveOutcome> solved;
+    const std::uint64_t before = op_budget().counter;
+    solve_write(response, model.pack, form.key, parts.inputs, form.target, &solved);
+    const std::uint64_t ops = op_budget().counter - before;
+
+    std::optional<LastResult>& slot = last_result_slot();
+    drop_last_result(slot);
+    const double elapsed = milliseconds_since(start);
+
+    DisplayResult r;
+    if (solved && valid_utf8(response)) {
+      // The response read back would give this outcome's own texts and values.
+      r.outcome = solved->outcome;
+      r.message = solved->message;
+      r.solved = true;
+      fill_solved(r, solved_view(*solved, form), form, doc, std::move(explain_inputs));
+    } else {
+      r = display_from_response(response, form, doc, std::move(explain_inputs));
+    }
+    if (solved) slot = LastResult{std::move(*solved), std::move(cache_key), ops};
+    r.elapsed_ms = elapsed;
+    r.request_text = std::move(request_text);
+    return r;
+  }
+
   JsonParseResult request = json_parse(request_text);
   if (!request.ok()) {
     JsonObjectWriter w(response);
@@ -235,14 +382,13 @@ DisplayResult run_computation_with(const Model& model, const ModelDocument* doc,
     if (target && target->is_string()) target_text = target->text();
 
     const std::uint64_t before = op_budget().counter;
-    SolveOutcome outcome = solve(model.pack, first_string(key), named, target_text);
+    std::optional<SolveOutcome> solved;
+    solve_write(response, model.pack, first_string(key), named, target_text, &solved);
     const std::uint64_t ops = op_budget().counter - before;
 
     std::optional<LastResult>& slot = last_result_slot();
     drop_last_result(slot);
-    if (outcome.outcome == "SOLVED") slot = LastResult{last_result_clone(outcome), fig_cache_key(req), ops};
-
-    write_solve_outcome(response, outcome);
+    if (solved) slot = LastResult{std::move(*solved), fig_cache_key(req), ops};
   }
   const double elapsed = milliseconds_since(start);
 
@@ -250,6 +396,16 @@ DisplayResult run_computation_with(const Model& model, const ModelDocument* doc,
   r.elapsed_ms = elapsed;
   r.request_text = std::move(request_text);
   return r;
+}
+
+}  // namespace
+
+DisplayResult run_computation_with(const Model& model, const ModelDocument* doc, const CapForm& form) {
+  return run_computation_road(model, doc, form, false);
+}
+
+DisplayResult run_computation_through_text(const Model& model, const ModelDocument* doc, const CapForm& form) {
+  return run_computation_road(model, doc, form, true);
 }
 
 DisplayResult run_computation(const ModelRecord& record, const CapForm& form) {
