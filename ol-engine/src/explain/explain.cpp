@@ -1,5 +1,6 @@
 #include "explain/explain.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -61,7 +62,21 @@ std::optional<std::string> value_text(const Json& value) {
     case JsonType::String: return value.text();
     case JsonType::Number: {
       const std::string& t = value.text();
-      if (t.find_first_of(".eE") != std::string::npos) return format_sig(number_value(value), 6);
+      if (t.find_first_of(".eE") != std::string::npos) {
+        // The same numbers come back within one result (its rows, then its explanation): the
+        // last few texts are kept with their shown form on each thread.
+        struct Shown {
+          std::string text, shown;
+        };
+        thread_local std::array<Shown, 8> recent;
+        thread_local std::size_t next = 0;
+        for (const Shown& s : recent)
+          if (!s.text.empty() && s.text == t) return s.shown;
+        Shown& slot = recent[next++ % recent.size()];
+        slot.text = t;
+        slot.shown = format_sig(number_value(value), 6);
+        return slot.shown;
+      }
       if (t == "-0") return std::string("0");
       return t;
     }
