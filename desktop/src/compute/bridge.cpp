@@ -186,6 +186,10 @@ struct RequestParts {
 
 std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts) {
   std::string out;
+  std::size_t room = 40 + form.key.size() + (form.target ? form.target->size() : 0);
+  for (const InputRow& row : form.rows) room += 8 + row.symbol.size() + row.value.size() + row.unit.size();
+  out.reserve(room);
+  if (parts) parts->inputs.reserve(form.rows.size());
   JsonObjectWriter w(out);
   if (parts) parts->key_begin = out.size() + 6;  // after the "key": that follows the opening brace
   w.entry_str("key", form.key);
@@ -196,7 +200,10 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     parts->utf8 = valid_utf8(form.key);
   }
   JsonObjectWriter inputs(out);
-  if (explain_inputs) *explain_inputs = Json::object();
+  if (explain_inputs) {
+    *explain_inputs = Json::object();
+    explain_inputs->members().reserve(form.rows.size());
+  }
   for (const InputRow& row : form.rows) {
     if (form.target && row.symbol == *form.target) continue;
     const std::string_view value = trim_unicode_white_space(row.value);

@@ -121,6 +121,7 @@ std::optional<std::string> fill_explanation(std::string_view tmpl, const Json& r
   if (!outputs || !outputs->is_object()) outputs = &empty_object;
 
   std::string out;
+  out.reserve(tmpl.size() + tmpl.size() / 2);
   bool failed = false;
   std::size_t pos = 0;
   while (pos < tmpl.size()) {
