@@ -107,6 +107,13 @@ struct Triple {
   std::string unit;
 };
 
+// A triple held elsewhere (in a read-back response or in the outcome itself).
+struct TripleRef {
+  std::string_view name;
+  const Json* value;
+  std::string_view unit;
+};
+
 std::vector<Triple> output_triples(const Json& response, const CapForm& form) {
   std::vector<Triple> out;
   const Json* values = response.find("values");
@@ -139,7 +146,7 @@ std::vector<Triple> output_triples(const Json& response, const CapForm& form) {
   return out;
 }
 
-std::string row_label(const std::string& name, const CapForm& form, const CapData* cap) {
+std::string row_label(std::string_view name, const CapForm& form, const CapData* cap) {
   for (const InputRow& row : form.rows)
     if (row.symbol == name) return row.meaning;
   if (cap)
@@ -148,20 +155,21 @@ std::string row_label(const std::string& name, const CapForm& form, const CapDat
   return {};
 }
 
-DisplayRow display_row(const Triple& t, const CapForm& form, const CapData* cap) {
+DisplayRow display_row(const TripleRef& t, const CapForm& form, const CapData* cap) {
   DisplayRow row;
-  row.symbol = t.name;
+  const Json& value = *t.value;
+  row.symbol = std::string(t.name);
   row.label = row_label(t.name, form, cap);
-  switch (t.value.type()) {
+  switch (value.type()) {
     case JsonType::Null: row.text = "none"; break;
-    case JsonType::Bool: row.text = t.value.as_bool() ? "true" : "false"; break;
+    case JsonType::Bool: row.text = value.as_bool() ? "true" : "false"; break;
     default: {
-      auto shown = value_text(t.value);
-      row.text = shown ? std::move(*shown) : json_to_text(t.value);
+      auto shown = value_text(value);
+      row.text = shown ? std::move(*shown) : json_to_text(value);
     }
   }
-  row.exact_text = t.value.is_number() || t.value.is_string() ? t.value.text() : json_to_text(t.value);
-  row.unit = t.unit == "1" ? std::string() : t.unit;
+  row.exact_text = value.is_number() || value.is_string() ? value.text() : json_to_text(value);
+  if (t.unit != "1") row.unit = std::string(t.unit);
   return row;
 }
 
@@ -251,38 +259,45 @@ namespace {
 // What the display reads of a solved response: its output triples, name, equation and
 // assumptions.
 struct SolvedView {
-  std::vector<Triple> triples;
-  std::string name, equation;
+  std::vector<TripleRef> triples;
+  std::string_view name, equation;
   std::vector<std::string> assumptions;
 };
+
+std::vector<TripleRef> triple_refs(const std::vector<Triple>& triples) {
+  std::vector<TripleRef> out;
+  out.reserve(triples.size());
+  for (const Triple& t : triples) out.push_back(TripleRef{t.name, &t.value, t.unit});
+  return out;
+}
 
 // The rows, heading, assumptions and explanation of a solved result.
 void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const ModelDocument* doc, Json explain_inputs) {
   const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
   r.rows.reserve(view.triples.size());
-  for (const Triple& t : view.triples) r.rows.push_back(display_row(t, form, cap));
+  for (const TripleRef& t : view.triples) r.rows.push_back(display_row(t, form, cap));
 
-  r.heading = view.equation.empty() || view.equation == view.name ? std::move(view.name) : view.name + ": " + view.equation;
+  r.heading = std::string(view.name);
+  if (!view.equation.empty() && view.equation != view.name) {
+    r.heading += ": ";
+    r.heading += view.equation;
+  }
   r.assumptions = std::move(view.assumptions);
 
   const Explain* ex = doc ? doc->explain.find(form.key) : nullptr;
   if (ex) {
-    Json outputs = Json::object();
-    outputs.members().reserve(view.triples.size());
-    for (Triple& t : view.triples) {
-      Json entry = Json::object();
-      entry.members().reserve(2);
-      entry.add("value", std::move(t.value));
-      entry.add("unit", Json::string(std::move(t.unit)));
-      outputs.add(std::move(t.name), std::move(entry));
-    }
-    Json context = Json::object();
-    context.members().reserve(2);
-    context.add("inputs", std::move(explain_inputs));
-    context.add("outputs", std::move(outputs));
+    // The explanation context: "inputs" as made with the request, "outputs" one entry per
+    // triple ({"value": its value, "unit": its unit}), looked up in place.
+    std::string unit_buffer;
+    const ExplainFind find = [&](bool input, std::string_view symbol) -> std::optional<ExplainEntry> {
+      if (input) return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
+      for (const TripleRef& t : view.triples)
+        if (t.name == symbol) return ExplainEntry{true, t.value, t.unit};
+      return std::nullopt;
+    };
     for (const auto* tmpl : {&ex->standard_text, &ex->short_text}) {
       if (!*tmpl || (*tmpl)->empty()) continue;
-      if (auto filled = fill_explanation(**tmpl, context)) {
+      if (auto filled = fill_explanation_by(**tmpl, find)) {
         r.explanation = std::move(filled);
         break;
       }
@@ -292,17 +307,19 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
 
 // The view of a solved outcome that its response text, read back, gives (the response written
 // from valid UTF-8 reads back as these very texts and values).
-SolvedView solved_view(SolveOutcome& o, const CapForm& form) {
+// `main` holds the one triple of a main value without rows.
+SolvedView solved_view(const SolveOutcome& o, const CapForm& form, std::vector<Triple>& main) {
   SolvedView v;
   if (!o.values.empty()) {
     v.triples.reserve(o.values.size());
-    for (OutputRow& row : o.values) v.triples.push_back(Triple{row.name, row.value, row.unit});
+    for (const OutputRow& row : o.values) v.triples.push_back(TripleRef{row.name, &row.value, row.unit});
   } else if (o.value && std::isfinite(*o.value)) {
     Triple t;
     t.name = o.target ? *o.target : form.target ? *form.target : "value";
     t.value = Json::number(float_repr(*o.value));
     t.unit = o.unit ? *o.unit : std::string();
-    v.triples.push_back(std::move(t));
+    main.push_back(std::move(t));
+    v.triples = triple_refs(main);
   }
   v.name = o.name;
   v.equation = o.equation;
@@ -323,10 +340,13 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
   r.solved = r.outcome == "SOLVED";
   if (!r.solved) return r;
 
+  const std::vector<Triple> triples = output_triples(response, form);
+  const std::string name = first_string(response.find("name"));
+  const std::string equation = first_string(response.find("equation"));
   SolvedView view;
-  view.triples = output_triples(response, form);
-  view.name = first_string(response.find("name"));
-  view.equation = first_string(response.find("equation"));
+  view.triples = triple_refs(triples);
+  view.name = name;
+  view.equation = equation;
   if (const Json* a = response.find("assumptions"); a && a->is_array())
     for (const Json& e : a->items())
       if (e.is_string()) view.assumptions.push_back(e.text());
@@ -374,7 +394,8 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
       r.outcome = solved->outcome;
       r.message = solved->message;
       r.solved = true;
-      fill_solved(r, solved_view(*solved, form), form, doc, std::move(explain_inputs));
+      std::vector<Triple> main;
+      fill_solved(r, solved_view(*solved, form, main), form, doc, std::move(explain_inputs));
     } else {
       r = display_from_response(response, form, doc, std::move(explain_inputs));
     }
