@@ -1,6 +1,7 @@
 #include "compute/bridge.h"
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -192,6 +193,58 @@ struct RequestParts {
   bool utf8 = true;
 };
 
+// Whether a row is sent in the request (not the target row, a value that is not blank), with its
+// trimmed value and its unit part.
+bool sent_row(const CapForm& form, const InputRow& row, std::string_view& value, std::string_view& unit) {
+  if (form.target && row.symbol == *form.target) return false;
+  value = trim_unicode_white_space(row.value);
+  if (value.empty()) return false;
+  const bool has_unit = !row.si_unit.empty() && row.si_unit != "1";
+  unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
+  return true;
+}
+
+// One member of the explanation context's "inputs": {"value": V, "unit": U}.
+Json explanation_entry(const InputRow& row, std::string_view value, std::string_view unit) {
+  Json entry = Json::object();
+  entry.members().reserve(2);
+  entry.add("value", explanation_value(row, value));
+  entry.add("unit", Json::string(std::string(unit)));
+  return entry;
+}
+
+// The explanation context's "inputs" object of a form.
+Json explanation_inputs(const CapForm& form) {
+  Json inputs = Json::object();
+  inputs.members().reserve(form.rows.size());
+  std::string_view value, unit;
+  for (const InputRow& row : form.rows)
+    if (sent_row(form, row, value, unit)) inputs.add(row.symbol, explanation_entry(row, value, unit));
+  return inputs;
+}
+
+// The entries of that "inputs" object made when first looked for: the first sent row of a symbol.
+class LazyExplanationInputs {
+ public:
+  explicit LazyExplanationInputs(const CapForm& form) : form_(form) { made_.reserve(form.rows.size()); }
+
+  std::optional<ExplainEntry> find(std::string_view symbol) {
+    std::string_view value, unit;
+    for (const InputRow& row : form_.rows) {
+      if (row.symbol != symbol || !sent_row(form_, row, value, unit)) continue;
+      for (const auto& [name, v] : made_)
+        if (name == symbol) return ExplainEntry{true, &v, unit};
+      made_.emplace_back(row.symbol, explanation_value(row, value));
+      return ExplainEntry{true, &made_.back().second, unit};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const CapForm& form_;
+  std::vector<std::pair<std::string_view, Json>> made_;  // room for every row: never moves
+};
+
 std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts) {
   std::string out;
   std::size_t room = 40 + form.key.size() + (form.target ? form.target->size() : 0);
@@ -212,25 +265,16 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     *explain_inputs = Json::object();
     explain_inputs->members().reserve(form.rows.size());
   }
+  std::string_view value, unit;
   for (const InputRow& row : form.rows) {
-    if (form.target && row.symbol == *form.target) continue;
-    const std::string_view value = trim_unicode_white_space(row.value);
-    if (value.empty()) continue;
-    const bool has_unit = !row.si_unit.empty() && row.si_unit != "1";
-    const std::string_view unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
+    if (!sent_row(form, row, value, unit)) continue;
     std::string text(value);
     if (!unit.empty()) {
       text += ' ';
       text += unit;
     }
     inputs.entry_str(row.symbol, text);
-    if (explain_inputs) {
-      Json entry = Json::object();
-      entry.members().reserve(2);
-      entry.add("value", explanation_value(row, value));
-      entry.add("unit", Json::string(std::string(unit)));
-      explain_inputs->add(row.symbol, std::move(entry));
-    }
+    if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, value, unit));
     if (parts) {
       parts->utf8 = parts->utf8 && valid_utf8(row.symbol) && valid_utf8(text);
       parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(text))});
@@ -272,7 +316,11 @@ std::vector<TripleRef> triple_refs(const std::vector<Triple>& triples) {
 }
 
 // The rows, heading, assumptions and explanation of a solved result.
-void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const ModelDocument* doc, Json explain_inputs) {
+// The explanation context's inputs: a symbol to its entry, or none.
+using InputFind = std::function<std::optional<ExplainEntry>(std::string_view symbol)>;
+
+void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const ModelDocument* doc,
+                 const InputFind& find_input) {
   const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
   r.rows.reserve(view.triples.size());
   for (const TripleRef& t : view.triples) r.rows.push_back(display_row(t, form, cap));
@@ -288,9 +336,8 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
   if (ex) {
     // The explanation context: "inputs" as made with the request, "outputs" one entry per
     // triple ({"value": its value, "unit": its unit}), looked up in place.
-    std::string unit_buffer;
     const ExplainFind find = [&](bool input, std::string_view symbol) -> std::optional<ExplainEntry> {
-      if (input) return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
+      if (input) return find_input(symbol);
       for (const TripleRef& t : view.triples)
         if (t.name == symbol) return ExplainEntry{true, t.value, t.unit};
       return std::nullopt;
@@ -350,16 +397,18 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
   if (const Json* a = response.find("assumptions"); a && a->is_array())
     for (const Json& e : a->items())
       if (e.is_string()) view.assumptions.push_back(e.text());
-  fill_solved(r, std::move(view), form, doc, std::move(explain_inputs));
+  std::string unit_buffer;
+  fill_solved(r, std::move(view), form, doc, [&](std::string_view symbol) {
+    return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
+  });
   return r;
 }
 
 namespace {
 
 DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
-  Json explain_inputs;
   RequestParts parts;
-  std::string request_text = write_request(form, &explain_inputs, &parts);
+  std::string request_text = write_request(form, nullptr, &parts);
   const auto start = std::chrono::steady_clock::now();
 
   std::string response;
@@ -395,9 +444,11 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
       r.message = solved->message;
       r.solved = true;
       std::vector<Triple> main;
-      fill_solved(r, solved_view(*solved, form, main), form, doc, std::move(explain_inputs));
+      LazyExplanationInputs inputs(form);
+      fill_solved(r, solved_view(*solved, form, main), form, doc,
+                  [&inputs](std::string_view symbol) { return inputs.find(symbol); });
     } else {
-      r = display_from_response(response, form, doc, std::move(explain_inputs));
+      r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
     }
     if (solved) slot = LastResult{std::move(*solved), std::move(cache_key), ops};
     r.elapsed_ms = elapsed;
@@ -405,6 +456,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     return r;
   }
 
+  Json explain_inputs = explanation_inputs(form);
   JsonParseResult request = json_parse(request_text);
   if (!request.ok()) {
     JsonObjectWriter w(response);
