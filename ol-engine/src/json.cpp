@@ -434,6 +434,24 @@ class Reader {
       // A run copied as it stands: printable ASCII but the quote and the backslash, and valid
       // UTF-8 sequences.
       const std::size_t run = pos_;
+#if defined(__SSE2__)
+      // Sixteen bytes at a time while none of them is a quote, a backslash, a control byte or
+      // the start of a multi-byte sequence.
+      {
+        const __m128i control_top = _mm_set1_epi8(0x1F), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+        while (s_.size() - pos_ >= 16) {
+          const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_.data() + pos_));
+          const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(w, control_top), w);
+          const int stop = _mm_movemask_epi8(
+              _mm_or_si128(w, _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)))));
+          if (stop != 0) {
+            pos_ += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+            break;
+          }
+          pos_ += 16;
+        }
+      }
+#endif
       while (pos_ < s_.size()) {
         const unsigned char b = static_cast<unsigned char>(s_[pos_]);
         if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {

@@ -150,8 +150,11 @@ constexpr std::size_t MAX_ARGS = 11;
 std::span<const CapabilityRow> proc_capabilities() { return capability_table(); }
 
 const CapabilityRow* proc_find_capability(std::string_view id) {
+  // The table never changes: the row found last on this thread is tried first.
+  thread_local const CapabilityRow* last = nullptr;
+  if (last != nullptr && same_name(last->id, id)) return last;
   for (const CapabilityRow& r : capability_table()) {
-    if (same_name(r.id, id)) return &r;
+    if (same_name(r.id, id)) return last = &r;
   }
   return nullptr;
 }
