@@ -178,18 +178,24 @@ constexpr std::string_view kTail =
     R"j("name":"Balanced three-phase power from line quantities","equation":"S = sqrt(3) V_L I_L, P = S pf, )j"
     R"j(Q = S sin(acos pf); star: V_ph = V_L/sqrt(3), I_ph = I_L; delta: V_ph = V_L, I_ph = I_L/sqrt(3)"})j";
 
+// The three SI values of the member "si" after its opening ["VL",.
+void si_values(std::string& out, const double si[3]) {
+  number(out, si[0]);
+  out += R"(],["IL",)";
+  number(out, si[1]);
+  out += R"(],["pf",)";
+  number(out, si[2]);
+  out += "]]";
+}
+
 void refused(std::string& out, std::string_view text, const double si[3]) {
   out += R"({"outcome":"INVALID_INPUT","message":")";
   out += kName;
   out += ": ";
   out += text;
   out += R"(.","value":null,"unit":null,"solved_for":"P","si":[["VL",)";
-  number(out, si[0]);
-  out += R"(],["IL",)";
-  number(out, si[1]);
-  out += R"(],["pf",)";
-  number(out, si[2]);
-  out += "]]}";
+  si_values(out, si);
+  out += '}';
 }
 
 // The response to one request; false where the request is not of the benchmark's kind.
@@ -247,12 +253,7 @@ void refused(std::string& out, std::string_view text, const double si[3]) {
     number(out, first.P);
     out += R"(,"unit":"W","solved_for":"P","si":[["VL",)";
   }
-  number(out, si[0]);
-  out += R"(],["IL",)";
-  number(out, si[1]);
-  out += R"(],["pf",)";
-  number(out, si[2]);
-  out += "]]";
+  si_values(out, si);
   if (residual <= 1e-9) {
     static constexpr std::string_view names[] = {R"(,"values":[["P",)", R"(,"W"],["Q",)", R"(,"var"],["S",)",
                                                  R"(,"VA"],["V_phase",)", R"(,"V"],["I_phase",)"};
