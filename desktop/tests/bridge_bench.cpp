@@ -43,6 +43,20 @@ const bool registered = [] {
 
 namespace {
 
+// The engine road of a request text: the request read, its inputs made into the engine's, solve
+// with the response written.
+[[gnu::noinline]] void engine_road_once(const Pack& pack, const std::string& request, std::string& response) {
+  response.clear();
+  JsonParseResult parsed = json_parse(request);
+  const Json& req = *parsed.value;
+  const std::vector<NamedInput> named = request_inputs(req.find("inputs"));
+  const Json* target = req.find("target");
+  std::optional<std::string> target_text;
+  if (target && target->is_string()) target_text = target->text();
+  solve_write(response, pack, req.find("key")->text(), named, target_text);
+  benchmark::DoNotOptimize(response.data());
+}
+
 // run_computation against the engine road of the same request (the request text read, its inputs
 // made into the engine's, solve with the response written), in adjacent pairs: per capability the
 // median of 21 pairs of each side's time per call and the median of the pairs' ratios.
@@ -53,17 +67,7 @@ void bridge_against_road(benchmark::State& state, const std::string& key) {
   const Pack& pack = record.model().pack;
   const std::string request = compute_request_text(form);
   std::string response;
-  auto road = [&] {
-    response.clear();
-    JsonParseResult parsed = json_parse(request);
-    const Json& req = *parsed.value;
-    const std::vector<NamedInput> named = request_inputs(req.find("inputs"));
-    const Json* target = req.find("target");
-    std::optional<std::string> target_text;
-    if (target && target->is_string()) target_text = target->text();
-    solve_write(response, pack, req.find("key")->text(), named, target_text);
-    benchmark::DoNotOptimize(response.data());
-  };
+  auto road = [&] { engine_road_once(pack, request, response); };
   auto bridge = [&] {
     DisplayResult r = run_computation(record, form);
     benchmark::DoNotOptimize(r);
@@ -92,13 +96,25 @@ void bridge_against_road(benchmark::State& state, const std::string& key) {
   state.counters["ratio"] = median(ratios);
 }
 
+// The engine road alone, the same way as run_computation above.
+void engine_road_worked_example(benchmark::State& state, const std::string& key) {
+  const std::string request = compute_request_text(build_input_rows(key).value());
+  const Pack& pack = builtin_model_record().model().pack;
+  std::string response;
+  for (auto _ : state) engine_road_once(pack, request, response);
+}
+
 const bool registered_pairs = [] {
   for (const IndexModel& row : model_index())
     for (const IndexTopic& topic : row.topics)
       for (const IndexCap& cap : topic.caps)
+      {
         benchmark::RegisterBenchmark(("bridge_vs_road/" + cap.key).c_str(), bridge_against_road, cap.key)
             ->Iterations(1)
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("engine_road/" + cap.key).c_str(), engine_road_worked_example, cap.key)
+            ->Unit(benchmark::kMicrosecond);
+      }
   return true;
 }();
 

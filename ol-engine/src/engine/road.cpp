@@ -121,9 +121,19 @@ const OutputSpec* find_output(const ProcedureSpec& spec, std::string_view symbol
 std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, std::vector<OutputEntry> entries) {
   std::vector<OutputRow> rows;
   rows.reserve(entries.size());
+  const OutcomeTail* tail = spec.outcome_tail.get();
   for (OutputEntry& e : entries) {
-    const OutputSpec* o = find_output(spec, e.name);
-    std::string unit = o ? kind_unit_text(pack, o->kind) : std::string();
+    std::string unit;
+    if (tail != nullptr) {
+      // The units of the declared outputs, as the loader found them for the record.
+      for (const OutcomeTail::Row& r : tail->rows)
+        if (r.symbol == e.name) {
+          unit = r.unit;
+          break;
+        }
+    } else if (const OutputSpec* o = find_output(spec, e.name)) {
+      unit = kind_unit_text(pack, o->kind);
+    }
     rows.push_back(OutputRow{std::move(e.name), std::move(e.value), std::move(unit)});
   }
   return rows;

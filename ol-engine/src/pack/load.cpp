@@ -325,7 +325,7 @@ std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec,
   tail->unit_solved_for += ",\"solved_for\":";
   json_write_escaped_str(tail->unit_solved_for, spec.primary);
   for (const OutputSpec& o : spec.outputs) {
-    OutcomeTail::Row row{o.symbol, "[", ","};
+    OutcomeTail::Row row{o.symbol, std::string(unit_of(o.kind)), "[", ","};
     json_write_escaped_str(row.head, o.symbol);
     row.head += ',';
     json_write_escaped_str(row.end, unit_of(o.kind));

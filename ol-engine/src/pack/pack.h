@@ -85,10 +85,11 @@ struct OutcomeTail {
   std::string json;
   // The members the record and the pack's kinds fix besides: ,"unit":...,"solved_for":... (the
   // unit text of the primary output's kind, the primary symbol), and for each declared output, in
-  // order, its symbol with the written start ["symbol", and end ,"unit"] of its row in "values".
+  // order, its symbol, the unit text of its kind, and the written start ["symbol", and end
+  // ,"unit"] of its row in "values".
   std::string unit_solved_for;
   struct Row {
-    std::string symbol, head, end;
+    std::string symbol, unit, head, end;
   };
   std::vector<Row> rows;
 };
