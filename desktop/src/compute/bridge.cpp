@@ -9,6 +9,7 @@
 #include "data/input_rows.h"
 #include "data/model_data.h"
 #include "decimal.h"
+#include "engine/quantity.h"
 #include "engine/solve.h"
 #include "explain/explain.h"
 #include "figures/cache.h"
@@ -17,6 +18,7 @@
 #include "py/arith.h"
 #include "py/repr.h"
 #include "text.h"
+#include "units.h"
 
 namespace {
 
@@ -101,6 +103,22 @@ Json explanation_value(const InputRow& row, std::string_view value) {
 }
 
 std::string first_string(const Json* v) { return v && v->is_string() ? v->text() : std::string(); }
+
+// A value text (trimmed) split as the engine reads a stated quantity: the number's text and the
+// text after it ("50 Hz" gives "50" and "Hz"; "11kV" gives "11" and "kV"). None when the value
+// does not begin with a number.
+struct ValueParts {
+  std::string_view number;
+  std::string_view unit;  // empty for a bare number
+};
+
+std::optional<ValueParts> value_parts(std::string_view value) {
+  const std::optional<StatedQuantity> q = quantity_from_input(InputValue(std::string(value)), "");
+  if (!q) return std::nullopt;
+  // The unit is the value's end with the blanks before it removed, so it is a suffix of it.
+  const std::string_view unit = value.substr(value.size() - q->unit.size());
+  return ValueParts{trim_unicode_white_space(value.substr(0, value.size() - unit.size())), unit};
+}
 
 struct Triple {
   std::string name;
@@ -193,23 +211,52 @@ struct RequestParts {
   bool utf8 = true;
 };
 
-// Whether a row is sent in the request (not the target row, a value that is not blank), with its
-// trimmed value and its unit part.
-bool sent_row(const CapForm& form, const InputRow& row, std::string_view& value, std::string_view& unit) {
+// A row as the request sends it: its input text, and the value and unit the explanation shows.
+struct SentRow {
+  std::string text;
+  std::string_view shown_value, shown_unit;
+};
+
+// Whether a row is sent in the request (not the target row, a value that is not blank), with what
+// it sends and shows. The unit box completes a bare number. A value that carries a unit of its own
+// ("50 Hz"), or that is no number at all, is sent as typed, so that no message shows a unit twice;
+// the explanation shows such a value's number in its own unit. Where the value's unit and the unit
+// box's are both read but are of different kinds, `refusal` (when given and still empty) receives
+// the message that refuses the row, naming both.
+bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::optional<std::string>* refusal) {
   if (form.target && row.symbol == *form.target) return false;
-  value = trim_unicode_white_space(row.value);
+  const std::string_view value = trim_unicode_white_space(row.value);
   if (value.empty()) return false;
   const bool has_unit = !row.si_unit.empty() && row.si_unit != "1";
-  unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
+  const std::string_view unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
+  sent.shown_value = value, sent.shown_unit = unit;
+  bool as_typed = unit.empty();
+  if (!as_typed) {
+    const std::optional<ValueParts> parts = value_parts(value);
+    as_typed = !parts || !parts->unit.empty();
+    const UnitParseResult own = parts && !parts->unit.empty() ? units_parse(parts->unit) : UnitParseResult{};
+    if (own.ok()) {
+      sent.shown_value = parts->number, sent.shown_unit = parts->unit;
+      const UnitParseResult box = units_parse(unit);
+      if (refusal && !*refusal && box.ok() && box.dim->exponents != own.dim->exponents)
+        *refusal = row.symbol + ": the value " + std::string(value) + " is in " + std::string(parts->unit) +
+                   ", which is not a unit of the same kind as " + std::string(unit) + " in the unit box.";
+    }
+  }
+  sent.text.assign(value);
+  if (!as_typed) {
+    sent.text += ' ';
+    sent.text += unit;
+  }
   return true;
 }
 
 // One member of the explanation context's "inputs": {"value": V, "unit": U}.
-Json explanation_entry(const InputRow& row, std::string_view value, std::string_view unit) {
+Json explanation_entry(const InputRow& row, const SentRow& sent) {
   Json entry = Json::object();
   entry.members().reserve(2);
-  entry.add("value", explanation_value(row, value));
-  entry.add("unit", Json::string(std::string(unit)));
+  entry.add("value", explanation_value(row, sent.shown_value));
+  entry.add("unit", Json::string(std::string(sent.shown_unit)));
   return entry;
 }
 
@@ -217,9 +264,9 @@ Json explanation_entry(const InputRow& row, std::string_view value, std::string_
 Json explanation_inputs(const CapForm& form) {
   Json inputs = Json::object();
   inputs.members().reserve(form.rows.size());
-  std::string_view value, unit;
+  SentRow sent;
   for (const InputRow& row : form.rows)
-    if (sent_row(form, row, value, unit)) inputs.add(row.symbol, explanation_entry(row, value, unit));
+    if (sent_row(form, row, sent, nullptr)) inputs.add(row.symbol, explanation_entry(row, sent));
   return inputs;
 }
 
@@ -229,13 +276,13 @@ class LazyExplanationInputs {
   explicit LazyExplanationInputs(const CapForm& form) : form_(form) { made_.reserve(form.rows.size()); }
 
   std::optional<ExplainEntry> find(std::string_view symbol) {
-    std::string_view value, unit;
+    SentRow sent;
     for (const InputRow& row : form_.rows) {
-      if (row.symbol != symbol || !sent_row(form_, row, value, unit)) continue;
+      if (row.symbol != symbol || !sent_row(form_, row, sent, nullptr)) continue;
       for (const auto& [name, v] : made_)
-        if (name == symbol) return ExplainEntry{true, &v, unit};
-      made_.emplace_back(row.symbol, explanation_value(row, value));
-      return ExplainEntry{true, &made_.back().second, unit};
+        if (name == symbol) return ExplainEntry{true, &v, sent.shown_unit};
+      made_.emplace_back(row.symbol, explanation_value(row, sent.shown_value));
+      return ExplainEntry{true, &made_.back().second, sent.shown_unit};
     }
     return std::nullopt;
   }
@@ -245,7 +292,8 @@ class LazyExplanationInputs {
   std::vector<std::pair<std::string_view, Json>> made_;  // room for every row: never moves
 };
 
-std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts) {
+std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts,
+                          std::optional<std::string>* refusal) {
   std::string out;
   std::size_t room = 40 + form.key.size() + (form.target ? form.target->size() : 0);
   for (const InputRow& row : form.rows) room += 8 + row.symbol.size() + row.value.size() + row.unit.size();
@@ -265,19 +313,15 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     *explain_inputs = Json::object();
     explain_inputs->members().reserve(form.rows.size());
   }
-  std::string_view value, unit;
+  if (refusal) refusal->reset();
+  SentRow sent;
   for (const InputRow& row : form.rows) {
-    if (!sent_row(form, row, value, unit)) continue;
-    std::string text(value);
-    if (!unit.empty()) {
-      text += ' ';
-      text += unit;
-    }
-    inputs.entry_str(row.symbol, text);
-    if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, value, unit));
+    if (!sent_row(form, row, sent, refusal)) continue;
+    inputs.entry_str(row.symbol, sent.text);
+    if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, sent));
     if (parts) {
-      parts->utf8 = parts->utf8 && valid_utf8(row.symbol) && valid_utf8(text);
-      parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(text))});
+      parts->utf8 = parts->utf8 && valid_utf8(row.symbol) && valid_utf8(sent.text);
+      parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
     }
   }
   inputs.end();
@@ -294,8 +338,8 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
 
 }  // namespace
 
-std::string compute_request_text(const CapForm& form, Json* explain_inputs) {
-  return write_request(form, explain_inputs, nullptr);
+std::string compute_request_text(const CapForm& form, Json* explain_inputs, std::optional<std::string>* refusal) {
+  return write_request(form, explain_inputs, nullptr, refusal);
 }
 
 namespace {
@@ -408,10 +452,21 @@ namespace {
 
 DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
   RequestParts parts;
-  std::string request_text = write_request(form, nullptr, &parts);
+  std::optional<std::string> refusal;
+  std::string request_text = write_request(form, nullptr, &parts, &refusal);
   const auto start = std::chrono::steady_clock::now();
 
   std::string response;
+  if (refusal) {
+    // A row whose value and unit box name units of different kinds: refused before the engine.
+    drop_last_result(last_result_slot());
+    write_solve_outcome(response, make_outcome("INVALID_INPUT", *refusal));
+    const double elapsed = milliseconds_since(start);
+    DisplayResult r = display_from_response(response, form, doc, Json::object());
+    r.elapsed_ms = elapsed;
+    r.request_text = std::move(request_text);
+    return r;
+  }
   if (parts.utf8 && !through_text) {
     // The request text reads back as the values it was written from: the key, these inputs (each
     // a JSON string, so a Text input) and the target; the figure cache key is the compact form of
