@@ -112,7 +112,24 @@ struct ValueParts {
   std::string_view unit;  // empty for a bare number
 };
 
+// An optional sign, digits, and optionally a point between digits, at most 15 characters: a bare
+// number that always reads (the usual value of a row), split without reading it.
+bool plain_decimal(std::string_view s) {
+  if (s.empty() || s.size() > 15) return false;
+  std::size_t i = s[0] == '-' || s[0] == '+' ? 1 : 0;
+  const std::size_t first = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  if (i == first) return false;
+  if (i < s.size() && s[i] == '.') {
+    const std::size_t fraction = ++i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    if (i == fraction) return false;
+  }
+  return i == s.size();
+}
+
 std::optional<ValueParts> value_parts(std::string_view value) {
+  if (plain_decimal(value)) return ValueParts{value, std::string_view()};
   const std::optional<StatedQuantity> q = quantity_from_input(InputValue(std::string(value)), "");
   if (!q) return std::nullopt;
   // The unit is the value's end with the blanks before it removed, so it is a suffix of it.
