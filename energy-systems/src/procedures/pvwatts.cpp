@@ -6,7 +6,7 @@
 
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
-#include "procedures/solar_position.h"
+#include "procedures/solar.h"
 #include "py/format.h"
 #include "py/methods.h"
 #include "py/runtime.h"
