@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
+#include "app/app.h"
 #include "app/worker.h"
 #include "lib/model.h"
+#include "procedures/lane.h"
 #include "thread.h"
+#include "ui_fixture.h"
 
 namespace {
 
@@ -76,6 +83,124 @@ TEST(ComputeThread, AClosedChannelLosesTheMessageQuietly) {
   }  // the receiving end is gone
   compute_thread_main(job_for(builtin_model_record(), "energy_synchronous_speed", sender, &redraws));
   EXPECT_EQ(redraws, 1);
+}
+
+// The lines and loads of a chain network that the steps over values (the lane switched off) take
+// about a second to solve.
+std::pair<std::string, std::string> slow_load_flow() {
+  std::string lines, loads;
+  for (int k = 1; k < 120; ++k) {
+    lines += std::to_string(k) + " " + std::to_string(k + 1) + " 0.002 0.01 0; ";
+    loads += std::to_string(k + 1) + " 0.001 0.0005; ";
+  }
+  return {lines, loads};
+}
+
+// A job whose stop is requested before it starts: it computes nothing that leaves the thread, sends
+// no message and asks for no redraw. A stop requested after the message was sent changes nothing.
+TEST(ComputeThread, AStoppedJobLeavesNoTrace) {
+  auto [sender, receiver] = channel_new<WorkerMessage>();
+  int redraws = 0;
+  auto stop = std::make_shared<OpBudgetStop>();
+  stop->request();
+  ComputeJob job = job_for(builtin_model_record(), "energy_three_phase_power", sender, &redraws);
+  job.stop = stop;
+  compute_thread_main(std::move(job));
+  EXPECT_FALSE(receiver.try_recv());
+  EXPECT_EQ(redraws, 0);
+
+  RerenderJob rerender{sender, {RenderedFigure{"s", "t", "c", "<svg/>", nullptr}}, [&] { ++redraws; }, 41, true, stop};
+  rerender_figures_thread(std::move(rerender));
+  EXPECT_FALSE(receiver.try_recv());
+  EXPECT_EQ(redraws, 0);
+}
+
+// The capability view's own road, with real threads: a second computation started while the first
+// is still running stops the first within 100 ms, and only the second's result is ever sent.
+TEST(ComputeThread, ASecondComputationStopsTheFirst) {
+  const auto [lines, loads] = slow_load_flow();
+  const bool lane = lane_enabled();
+  lane_set_enabled(false);
+
+  // When each started thread ended, in the order the threads were started.
+  std::mutex m;
+  std::condition_variable ended_cv;
+  std::vector<std::optional<std::chrono::steady_clock::time_point>> ended;
+  App app(false);
+  app.request_redraw = [] {};
+  app.start_thread = [&](std::function<void()> body) {
+    std::size_t index = 0;
+    {
+      const std::lock_guard<std::mutex> held(m);
+      index = ended.size();
+      ended.emplace_back();
+    }
+    return thread_spawn_detached([&, index, body = std::move(body)] {
+      body();
+      const std::lock_guard<std::mutex> held(m);
+      ended.at(index) = std::chrono::steady_clock::now();
+      ended_cv.notify_all();
+    });
+  };
+  open_capability(app, "energy_systems", "energy_newton_load_flow", false);
+  CapabilityState& s = *app.view.cap();
+  for (InputRow& row : s.form.rows) {
+    if (row.symbol == "lines") row.value = lines;
+    if (row.symbol == "loads") row.value = loads;
+  }
+  start_compute(app);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (InputRow& row : s.form.rows) {
+    if (row.symbol == "lines") row.value = "1 2 0.0 0.5 0.0";
+    if (row.symbol == "loads") row.value = "2 0.0 0.0";
+  }
+  const auto second = std::chrono::steady_clock::now();
+  start_compute(app);
+  {
+    std::unique_lock<std::mutex> held(m);
+    ASSERT_TRUE(ended_cv.wait_for(held, std::chrono::seconds(30), [&] { return ended.size() == 2 && ended[0] && ended[1]; }));
+  }
+  lane_set_enabled(lane);
+  EXPECT_LT(*ended[0] - second, std::chrono::milliseconds(100));
+  std::vector<std::uint64_t> seqs;
+  while (std::optional<WorkerMessage> msg = app.receiver.try_recv()) seqs.push_back(std::get<Computed>(*msg).seq);
+  EXPECT_EQ(seqs, std::vector<std::uint64_t>{2});
+}
+
+// Leaving the capability view ends its computation the same way, and nothing is sent.
+TEST(ComputeThread, LeavingTheViewStopsItsComputation) {
+  const auto [lines, loads] = slow_load_flow();
+  const bool lane = lane_enabled();
+  lane_set_enabled(false);
+  std::mutex m;
+  std::condition_variable ended_cv;
+  std::optional<std::chrono::steady_clock::time_point> ended;
+  App app(false);
+  app.request_redraw = [] {};
+  app.start_thread = [&](std::function<void()> body) {
+    return thread_spawn_detached([&, body = std::move(body)] {
+      body();
+      const std::lock_guard<std::mutex> held(m);
+      ended = std::chrono::steady_clock::now();
+      ended_cv.notify_all();
+    });
+  };
+  open_capability(app, "energy_systems", "energy_newton_load_flow", false);
+  for (InputRow& row : app.view.cap()->form.rows) {
+    if (row.symbol == "lines") row.value = lines;
+    if (row.symbol == "loads") row.value = loads;
+  }
+  start_compute(app);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto left = std::chrono::steady_clock::now();
+  app.view = View::home();
+  {
+    std::unique_lock<std::mutex> held(m);
+    ASSERT_TRUE(ended_cv.wait_for(held, std::chrono::seconds(30), [&] { return ended.has_value(); }));
+  }
+  lane_set_enabled(lane);
+  EXPECT_LT(*ended - left, std::chrono::milliseconds(100));
+  EXPECT_FALSE(app.receiver.try_recv());
 }
 
 }  // namespace
