@@ -86,12 +86,12 @@ TEST(ComputeThread, AClosedChannelLosesTheMessageQuietly) {
 }
 
 // The lines and loads of a chain network that the steps over values (the lane switched off) take
-// about a second to solve.
+// about half a second to refuse: tiny impedances, so that all 40 Newton passes run.
 std::pair<std::string, std::string> slow_load_flow() {
   std::string lines, loads;
-  for (int k = 1; k < 120; ++k) {
-    lines += std::to_string(k) + " " + std::to_string(k + 1) + " 0.002 0.01 0; ";
-    loads += std::to_string(k + 1) + " 0.001 0.0005; ";
+  for (int k = 1; k < 50; ++k) {
+    lines += std::to_string(k) + " " + std::to_string(k + 1) + " 0.00001 0.0001 0; ";
+    loads += std::to_string(k + 1) + " 0.3 0.1; ";
   }
   return {lines, loads};
 }

@@ -47,13 +47,14 @@ std::string plain_text(const InputValue& v) {
   return {};
 }
 
+// The list text of a row in a message (cut as a whole like any quoted value).
 std::string list_text(const std::vector<InputValue>& row) {
   std::string out = "[";
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) out += ", ";
     out += input_value_text(row[i]);
   }
-  return out + "]";
+  return text_for_message(out + "]", false);
 }
 
 CoerceResult refuse(std::string message) { return CoerceResult{std::nullopt, std::move(message)}; }
@@ -119,6 +120,15 @@ std::optional<std::vector<InputValue>> json_items(const InputValue& v) {
   return out;
 }
 
+// The number of items of a JSON value (json_items), found without making them.
+std::optional<std::size_t> json_item_count(const InputValue& v) {
+  if (input_kind(v) != InputKind::Json) return std::nullopt;
+  const Json& j = std::get<Json>(v);
+  if (j.is_array()) return j.items().size();
+  if (j.is_object()) return j.members().size();
+  return std::nullopt;
+}
+
 // The characters of a text, each as a text item (Python's list of a string).
 std::vector<InputValue> char_items(std::string_view s) {
   std::vector<InputValue> out;
@@ -162,14 +172,14 @@ std::optional<std::string> check_count(const InputSpec& spec, std::size_t n) {
 }
 
 // Splits a vector text: one pair of surrounding brackets removed, pieces between ",", ";" and
-// white space, empty pieces dropped.
-std::vector<InputValue> split_vector_text(std::string_view text) {
+// white space, empty pieces dropped. The pieces are views into the text.
+std::vector<std::string_view> split_vector_text(std::string_view text) {
   std::string_view s = py_strip(text);
   if (s.size() > 1 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
-  std::vector<InputValue> out;
+  std::vector<std::string_view> out;
   std::size_t i = 0, start = 0;
   auto flush = [&](std::size_t end) {
-    if (end > start) out.push_back(InputValue(std::in_place_index<1>, std::string(s.substr(start, end - start))));
+    if (end > start) out.push_back(s.substr(start, end - start));
   };
   while (i < s.size()) {
     std::size_t at = i;
@@ -180,6 +190,14 @@ std::vector<InputValue> split_vector_text(std::string_view text) {
     }
   }
   flush(s.size());
+  return out;
+}
+
+// The pieces as text items.
+std::vector<InputValue> text_items(const std::vector<std::string_view>& pieces) {
+  std::vector<InputValue> out;
+  out.reserve(pieces.size());
+  for (std::string_view p : pieces) out.push_back(InputValue(std::in_place_index<1>, std::string(p)));
   return out;
 }
 
@@ -308,25 +326,34 @@ std::optional<std::vector<std::string_view>> space_edge(std::string_view piece) 
   return std::nullopt;
 }
 
+// The number of edges is checked before any edge is read.
 CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
   std::vector<std::vector<InputValue>> rows;
   if (input_kind(raw) == InputKind::Text) {
     std::string_view s = py_strip(std::get<std::string>(raw));
+    std::vector<std::string_view> pieces;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= s.size(); ++i) {
       if (i < s.size() && s[i] != ';' && s[i] != ',') continue;
       std::string_view piece = s.substr(start, i - start);
       start = i + 1;
-      if (blank(piece)) continue;
+      if (!blank(piece)) pieces.push_back(piece);
+    }
+    if (auto m = check_count(spec, pieces.size())) return refuse(std::move(*m));
+    for (std::string_view piece : pieces) {
       auto groups = dash_edge(piece);
       if (!groups) groups = space_edge(piece);
       if (!groups)
-        return refuse(spec.symbol + ": cannot read the edge " + str_repr(py_strip(piece)) + "; write 'A-B 4' or 'A B 4'");
+        return refuse(spec.symbol + ": cannot read the edge " + text_for_message(py_strip(piece), true) +
+                      "; write 'A-B 4' or 'A B 4'");
       std::vector<InputValue> row;
       for (std::string_view g : *groups) row.push_back(InputValue(std::in_place_index<1>, std::string(g)));
       rows.push_back(std::move(row));
     }
   } else {
+    const std::optional<std::size_t> count = json_item_count(raw);
+    if (!count) return refuse_shape();
+    if (auto m = check_count(spec, *count)) return refuse(std::move(*m));
     auto items = json_rows(raw);
     if (!items) return refuse_shape();
     rows = std::move(*items);
@@ -349,18 +376,22 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
     edges.push_back(std::move(e));
   }
   if (weighted != 0 && weighted != edges.size()) return refuse(spec.symbol + ": give a weight for every edge or for none");
-  if (auto m = check_count(spec, edges.size())) return refuse(std::move(*m));
   return CoerceResult{proc_arg_edges(std::move(edges)), std::nullopt};
 }
 
+// The number of elements is checked before any element is read, so a long list beyond the bound
+// is refused at the cost of splitting it.
 CoerceResult coerce_vector(const InputSpec& spec, const InputValue& raw) {
   std::vector<InputValue> items;
   if (input_kind(raw) == InputKind::Text) {
-    items = split_vector_text(std::get<std::string>(raw));
+    const std::vector<std::string_view> pieces = split_vector_text(std::get<std::string>(raw));
+    if (auto m = check_count(spec, pieces.size())) return refuse(std::move(*m));
+    items = text_items(pieces);
   } else {
-    auto j = json_items(raw);
-    if (!j) return refuse_shape();
-    items = std::move(*j);
+    const std::optional<std::size_t> count = json_item_count(raw);
+    if (!count) return refuse_shape();
+    if (auto m = check_count(spec, *count)) return refuse(std::move(*m));
+    items = std::move(*json_items(raw));
   }
   std::vector<double> out;
   out.reserve(items.size());
@@ -369,10 +400,11 @@ CoerceResult coerce_vector(const InputSpec& spec, const InputValue& raw) {
     if (n.message) return refuse(std::move(*n.message));
     out.push_back(n.value);
   }
-  if (auto m = check_count(spec, out.size())) return refuse(std::move(*m));
   return CoerceResult{proc_arg_vector(std::move(out)), std::nullopt};
 }
 
+// A matrix's rows are counted against `min_length` and `max_length` (the bound a capability
+// puts on the size of its problem) before any row is split or read.
 CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
   std::vector<std::vector<InputValue>> rows;
   if (input_kind(raw) == InputKind::Text) {
@@ -388,12 +420,17 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
         start = i + 1;
       }
     }
-    for (std::string_view t : texts)
-      if (!blank(t)) rows.push_back(split_vector_text(t));
+    std::erase_if(texts, blank);
+    if (auto m = check_count(spec, texts.size())) return refuse(std::move(*m));
+    rows.reserve(texts.size());
+    for (std::string_view t : texts) rows.push_back(text_items(split_vector_text(t)));
   } else {
-    auto items = json_rows(raw);
-    if (!items) return refuse_shape();
-    rows = std::move(*items);
+    const std::optional<std::size_t> count = json_item_count(raw);
+    if (!count) return refuse_shape();
+    if (auto m = check_count(spec, *count)) return refuse(std::move(*m));
+    auto read = json_rows(raw);
+    if (!read) return refuse_shape();
+    rows = std::move(*read);
   }
   std::vector<std::vector<double>> out;
   out.reserve(rows.size());
@@ -475,7 +512,7 @@ CoerceResult coerce_text(const InputSpec& spec, const InputValue& raw) {
   }
   if (input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_string())
     return CoerceResult{proc_arg_text(std::get<Json>(raw).text()), std::nullopt};
-  return refuse(spec.symbol + ": expected text, got " + plain_text(raw));
+  return refuse(spec.symbol + ": expected text, got " + text_for_message(plain_text(raw), false));
 }
 
 CoerceResult coerce_boolean(const InputSpec& spec, const InputValue& raw) {
@@ -534,8 +571,8 @@ std::string json_value_text(const Json& v) {
 }
 
 std::string input_value_text(const InputValue& v) {
-  if (input_kind(v) == InputKind::Text) return str_repr(std::get<std::string>(v));
-  return plain_text(v);
+  if (input_kind(v) == InputKind::Text) return text_for_message(std::get<std::string>(v), true);
+  return text_for_message(plain_text(v), false);
 }
 
 CoerceResult coerce_input(const InputSpec& spec, const InputValue& raw) {
