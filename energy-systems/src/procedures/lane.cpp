@@ -23,3 +23,8 @@ void lane_budget_charge(std::uint64_t n) {
   OpBudget& budget = op_budget();
   budget.counter = UINT64_MAX - budget.counter < n ? UINT64_MAX : budget.counter + n;
 }
+
+void lane_budget_refund(std::uint64_t n) {
+  OpBudget& budget = op_budget();
+  budget.counter = budget.counter < n ? 0 : budget.counter - n;
+}

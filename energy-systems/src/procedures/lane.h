@@ -25,3 +25,6 @@ void lane_set_enabled(bool on);
 bool lane_budget_allows(std::uint64_t n);
 // Adds n operations to the thread's counter (saturating).
 void lane_budget_charge(std::uint64_t n);
+// Takes back n operations this thread's lane charged: a kernel that hands its call back to the
+// steps over values gives back what it charged, and those steps count the operations afresh.
+void lane_budget_refund(std::uint64_t n);

@@ -18,10 +18,16 @@
 //
 // The expression layer bounds its numbers (BIGINT_MAX_BITS) but not the size of an expression:
 // its callers keep expressions small, as the built-in procedures do. A program therefore stops
-// once the expression's printed text passes 2000 characters, before a step could multiply it out.
+// once the expression's printed text passes 2000 characters, or once multiplying it out could take
+// more than 5000 products of terms (a power of a sum of four terms to the seventh, say), before a
+// step (expand, integrate, Poly) does so.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gmpxx.h>
 
 #include "expr_checks.h"
 #include "fuzz.h"
@@ -35,6 +41,41 @@ namespace {
 
 constexpr std::size_t kMostSteps = 12;
 constexpr std::size_t kMostPrintedChars = 2000;
+constexpr std::uint64_t kMostTermProducts = 5000;
+
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  return b != 0 && a > (kMostTermProducts + 1) / b ? kMostTermProducts + 1 : a * b;
+}
+
+// How many products of terms multiplying the expression out would take, as a sum of terms
+// multiplied by another and raised to integer powers term by term; more than kMostTermProducts
+// counts as kMostTermProducts + 1.
+std::uint64_t term_products(const Expr& e) {
+  switch (e.kind()) {
+    case ExprKind::Add: {
+      std::uint64_t n = 0;
+      for (const Expr& t : e.items()) n = std::min(n + term_products(t), kMostTermProducts + 1);
+      return n;
+    }
+    case ExprKind::Mul: {
+      std::uint64_t n = 1;
+      for (const Expr& f : e.items()) n = saturating_mul(n, term_products(f));
+      return n;
+    }
+    case ExprKind::Pow: {
+      const std::uint64_t base = term_products(e.base());
+      if (!e.exponent().is(ExprKind::Number) || e.exponent().number().get_den() != 1) return base;
+      const mpz_class& k = e.exponent().number().get_num();
+      if (base <= 1) return base;
+      if (abs(k) > 64) return kMostTermProducts + 1;
+      std::uint64_t n = 1;
+      for (long i = 0; i < std::abs(k.get_si()); ++i) n = saturating_mul(n, base);
+      return n;
+    }
+    case ExprKind::Func: return term_products(e.arg());
+    default: return 1;
+  }
+}
 
 const char* const kVariables[] = {"x", "y", "z", "t"};
 
@@ -59,7 +100,9 @@ std::vector<std::string> run(const Value& start, const Value& operand, std::stri
   Value acc = start;
   std::size_t steps = 0;
   for (std::size_t k = 0; k < program.size() && steps < kMostSteps; ++k, ++steps) {
-    if (acc.is(ValueKind::Expr) && expr_to_text(value_expr(acc)).size() > kMostPrintedChars) break;
+    if (acc.is(ValueKind::Expr) && (expr_to_text(value_expr(acc)).size() > kMostPrintedChars ||
+                                    term_products(value_expr(acc)) > kMostTermProducts))
+      break;
     const char op = program[k];
     const char arg = k + 1 < program.size() ? program[k + 1] : 'x';
     const Value var = value_new_str(kVariables[static_cast<unsigned char>(arg) % 4]);
