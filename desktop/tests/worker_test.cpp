@@ -115,53 +115,68 @@ TEST(ComputeThread, AStoppedJobLeavesNoTrace) {
   EXPECT_EQ(redraws, 0);
 }
 
+// Starts the App's worker threads for real and notes when each ended, in the order they started.
+struct ThreadEnds {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::optional<std::chrono::steady_clock::time_point>> ended;
+
+  ThreadStarter starter() {
+    return [this](std::function<void()> body) {
+      std::size_t index = 0;
+      {
+        const std::lock_guard<std::mutex> held(m);
+        index = ended.size();
+        ended.emplace_back();
+      }
+      return thread_spawn_detached([this, index, body = std::move(body)] {
+        body();
+        const std::lock_guard<std::mutex> held(m);
+        ended.at(index) = std::chrono::steady_clock::now();
+        cv.notify_all();
+      });
+    };
+  }
+  // When the first `count` threads ended; false when they have not within 30 seconds.
+  bool wait(std::size_t count) {
+    std::unique_lock<std::mutex> held(m);
+    return cv.wait_for(held, std::chrono::seconds(30), [&] {
+      if (ended.size() < count) return false;
+      for (std::size_t k = 0; k < count; ++k)
+        if (!ended[k]) return false;
+      return true;
+    });
+  }
+};
+
+void set_network(CapabilityState& s, const std::string& lines, const std::string& loads) {
+  for (InputRow& row : s.form.rows) {
+    if (row.symbol == "lines") row.value = lines;
+    if (row.symbol == "loads") row.value = loads;
+  }
+}
+
 // The capability view's own road, with real threads: a second computation started while the first
 // is still running stops the first within 100 ms, and only the second's result is ever sent.
 TEST(ComputeThread, ASecondComputationStopsTheFirst) {
   const auto [lines, loads] = slow_load_flow();
   const bool lane = lane_enabled();
   lane_set_enabled(false);
-
-  // When each started thread ended, in the order the threads were started.
-  std::mutex m;
-  std::condition_variable ended_cv;
-  std::vector<std::optional<std::chrono::steady_clock::time_point>> ended;
+  ThreadEnds threads;
   App app(false);
   app.request_redraw = [] {};
-  app.start_thread = [&](std::function<void()> body) {
-    std::size_t index = 0;
-    {
-      const std::lock_guard<std::mutex> held(m);
-      index = ended.size();
-      ended.emplace_back();
-    }
-    return thread_spawn_detached([&, index, body = std::move(body)] {
-      body();
-      const std::lock_guard<std::mutex> held(m);
-      ended.at(index) = std::chrono::steady_clock::now();
-      ended_cv.notify_all();
-    });
-  };
+  app.start_thread = threads.starter();
   open_capability(app, "energy_systems", "energy_newton_load_flow", false);
   CapabilityState& s = *app.view.cap();
-  for (InputRow& row : s.form.rows) {
-    if (row.symbol == "lines") row.value = lines;
-    if (row.symbol == "loads") row.value = loads;
-  }
+  set_network(s, lines, loads);
   start_compute(app);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  for (InputRow& row : s.form.rows) {
-    if (row.symbol == "lines") row.value = "1 2 0.0 0.5 0.0";
-    if (row.symbol == "loads") row.value = "2 0.0 0.0";
-  }
+  set_network(s, "1 2 0.0 0.5 0.0", "2 0.0 0.0");
   const auto second = std::chrono::steady_clock::now();
   start_compute(app);
-  {
-    std::unique_lock<std::mutex> held(m);
-    ASSERT_TRUE(ended_cv.wait_for(held, std::chrono::seconds(30), [&] { return ended.size() == 2 && ended[0] && ended[1]; }));
-  }
+  ASSERT_TRUE(threads.wait(2));
   lane_set_enabled(lane);
-  EXPECT_LT(*ended[0] - second, std::chrono::milliseconds(100));
+  EXPECT_LT(*threads.ended[0] - second, std::chrono::milliseconds(100));
   std::vector<std::uint64_t> seqs;
   while (std::optional<WorkerMessage> msg = app.receiver.try_recv()) seqs.push_back(std::get<Computed>(*msg).seq);
   EXPECT_EQ(seqs, std::vector<std::uint64_t>{2});
@@ -172,34 +187,19 @@ TEST(ComputeThread, LeavingTheViewStopsItsComputation) {
   const auto [lines, loads] = slow_load_flow();
   const bool lane = lane_enabled();
   lane_set_enabled(false);
-  std::mutex m;
-  std::condition_variable ended_cv;
-  std::optional<std::chrono::steady_clock::time_point> ended;
+  ThreadEnds threads;
   App app(false);
   app.request_redraw = [] {};
-  app.start_thread = [&](std::function<void()> body) {
-    return thread_spawn_detached([&, body = std::move(body)] {
-      body();
-      const std::lock_guard<std::mutex> held(m);
-      ended = std::chrono::steady_clock::now();
-      ended_cv.notify_all();
-    });
-  };
+  app.start_thread = threads.starter();
   open_capability(app, "energy_systems", "energy_newton_load_flow", false);
-  for (InputRow& row : app.view.cap()->form.rows) {
-    if (row.symbol == "lines") row.value = lines;
-    if (row.symbol == "loads") row.value = loads;
-  }
+  set_network(*app.view.cap(), lines, loads);
   start_compute(app);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto left = std::chrono::steady_clock::now();
   app.view = View::home();
-  {
-    std::unique_lock<std::mutex> held(m);
-    ASSERT_TRUE(ended_cv.wait_for(held, std::chrono::seconds(30), [&] { return ended.has_value(); }));
-  }
+  ASSERT_TRUE(threads.wait(1));
   lane_set_enabled(lane);
-  EXPECT_LT(*ended - left, std::chrono::milliseconds(100));
+  EXPECT_LT(*threads.ended[0] - left, std::chrono::milliseconds(100));
   EXPECT_FALSE(app.receiver.try_recv());
 }
 

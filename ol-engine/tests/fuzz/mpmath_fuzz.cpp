@@ -9,7 +9,10 @@
 // runtime's operators, "H" a callable that always fails. A keyword is "name=typed".
 //
 // The fuzzed precision stays within 1 to 2048 bits: at the setters' limit of 4194304 bits every
-// multi-precision kernel is slow by nature, which says nothing about the dispatcher.
+// multi-precision kernel is slow by nature, which says nothing about the dispatcher. For the same
+// reason the orders of taylor and diff stay at most 1000: a series of the highest order allowed
+// (10000) costs 10^8 products per kernel, seconds under the sanitizers; the tests call it at the
+// bound itself.
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -27,6 +30,7 @@
 namespace {
 
 constexpr std::uint64_t kMostBits = 2048;
+constexpr double kMostOrder = 1000;
 
 const char* const kNames[] = {
     "ln",     "re",      "im",      "e1",       "mpf",      "mpc",      "log",     "exp",      "sin",       "cos",
@@ -87,6 +91,20 @@ void check_answer(std::string_view name, const PyResult& r) {
 }
 
 std::string seed(std::vector<std::string> fields) { return fuzz_join(fields); }
+
+// Whether an order argument of taylor or diff (a number, or a list or tuple of them) asks for more
+// than kMostOrder.
+bool high_order(const Value& v) {
+  std::vector<Value> items;
+  if (v.is(ValueKind::List)) items = v.list().items;
+  else if (v.is(ValueKind::Tuple)) items = v.tuple().items;
+  else items = {v};
+  for (const Value& item : items) {
+    PyRes<double> x = value_to_f64(item);
+    if (x.ok() && !(x.value() <= kMostOrder)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -152,7 +170,7 @@ OL_FUZZ_TARGET(input) {
   if (!f[1].empty()) {
     std::uint64_t b = 0;
     const auto r = std::from_chars(f[1].data(), f[1].data() + f[1].size(), b);
-    if (r.ec != std::errc() || b < 1 || b > kMostBits) return;
+    if (r.ec != std::errc() || r.ptr != f[1].data() + f[1].size() || b < 1 || b > kMostBits) return;
     bits = b;
   }
   Functions fns;
@@ -173,6 +191,12 @@ OL_FUZZ_TARGET(input) {
     const std::size_t eq = kw.find('=');
     if (eq == std::string_view::npos) continue;
     kwargs.emplace_back(std::string(kw.substr(0, eq)), argument(kw.substr(eq + 1), fns));
+  }
+
+  if (name == "taylor" || name == "diff") {
+    if (args.size() >= 3 && high_order(args[2])) return;
+    for (const auto& [key, v] : kwargs)
+      if (key == "n" && high_order(v)) return;
   }
 
   working_precision() = bits;
