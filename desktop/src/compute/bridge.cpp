@@ -6,6 +6,7 @@
 #include "data/input_rows.h"
 #include "data/model_data.h"
 #include "decimal.h"
+#include "engine/quantity.h"
 #include "engine/solve.h"
 #include "explain/explain.h"
 #include "figures/cache.h"
@@ -14,6 +15,7 @@
 #include "py/arith.h"
 #include "py/repr.h"
 #include "text.h"
+#include "units.h"
 
 namespace {
 
@@ -59,6 +61,22 @@ Json explanation_value(const InputRow& row, std::string_view value) {
 }
 
 std::string first_string(const Json* v) { return v && v->is_string() ? v->text() : std::string(); }
+
+// A value text (trimmed) split as the engine reads a stated quantity: the number's text and the
+// text after it ("50 Hz" gives "50" and "Hz"; "11kV" gives "11" and "kV"). None when the value
+// does not begin with a number.
+struct ValueParts {
+  std::string_view number;
+  std::string_view unit;  // empty for a bare number
+};
+
+std::optional<ValueParts> value_parts(std::string_view value) {
+  const std::optional<StatedQuantity> q = quantity_from_input(InputValue(std::string(value)), "");
+  if (!q) return std::nullopt;
+  // The unit is the value's end with the blanks before it removed, so it is a suffix of it.
+  const std::string_view unit = value.substr(value.size() - q->unit.size());
+  return ValueParts{trim_unicode_white_space(value.substr(0, value.size() - unit.size())), unit};
+}
 
 struct Triple {
   std::string name;
@@ -132,20 +150,39 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-std::string compute_request_text(const CapForm& form, Json* explain_inputs) {
+std::string compute_request_text(const CapForm& form, Json* explain_inputs, std::optional<std::string>* refusal) {
   std::string out;
   JsonObjectWriter w(out);
   w.entry_str("key", form.key);
   w.key("inputs");
   JsonObjectWriter inputs(out);
   if (explain_inputs) *explain_inputs = Json::object();
+  if (refusal) refusal->reset();
   for (const InputRow& row : form.rows) {
     if (form.target && row.symbol == *form.target) continue;
     const std::string_view value = trim_unicode_white_space(row.value);
     if (value.empty()) continue;
     const bool has_unit = !row.si_unit.empty() && row.si_unit != "1";
     const std::string_view unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
-    if (unit.empty()) {
+    // The unit box completes a bare number. A value that carries a unit of its own ("50 Hz"), or
+    // that is no number at all, is sent as typed, so that no message shows a unit twice; the
+    // explanation shows such a value's number in its own unit. Where the value's unit and the
+    // unit box's are both read but are of different kinds, the row is refused naming both.
+    std::string_view shown_value = value, shown_unit = unit;
+    bool as_typed = unit.empty();
+    if (!as_typed) {
+      const std::optional<ValueParts> parts = value_parts(value);
+      as_typed = !parts || !parts->unit.empty();
+      const UnitParseResult own = parts && !parts->unit.empty() ? units_parse(parts->unit) : UnitParseResult{};
+      if (own.ok()) {
+        shown_value = parts->number, shown_unit = parts->unit;
+        const UnitParseResult box = units_parse(unit);
+        if (refusal && !*refusal && box.ok() && box.dim->exponents != own.dim->exponents)
+          *refusal = row.symbol + ": the value " + std::string(value) + " is in " + std::string(parts->unit) +
+                     ", which is not a unit of the same kind as " + std::string(unit) + " in the unit box.";
+      }
+    }
+    if (as_typed) {
       inputs.entry_str(row.symbol, value);
     } else {
       std::string text(value);
@@ -155,8 +192,8 @@ std::string compute_request_text(const CapForm& form, Json* explain_inputs) {
     }
     if (explain_inputs) {
       Json entry = Json::object();
-      entry.add("value", explanation_value(row, value));
-      entry.add("unit", Json::string(std::string(unit)));
+      entry.add("value", explanation_value(row, shown_value));
+      entry.add("unit", Json::string(std::string(shown_unit)));
       explain_inputs->add(row.symbol, std::move(entry));
     }
   }
@@ -215,12 +252,16 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
 
 DisplayResult run_computation_with(const Model& model, const ModelDocument* doc, const CapForm& form) {
   Json explain_inputs;
-  std::string request_text = compute_request_text(form, &explain_inputs);
+  std::optional<std::string> refusal;
+  std::string request_text = compute_request_text(form, &explain_inputs, &refusal);
   const auto start = std::chrono::steady_clock::now();
 
   std::string response;
   JsonParseResult request = json_parse(request_text);
-  if (!request.ok()) {
+  if (refusal) {
+    drop_last_result(last_result_slot());
+    write_solve_outcome(response, make_outcome("INVALID_INPUT", *refusal));
+  } else if (!request.ok()) {
     JsonObjectWriter w(response);
     w.entry_str("outcome", "UNRECOGNIZED_FORMAT");
     w.entry_str("message", "not a JSON request: " + json_error_text(request.error));

@@ -48,8 +48,10 @@ DisplayResult run_computation(const ModelRecord& record, const CapForm& form);
 DisplayResult run_computation_with(const Model& model, const ModelDocument* doc, const CapForm& form);
 
 // The compute request text of a form; `explain_inputs`, when given, receives the explanation
-// context's "inputs" object made in the same pass.
-std::string compute_request_text(const CapForm& form, Json* explain_inputs = nullptr);
+// context's "inputs" object made in the same pass, and `refusal` the message for the first row
+// whose value box carries a unit of another kind than its unit box holds (none if no row does).
+std::string compute_request_text(const CapForm& form, Json* explain_inputs = nullptr,
+                                 std::optional<std::string>* refusal = nullptr);
 
 // Engine inputs from a request's "inputs": an object of members, or an array of [name, value]
 // pairs; at most `limit` of them, the first ones.

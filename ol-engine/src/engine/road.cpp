@@ -79,6 +79,29 @@ std::optional<double> plain_number_text(std::string_view text) {
   return percent ? value / 100 : value;
 }
 
+// An input whose meaning offers "hh:mm" (the local clock time of the sun-position capabilities)
+// also takes a clock time written so.
+bool takes_clock_time(const InputSpec& in) { return in.meaning.find("hh:mm") != std::string::npos; }
+
+// A clock time "hh:mm" (blanks anywhere ignored; hours of one or more digits, minutes of two) as
+// decimal hours, hours plus minutes / 60: "14:30" is 14.5. None for a text of another form, and
+// for minutes of 60 or more, which set `bad_minutes`.
+std::optional<double> clock_time_text(std::string_view text, bool& bad_minutes) {
+  std::string s;
+  for (char32_t c : str_to_chars(text))
+    if (!is_unicode_white_space(c)) append_utf8(s, c);
+  const std::size_t colon = s.find(':');
+  if (colon == std::string::npos || colon == 0 || s.size() != colon + 3) return std::nullopt;
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (i != colon && (s[i] < '0' || s[i] > '9')) return std::nullopt;
+  const int minutes = (s[colon + 1] - '0') * 10 + (s[colon + 2] - '0');
+  if (minutes >= 60) {
+    bad_minutes = true;
+    return std::nullopt;
+  }
+  return read_float_literal(std::string_view(s).substr(0, colon)).value + minutes / 60.0;
+}
+
 std::optional<double> plain_number(const InputValue& v) {
   switch (input_kind(v)) {
     case InputKind::Text: return plain_number_text(std::get<std::string>(v));
@@ -270,6 +293,12 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
       auto kind = in->kind == "number" ? pack.kinds.end() : pack.kinds.find(in->kind);
       if (kind == pack.kinds.end()) {
         auto x = plain_number(stated.value);
+        bool bad_minutes = false;
+        if (!x && input_kind(stated.value) == InputKind::Text && takes_clock_time(*in))
+          x = clock_time_text(std::get<std::string>(stated.value), bad_minutes);
+        if (bad_minutes)
+          return invalid(stated.name + "=" + input_value_text(stated.value) +
+                         " is not a clock time: its minutes must be from 00 to 59.");
         if (!x) return invalid(stated.name + "=" + input_value_text(stated.value) + " is not a number.");
         si_value = *x;
       } else {
