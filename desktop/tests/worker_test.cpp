@@ -156,26 +156,34 @@ void set_network(CapabilityState& s, const std::string& lines, const std::string
   }
 }
 
-// The capability view's own road, with real threads: a second computation started while the first
-// is still running stops the first within 100 ms, and only the second's result is ever sent.
-TEST(ComputeThread, ASecondComputationStopsTheFirst) {
-  const auto [lines, loads] = slow_load_flow();
+// The capability view's own road, with real threads: the load flow's view computing the slow
+// network on the boxed road (the lane switched off for the test), 50 ms into its computation.
+class SlowComputation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lane_set_enabled(false);
+    app.request_redraw = [] {};
+    app.start_thread = threads.starter();
+    open_capability(app, "energy_systems", "energy_newton_load_flow", false);
+    const auto [lines, loads] = slow_load_flow();
+    set_network(*app.view.cap(), lines, loads);
+    start_compute(app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  void TearDown() override { lane_set_enabled(lane); }
+
   const bool lane = lane_enabled();
-  lane_set_enabled(false);
   ThreadEnds threads;
-  App app(false);
-  app.request_redraw = [] {};
-  app.start_thread = threads.starter();
-  open_capability(app, "energy_systems", "energy_newton_load_flow", false);
-  CapabilityState& s = *app.view.cap();
-  set_network(s, lines, loads);
-  start_compute(app);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  set_network(s, "1 2 0.0 0.5 0.0", "2 0.0 0.0");
+  App app{false};
+};
+
+// A second computation started while the first is still running stops the first within 100 ms,
+// and only the second's result is ever sent.
+TEST_F(SlowComputation, ASecondComputationStopsTheFirst) {
+  set_network(*app.view.cap(), "1 2 0.0 0.5 0.0", "2 0.0 0.0");
   const auto second = std::chrono::steady_clock::now();
   start_compute(app);
   ASSERT_TRUE(threads.wait(2));
-  lane_set_enabled(lane);
   EXPECT_LT(*threads.ended[0] - second, std::chrono::milliseconds(100));
   std::vector<std::uint64_t> seqs;
   while (std::optional<WorkerMessage> msg = app.receiver.try_recv()) seqs.push_back(std::get<Computed>(*msg).seq);
@@ -183,22 +191,10 @@ TEST(ComputeThread, ASecondComputationStopsTheFirst) {
 }
 
 // Leaving the capability view ends its computation the same way, and nothing is sent.
-TEST(ComputeThread, LeavingTheViewStopsItsComputation) {
-  const auto [lines, loads] = slow_load_flow();
-  const bool lane = lane_enabled();
-  lane_set_enabled(false);
-  ThreadEnds threads;
-  App app(false);
-  app.request_redraw = [] {};
-  app.start_thread = threads.starter();
-  open_capability(app, "energy_systems", "energy_newton_load_flow", false);
-  set_network(*app.view.cap(), lines, loads);
-  start_compute(app);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+TEST_F(SlowComputation, LeavingTheViewStopsItsComputation) {
   const auto left = std::chrono::steady_clock::now();
   app.view = View::home();
   ASSERT_TRUE(threads.wait(1));
-  lane_set_enabled(lane);
   EXPECT_LT(*threads.ended[0] - left, std::chrono::milliseconds(100));
   EXPECT_FALSE(app.receiver.try_recv());
 }
