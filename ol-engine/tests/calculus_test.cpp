@@ -341,9 +341,12 @@ TEST(Calculus, DiffPathsAndPrecision) {
       {53, "diff", {xy2, tuple({f(1), f(2)}), tuple({value_int(5000), value_int(5001)})},
        "Unsupported(\"mpmath.diff of order above 10000\")"},
       {53, "diff", {xy2, tuple({f(1), f(2)}), tuple({f(1e300), value_int(0)})}, "Unsupported(\"mpmath.diff of order above 10000\")"},
-      // In two variables 10 directions serve at most 10 partials, up to a total order of 9.
+      // In two variables 10 directions serve at most 10 partials, up to a total order of 9; the
+      // symbolic road above 53 bits has no fit: x*y**2 differentiated (5, 5) times is 0.
       {53, "diff", {xy2, tuple({f(1), f(2)}), tuple({value_int(5), value_int(5)})},
        "Unsupported(\"mpmath.diff of a mixed derivative of this order\")"},
+      {100, "diff", {xy2, tuple({f(1), f(2)}), tuple({value_int(5), value_int(5)})}, "mpf('0.0')"},
+      {53, "diff", {sq, f(3), value_int(10001)}, "Unsupported(\"mpmath.diff of higher order of a function with no expression\")"},
   });
   // The central difference: f is evaluated at 240 bits with the step 2^-110; afterwards, and
   // after a failure, the precision is 100 again.

@@ -462,21 +462,22 @@ PyErr no_expression() { return unsupported_error("mpmath.diff of higher order of
 
 std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
 
-// The bounds of the derivative's size, checked before any work. The total order is the order of
-// the power series behind every path, bounded as mpmath.taylor bounds its order. A mixed
-// derivative in g variables of total order m is a least-squares fit of N = C(m + g - 1, g - 1)
-// partials from D = 2 * 5^(g - 1) directions: with fewer directions than partials the fit cannot
-// determine them (its elimination would refuse it after all the work), and the fit's normal
-// matrix (N x N doubles) and its accumulation (N^2 per direction) stay within the limit of one
-// operation's result.
-PyStatus check_diff_size(const std::vector<std::uint64_t>& orders) {
+// The bounds of the size of a derivative of a function made from an expression, checked before
+// any work. The total order, the order of the power series in floats and the number of symbolic
+// differentiations above, is bounded as mpmath.taylor bounds its order. In floats (`fitted`) a
+// mixed derivative in g variables of total order m is a least-squares fit of
+// N = C(m + g - 1, g - 1) partials from D = 2 * 5^(g - 1) directions: with fewer directions than
+// partials the fit cannot determine them (its elimination would refuse it after all the work), and
+// the fit's normal matrix (N x N doubles) and its accumulation (N^2 per direction) stay within the
+// limit of one operation's result.
+PyStatus check_diff_size(const std::vector<std::uint64_t>& orders, bool fitted) {
   std::uint64_t m = 0, g = 0;
   for (std::uint64_t o : orders) {
     m = o > UINT64_MAX - m ? UINT64_MAX : m + o;
     if (o != 0) ++g;
   }
   if (m > MPMATH_MAX_SERIES_ORDER) return unsupported_error("mpmath.diff of order above 10000");
-  if (g < 2) return PyOk{};
+  if (!fitted || g < 2) return PyOk{};
   const PyErr too_large = unsupported_error("mpmath.diff of a mixed derivative of this order");
   constexpr std::uint64_t kMostEntries = SEQ_MAX_BYTES / sizeof(double);  // of the normal matrix
   std::uint64_t directions = 2;
@@ -551,11 +552,11 @@ PyResult mpmath_diff(std::span<const Value> args, std::span<const std::pair<std:
     }
   }
   if (orders.size() != coords.size()) return type_error("diff(): the orders do not match the point");
-  if (PyStatus s = check_diff_size(orders); !s.ok()) return std::move(s).error();
   const std::uint64_t p = working_precision();
   auto fe = sym_function_expr(f);
   if (fe && fe->second.size() == coords.size()) {
     const auto& [e, names] = *fe;
+    if (PyStatus s = check_diff_size(orders, p <= 53); !s.ok()) return std::move(s).error();
     if (p <= 53) {
       PY_TRY(d, expr_diff_at_point(e, names, coords, orders));
       return value_float(d);
