@@ -4,6 +4,7 @@
 #include "data/input_rows.h"
 #include "data/model_data.h"
 #include "figures/cache.h"
+#include "engine/solve.h"
 #include "lib/model.h"
 
 namespace {
@@ -282,6 +283,68 @@ TEST(RunComputation, WorkedExampleThroughTheBuiltinModel) {
   DisplayResult b = run_computation(builtin_model_record(), bad);
   EXPECT_EQ(b.outcome, "INVALID_INPUT");
   EXPECT_EQ(b.message, "Balanced three-phase power from line quantities: the power factor must lie in (0, 1].");
+}
+
+// The direct road (inputs and shown result taken from the values the texts are written from)
+// shows what reading the texts back shows, and leaves the same last result, for the worked example
+// of every capability and for forms made from it: a blank row, an unreadable value, an
+// out-of-range value, a value in another case, a value with a unit of its own (of the row's kind
+// or not), a target, and a value that is not valid UTF-8 (which the direct road leaves to the
+// texts).
+TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
+  const Model& model = builtin_model_record().model();
+  const ModelDocument* doc = &model_document(0);
+  auto variants = [](const CapForm& form) {
+    std::vector<CapForm> out{form};
+    for (std::size_t i = 0; i < form.rows.size(); ++i) {
+      for (const char* value : {" ", "abc", "-1", "1e400", "LAGGING", "0", "3 kg", "2 km"}) {
+        CapForm f = form;
+        f.rows[i].value = value;
+        out.push_back(std::move(f));
+      }
+    }
+    CapForm targeted = form;
+    if (!form.rows.empty()) targeted.target = form.rows[0].symbol;
+    out.push_back(std::move(targeted));
+    CapForm broken = form;
+    if (!form.rows.empty()) broken.rows[0].value = "4\xFF";
+    out.push_back(std::move(broken));
+    return out;
+  };
+  int compared = 0, solved = 0;
+  for (const IndexModel& m : model_index())
+    for (const IndexTopic& topic : m.topics)
+      for (const IndexCap& cap : topic.caps) {
+        const std::optional<CapForm> form = build_input_rows(cap.key);
+        ASSERT_TRUE(form) << cap.key;
+        for (const CapForm& f : variants(*form)) {
+          last_result_slot().reset();
+          const DisplayResult a = run_computation_with(model, doc, f);
+          const std::optional<LastResult> slot_a = last_result_slot();
+          last_result_slot().reset();
+          const DisplayResult b = run_computation_through_text(model, doc, f);
+          const std::optional<LastResult>& slot_b = last_result_slot();
+          const std::string where = a.request_text;
+          EXPECT_EQ(a.outcome, b.outcome) << where;
+          EXPECT_EQ(a.message, b.message) << where;
+          EXPECT_EQ(a.rows, b.rows) << where;
+          EXPECT_EQ(a.heading, b.heading) << where;
+          EXPECT_EQ(a.assumptions, b.assumptions) << where;
+          EXPECT_EQ(a.explanation, b.explanation) << where;
+          EXPECT_EQ(a.solved, b.solved) << where;
+          EXPECT_EQ(a.request_text, b.request_text) << where;
+          ASSERT_EQ(slot_a.has_value(), slot_b.has_value()) << where;
+          if (slot_a) {
+            EXPECT_EQ(slot_a->key, slot_b->key) << where;
+            EXPECT_EQ(slot_a->ops, slot_b->ops) << where;
+            EXPECT_EQ(solve_outcome_json(slot_a->outcome), solve_outcome_json(slot_b->outcome)) << where;
+          }
+          ++compared;
+          solved += a.solved;
+        }
+      }
+  EXPECT_GT(compared, 1000);
+  EXPECT_GT(solved, 79);
 }
 
 TEST(RunComputation, RowsReadAsTheirLabelsSay) {

@@ -22,15 +22,14 @@ TEST(StopRequest, RefusesTheLane) {
   EXPECT_FALSE(lane_budget_allows(0));
 }
 
-// A chain of buses that takes several Newton passes on the steps over values (about a second
-// unstopped): the solve is still running when the request comes 20 ms after its start, and it
-// ends well within 100 ms of the request.
+// A chain of 50 buses with tiny impedances, whose mismatch never falls below the tolerance: all 40
+// Newton passes run on the steps over values (about half a second unstopped). The solve is still
+// running when the request comes 20 ms after its start, and it ends well within 100 ms of it.
 TEST(StopRequest, EndsALongLoadFlowSoon) {
   std::string lines, loads;
-  constexpr int kBuses = 120;
-  for (int k = 1; k < kBuses; ++k) {
-    lines += std::to_string(k) + " " + std::to_string(k + 1) + " 0.002 0.01 0; ";
-    loads += std::to_string(k + 1) + " 0.001 0.0005; ";
+  for (int k = 1; k < 50; ++k) {
+    lines += std::to_string(k) + " " + std::to_string(k + 1) + " 0.00001 0.0001 0; ";
+    loads += std::to_string(k + 1) + " 0.3 0.1; ";
   }
   const std::vector<NamedInput> inputs = {{"lines", lines}, {"loads", loads}};
   const Pack& pack = model_data().pack;
@@ -50,12 +49,12 @@ TEST(StopRequest, EndsALongLoadFlowSoon) {
   EXPECT_EQ(stopped.outcome, "INTERNAL_ERROR") << stopped.message;
   EXPECT_LT(after, std::chrono::milliseconds(100));
 
-  // Unstopped, the same network solves (and takes far longer than the stopped run).
+  // Unstopped, the same network runs all its passes (and takes far longer than the stopped run).
   const auto t0 = std::chrono::steady_clock::now();
   const SolveOutcome whole = solve(pack, "energy_newton_load_flow", inputs);
   const auto took = std::chrono::steady_clock::now() - t0;
   lane_set_enabled(lane);
-  EXPECT_EQ(whole.outcome, "SOLVED") << whole.message;
+  EXPECT_EQ(whole.message, "AC load flow by Newton-Raphson: the load flow did not converge in 40 iterations.");
   EXPECT_GT(took, std::chrono::milliseconds(200));
 }
 

@@ -47,6 +47,9 @@ struct CapabilityState {
   // applied only to the view that asked for it, so a computation still running when another
   // capability is opened never lands in that capability's view.
   std::uint64_t request_seq = 0;
+  // The stop of the newest computation started from this view and of the re-renders of its
+  // figures: a new computation, and dropping the view, end them.
+  WorkStop work_stop;
 };
 
 enum class ViewKind { Home, ModelOverview, Capability };

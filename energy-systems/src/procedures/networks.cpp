@@ -16,6 +16,7 @@
 #include "py/cmath.h"
 #include "py/methods.h"
 #include "py/re.h"
+#include "py/repr.h"
 #include "py/runtime.h"
 
 namespace {
@@ -450,7 +451,9 @@ PyResult pf_parse_bus_names(Value name, Value /*extra*/) {
   PY_TRY(pattern, re_compile(BUS_NAME_PATTERN));
   PY_TRY(match, re_match(*pattern, "fullmatch", text, 0));
   if (!value_truthy(match)) {
-    return proc_refusal("bus names must be whole numbers 1, 2, 3, ... (got " + value_repr(name) + ")");
+    // A name as typed is quoted cut to its first 200 characters.
+    const std::string shown = name.is(ValueKind::Str) ? text_for_message(name.str(), true) : value_repr(name);
+    return proc_refusal("bus names must be whole numbers 1, 2, 3, ... (got " + shown + ")");
   }
   return builtin_int(name);
 }
