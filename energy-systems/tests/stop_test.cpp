@@ -22,12 +22,13 @@ TEST(StopRequest, RefusesTheLane) {
   EXPECT_FALSE(lane_budget_allows(0));
 }
 
-// A chain of 50 buses with tiny impedances, whose mismatch never falls below the tolerance: all 40
-// Newton passes run on the steps over values (about half a second unstopped). The solve is still
-// running when the request comes 20 ms after its start, and it ends well within 100 ms of it.
+// A chain of 80 buses with tiny impedances, whose mismatch never falls below the tolerance: all 40
+// Newton passes run on the steps over values (several hundred milliseconds unstopped). The solve
+// is still running when the request comes 20 ms after its start, and it ends well within 100 ms
+// of it.
 TEST(StopRequest, EndsALongLoadFlowSoon) {
   std::string lines, loads;
-  for (int k = 1; k < 50; ++k) {
+  for (int k = 1; k < 80; ++k) {
     lines += std::to_string(k) + " " + std::to_string(k + 1) + " 0.00001 0.0001 0; ";
     loads += std::to_string(k + 1) + " 0.3 0.1; ";
   }
