@@ -69,6 +69,9 @@ class App final : public AppFrame {
  public:
   explicit App(bool dark);
   void update(UiContext& ui) override;
+  // After the first frame is shown: starts the warm-up thread. Started earlier, it would take a
+  // core from the rasteriser drawing that frame on a machine with few.
+  void presented() override;
 
   View view;
   ChannelSender<WorkerMessage> sender;
@@ -86,13 +89,15 @@ class App final : public AppFrame {
   bool focus_search = false;
   bool about_open = false;
   bool scroll_to_top = false;
+  bool warm_up_started = false;
 
   // How worker threads start and how they ask for a frame; tests put their own in.
   ThreadStarter start_thread;
   std::function<void()> request_redraw;
 };
 
-// The app creator: fonts, theme, channel, the warm-up thread, then "--ask" or else "--open".
+// The app creator: fonts, theme, channel, then "--ask" or else "--open" (the warm-up thread starts
+// once the first frame is shown).
 // What the window's first frame needs that no window does: the font sizes of the home view (see
 // create_app) and the built-in model read. Safe to run on any thread before create_app.
 void prepare_ui(UiContext& ui);
