@@ -84,6 +84,15 @@ std::vector<std::size_t> visible_rows(const CapForm& form) {
 
 float unit_field_width(const InputRow& row) { return row.si_unit.empty() || row.si_unit == "1" ? 0.0f : 96.0f; }
 
+std::string input_label_meaning(const InputRow& row) {
+  if (row.required) return row.meaning;
+  std::string lower = row.meaning;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower.find("optional") != std::string::npos) return row.meaning;
+  return row.meaning + " (optional)";
+}
+
 std::string choice_preview(const InputRow& row) {
   if (!row.value.empty()) return row.value;
   return row.required ? "\u2014 choose \u2014" : "\u2014 default \u2014";

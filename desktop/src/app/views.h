@@ -71,6 +71,9 @@ std::string clipboard_text(const DisplayRow& row);
 std::vector<std::size_t> visible_rows(const CapForm& form);
 // A row's unit field width: 96 when its kind has a unit, else 0.
 float unit_field_width(const InputRow& row);
+// The meaning a row's label shows: the row's meaning, followed by " (optional)" for an optional
+// row whose meaning does not say so already.
+std::string input_label_meaning(const InputRow& row);
 // The text a choice or boolean row's combo box shows.
 std::string choice_preview(const InputRow& row);
 // The solve-for chooser's shown text.
