@@ -47,6 +47,11 @@ struct CapabilityState {
   // applied only to the view that asked for it, so a computation still running when another
   // capability is opened never lands in that capability's view.
   std::uint64_t request_seq = 0;
+  // The compute request of the newest computation started, and the one the shown result was
+  // computed from (none before a result): a form that no longer makes that request shows the
+  // result as stale.
+  std::string requested_inputs;
+  std::optional<std::string> result_inputs;
 };
 
 enum class ViewKind { Home, ModelOverview, Capability };

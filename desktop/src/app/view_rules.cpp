@@ -75,6 +75,10 @@ std::string clipboard_text(const DisplayRow& row) {
   return row.unit.empty() ? row.exact_text : row.exact_text + " " + row.unit;
 }
 
+bool result_is_stale(const CapabilityState& s) {
+  return s.result && s.result_inputs && compute_request_text(s.form) != *s.result_inputs;
+}
+
 std::vector<std::size_t> visible_rows(const CapForm& form) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < form.rows.size(); ++i)

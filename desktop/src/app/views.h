@@ -31,11 +31,13 @@ struct FormPresses {
 };
 void inputs_form(const UiContext& ui, CapabilityState& s, const Palette& pal, const std::optional<std::string>& focus_input,
                  FormPresses& presses);
-void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal);
-void explanation_card(const UiContext& ui, const std::string& text);
+// `stale`: the result is marked as not matching the form, and dimmed.
+void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal, bool stale = false);
+void explanation_card(const UiContext& ui, const std::string& text, bool stale = false);
 // One figure card: its title, its image (or the failure text) and its caption.
 void figure_card(const UiContext& ui, const FigureTexture& f, const Palette& pal);
-void figures_section(const UiContext& ui, const CapabilityState& s, const Palette& pal);
+// `stale`: the figures belong to a stale result and are dimmed like its card.
+void figures_section(const UiContext& ui, const CapabilityState& s, const Palette& pal, bool stale = false);
 
 // Every card of the central view: fill `card`, 1-point `border` stroke, margin 16, radius 10.
 FrameStyle card_style(const Palette& pal);
@@ -66,6 +68,13 @@ std::string elapsed_text(double ms);
 std::string shown_value(std::string_view text);
 // What "Copy" puts on the clipboard: every digit, then a blank and the unit when there is one.
 std::string clipboard_text(const DisplayRow& row);
+
+// The shown result was computed from other inputs than the form holds now (stale until the form
+// matches again or a new result arrives).
+bool result_is_stale(const CapabilityState& s);
+// The mark of a stale result, and how much its card and figures are dimmed (an alpha factor).
+inline constexpr const char* STALE_RESULT_MARK = "inputs changed: press Compute";
+inline constexpr float STALE_RESULT_ALPHA = 0.45f;
 
 // The rows of the form that are shown: all but the one being solved for.
 std::vector<std::size_t> visible_rows(const CapForm& form);

@@ -347,7 +347,8 @@ ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_
   const auto measure = [&](std::size_t r, std::string_view t) { return text_width(fonts[r], runs[r].size, t); };
   for (const WrapPiece& p : wrap_runs(texts, wrap_width, measure)) {
     const TextRun& run = runs[p.run];
-    placed.push_back(PlacedText{fonts[p.run], run.size, to_imgui(run.colour), run.align,
+    // Through the style, so that a dimmed part of a view dims its runs too.
+    placed.push_back(PlacedText{fonts[p.run], run.size, ImGui::GetColorU32(to_imgui(run.colour)), run.align,
                                 run.text.substr(p.begin, p.end - p.begin), p.x, p.width, p.line});
     widest = std::max(widest, p.x + p.width);
     line = std::max(line, p.line);
