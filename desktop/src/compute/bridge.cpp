@@ -196,6 +196,10 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
     for (Triple& t : triples) {
       Json entry = Json::object();
       entry.add("value", std::move(t.value));
+      // A plain number is written with the unit its meaning names ("pack energy in kWh").
+      if (t.unit.empty() && cap)
+        for (const Output& o : cap->outputs)
+          if (o.symbol == t.name) t.unit = unit_named_in(o.meaning);
       entry.add("unit", Json::string(std::move(t.unit)));
       outputs.add(std::move(t.name), std::move(entry));
     }
