@@ -6,6 +6,7 @@
 #include <set>
 
 #include "app/fonts.h"
+#include "app/widgets.h"
 #include "embed.h"
 #include "json.h"
 #include "text.h"
@@ -167,6 +168,64 @@ TEST(Fonts, Utf8Reading) {
     for (std::size_t i = 0; i < in.size();) got.push_back(utf8_next(in, i));
     EXPECT_EQ(got, out);
   }
+}
+
+// What the bakes of the first frame do not hold is baked after the frame that draws it: a letter
+// of Latin Extended-A and one of Cyrillic, typed or shown, have their glyphs from the next frame
+// on, in every family and size, with the rest of their blocks; a character no face has stays "?"
+// and is not asked for again. The fonts made before keep their place.
+TEST(Fonts, CharactersBeyondTheBakesAreBakedAfterTheFrameThatDrawsThem) {
+  UiContext ui;
+  install_fonts(ui, FontStage::FirstView);
+  bake_remaining_fonts(ui);  // the sizes the first frame did not need
+  ASSERT_FALSE(ui.fonts.pending());
+  const ImFont* body = ui.fonts.font(FAMILY_PROPORTIONAL, 14.5f);
+  const ImFont* mono = ui.fonts.font(FAMILY_MONOSPACE, 14.0f);
+  const char32_t l_stroke = 0x142, zhe = 0x416, z_caron = 0x17E, ya = 0x44F, cjk = 0x4E2D;
+  for (const char32_t c : {l_stroke, zhe, z_caron, ya})
+    ASSERT_EQ(body->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << std::hex << static_cast<unsigned>(c);
+
+  const auto frame = [&](std::string typed) {
+    begin_test_frame(800, 600);
+    ImGui::Begin("typed");
+    label("Read from the question: L = \u0141\u00f3d\u017a");
+    text_edit("##box", typed, TextEditOptions{});
+    const TextRun runs[] = {{"x", FAMILY_MONOSPACE, 17.0f, Color32{}}, {"\u4e2d", "bold", 19.0f, Color32{}}};
+    rich_text(ui, runs, 0);
+    ImGui::End();
+    ImGui::Render();
+  };
+  frame("\u0416\u0443\u043a");  // typed in Cyrillic
+  EXPECT_TRUE(ui.fonts.pending());
+  bake_remaining_fonts(ui);
+  EXPECT_FALSE(ui.fonts.pending());
+  EXPECT_TRUE(ui.fonts_changed);
+  EXPECT_EQ(ui.fonts.font(FAMILY_PROPORTIONAL, 14.5f), body);
+  EXPECT_EQ(ui.fonts.font(FAMILY_MONOSPACE, 14.0f), mono);
+
+  const FontDefinitions& d = ui.fonts.definitions();
+  for (const FontFamily& fam_bakes : {*ui.fonts.family(FAMILY_PROPORTIONAL), *ui.fonts.family(FAMILY_MONOSPACE),
+                                      *ui.fonts.family("bold")}) {
+    // The family's first face has them all: the glyph is that face's.
+    stbtt_fontinfo first;
+    const FontFace* face = d.face(d.family(fam_bakes.name)->keys.front());
+    ASSERT_TRUE(stbtt_InitFont(&first, face->data, stbtt_GetFontOffsetForIndex(face->data, face->index)));
+    for (const FontBake& bake : fam_bakes.bakes) {
+      for (const char32_t c : {l_stroke, zhe, z_caron, ya}) {
+        const ImFontGlyph* g = bake.font->FindGlyphNoFallback(static_cast<ImWchar>(c));
+        ASSERT_NE(g, nullptr) << fam_bakes.name << " " << bake.size << " U+" << std::hex << static_cast<unsigned>(c);
+        const int index = stbtt_FindGlyphIndex(&first, static_cast<int>(c));
+        ASSERT_NE(index, 0);
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(&first, index, &advance, &bearing);
+        EXPECT_FLOAT_EQ(g->AdvanceX, stbtt_ScaleForPixelHeight(&first, bake.size) * advance) << fam_bakes.name;
+      }
+      EXPECT_EQ(bake.font->FindGlyphNoFallback(static_cast<ImWchar>(cjk)), nullptr);  // in no DejaVu face
+    }
+  }
+  frame("\u0416\u0443\u043a");
+  EXPECT_FALSE(ui.fonts.pending());  // nothing new: the character no face has is not asked for again
+  test_ui();  // the shared context is current again
 }
 
 }  // namespace

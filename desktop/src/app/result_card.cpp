@@ -29,6 +29,7 @@ void output_row(const UiContext& ui, const DisplayRow& row, std::size_t index, c
   if (ImGui::IsItemHovered()) {
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
+    note_glyphs(row.exact_text);
     ImGui::TextUnformatted(row.exact_text.c_str());
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();

@@ -223,8 +223,12 @@ class Shell {
         blink_wait = frame();
         --frames_left;
         if (app_) app_->presented();
-        // The font sizes the first frame did not need, now that the window shows.
-        if (ui_->fonts.pending()) bake_remaining_fonts(*ui_);
+        // The font sizes the first frame did not need, now that the window shows, and the
+        // characters a frame drew without their glyphs: the next frame draws them.
+        if (ui_->fonts.pending()) {
+          bake_remaining_fonts(*ui_);
+          frames_left = std::max(frames_left, 1);
+        }
       }
     }
   }

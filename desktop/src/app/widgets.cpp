@@ -35,6 +35,7 @@ std::vector<std::string_view> wrapped_lines(std::string_view text, float width) 
 
 // A label in the current font and text colour, wrapped at the right edge of the layout area.
 void text_item(std::string_view text) {
+  note_glyphs(text);
   const float size = ImGui::GetFontSize();
   const std::vector<std::string_view> lines = wrapped_lines(text, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
   float widest = 0;
@@ -126,6 +127,7 @@ TextEditState text_edit(const char* id, std::string& text, const TextEditOptions
   st.changed = o.hint != nullptr
                    ? ImGui::InputTextWithHint(id, o.hint, text.data(), text.capacity() + 1, flags, resize_string, &text)
                    : ImGui::InputText(id, text.data(), text.capacity() + 1, flags, resize_string, &text);
+  note_glyphs(text);  // what was typed or pasted
   ImGui::PopStyleVar();
   st.lost_focus = ImGui::IsItemDeactivated();
   st.had_focus = ImGui::IsItemActive() || st.lost_focus;
@@ -337,6 +339,7 @@ ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_
   std::vector<ImFont*> fonts;
   std::vector<std::string_view> texts;
   for (const TextRun& run : runs) {
+    ui.fonts.note_text(run.text);
     ImFont* f = ui.fonts.font_for_text(run.family, run.size, run.text);
     fonts.push_back(f != nullptr ? f : ImGui::GetFont());
     texts.push_back(run.text);
@@ -389,6 +392,7 @@ ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_
 }
 
 bool selectable_wrapped(const char* id, std::string_view text, bool selected) {
+  note_glyphs(text);
   const std::vector<std::string_view> lines = wrapped_lines(text, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
   const float size = ImGui::GetFontSize();
   const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -405,6 +409,7 @@ bool selectable_wrapped(const char* id, std::string_view text, bool selected) {
 }
 
 bool link(const UiContext& ui, const char* id, std::string_view text, TextStyle style) {
+  ui.fonts.note_text(text);
   push_text_style(ui, style);
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   ImFont* font = ImGui::GetFont();
