@@ -635,6 +635,20 @@ TEST(AppFrame, EditsAfterComputingMarkTheResultStale) {
   EXPECT_EQ(count_colour(pal.good).full, 0);
   EXPECT_GT(count_colour(pal.good).dimmed, 0);  // the heading under it, dimmed
 
+  // Its figures are dimmed the same way (here the failure text of a figure without image).
+  for (const bool stale : {false, true}) {
+    begin_test_frame(1320, 2000);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(1320, 2000));
+    ImGui::Begin("figures", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    figures_section(ui, s, pal, stale);
+    ImGui::End();
+    ImGui::Render();
+    const ColourCount failure = count_colour(pal.bad);
+    EXPECT_EQ(failure.full > 0, !stale);
+    EXPECT_EQ(failure.dimmed > 0, stale);
+  }
+
   // Reset brings the worked example back: the form matches the result again at once.
   for (InputRow& row : s.form.rows) row.value = row.example_value, row.unit = row.example_unit;
   EXPECT_FALSE(result_is_stale(s));
