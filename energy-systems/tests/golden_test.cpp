@@ -1,7 +1,8 @@
 // The responses the road writes, byte for byte, for every "solve" case of every capability
 // fixture: fixtures/golden/cap_<name>.txt holds one response per line, in the order of the cases
 // of fixtures/cap_<name>.json. They record what the road wrote when they were made and guard
-// every change of the road that must leave responses as they are (speed work above all).
+// every change of the road that must leave responses as they are (speed work above all), with the
+// numeric kernels' plain-double lane on and off.
 //
 // A fixture without a golden file is reported and skipped; OL_WRITE_GOLDEN=1 in the environment
 // writes the missing files (never an existing one) from the road as it is.
@@ -16,6 +17,7 @@
 
 #include "lib/model.h"
 #include "proc_fixture.h"
+#include "procedures/lane.h"
 #include "road_fixture.h"
 
 namespace {
@@ -24,9 +26,20 @@ std::string golden_path(const std::string& fixture) {
   return "fixtures/golden/" + std::filesystem::path(fixture).stem().string() + ".txt";
 }
 
-TEST(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) {
+// The responses of the road with the numeric kernels on the plain-double lane (as the program
+// runs them) or all on the steps over runtime values: the same bytes either way.
+class GoldenResponses : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { lane_set_enabled(GetParam()); }
+  void TearDown() override { lane_set_enabled(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lanes, GoldenResponses, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& lane) { return lane.param ? "DoubleLane" : "BoxedLane"; });
+
+TEST_P(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) {
   const Pack& pack = model_data().pack;
-  const bool write_missing = std::getenv("OL_WRITE_GOLDEN") != nullptr;
+  const bool write_missing = std::getenv("OL_WRITE_GOLDEN") != nullptr && GetParam();
   int compared = 0;
   std::string response;
   for (const std::string& path : proc_fixture::capability_fixtures()) {

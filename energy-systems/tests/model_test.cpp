@@ -7,8 +7,8 @@
 
 #include "lib/model.h"
 #include "procedures/module_constant.h"
-#include "procedures/irradiance.h"
 #include "procedures/shared.h"
+#include "procedures/solar.h"
 #include "py/runtime.h"
 #include "thread.h"
 

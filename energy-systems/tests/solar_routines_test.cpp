@@ -11,7 +11,7 @@
 
 #include "proc_fixture.h"
 #include "procedures/irradiance.h"
-#include "procedures/solar_position.h"
+#include "procedures/solar.h"
 
 namespace {
 

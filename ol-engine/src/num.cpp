@@ -291,8 +291,10 @@ std::optional<double> parse_float_text(std::string_view text) {
     if (l == "nan") return std::numeric_limits<double>::quiet_NaN();
   }
   auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  std::string body;
-  body.reserve(s.size());
+  // The literal without its "_" separators; the text itself when it has none.
+  std::string without_separators;
+  const bool separated = s.find('_') != std::string_view::npos;
+  if (separated) without_separators.reserve(s.size());
   bool any_digit = false;
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
@@ -305,9 +307,10 @@ std::optional<double> parse_float_text(std::string_view text) {
     } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
       return std::nullopt;
     }
-    body.push_back(c);
+    if (separated) without_separators.push_back(c);
   }
   if (!any_digit) return std::nullopt;
+  const std::string_view body = separated ? std::string_view(without_separators) : s;
   char f = body[0];
   if (f == 'e' || f == 'E' || f == '+' || f == '-') return std::nullopt;
   std::optional<double> v = decimal_to_f64(body);

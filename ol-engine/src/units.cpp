@@ -156,6 +156,9 @@ constexpr SymbolRow kSymbols[] = {
     {U"m", 1, {0, 1, 0, 0, 0, 0, 0, 0}, true},
     {U"s", 1, {0, 0, 1, 0, 0, 0, 0, 0}, true},
     {U"t", 1000, {1, 0, 0, 0, 0, 0, 0, 0}, false},
+    // The ampere-hour, its thousandth and the hectopascal are whole symbols: "Ah" takes no prefix
+    // and there is no hecto prefix.
+    {U"Ah", 3600, {0, 0, 1, 1, 0, 0, 0, 0}, false},
     {U"Hz", 1, {0, 0, -1, 0, 0, 0, 0, 0}, true},
     {U"Nm", 1, {1, 2, -2, 0, 0, 0, 0, 0}, false},
     {U"Pa", 1, {1, -1, -2, 0, 0, 0, 0, 0}, true},
@@ -178,6 +181,8 @@ constexpr SymbolRow kSymbols[] = {
     {U"bar", 100000, {1, -1, -2, 0, 0, 0, 0, 0}, true},
     {U"cal", 4.184, {1, 2, -2, 0, 0, 0, 0, 0}, true},
     {U"day", 86400, {0, 0, 1, 0, 0, 0, 0, 0}, false},
+    {U"hPa", 100, {1, -1, -2, 0, 0, 0, 0, 0}, false},
+    {U"mAh", 3.6, {0, 0, 1, 1, 0, 0, 0, 0}, false},
     {U"mho", 1, {-1, -2, 3, 2, 0, 0, 0, 0}, false},
     {U"min", 60, {0, 0, 1, 0, 0, 0, 0, 0}, false},
     {U"mol", 1, {0, 0, 0, 0, 0, 1, 0, 0}, true},

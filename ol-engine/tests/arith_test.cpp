@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "fixture.h"
 #include "py/arith.h"
@@ -70,6 +71,59 @@ TEST(Operators, BudgetCountsPlusMinusTimesDivideAndOrderings) {
   EXPECT_TRUE(value_add(one, one).ok());
   EXPECT_FALSE(value_add(one, one).ok());
   op_budget_disarm();
+}
+
+// A stop requested from another thread ends the work within one run of operations: from then on
+// every budgeted operation of the watching thread fails as past the limit, whatever its owner
+// arms, until the stop is removed. Until the request the count goes on as before, inline forms and
+// general forms alike, and the limit still holds where it is armed.
+TEST(Operators, StopRequestEndsTheWorkWithinOneRun) {
+  const Value one = value_int(1), half = value_float(0.5), big = big_pow2(70);
+  OpBudgetStop stop;
+  op_budget().limit_hit = false;
+  op_budget_watch(&stop);
+  const std::uint64_t before = op_budget().counter;
+  for (std::uint64_t i = 0; i < OP_BUDGET_STOP_RUN; ++i) {
+    ASSERT_TRUE(value_add(one, one).ok()) << i;
+    ASSERT_TRUE(value_lt(half, one).ok()) << i;
+    ASSERT_TRUE(value_mul(big, one).ok()) << i;
+  }
+  EXPECT_EQ(op_budget().counter, before + 3 * OP_BUDGET_STOP_RUN);
+  EXPECT_FALSE(op_budget().limit_hit);
+  op_budget_arm(3);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(value_add(one, one).ok());
+  EXPECT_FALSE(value_add(one, one).ok());
+  op_budget_disarm();
+  EXPECT_FALSE(op_budget_stop_requested());
+
+  std::thread([&stop] { stop.request(); }).join();
+  EXPECT_TRUE(stop.requested());
+  EXPECT_TRUE(op_budget_stop_requested());
+  std::uint64_t done = 0;
+  while (value_add(one, one).ok()) ASSERT_LE(++done, OP_BUDGET_STOP_RUN);
+  EXPECT_TRUE(op_budget().limit_hit);
+  const PyResult r = value_truediv(half, one);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, PyErrKind::Unsupported);
+  EXPECT_EQ(r.error().message, "work limit");
+  EXPECT_EQ(value_le(one, half).error().message, "work limit");
+  EXPECT_EQ(value_sub(big, one).error().message, "work limit");
+  op_budget_arm(1000);  // re-arming does not lift the request
+  EXPECT_EQ(value_mul(one, one).error().message, "work limit");
+  op_budget_disarm();
+  EXPECT_EQ(value_sub(one, one).error().message, "work limit");
+
+  op_budget_watch(nullptr);  // the stop removed: the work goes on
+  EXPECT_FALSE(op_budget_stop_requested());
+  EXPECT_TRUE(value_add(one, one).ok());
+
+  // A stop already requested when it is installed ends the very next operation.
+  {
+    OpBudgetWatch watched(&stop);
+    EXPECT_FALSE(value_add(one, one).ok());
+  }
+  EXPECT_TRUE(value_add(one, one).ok());
+  op_budget().limit_hit = false;
 }
 
 // The operators take pairs of bools, 64-bit ints and floats inline; every such pair (overflow,

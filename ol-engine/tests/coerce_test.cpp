@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -50,9 +51,10 @@ std::string arg_text(const ProcArg& a) {
     }
     case ProcArgKind::Matrix: {
       std::string s = "Matrix";
-      for (const auto& row : std::get<5>(a)) {
+      const ProcMatrix& m = std::get<5>(a);
+      for (std::size_t i = 0; i < m.rows(); ++i) {
         s += " [";
-        for (double x : row) s += " " + std::to_string(x);
+        for (double x : m.row(i)) s += " " + std::to_string(x);
         s += " ]";
       }
       return s;
@@ -67,6 +69,14 @@ std::string arg_text(const ProcArg& a) {
   return {};
 }
 
+// Element by element by their bits, so that -0.0 is not 0.0.
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
+  return true;
+}
+
 bool same_arg(const ProcArg& a, const ProcArg& b) {
   if (a.index() != b.index()) return false;
   switch (proc_arg_kind(a)) {
@@ -74,8 +84,9 @@ bool same_arg(const ProcArg& a, const ProcArg& b) {
     case ProcArgKind::Integer: return std::get<1>(a) == std::get<1>(b);
     case ProcArgKind::Text: return std::get<2>(a) == std::get<2>(b);
     case ProcArgKind::Bool: return std::get<3>(a) == std::get<3>(b);
-    case ProcArgKind::Vector: return std::get<4>(a) == std::get<4>(b);
-    case ProcArgKind::Matrix: return std::get<5>(a) == std::get<5>(b);
+    case ProcArgKind::Vector: return same_bits(std::get<4>(a), std::get<4>(b));
+    case ProcArgKind::Matrix:
+      return same_bits(std::get<5>(a).values, std::get<5>(b).values) && std::get<5>(a).row_ends == std::get<5>(b).row_ends;
     case ProcArgKind::Edges: break;
   }
   const auto& x = std::get<6>(a);
@@ -135,6 +146,17 @@ TEST(Coerce, Vector) {
                 {J("[null]"), no("x: None is not a number")},
                 {J("[[1, 2]]"), no("x: [1, 2] is not a number")},
                 {J("[1e999]"), no("x: nan is not a finite number")},
+                // A JSON integer is read as its int (so -0 is 0.0), any other number text as the
+                // nearest double; a text piece always as float() reads it (so "-0" is -0.0).
+                {J("[-0, -0.0, 5e-324, 0.1, 9007199254740993, 1.7976931348623157e308]"),
+                 ok(proc_arg_vector({0.0, -0.0, 5e-324, 0.1, 9007199254740992.0, 1.7976931348623157e308}))},
+                {T("-0 -0.0 4.9e-324 1_000.5 +2e-3"), ok(proc_arg_vector({-0.0, -0.0, 5e-324, 1000.5, 0.002}))},
+                {T("1 1e309"), no("x: '1e309' is not a finite number")},
+                {T("1e5 -.5 +3. 2E-1"), ok(proc_arg_vector({100000.0, -0.5, 3.0, 0.2}))},
+                {T("1 +-1"), no("x: '+-1' is not a number")},
+                {T("e5"), no("x: 'e5' is not a number")},
+                {T("1.2.3"), no("x: '1.2.3' is not a number")},
+                {T("1 " + kMinus + "inf"), no("x: '" + kMinus + "inf' is not a finite number")},
                 {J("{\"4\": 0, \"5\": 0}"), ok(proc_arg_vector({4, 5}))},
                 {I(5), kShape},
                 {F(1.5), kShape},
@@ -170,6 +192,10 @@ TEST(Coerce, Matrix) {
                                      {T("1 a; 3"), no("x: 'a' is not a number")},
                                      {J("[\"12\", \"34\"]"), ok(m22)},
                                      {J("[[1, 2], [3, \"4\"]]"), ok(m22)},
+                                     {J("[[-0, -0.0], [5e-324, 9007199254740993]]"),
+                                      ok(proc_arg_matrix(Matrix{{0.0, -0.0}, {5e-324, 9007199254740992.0}}))},
+                                     {T("-0 1; 2 1e-320"), ok(proc_arg_matrix(Matrix{{-0.0, 1}, {2, 1e-320}}))},
+                                     {J("[[1, 2], [3, 1e999]]"), no("x: nan is not a finite number")},
                                      {J("[[1, 2], {\"3\": 0, \"4\": 0}]"), ok(m22)},
                                      {J("[]"), no(rect)},
                                      {J("[[]]"), no(rect)},

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 
 #include "decimal.h"
@@ -59,6 +63,43 @@ TEST(FloatLiteral, ReadsNanInAnyCase) {
     ASSERT_TRUE(r.ok()) << t;
     EXPECT_TRUE(std::isnan(r.value)) << t;
   }
+}
+
+// Short literals are read by one exact product or quotient, the rest by the library's reader:
+// both give the library's correctly rounded double, bit for bit (the sign of zero included), over
+// texts of every length around the 15-digit and 10^22 bounds of the short form.
+TEST(FloatLiteral, ShortLiteralsReadAsTheLibraryReadsThem) {
+  std::mt19937_64 rng(20240611);
+  auto digits = [&](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + rng() % 10));
+    return s;
+  };
+  int compared = 0;
+  for (int k = 0; k < 200000; ++k) {
+    std::string t = (rng() % 4 == 0) ? "-" : "";
+    const int whole = static_cast<int>(rng() % 18), fraction = static_cast<int>(rng() % 18);
+    t += digits(whole);
+    if (fraction > 0 || whole == 0) t += "." + digits(std::max(fraction, whole == 0 ? 1 : 0));
+    if (rng() % 2 == 0) t += "e" + std::to_string(static_cast<int>(rng() % 60) - 30);
+    double expected = 0.0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), expected);
+    ASSERT_EQ(r.ptr, t.data() + t.size()) << t;
+    std::optional<double> got = decimal_to_f64(t);
+    ASSERT_TRUE(got) << t;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(expected)) << t;
+    ++compared;
+  }
+  for (const char* t : {"-0", "-0.0e5", "0.000000000000001", "999999999999999", "9999999999999999", "1e22", "1e23",
+                        "123456789012345e-22", "123456789012345e-23", "4.9e-324", "1.7976931348623157e308", "+7.25"}) {
+    double expected = 0.0;
+    const char* first = t[0] == '+' ? t + 1 : t;
+    std::from_chars(first, t + std::char_traits<char>::length(t), expected);
+    std::optional<double> got = decimal_to_f64(t);
+    ASSERT_TRUE(got) << t;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*got), std::bit_cast<std::uint64_t>(expected)) << t;
+  }
+  EXPECT_EQ(compared, 200000);
 }
 
 }  // namespace

@@ -414,14 +414,14 @@ inline RunResult fixture_run(std::string_view key, const ProcInputs& in) {
     return RunSolved{{{"d", number(static_cast<double>(g.size()) * k)}, {"best_node", Json::string(g[0].to)}}, 0.0};
   }
   if (key == "fig_plane") {
-    const auto& x = std::get<std::vector<std::vector<double>>>(in.at("X"));
+    const ProcMatrix& x = std::get<ProcMatrix>(in.at("X"));
     const double b = in.count("b") ? f("b") : 0.0;
     if (!spend(3000)) return RunNotHandled{};
     std::vector<Json> cls;
-    for (const auto& row : x)
-      if (row.size() < 2) return RunRefused{"two columns"};
-    for (const auto& row : x) cls.push_back(Json::string(row[0] + row[1] > b ? "a" : "b"));
-    return RunSolved{{{"cls", Json::array(std::move(cls))}, {"score", number(static_cast<double>(x.size()) + b)}}, 0.0};
+    for (std::size_t i = 0; i < x.rows(); ++i)
+      if (x.row(i).size() < 2) return RunRefused{"two columns"};
+    for (std::size_t i = 0; i < x.rows(); ++i) cls.push_back(Json::string(x.row(i)[0] + x.row(i)[1] > b ? "a" : "b"));
+    return RunSolved{{{"cls", Json::array(std::move(cls))}, {"score", number(static_cast<double>(x.rows()) + b)}}, 0.0};
   }
   if (key == "fig_cells") {
     const double a = f("a");

@@ -7,7 +7,7 @@
 #include "py/compare.h"
 #include "py/repr.h"
 #include "pympf/mpf.h"
-#include "pysym.h"
+#include "pysym/pysym.h"
 
 namespace {
 

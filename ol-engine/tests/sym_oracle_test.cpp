@@ -10,7 +10,7 @@
 
 #include "fixture.h"
 #include "py/methods.h"
-#include "pysym.h"
+#include "pysym/pysym.h"
 #include "sym/eval.h"
 #include "sym/poly.h"
 #include "sym_build.h"

@@ -12,7 +12,7 @@
 #include "py/convert.h"
 #include "py/methods.h"
 #include "py/repr.h"
-#include "pysym.h"
+#include "pysym/pysym.h"
 #include "sym/eval.h"
 #include "sym_build.h"
 

@@ -7,7 +7,7 @@
 
 #include "py/re.h"
 #include "py/repr.h"
-#include "pysym.h"
+#include "pysym/pysym.h"
 #include "sym_build.h"
 #include "symparse/mathtext.h"
 

@@ -32,6 +32,11 @@ struct DispatchInput {
   bool required() const { return kind == DefaultKind::Required; }
 };
 
+// An optional input's default, made afresh.
+PyResult proc_build_default(const DispatchInput& input);
+PyResult proc_default_shear_exponent();
+PyResult proc_default_degdt();
+
 // A compute function: the arguments in the pack's input order, owned by the callee.
 using ComputeFn = PyResult (*)(std::span<Value> args);
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "procedures/shared.h"
-#include "procedures/solar_position.h"
+#include "procedures/solar.h"
 #include "py/runtime.h"
 
 namespace {

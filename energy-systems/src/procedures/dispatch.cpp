@@ -5,7 +5,8 @@
 // pack data in ol-engine/data/pack/<group>.json, its model-document entry in
 // desktop/data/model/<group>.json. Helpers used by one group stay file-local in the group's .cpp;
 // coefficient tables are named constexpr arrays, apart from the calculation that reads them; only
-// checks used across groups go in procedures/shared.{h,cpp}. Each capability is one row of the
+// checks used across groups go in procedures/shared.{h,cpp}, and the solar constant and routines
+// the solar groups share in procedures/solar.{h,cpp}. Each capability is one row of the
 // table below, in id order, binding its compute function with proc_compute<...>().
 #include "procedures/dispatch.h"
 
@@ -158,32 +159,6 @@ const CapabilityRow* proc_find_capability(std::string_view id) {
 const ProcArg* proc_input_get(const ProcInputs& inputs, const std::string& symbol) {
   auto it = inputs.find(symbol);
   return it == inputs.end() ? nullptr : &it->second;
-}
-
-PyResult proc_default_shear_exponent() { return value_truediv(value_int(1), value_int(7)); }
-PyResult proc_default_degdt() { return value_neg(value_float(0.0002677)); }
-
-PyResult proc_build_default(const DispatchInput& input) {
-  switch (input.kind) {
-    case DefaultKind::None:
-      return value_none();
-    case DefaultKind::Float:
-      return value_float(input.number);
-    case DefaultKind::Int:
-      return value_int(static_cast<std::int64_t>(input.number));
-    case DefaultKind::Str:
-      return proc_str(input.text);
-    case DefaultKind::ShearExponent:
-      return proc_default_shear_exponent();
-    case DefaultKind::DegDT:
-      return proc_default_degdt();
-    case DefaultKind::SolarConstant:
-      return solar_constant_get();
-    case DefaultKind::Required:
-    case DefaultKind::GatheredByName:
-      break;
-  }
-  return PyErr{PyErrKind::Key, str_repr(input.symbol)};
 }
 
 namespace {

@@ -26,7 +26,3 @@ const CapabilityRow* proc_find_capability(std::string_view id);
 
 // The argument stored under exactly this symbol, or null.
 const ProcArg* proc_input_get(const ProcInputs& inputs, const std::string& symbol);
-// An optional input's default, made afresh.
-PyResult proc_build_default(const DispatchInput& input);
-PyResult proc_default_shear_exponent();
-PyResult proc_default_degdt();

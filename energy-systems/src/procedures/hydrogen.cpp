@@ -1,6 +1,7 @@
 #include "procedures/hydrogen.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "procedures/fuel_cells.h"
+#include "procedures/kernel.h"
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
 #include "py/arith.h"
@@ -97,8 +99,6 @@ constexpr std::int64_t H2_TEMPERATURE_LEAST = 200, H2_TEMPERATURE_MOST = 700;
 // The density search starts a thousandth below the ideal-gas density; every search's iterations.
 constexpr double H2_DENSITY_LOWER_FRACTION = 0.001;
 constexpr std::int64_t H2_SEARCH_ITERATIONS = 200;
-// The root finder's relative bracket width.
-constexpr double H2_BRACKET_WIDTH = 4e-16;
 // The outlet-temperature search runs from T1 to 20 T1; the equation holds up to 1000 K.
 constexpr std::int64_t H2_OUTLET_BRACKET_FACTOR = 20, H2_OUTLET_TEMPERATURE_MOST = 1000;
 constexpr double J_PER_KWH = 3600000.0;
@@ -137,102 +137,310 @@ PyRes<Columns> zipped(Getters... getters) {
   return c;
 }
 
-// The isentropic search's function T -> s(p2, T) - s1.
-Value h2_isentropic_fn(const Value& p2, const Value& s1) {
-  return value_new_function([p2, s1](std::span<const Value> args) -> PyResult {
-    Value T = first_arg(args);
-    PY_TRY(props, h2_properties(p2, T));
-    PY_TRY(s, value_getitem(props, value_int(0)));
-    return value_sub(s, s1);
-  });
+// The coefficient tables as the double lane reads them, straight from the tables the per-thread
+// lists are made of (the lists are never changed, so these are their numbers).
+template <std::size_t N>
+constexpr std::array<double, N> as_doubles(const std::int64_t (&xs)[N]) {
+  std::array<double, N> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = static_cast<double>(xs[i]);
+  return out;
+}
+template <std::size_t N>
+constexpr std::array<double, N> as_doubles(const Coefficient (&xs)[N]) {
+  std::array<double, N> out{};
+  for (std::size_t i = 0; i < N; ++i) out[i] = xs[i].x;
+  return out;
+}
+constexpr auto H2_IDEAL_U_DOUBLES = as_doubles(H2_IDEAL_U_TABLE);
+constexpr auto H2_RES_T_DOUBLES = as_doubles(H2_RES_T_TABLE);
+constexpr auto H2_RES_D_DOUBLES = as_doubles(H2_RES_D_TABLE);
+constexpr auto H2_RES_P_DOUBLES = as_doubles(H2_RES_P_TABLE);
+constexpr auto H2_GAUSS_D_DOUBLES = as_doubles(H2_GAUSS_D_TABLE);
+
+// Columns of doubles, zipped like the lists: as long as the shortest.
+struct DoubleColumns {
+  std::vector<std::span<const double>> lists;
+  std::size_t rows = 0;
+  double at(std::size_t column, std::size_t row) const { return lists[column][row]; }
+};
+DoubleColumns zipped_doubles(std::initializer_list<std::span<const double>> lists) {
+  DoubleColumns c{lists, 0};
+  c.rows = c.lists.front().size();
+  for (std::span<const double> l : c.lists) c.rows = std::min(c.rows, l.size());
+  return c;
 }
 
-// The budgeted operations (additions, subtractions, products, quotients) of one residual term:
-// 12 of a power term, 23 of a Gaussian term.
-constexpr std::uint64_t POWER_TERM_OPS = 12, GAUSS_TERM_OPS = 23;
-
-// A list element as the double the runtime's arithmetic turns it into: a float, or an int of at
-// most 2^53 in magnitude (converted exactly).
-std::optional<double> element_double(const Value& v) {
-  if (v.is(ValueKind::Float)) return v.as_float();
-  if (v.is(ValueKind::SmallInt) && v.as_int() >= -(std::int64_t{1} << 53) && v.as_int() <= (std::int64_t{1} << 53))
-    return static_cast<double>(v.as_int());
-  return std::nullopt;
+// The terms of each part of the equation, as each lane reads them.
+PyRes<Columns> ideal_terms(BoxedLane&) { return zipped(h2_ideal_v_get, h2_ideal_u_get); }
+PyRes<Columns> power_terms(BoxedLane&) { return zipped(h2_res_n_get, h2_res_t_get, h2_res_d_get, h2_res_p_get); }
+PyRes<Columns> gauss_terms(BoxedLane&) {
+  return zipped(h2_gauss_n_get, h2_gauss_t_get, h2_gauss_d_get, h2_gauss_phi_get, h2_gauss_dd_get, h2_gauss_beta_get,
+                h2_gauss_gamma_get);
+}
+PyRes<DoubleColumns> ideal_terms(DoubleLane&) { return zipped_doubles({H2_IDEAL_V_TABLE, H2_IDEAL_U_DOUBLES}); }
+PyRes<DoubleColumns> power_terms(DoubleLane&) {
+  return zipped_doubles({H2_RES_N_TABLE, H2_RES_T_DOUBLES, H2_RES_D_DOUBLES, H2_RES_P_DOUBLES});
+}
+PyRes<DoubleColumns> gauss_terms(DoubleLane&) {
+  return zipped_doubles({H2_GAUSS_N_TABLE, H2_GAUSS_T_TABLE, H2_GAUSS_D_DOUBLES, H2_GAUSS_PHI_TABLE, H2_GAUSS_DD_TABLE,
+                         H2_GAUSS_BETA_TABLE, H2_GAUSS_GAMMA_TABLE});
 }
 
-// x ** y and math.exp(x) where they give a finite float; empty where the runtime would fail
-// (an infinite result of finite operands) or give anything but a float.
-std::optional<double> finite_pow(double x, double y) {
-  if (!(x > 0.0) || !std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
-  const double r = std::pow(x, y);
-  return std::isfinite(r) ? std::optional<double>(r) : std::nullopt;
-}
-std::optional<double> finite_square(double x) {
-  if (!std::isfinite(x)) return std::nullopt;
-  const double r = std::pow(x, 2.0);
-  return std::isfinite(r) ? std::optional<double>(r) : std::nullopt;
-}
-std::optional<double> finite_exp(double x) {
-  const double r = std::exp(x);
-  return std::isfinite(x) && std::isfinite(r) ? std::optional<double>(r) : std::nullopt;
-}
-
-struct ResidualSums {
-  double a, a_delta, a_tau;
+template <class N>
+struct IdealParts {
+  N a, a_tau;
+};
+template <class N>
+struct ResidualParts {
+  N a, a_delta, a_tau;
+};
+// (s, h) per kilogram.
+template <class N>
+struct EntropyEnthalpy {
+  N s, h;
 };
 
-// h2_alpha_residual for a finite positive float delta and tau, in plain doubles: the same
-// operations on the same operands in the same order as the steps over runtime values (each of
-// which, for floats and small ints, is the IEEE operation on their doubles), and the budgeted
-// operations those steps perform added to the thread's count at the end. Empty, having counted
-// nothing, where a coefficient is of another kind, a power or exponential would not be a finite
-// float, or the budget could run out on the way (the steps over values then fail where they must).
-std::optional<ResidualSums> residual_in_doubles(double delta, double tau, const Columns& power, const Columns& gauss) {
-  if (!(delta > 0.0) || !(tau > 0.0) || !std::isfinite(delta) || !std::isfinite(tau)) return std::nullopt;
-  const std::uint64_t ops = POWER_TERM_OPS * power.rows + GAUSS_TERM_OPS * gauss.rows;
-  OpBudget& budget = op_budget();
-  if (budget.limit != UINT64_MAX && (budget.counter > budget.limit || budget.limit - budget.counter < ops))
-    return std::nullopt;
-  double a = 0.0, a_delta = 0.0, a_tau = 0.0;
+// The ideal part and its tau derivative:
+//   a = ((ln delta + a1) + a2 tau) + c ln tau + sum_k v_k ln(1 - exp(-(u_k tau) / T_c)),
+//   a_tau = (a2 + c / tau) + sum_k (v_k (u_k / T_c)) / (exp((u_k tau) / T_c) - 1).
+template <class L>
+PyRes<IdealParts<LaneNum<L>>> alpha_ideal(L& l, const LaneNum<L>& delta, const LaneNum<L>& tau) {
+  PY_TRY(ln_delta, l.log(delta));
+  PY_TRY(a1, l.number(h2_ideal_a1_get()));
+  PY_TRY(s1, l.add(ln_delta, a1));
+  PY_TRY(a2, l.number(h2_ideal_a2_get()));
+  PY_TRY(a2_tau, l.mul(a2, tau));
+  PY_TRY(s2, l.add(s1, a2_tau));
+  PY_TRY(c, l.number(h2_ideal_c_get()));
+  PY_TRY(ln_tau, l.log(tau));
+  PY_TRY(c_ln_tau, l.mul(c, ln_tau));
+  PY_TRY(a_start, l.add(s2, c_ln_tau));
+  LaneNum<L> a = std::move(a_start);
+  PY_TRY(a2_again, l.number(h2_ideal_a2_get()));
+  PY_TRY(c_again, l.number(h2_ideal_c_get()));
+  PY_TRY(c_over_tau, l.div(c_again, tau));
+  PY_TRY(a_tau_start, l.add(a2_again, c_over_tau));
+  LaneNum<L> a_tau = std::move(a_tau_start);
+
+  PY_TRY(cols, ideal_terms(l));
+  for (std::size_t k = 0; k < cols.rows; ++k) {
+    PY_TRY(v, l.number(cols.at(0, k)));
+    PY_TRY(u, l.number(cols.at(1, k)));
+    PY_TRY(u_tau, l.mul(u, tau));
+    PY_TRY(T_c, l.number(t_c_h2_get()));
+    PY_TRY(x, l.div(u_tau, T_c));
+    PY_TRY(minus_x, l.neg(x));
+    PY_TRY(e_minus, l.exp(minus_x));
+    PY_TRY(one_minus, l.sub(l.i(1), e_minus));
+    PY_TRY(ln_term, l.log(one_minus));
+    PY_TRY(v_ln, l.mul(v, ln_term));
+    PY_TRY(a_next, l.add(a, v_ln));
+    a = std::move(a_next);
+    PY_TRY(T_c_again, l.number(t_c_h2_get()));
+    PY_TRY(u_over, l.div(u, T_c_again));
+    PY_TRY(v_u, l.mul(v, u_over));
+    PY_TRY(e_plus, l.exp(x));
+    PY_TRY(e_minus_one, l.sub(e_plus, l.i(1)));
+    PY_TRY(d_tau, l.div(v_u, e_minus_one));
+    PY_TRY(a_tau_next, l.add(a_tau, d_tau));
+    a_tau = std::move(a_tau_next);
+  }
+  return IdealParts<LaneNum<L>>{a, a_tau};
+}
+
+// The residual part and its derivatives by delta and by tau; an int coefficient meets a float in
+// each of its operations, so the double lane reads it as its double.
+template <class L>
+PyRes<ResidualParts<LaneNum<L>>> alpha_residual(L& l, const LaneNum<L>& delta, const LaneNum<L>& tau) {
+  PY_TRY(power, power_terms(l));
+  PY_TRY(gauss, gauss_terms(l));
+  LaneNum<L> a = l.f(0.0), a_delta = l.f(0.0), a_tau = l.f(0.0);
   for (std::size_t k = 0; k < power.rows; ++k) {
-    const std::optional<double> N = element_double(power.at(0, k)), t = element_double(power.at(1, k));
-    if (!N || !t || !power.at(2, k).is(ValueKind::SmallInt) || !power.at(3, k).is(ValueKind::SmallInt)) return std::nullopt;
-    const double d = *element_double(power.at(2, k)), p = *element_double(power.at(3, k));
-    double e = 1.0;
-    if (p != 0.0) {
-      const std::optional<double> delta_p = finite_pow(delta, p);
-      if (!delta_p) return std::nullopt;
-      const std::optional<double> ex = finite_exp(-*delta_p);
-      if (!ex) return std::nullopt;
-      e = *ex;
+    PY_TRY(N, l.number(power.at(0, k)));
+    PY_TRY(t, l.number(power.at(1, k)));
+    PY_TRY(d, l.number(power.at(2, k)));
+    PY_TRY(p, l.number(power.at(3, k)));
+    // e = exp(-(delta ** p)) when p is not zero, else 1.0
+    LaneNum<L> e = l.f(1.0);
+    if (l.truthy(p)) {
+      PY_TRY(delta_p, l.pow(delta, p));
+      PY_TRY(minus, l.neg(delta_p));
+      PY_TRY(ex, l.exp(minus));
+      e = std::move(ex);
     }
-    const std::optional<double> delta_d = finite_pow(delta, d), tau_t = finite_pow(tau, *t), delta_p = finite_pow(delta, p);
-    if (!delta_d || !tau_t || !delta_p) return std::nullopt;
-    const double term = ((*N * *delta_d) * *tau_t) * e;
-    a = a + term;
-    a_delta = a_delta + (term * (d - p * *delta_p)) / delta;
-    a_tau = a_tau + (term * *t) / tau;
+    // term = ((N delta^d) tau^t) e
+    PY_TRY(delta_d, l.pow(delta, d));
+    PY_TRY(N_delta, l.mul(N, delta_d));
+    PY_TRY(tau_t, l.pow(tau, t));
+    PY_TRY(N_delta_tau, l.mul(N_delta, tau_t));
+    PY_TRY(term, l.mul(N_delta_tau, e));
+    PY_TRY(a_next, l.add(a, term));
+    a = std::move(a_next);
+    // a_delta += (term (d - p delta^p)) / delta
+    PY_TRY(delta_p, l.pow(delta, p));
+    PY_TRY(p_delta_p, l.mul(p, delta_p));
+    PY_TRY(d_minus, l.sub(d, p_delta_p));
+    PY_TRY(term_d, l.mul(term, d_minus));
+    PY_TRY(by_delta, l.div(term_d, delta));
+    PY_TRY(a_delta_next, l.add(a_delta, by_delta));
+    a_delta = std::move(a_delta_next);
+    // a_tau += (term t) / tau
+    PY_TRY(term_t, l.mul(term, t));
+    PY_TRY(by_tau, l.div(term_t, tau));
+    PY_TRY(a_tau_next, l.add(a_tau, by_tau));
+    a_tau = std::move(a_tau_next);
   }
+
   for (std::size_t k = 0; k < gauss.rows; ++k) {
-    std::optional<double> c[7];
-    for (std::size_t col = 0; col < 7; ++col) {
-      c[col] = element_double(gauss.at(col, k));
-      if (!c[col]) return std::nullopt;
-    }
-    if (!gauss.at(2, k).is(ValueKind::SmallInt)) return std::nullopt;
-    const double N = *c[0], t = *c[1], d = *c[2], phi = *c[3], D = *c[4], beta = *c[5], gamma = *c[6];
-    const std::optional<double> delta_D2 = finite_square(delta - D), tau_gamma2 = finite_square(tau - gamma);
-    if (!delta_D2 || !tau_gamma2) return std::nullopt;
-    const double g = (-phi) * *delta_D2 - beta * *tau_gamma2;
-    const std::optional<double> delta_d = finite_pow(delta, d), tau_t = finite_pow(tau, t), exp_g = finite_exp(g);
-    if (!delta_d || !tau_t || !exp_g) return std::nullopt;
-    const double term = ((N * *delta_d) * *tau_t) * *exp_g;
-    a = a + term;
-    a_delta = a_delta + term * (d / delta - (2.0 * phi) * (delta - D));
-    a_tau = a_tau + term * (t / tau - (2.0 * beta) * (tau - gamma));
+    PY_TRY(N, l.number(gauss.at(0, k)));
+    PY_TRY(t, l.number(gauss.at(1, k)));
+    PY_TRY(d, l.number(gauss.at(2, k)));
+    PY_TRY(phi, l.number(gauss.at(3, k)));
+    PY_TRY(D, l.number(gauss.at(4, k)));
+    PY_TRY(beta, l.number(gauss.at(5, k)));
+    PY_TRY(gamma, l.number(gauss.at(6, k)));
+    // g = (-phi) (delta - D)^2 - beta (tau - gamma)^2
+    PY_TRY(minus_phi, l.neg(phi));
+    PY_TRY(delta_D, l.sub(delta, D));
+    PY_TRY(delta_D2, l.pow(delta_D, l.i(2)));
+    PY_TRY(phi_part, l.mul(minus_phi, delta_D2));
+    PY_TRY(tau_gamma, l.sub(tau, gamma));
+    PY_TRY(tau_gamma2, l.pow(tau_gamma, l.i(2)));
+    PY_TRY(beta_part, l.mul(beta, tau_gamma2));
+    PY_TRY(g, l.sub(phi_part, beta_part));
+    // term = ((N delta^d) tau^t) exp(g)
+    PY_TRY(delta_d, l.pow(delta, d));
+    PY_TRY(N_delta, l.mul(N, delta_d));
+    PY_TRY(tau_t, l.pow(tau, t));
+    PY_TRY(N_delta_tau, l.mul(N_delta, tau_t));
+    PY_TRY(exp_g, l.exp(g));
+    PY_TRY(term, l.mul(N_delta_tau, exp_g));
+    PY_TRY(a_next, l.add(a, term));
+    a = std::move(a_next);
+    // a_delta += term (d / delta - (2 phi)(delta - D))
+    PY_TRY(d_over, l.div(d, delta));
+    PY_TRY(two_phi, l.mul(l.i(2), phi));
+    PY_TRY(delta_D_again, l.sub(delta, D));
+    PY_TRY(phi_slope, l.mul(two_phi, delta_D_again));
+    PY_TRY(delta_factor, l.sub(d_over, phi_slope));
+    PY_TRY(delta_step, l.mul(term, delta_factor));
+    PY_TRY(a_delta_next, l.add(a_delta, delta_step));
+    a_delta = std::move(a_delta_next);
+    // a_tau += term (t / tau - (2 beta)(tau - gamma))
+    PY_TRY(t_over, l.div(t, tau));
+    PY_TRY(two_beta, l.mul(l.i(2), beta));
+    PY_TRY(tau_gamma_again, l.sub(tau, gamma));
+    PY_TRY(beta_slope, l.mul(two_beta, tau_gamma_again));
+    PY_TRY(tau_factor, l.sub(t_over, beta_slope));
+    PY_TRY(tau_step, l.mul(term, tau_factor));
+    PY_TRY(a_tau_next, l.add(a_tau, tau_step));
+    a_tau = std::move(a_tau_next);
   }
-  budget.counter = UINT64_MAX - budget.counter < ops ? UINT64_MAX : budget.counter + ops;
-  return ResidualSums{a, a_delta, a_tau};
+  return ResidualParts<LaneNum<L>>{a, a_delta, a_tau};
+}
+
+// The pressure residual at the molar density rho: ((((rho R) T) (1 + delta ar_delta)) / p) - 1.0.
+template <class L>
+PyRes<LaneNum<L>> pressure_residual(L& l, const LaneNum<L>& rho, const LaneNum<L>& T, const LaneNum<L>& p) {
+  PY_TRY(rho_c, l.number(rho_c_h2_get()));
+  PY_TRY(delta, l.div(rho, rho_c));
+  PY_TRY(T_c, l.number(t_c_h2_get()));
+  PY_TRY(tau, l.div(T_c, T));
+  PY_TRY(residual, alpha_residual(l, delta, tau));
+  PY_TRY(R, l.number(r_h2_get()));
+  PY_TRY(rho_R, l.mul(rho, R));
+  PY_TRY(rho_R_T, l.mul(rho_R, T));
+  PY_TRY(delta_ar, l.mul(delta, residual.a_delta));
+  PY_TRY(factor, l.add(l.i(1), delta_ar));
+  PY_TRY(p_eos, l.mul(rho_R_T, factor));
+  PY_TRY(relative, l.div(p_eos, p));
+  return l.sub(relative, l.f(1.0));
+}
+
+// The molar density at (p, T), searched between a thousandth of the ideal-gas density and that
+// density.
+template <class L>
+PyRes<LaneNum<L>> density(L& l, const LaneNum<L>& p, const LaneNum<L>& T) {
+  PY_TRY(R, l.number(r_h2_get()));
+  PY_TRY(RT, l.mul(R, T));
+  PY_TRY(rho_ideal, l.div(p, RT));
+  PY_TRY(lo, l.mul(rho_ideal, l.f(H2_DENSITY_LOWER_FRACTION)));
+  return h2_find_root_of(
+      l, [&T, &p](auto& lane, const auto& rho) { return pressure_residual(lane, rho, T, p); }, lo, rho_ideal,
+      H2_SEARCH_ITERATIONS);
+}
+
+// Specific entropy and enthalpy at (p, T):
+//   s = R (((tau (a0_tau + ar_tau)) - a0) - ar) / M_H2,
+//   h = (R T) ((1 + tau (a0_tau + ar_tau)) + delta ar_delta) / M_H2.
+template <class L>
+PyRes<EntropyEnthalpy<LaneNum<L>>> properties(L& l, const LaneNum<L>& p, const LaneNum<L>& T) {
+  PY_TRY(rho, density(l, p, T));
+  PY_TRY(rho_c, l.number(rho_c_h2_get()));
+  PY_TRY(delta, l.div(rho, rho_c));
+  PY_TRY(T_c, l.number(t_c_h2_get()));
+  PY_TRY(tau, l.div(T_c, T));
+  PY_TRY(r, alpha_residual(l, delta, tau));
+  PY_TRY(i0, alpha_ideal(l, delta, tau));
+  PY_TRY(R, l.number(r_h2_get()));
+  PY_TRY(tau_sum, l.add(i0.a_tau, r.a_tau));
+  PY_TRY(tau_term, l.mul(tau, tau_sum));
+  PY_TRY(less_a0, l.sub(tau_term, i0.a));
+  PY_TRY(less_ar, l.sub(less_a0, r.a));
+  PY_TRY(s_molar, l.mul(R, less_ar));
+  PY_TRY(R_h, l.number(r_h2_get()));
+  PY_TRY(RT, l.mul(R_h, T));
+  PY_TRY(tau_sum_h, l.add(i0.a_tau, r.a_tau));
+  PY_TRY(tau_term_h, l.mul(tau, tau_sum_h));
+  PY_TRY(one_plus, l.add(l.i(1), tau_term_h));
+  PY_TRY(delta_term, l.mul(delta, r.a_delta));
+  PY_TRY(bracket, l.add(one_plus, delta_term));
+  PY_TRY(h_molar, l.mul(RT, bracket));
+  PY_TRY(M, l.number(m_h2_get()));
+  PY_TRY(s, l.div(s_molar, M));
+  PY_TRY(M_h, l.number(m_h2_get()));
+  PY_TRY(h, l.div(h_molar, M_h));
+  return EntropyEnthalpy<LaneNum<L>>{s, h};
+}
+
+// The outlet of the isentropic compression: T2 in [T1, 20 T1] with s(p2, T2) = s(p1, T1), at most
+// 1000 K, and the work h(p2, T2) - h(p1, T1) in J/kg and kWh/kg.
+template <class N>
+struct Outlet {
+  N T2, w, w_kWh;
+};
+template <class L>
+PyRes<Outlet<LaneNum<L>>> isentropic_outlet(L& l, const LaneNum<L>& p1, const LaneNum<L>& T1, const LaneNum<L>& p2) {
+  PY_TRY(inlet, properties(l, p1, T1));
+  const LaneNum<L> s1 = inlet.s, h1 = inlet.h;
+  PY_TRY(hot_end, l.mul(l.i(H2_OUTLET_BRACKET_FACTOR), T1));
+  PY_TRY(T2, h2_find_root_of(
+                 l,
+                 [&p2, &s1](auto& lane, const auto& T) -> PyRes<LaneNum<std::remove_cvref_t<decltype(lane)>>> {
+                   PY_TRY(props, properties(lane, p2, T));
+                   return lane.sub(props.s, s1);
+                 },
+                 T1, hot_end, H2_SEARCH_ITERATIONS));
+  PY_TRY(in_range, l.le(T2, l.i(H2_OUTLET_TEMPERATURE_MOST)));
+  PROC_CHECK(proc_require(in_range, "the outlet temperature leaves the range of the equation of state (1000 K)"));
+  PY_TRY(outlet, properties(l, p2, T2));
+  PY_TRY(w, l.sub(outlet.h, h1));
+  PY_TRY(w_again, l.sub(outlet.h, h1));
+  PY_TRY(w_kWh, l.div(w_again, l.f(J_PER_KWH)));
+  return Outlet<LaneNum<L>>{T2, w, w_kWh};
+}
+
+// A kernel's result on the double lane when (a, b) are finite floats and it does not hand back.
+template <class Kernel>
+auto in_doubles(const Value& a, const Value& b, Kernel&& kernel)
+    -> std::optional<decltype(kernel(std::declval<DoubleLane&>(), 0.0, 0.0))> {
+  if (!lane_floats({&a, &b})) return std::nullopt;
+  return lane_run([&](DoubleLane& l) { return kernel(l, a.as_float(), b.as_float()); });
+}
+
+PyResult float_result(const PyRes<double>& r) {
+  if (!r.ok()) return PyErr(r.error());
+  return value_float(r.value());
 }
 
 }  // namespace
@@ -246,276 +454,53 @@ PyResult h2_check_state(Value p, Value T) {
 }
 
 PyResult h2_alpha_ideal(Value delta, Value tau) {
-  // a = ((ln delta + a1) + a2 tau) + c ln tau;  a_tau = a2 + c / tau
-  PY_TRY(ln_delta, math_call("log", delta));
-  PY_TRY(a1, h2_ideal_a1_get());
-  PY_TRY(s1, value_add(ln_delta, a1));
-  PY_TRY(a2, h2_ideal_a2_get());
-  PY_TRY(a2_tau, value_mul(a2, tau));
-  PY_TRY(s2, value_add(s1, a2_tau));
-  PY_TRY(c, h2_ideal_c_get());
-  PY_TRY(ln_tau, math_call("log", tau));
-  PY_TRY(c_ln_tau, value_mul(c, ln_tau));
-  PY_TRY(a_start, value_add(s2, c_ln_tau));
-  Value a = std::move(a_start);
-  PY_TRY(a2_again, h2_ideal_a2_get());
-  PY_TRY(c_again, h2_ideal_c_get());
-  PY_TRY(c_over_tau, value_truediv(c_again, tau));
-  PY_TRY(a_tau_start, value_add(a2_again, c_over_tau));
-  Value a_tau = std::move(a_tau_start);
-
-  PY_TRY(cols, zipped(h2_ideal_v_get, h2_ideal_u_get));
-  for (std::size_t k = 0; k < cols.rows; ++k) {
-    const Value& v = cols.at(0, k);
-    const Value& u = cols.at(1, k);
-    // x = (u tau) / T_c;  a += v ln(1 - exp(-x));  a_tau += (v (u / T_c)) / (exp(x) - 1)
-    PY_TRY(u_tau, value_mul(u, tau));
-    PY_TRY(T_c, t_c_h2_get());
-    PY_TRY(x, value_truediv(u_tau, T_c));
-    PY_TRY(minus_x, value_neg(x));
-    PY_TRY(e_minus, math_call("exp", minus_x));
-    PY_TRY(one_minus, value_sub(value_int(1), e_minus));
-    PY_TRY(ln_term, math_call("log", one_minus));
-    PY_TRY(v_ln, value_mul(v, ln_term));
-    PY_TRY(a_next, value_add(a, v_ln));
-    a = std::move(a_next);
-    PY_TRY(T_c_again, t_c_h2_get());
-    PY_TRY(u_over, value_truediv(u, T_c_again));
-    PY_TRY(v_u, value_mul(v, u_over));
-    PY_TRY(e_plus, math_call("exp", x));
-    PY_TRY(e_minus_one, value_sub(e_plus, value_int(1)));
-    PY_TRY(d_tau, value_truediv(v_u, e_minus_one));
-    PY_TRY(a_tau_next, value_add(a_tau, d_tau));
-    a_tau = std::move(a_tau_next);
+  if (auto r = in_doubles(delta, tau, [](DoubleLane& l, double d, double t) { return alpha_ideal(l, d, t); })) {
+    if (!r->ok()) return PyErr(r->error());
+    return value_new_tuple({value_float(r->value().a), value_float(r->value().a_tau)});
   }
-  return value_new_tuple({a, a_tau});
+  BoxedLane l;
+  PY_TRY(r, alpha_ideal(l, delta, tau));
+  return value_new_tuple({r.a, r.a_tau});
 }
 
 PyResult h2_alpha_residual(Value delta, Value tau) {
-  PY_TRY(power, zipped(h2_res_n_get, h2_res_t_get, h2_res_d_get, h2_res_p_get));
-  PY_TRY(gauss, zipped(h2_gauss_n_get, h2_gauss_t_get, h2_gauss_d_get, h2_gauss_phi_get, h2_gauss_dd_get,
-                       h2_gauss_beta_get, h2_gauss_gamma_get));
-  if (delta.is(ValueKind::Float) && tau.is(ValueKind::Float)) {
-    if (std::optional<ResidualSums> r = residual_in_doubles(delta.as_float(), tau.as_float(), power, gauss))
-      return value_new_tuple({value_float(r->a), value_float(r->a_delta), value_float(r->a_tau)});
+  if (auto r = in_doubles(delta, tau, [](DoubleLane& l, double d, double t) { return alpha_residual(l, d, t); })) {
+    if (!r->ok()) return PyErr(r->error());
+    const ResidualParts<double>& q = r->value();
+    return value_new_tuple({value_float(q.a), value_float(q.a_delta), value_float(q.a_tau)});
   }
-
-  Value a = value_float(0.0), a_delta = value_float(0.0), a_tau = value_float(0.0);
-  for (std::size_t k = 0; k < power.rows; ++k) {
-    const Value& N = power.at(0, k);
-    const Value& t = power.at(1, k);
-    const Value& d = power.at(2, k);
-    const Value& p = power.at(3, k);
-    // e = exp(-(delta ** p)) when p is not zero, else 1.0
-    Value e = value_float(1.0);
-    if (value_truthy(p)) {
-      PY_TRY(delta_p, value_pow(delta, p));
-      PY_TRY(minus, value_neg(delta_p));
-      PY_TRY(ex, math_call("exp", minus));
-      e = std::move(ex);
-    }
-    // term = ((N delta^d) tau^t) e
-    PY_TRY(delta_d, value_pow(delta, d));
-    PY_TRY(N_delta, value_mul(N, delta_d));
-    PY_TRY(tau_t, value_pow(tau, t));
-    PY_TRY(N_delta_tau, value_mul(N_delta, tau_t));
-    PY_TRY(term, value_mul(N_delta_tau, e));
-    PY_TRY(a_next, value_add(a, term));
-    a = std::move(a_next);
-    // a_delta += (term (d - p delta^p)) / delta
-    PY_TRY(delta_p, value_pow(delta, p));
-    PY_TRY(p_delta_p, value_mul(p, delta_p));
-    PY_TRY(d_minus, value_sub(d, p_delta_p));
-    PY_TRY(term_d, value_mul(term, d_minus));
-    PY_TRY(by_delta, value_truediv(term_d, delta));
-    PY_TRY(a_delta_next, value_add(a_delta, by_delta));
-    a_delta = std::move(a_delta_next);
-    // a_tau += (term t) / tau
-    PY_TRY(term_t, value_mul(term, t));
-    PY_TRY(by_tau, value_truediv(term_t, tau));
-    PY_TRY(a_tau_next, value_add(a_tau, by_tau));
-    a_tau = std::move(a_tau_next);
-  }
-
-  for (std::size_t k = 0; k < gauss.rows; ++k) {
-    const Value& N = gauss.at(0, k);
-    const Value& t = gauss.at(1, k);
-    const Value& d = gauss.at(2, k);
-    const Value& phi = gauss.at(3, k);
-    const Value& D = gauss.at(4, k);
-    const Value& beta = gauss.at(5, k);
-    const Value& gamma = gauss.at(6, k);
-    // g = (-phi) (delta - D)^2 - beta (tau - gamma)^2
-    PY_TRY(minus_phi, value_neg(phi));
-    PY_TRY(delta_D, value_sub(delta, D));
-    PY_TRY(delta_D2, value_pow(delta_D, value_int(2)));
-    PY_TRY(phi_part, value_mul(minus_phi, delta_D2));
-    PY_TRY(tau_gamma, value_sub(tau, gamma));
-    PY_TRY(tau_gamma2, value_pow(tau_gamma, value_int(2)));
-    PY_TRY(beta_part, value_mul(beta, tau_gamma2));
-    PY_TRY(g, value_sub(phi_part, beta_part));
-    // term = ((N delta^d) tau^t) exp(g)
-    PY_TRY(delta_d, value_pow(delta, d));
-    PY_TRY(N_delta, value_mul(N, delta_d));
-    PY_TRY(tau_t, value_pow(tau, t));
-    PY_TRY(N_delta_tau, value_mul(N_delta, tau_t));
-    PY_TRY(exp_g, math_call("exp", g));
-    PY_TRY(term, value_mul(N_delta_tau, exp_g));
-    PY_TRY(a_next, value_add(a, term));
-    a = std::move(a_next);
-    // a_delta += term (d / delta - (2 phi)(delta - D))
-    PY_TRY(d_over, value_truediv(d, delta));
-    PY_TRY(two_phi, value_mul(value_int(2), phi));
-    PY_TRY(delta_D_again, value_sub(delta, D));
-    PY_TRY(phi_slope, value_mul(two_phi, delta_D_again));
-    PY_TRY(delta_factor, value_sub(d_over, phi_slope));
-    PY_TRY(delta_step, value_mul(term, delta_factor));
-    PY_TRY(a_delta_next, value_add(a_delta, delta_step));
-    a_delta = std::move(a_delta_next);
-    // a_tau += term (t / tau - (2 beta)(tau - gamma))
-    PY_TRY(t_over, value_truediv(t, tau));
-    PY_TRY(two_beta, value_mul(value_int(2), beta));
-    PY_TRY(tau_gamma_again, value_sub(tau, gamma));
-    PY_TRY(beta_slope, value_mul(two_beta, tau_gamma_again));
-    PY_TRY(tau_factor, value_sub(t_over, beta_slope));
-    PY_TRY(tau_step, value_mul(term, tau_factor));
-    PY_TRY(a_tau_next, value_add(a_tau, tau_step));
-    a_tau = std::move(a_tau_next);
-  }
-  return value_new_tuple({a, a_delta, a_tau});
+  BoxedLane l;
+  PY_TRY(r, alpha_residual(l, delta, tau));
+  return value_new_tuple({r.a, r.a_delta, r.a_tau});
 }
 
 PyResult h2_properties(Value p, Value T) {
-  PY_TRY(rho, h2_density(p, T));
-  PY_TRY(rho_c, rho_c_h2_get());
-  PY_TRY(delta, value_truediv(rho, rho_c));
-  PY_TRY(T_c, t_c_h2_get());
-  PY_TRY(tau, value_truediv(T_c, T));
-  PY_TRY(residual, h2_alpha_residual(delta, tau));
-  PY_TRY(r, unpack(residual, 3));
-  const Value &ar = r[0], &ar_delta = r[1], &ar_tau = r[2];
-  PY_TRY(ideal, h2_alpha_ideal(delta, tau));
-  PY_TRY(i0, unpack(ideal, 2));
-  const Value &a0 = i0[0], &a0_tau = i0[1];
-  // s = R (((tau (a0_tau + ar_tau)) - a0) - ar)
-  PY_TRY(R, r_h2_get());
-  PY_TRY(tau_sum, value_add(a0_tau, ar_tau));
-  PY_TRY(tau_term, value_mul(tau, tau_sum));
-  PY_TRY(less_a0, value_sub(tau_term, a0));
-  PY_TRY(less_ar, value_sub(less_a0, ar));
-  PY_TRY(s_molar, value_mul(R, less_ar));
-  // h = (R T) ((1 + tau (a0_tau + ar_tau)) + delta ar_delta)
-  PY_TRY(R_h, r_h2_get());
-  PY_TRY(RT, value_mul(R_h, T));
-  PY_TRY(tau_sum_h, value_add(a0_tau, ar_tau));
-  PY_TRY(tau_term_h, value_mul(tau, tau_sum_h));
-  PY_TRY(one_plus, value_add(value_int(1), tau_term_h));
-  PY_TRY(delta_term, value_mul(delta, ar_delta));
-  PY_TRY(bracket, value_add(one_plus, delta_term));
-  PY_TRY(h_molar, value_mul(RT, bracket));
-  PY_TRY(M, m_h2_get());
-  PY_TRY(s, value_truediv(s_molar, M));
-  PY_TRY(M_h, m_h2_get());
-  PY_TRY(h, value_truediv(h_molar, M_h));
-  return value_new_tuple({s, h});
+  if (auto r = in_doubles(p, T, [](DoubleLane& l, double pd, double Td) { return properties(l, pd, Td); })) {
+    if (!r->ok()) return PyErr(r->error());
+    return value_new_tuple({value_float(r->value().s), value_float(r->value().h)});
+  }
+  BoxedLane l;
+  PY_TRY(r, properties(l, p, T));
+  return value_new_tuple({r.s, r.h});
 }
 
 Value h2_pressure_fn(Value T, Value p) {
   return value_new_function([T, p](std::span<const Value> args) -> PyResult {
-    Value rho = first_arg(args);
-    PY_TRY(rho_c, rho_c_h2_get());
-    PY_TRY(delta, value_truediv(rho, rho_c));
-    PY_TRY(T_c, t_c_h2_get());
-    PY_TRY(tau, value_truediv(T_c, T));
-    PY_TRY(residual, h2_alpha_residual(delta, tau));
-    PY_TRY(ar_delta, value_getitem(residual, value_int(1)));
-    // ((((rho R) T) (1 + delta ar_delta)) / p) - 1.0
-    PY_TRY(R, r_h2_get());
-    PY_TRY(rho_R, value_mul(rho, R));
-    PY_TRY(rho_R_T, value_mul(rho_R, T));
-    PY_TRY(delta_ar, value_mul(delta, ar_delta));
-    PY_TRY(factor, value_add(value_int(1), delta_ar));
-    PY_TRY(p_eos, value_mul(rho_R_T, factor));
-    PY_TRY(relative, value_truediv(p_eos, p));
-    return value_sub(relative, value_float(1.0));
+    BoxedLane l;
+    return pressure_residual(l, first_arg(args), T, p);
   });
 }
 
 PyResult h2_density(Value p, Value T) {
-  PY_TRY(R, r_h2_get());
-  PY_TRY(RT, value_mul(R, T));
-  PY_TRY(rho_ideal, value_truediv(p, RT));
-  Value f = h2_pressure_fn(T, p);
-  PY_TRY(lo, value_mul(rho_ideal, value_float(H2_DENSITY_LOWER_FRACTION)));
-  return h2_find_root(f, lo, rho_ideal, value_int(H2_SEARCH_ITERATIONS));
+  if (auto r = in_doubles(p, T, [](DoubleLane& l, double pd, double Td) { return density(l, pd, Td); }))
+    return float_result(*r);
+  BoxedLane l;
+  return density(l, p, T);
 }
 
 PyResult h2_find_root(const Value& f, Value lo, Value hi, const Value& n) {
-  PY_TRY(flo_first, call1(f, lo));
-  PY_TRY(fhi_first, call1(f, hi));
-  Value flo = std::move(flo_first), fhi = std::move(fhi_first);
-  if (value_eq(flo, value_int(0))) return lo;
-  if (value_eq(fhi, value_int(0))) return hi;
-  PY_TRY(lo_positive, value_lt(value_int(0), flo));
-  PY_TRY(hi_positive, value_lt(value_int(0), fhi));
-  PROC_CHECK(proc_require(lo_positive != hi_positive, "no root in the interval"));
-
-  int side = 0;  // -1: the last iteration replaced hi, 1: it replaced lo
-  Value x = value_none();
-  PY_TRY(iterations, value_to_i64(n));
-  for (std::int64_t k = 0; k < iterations; ++k) {
-    // x = ((lo fhi) - (hi flo)) / (fhi - flo), the midpoint unless strictly inside the bracket.
-    PY_TRY(lo_fhi, value_mul(lo, fhi));
-    PY_TRY(hi_flo, value_mul(hi, flo));
-    PY_TRY(num, value_sub(lo_fhi, hi_flo));
-    PY_TRY(den, value_sub(fhi, flo));
-    PY_TRY(false_position, value_truediv(num, den));
-    x = std::move(false_position);
-    PY_TRY(low_end, proc_min(lo, hi));
-    PY_TRY(above, value_lt(low_end, x));
-    bool inside = above;
-    if (inside) {
-      PY_TRY(high_end, proc_max(lo, hi));
-      PY_TRY(below, value_lt(x, high_end));
-      inside = below;
-    }
-    if (!inside) {
-      PY_TRY(sum, value_add(lo, hi));
-      PY_TRY(mid, value_mul(value_float(0.5), sum));
-      x = std::move(mid);
-    }
-    PY_TRY(fx, call1(f, x));
-    if (value_eq(fx, value_int(0))) return x;
-    // abs(hi - lo) <= 4e-16 max(abs(lo), abs(hi)), on the bracket before this update
-    PY_TRY(width_signed, value_sub(hi, lo));
-    PY_TRY(width, builtin_abs(width_signed));
-    PY_TRY(abs_lo, builtin_abs(lo));
-    PY_TRY(abs_hi, builtin_abs(hi));
-    PY_TRY(larger, proc_max(abs_lo, abs_hi));
-    PY_TRY(tolerance, value_mul(value_float(H2_BRACKET_WIDTH), larger));
-    PY_TRY(narrow, value_le(width, tolerance));
-    if (narrow) return x;
-    PY_TRY(x_positive, value_lt(value_int(0), fx));
-    PY_TRY(fhi_positive, value_lt(value_int(0), fhi));
-    if (x_positive == fhi_positive) {
-      hi = x;
-      fhi = fx;
-      if (side == -1) {
-        PY_TRY(halved, value_mul(flo, value_float(0.5)));
-        flo = std::move(halved);
-      }
-      side = -1;
-    } else {
-      lo = x;
-      flo = fx;
-      if (side == 1) {
-        PY_TRY(halved, value_mul(fhi, value_float(0.5)));
-        fhi = std::move(halved);
-      }
-      side = 1;
-    }
-  }
-  return x;
+  BoxedLane l;
+  return h2_find_root_steps(l, [&f](const Value& x) { return call1(f, x); }, lo, hi, n);
 }
 
 PyResult energy_hydrogen_tank_compute(Value V, Value p, Value T) {
@@ -605,18 +590,16 @@ PyResult energy_hydrogen_isentropic_compression_compute(Value p1, Value T1, Valu
   PY_TRY(p2_ok, value_le(p2, value_float(H2_PRESSURE_MOST)));
   PROC_CHECK(proc_require(p2_ok, "the final pressure must not exceed 1500 bar"));
 
-  PY_TRY(inlet, h2_properties(p1, T1));
-  PY_TRY(sh, unpack(inlet, 2));
-  const Value &s1 = sh[0], &h1 = sh[1];
-  Value f = h2_isentropic_fn(p2, s1);
-  PY_TRY(hot_end, value_mul(value_int(H2_OUTLET_BRACKET_FACTOR), T1));
-  PY_TRY(T2, h2_find_root(f, T1, hot_end, value_int(H2_SEARCH_ITERATIONS)));
-  PY_TRY(in_range, value_le(T2, value_int(H2_OUTLET_TEMPERATURE_MOST)));
-  PROC_CHECK(proc_require(in_range, "the outlet temperature leaves the range of the equation of state (1000 K)"));
-  PY_TRY(outlet, h2_properties(p2, T2));
-  PY_TRY(h2, value_getitem(outlet, value_int(1)));
-  PY_TRY(w, value_sub(h2, h1));
-  PY_TRY(w_again, value_sub(h2, h1));
-  PY_TRY(w_kWh, value_truediv(w_again, value_float(J_PER_KWH)));
-  return proc_round_outputs(proc_dict({{"T2", T2}, {"w", w}, {"w_kWh_per_kg", w_kWh}}));
+  Outlet<Value> out;
+  if (auto r = lane_floats({&p1, &T1, &p2})
+                   ? lane_run([&](DoubleLane& l) { return isentropic_outlet(l, p1.as_float(), T1.as_float(), p2.as_float()); })
+                   : std::nullopt) {
+    if (!r->ok()) return PyErr(r->error());
+    out = Outlet<Value>{value_float(r->value().T2), value_float(r->value().w), value_float(r->value().w_kWh)};
+  } else {
+    BoxedLane l;
+    PY_TRY(boxed, isentropic_outlet(l, p1, T1, p2));
+    out = std::move(boxed);
+  }
+  return proc_round_outputs(proc_dict({{"T2", out.T2}, {"w", out.w}, {"w_kWh_per_kg", out.w_kWh}}));
 }

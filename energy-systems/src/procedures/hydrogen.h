@@ -1,6 +1,10 @@
 // Hydrogen as a real gas: the Helmholtz-energy equation of state of normal hydrogen (Leachman et
 // al., 2009) with its density solver, and the tank and compression capabilities built on it.
 #pragma once
+#include <cstdint>
+
+#include "procedures/kernel.h"
+#include "procedures/shared.h"
 #include "py/value.h"
 
 // The state range of the equation: 1000.0 <= p <= 150000000.0 Pa (pressure tested first), then
@@ -30,6 +34,102 @@ Value h2_pressure_fn(Value T, Value p);
 // bracket is within 4e-16 of its larger end. Refuses "no root in the interval" unless f(lo) and
 // f(hi) lie on opposite sides of zero; after n iterations the last iterate (None when n <= 0).
 PyResult h2_find_root(const Value& f, Value lo, Value hi, const Value& n);
+
+// The root finder's relative bracket width.
+inline constexpr double H2_BRACKET_WIDTH = 4e-16;
+
+// The false-position steps of h2_find_root in either lane (kernel.h): f(x) gives PyRes<Num>; n is
+// the limit as the caller has it (a value, converted after the side test, or a machine integer).
+// h2_find_root is these steps on the boxed lane with f called as a function value. On the double
+// lane, a limit of 0 or less (whose answer is None) hands the call back. A checkpoint in every
+// iteration.
+template <class L, class F, class Count>
+PyRes<LaneNum<L>> h2_find_root_steps(L& l, F&& f, LaneNum<L> lo, LaneNum<L> hi, const Count& n) {
+  PY_TRY(flo_first, f(lo));
+  PY_TRY(fhi_first, f(hi));
+  LaneNum<L> flo = std::move(flo_first), fhi = std::move(fhi_first);
+  if (l.eq(flo, l.i(0))) return lo;
+  if (l.eq(fhi, l.i(0))) return hi;
+  PY_TRY(lo_positive, l.lt(l.i(0), flo));
+  PY_TRY(hi_positive, l.lt(l.i(0), fhi));
+  PROC_CHECK(proc_require(lo_positive != hi_positive, "no root in the interval"));
+
+  int side = 0;  // -1: the last iteration replaced hi, 1: it replaced lo
+  PY_TRY(iterations, l.to_i64(n));
+  if (iterations <= 0) return l.none();
+  LaneNum<L> x{};
+  for (std::int64_t k = 0; k < iterations; ++k) {
+    PROC_CHECK(l.checkpoint());
+    // x = ((lo fhi) - (hi flo)) / (fhi - flo), the midpoint unless strictly inside the bracket.
+    PY_TRY(lo_fhi, l.mul(lo, fhi));
+    PY_TRY(hi_flo, l.mul(hi, flo));
+    PY_TRY(num, l.sub(lo_fhi, hi_flo));
+    PY_TRY(den, l.sub(fhi, flo));
+    PY_TRY(false_position, l.div(num, den));
+    x = std::move(false_position);
+    PY_TRY(low_end, l.min(lo, hi));
+    PY_TRY(above, l.lt(low_end, x));
+    bool inside = above;
+    if (inside) {
+      PY_TRY(high_end, l.max(lo, hi));
+      PY_TRY(below, l.lt(x, high_end));
+      inside = below;
+    }
+    if (!inside) {
+      PY_TRY(sum, l.add(lo, hi));
+      PY_TRY(mid, l.mul(l.f(0.5), sum));
+      x = std::move(mid);
+    }
+    PY_TRY(fx, f(x));
+    if (l.eq(fx, l.i(0))) return x;
+    // abs(hi - lo) <= 4e-16 max(abs(lo), abs(hi)), on the bracket before this update
+    PY_TRY(width_signed, l.sub(hi, lo));
+    PY_TRY(width, l.abs(width_signed));
+    PY_TRY(abs_lo, l.abs(lo));
+    PY_TRY(abs_hi, l.abs(hi));
+    PY_TRY(larger, l.max(abs_lo, abs_hi));
+    PY_TRY(tolerance, l.mul(l.f(H2_BRACKET_WIDTH), larger));
+    PY_TRY(narrow, l.le(width, tolerance));
+    if (narrow) return x;
+    PY_TRY(x_positive, l.lt(l.i(0), fx));
+    PY_TRY(fhi_positive, l.lt(l.i(0), fhi));
+    if (x_positive == fhi_positive) {
+      hi = x;
+      fhi = fx;
+      if (side == -1) {
+        PY_TRY(halved, l.mul(flo, l.f(0.5)));
+        flo = std::move(halved);
+      }
+      side = -1;
+    } else {
+      lo = x;
+      flo = fx;
+      if (side == 1) {
+        PY_TRY(halved, l.mul(fhi, l.f(0.5)));
+        fhi = std::move(halved);
+      }
+      side = 1;
+    }
+  }
+  return x;
+}
+
+// A kernel's call of the root finder with its own closure fn(lane, x): on the boxed lane the
+// closure becomes a function value handed to h2_find_root, on the double lane the steps call it
+// directly.
+template <class F>
+PyResult h2_find_root_of(BoxedLane&, F fn, const Value& lo, const Value& hi, std::int64_t n) {
+  Value f = value_new_function([fn](std::span<const Value> args) -> PyResult {
+    BoxedLane boxed;
+    return fn(boxed, args.empty() ? value_none() : args[0]);
+  });
+  return h2_find_root(f, lo, hi, value_int(n));
+}
+template <class F>
+PyRes<double> h2_find_root_of(DoubleLane& l, F fn, double lo, double hi, std::int64_t n) {
+  return h2_find_root_steps(l, [&](double x) { return fn(l, x); }, lo, hi, n);
+}
+
 
 // Hydrogen in a tank of volume V at (p, T): rho = n M_H2 with n = h2_density(p, T),
 //   Z = p / (n R T), mass = rho V, rho_ideal = p M_H2 / (R T), mass_ideal = rho_ideal V,

@@ -8,7 +8,7 @@
 
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
-#include "procedures/solar_position.h"
+#include "procedures/solar.h"
 #include "py/runtime.h"
 
 namespace {
@@ -45,11 +45,6 @@ Value float_list(const std::array<double, N>& xs) {
   for (double x : xs) items.push_back(value_float(x));
   return value_new_list(std::move(items));
 }
-
-struct SolarConstantDef {
-  static constexpr const char* name = "SOLAR_CONSTANT";
-  static PyResult init() { return value_float(1366.1); }
-};
 
 struct PerezEpsilonBinsDef {
   static constexpr const char* name = "PEREZ_EPSILON_BINS";
@@ -205,7 +200,6 @@ PyResult poa_of(std::string_view model, std::span<const Value> a, const Value& n
 
 }  // namespace
 
-PyResult solar_constant_get() { return ModuleConstant<SolarConstantDef>::get(); }
 PyResult perez_epsilon_bins_get() { return ModuleConstant<PerezEpsilonBinsDef>::get(); }
 PyResult perez_coefficients_get() { return ModuleConstant<PerezCoefficientsDef>::get(); }
 

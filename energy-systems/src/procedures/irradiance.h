@@ -7,10 +7,6 @@
 #pragma once
 #include "py/value.h"
 
-// The solar constant in W/m^2 (1366.1), one slot per thread; the default of the extraterrestrial
-// irradiance's solar_constant input.
-PyResult solar_constant_get();
-
 // The lower edges of the eight Perez sky-clearness bins (the first stored as 0.0), and the
 // all-sites composite coefficients f11 f12 f13 f21 f22 f23 of each bin (Perez et al. 1990); list
 // values of floats, one slot per thread.

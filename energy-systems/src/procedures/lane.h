@@ -10,6 +10,8 @@
 // It charges its operations in bulk: `lane_budget_allows(n)` says whether n more operations stay
 // within the limit (the lane then runs and calls `lane_budget_charge(n)`); where they would not,
 // the kernel takes the steps over values, which then fail with "work limit" where they must.
+// A computation asked to stop (op_budget_watch) is refused the lane the same way, so a kernel
+// that runs long calls `lane_budget_allows` again between its passes rather than once.
 #pragma once
 #include <cstdint>
 
@@ -18,7 +20,11 @@
 bool lane_enabled();
 void lane_set_enabled(bool on);
 
-// True when n more budgeted operations keep the thread's counter within its limit.
+// True when n more budgeted operations keep the thread's counter within its limit and the
+// thread's computation has not been asked to stop.
 bool lane_budget_allows(std::uint64_t n);
 // Adds n operations to the thread's counter (saturating).
 void lane_budget_charge(std::uint64_t n);
+// Takes back n operations this thread's lane charged: a kernel that hands its call back to the
+// steps over values gives back what it charged, and those steps count the operations afresh.
+void lane_budget_refund(std::uint64_t n);

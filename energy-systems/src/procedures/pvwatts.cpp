@@ -6,7 +6,7 @@
 
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
-#include "procedures/solar_position.h"
+#include "procedures/solar.h"
 #include "py/format.h"
 #include "py/methods.h"
 #include "py/runtime.h"
@@ -101,7 +101,10 @@ PyStatus require_positive(std::string_view names, const Value& x) {
 
 }  // namespace
 
-PyResult pv_kelvin_to_celsius(Value T) { return value_sub(T, value_float(273.15)); }
+PyResult pv_kelvin_to_celsius(Value T) {
+  BoxedLane l;
+  return pv_kelvin_to_celsius_in(l, T);
+}
 
 PyStatus pv_check_cell_temperature(std::string_view names, const Value& T) {
   std::string text = "the " + std::string(names) + " must lie between 150 K and 400 K";

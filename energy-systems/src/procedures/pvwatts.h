@@ -3,9 +3,14 @@
 #pragma once
 #include <string_view>
 
+#include "procedures/kernel.h"
 #include "py/value.h"
 
-// A temperature in kelvin as degrees Celsius: T - 273.15.
+// A temperature in kelvin as degrees Celsius: T - 273.15, in either lane (kernel.h).
+template <class L>
+PyRes<LaneNum<L>> pv_kelvin_to_celsius_in(L& l, const LaneNum<L>& T) {
+  return l.sub(T, l.f(273.15));
+}
 PyResult pv_kelvin_to_celsius(Value T);
 
 // Admits a temperature T (K) with 150 <= T <= 400 (a bool, int or float); else refuses with

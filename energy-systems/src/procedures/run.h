@@ -8,7 +8,7 @@
 
 #include "engine/solve.h"  // RESIDUAL_TOLERANCE, the bound the outcome builder applies
 #include "pack/run.h"
-#include "procedures/dispatch.h"
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // Two real outputs both below this magnitude count as equal.

@@ -25,6 +25,10 @@ PyStatus proc_require(bool condition, std::string_view message) {
   return proc_refusal(message);
 }
 
+PyErr proc_check_refusal(std::string_view names, bool zero_allowed) {
+  return proc_refusal(std::string(names) + (zero_allowed ? " must be zero or positive" : " must be a positive number"));
+}
+
 namespace {
 
 // One element of a positivity check: a real kind, math.isfinite(x), then 0 < x (or 0 <= x),
@@ -40,14 +44,11 @@ PyRes<bool> element_passes(const Value& x, bool zero_allowed) {
   return zero_allowed ? value_le(value_int(0), x) : value_lt(value_int(0), x);
 }
 
-PyErr check_refusal(std::string_view names, bool zero_allowed) {
-  return proc_refusal(std::string(names) + (zero_allowed ? " must be zero or positive" : " must be a positive number"));
-}
 
 PyStatus require_each(std::string_view names, std::span<const Value> values, bool zero_allowed) {
   for (const Value& x : values) {
     PY_TRY(ok, element_passes(x, zero_allowed));
-    if (!ok) return check_refusal(names, zero_allowed);
+    if (!ok) return proc_check_refusal(names, zero_allowed);
   }
   return PyOk{};
 }
@@ -61,7 +62,7 @@ PyStatus require_each(std::string_view names, const Value& values, bool zero_all
   PY_TRY(it, value_for_iter(values));
   while (std::optional<Value> x = list_iter_next(it)) {
     PY_TRY(ok, element_passes(*x, zero_allowed));
-    if (!ok) return check_refusal(names, zero_allowed);
+    if (!ok) return proc_check_refusal(names, zero_allowed);
   }
   return PyOk{};
 }

@@ -54,6 +54,9 @@ PyErr proc_refusal(std::string_view text);
 PyStatus proc_require(const Value& condition, const Value& message);
 PyStatus proc_require(bool condition, std::string_view message);
 
+// The refusal of proc_require_positive (zero_allowed false) or proc_require_nonnegative.
+PyErr proc_check_refusal(std::string_view names, bool zero_allowed);
+
 // Each value, in order, must be a bool, int or float that is finite and above 0; the first that
 // is not refuses with `names` + " must be a positive number". `values` may be any iterable (a
 // list is read element by element in place); the span form serves a tuple of inputs.

@@ -1,10 +1,12 @@
 #include "procedures/single_diode.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "procedures/kernel.h"
 #include "procedures/module_constant.h"
 #include "procedures/pvwatts.h"
 #include "procedures/root.h"
@@ -25,10 +27,6 @@ constexpr std::string_view NO_CURRENT = "no solution for the current at this vol
 constexpr std::string_view NO_VOLTAGE = "no solution for the voltage at this current";
 constexpr std::string_view NOT_FIRST_QUADRANT = "the maximum power point is not in the first quadrant for these parameters";
 
-Value first_arg(std::span<const Value> args) { return args.empty() ? value_none() : args[0]; }
-
-PyResult call1(const Value& f, const Value& x) { return value_call(f, std::span<const Value>(&x, 1)); }
-
 // IL, I0, Rsh, a > 0 (finite), then Rs >= 0 (finite).
 PyStatus pv_check_sd_params(const Value& IL, const Value& I0, const Value& Rs, const Value& Rsh, const Value& a) {
   const Value positive[] = {IL, I0, Rsh, a};
@@ -37,135 +35,181 @@ PyStatus pv_check_sd_params(const Value& IL, const Value& I0, const Value& Rs, c
   return proc_require_nonnegative("the series resistance", nonnegative);
 }
 
+// The five parameters, in their fixed order, as numbers of a lane (kernel.h).
+template <class N>
+struct SdParams {
+  N IL, I0, Rs, Rsh, a;
+};
+
+// (Isc, Voc, Imp, Vmp).
+template <class N>
+struct SdPoint {
+  N Isc, Voc, Imp, Vmp;
+};
+
+// The parameters on the double lane when every one is a finite float.
+std::optional<SdParams<double>> sd_doubles(const SdParams<Value>& p) {
+  if (!lane_floats({&p.IL, &p.I0, &p.Rs, &p.Rsh, &p.a})) return std::nullopt;
+  return SdParams<double>{p.IL.as_float(), p.I0.as_float(), p.Rs.as_float(), p.Rsh.as_float(), p.a.as_float()};
+}
+
 // IL - I0 expm1((V + I Rs)/a) - (V + I Rs)/Rsh - I; -inf once the exponent passes 700.
-PyResult pv_sd_residual(const Value& I, const Value& V, const Value& IL, const Value& I0, const Value& Rs,
-                        const Value& Rsh, const Value& a) {
-  PY_TRY(IRs, value_mul(I, Rs));
-  PY_TRY(Vd, value_add(V, IRs));
-  PY_TRY(x, value_truediv(Vd, a));
-  PY_TRY(too_large, value_lt(value_int(SD_EXPONENT_GUARD), x));
-  if (too_large) return value_neg(value_float(std::numeric_limits<double>::infinity()));
-  PY_TRY(e, math_call("expm1", x));
-  PY_TRY(diode, value_mul(I0, e));
-  PY_TRY(after_diode, value_sub(IL, diode));
-  PY_TRY(IRs_again, value_mul(I, Rs));
-  PY_TRY(Vd_again, value_add(V, IRs_again));
-  PY_TRY(shunt, value_truediv(Vd_again, Rsh));
-  PY_TRY(after_shunt, value_sub(after_diode, shunt));
-  return value_sub(after_shunt, I);
-}
-
-// The residual as a function of the current at a fixed voltage.
-Value pv_sd_current_fn(const Value& V, const Value& IL, const Value& I0, const Value& Rs, const Value& Rsh,
-                       const Value& a) {
-  return value_new_function([V, IL, I0, Rs, Rsh, a](std::span<const Value> args) -> PyResult {
-    return pv_sd_residual(first_arg(args), V, IL, I0, Rs, Rsh, a);
-  });
-}
-
-// The residual as a function of the voltage at a fixed current.
-Value pv_sd_voltage_fn(const Value& I, const Value& IL, const Value& I0, const Value& Rs, const Value& Rsh,
-                       const Value& a) {
-  return value_new_function([I, IL, I0, Rs, Rsh, a](std::span<const Value> args) -> PyResult {
-    return pv_sd_residual(I, first_arg(args), IL, I0, Rs, Rsh, a);
-  });
+template <class L>
+PyRes<LaneNum<L>> pv_sd_residual(L& l, const LaneNum<L>& I, const LaneNum<L>& V, const SdParams<LaneNum<L>>& p) {
+  PY_TRY(IRs, l.mul(I, p.Rs));
+  PY_TRY(Vd, l.add(V, IRs));
+  PY_TRY(x, l.div(Vd, p.a));
+  PY_TRY(too_large, l.lt(l.i(SD_EXPONENT_GUARD), x));
+  if (too_large) return l.neg(l.f(std::numeric_limits<double>::infinity()));
+  PY_TRY(e, l.expm1(x));
+  PY_TRY(diode, l.mul(p.I0, e));
+  PY_TRY(after_diode, l.sub(p.IL, diode));
+  PY_TRY(IRs_again, l.mul(I, p.Rs));
+  PY_TRY(Vd_again, l.add(V, IRs_again));
+  PY_TRY(shunt, l.div(Vd_again, p.Rsh));
+  PY_TRY(after_shunt, l.sub(after_diode, shunt));
+  return l.sub(after_shunt, I);
 }
 
 // The lower end of a bracket: from -1.0, doubled while the residual there is below 0; refuses with
 // `message` once it is no longer above -1e12.
-template <class Residual>
-PyResult lower_end(const Residual& residual_at, std::string_view message) {
-  Value lo = value_float(-1.0);
+template <class L, class Residual>
+PyRes<LaneNum<L>> lower_end(L& l, const Residual& residual_at, std::string_view message) {
+  LaneNum<L> lo = l.f(-1.0);
   for (;;) {
+    PROC_CHECK(l.checkpoint());
     PY_TRY(r, residual_at(lo));
-    PY_TRY(negative, value_lt(r, value_int(0)));
+    PY_TRY(negative, l.lt(r, l.i(0)));
     if (!negative) return lo;
-    PY_TRY(doubled, value_mul(lo, value_int(2)));
+    PY_TRY(doubled, l.mul(lo, l.i(2)));
     lo = std::move(doubled);
-    PY_TRY(in_range, value_lt(value_float(SD_LOWER_LIMIT), lo));
+    PY_TRY(in_range, l.lt(l.f(SD_LOWER_LIMIT), lo));
     PROC_CHECK(proc_require(in_range, message));
   }
 }
 
 // The current at a voltage: the lower end doubles from -1 A while the residual there is negative;
-// the upper end is IL + I0 + 1 A.
-PyResult pv_sd_current(const Value& V, const Value& IL, const Value& I0, const Value& Rs, const Value& Rsh,
-                       const Value& a) {
-  PY_TRY(IL_I0, value_add(IL, I0));
-  PY_TRY(hi, value_add(IL_I0, value_float(1.0)));
-  PY_TRY(lo, lower_end([&](const Value& x) { return pv_sd_residual(x, V, IL, I0, Rs, Rsh, a); }, NO_CURRENT));
-  return proc_find_root(pv_sd_current_fn(V, IL, I0, Rs, Rsh, a), lo, hi, value_int(SD_HALVINGS));
+// the upper end is IL + I0 + 1 A. The bisection's function is the residual as a function of the
+// current at the fixed voltage.
+template <class L>
+PyRes<LaneNum<L>> pv_sd_current(L& l, const LaneNum<L>& V, const SdParams<LaneNum<L>>& p) {
+  PY_TRY(IL_I0, l.add(p.IL, p.I0));
+  PY_TRY(hi, l.add(IL_I0, l.f(1.0)));
+  PY_TRY(lo, lower_end(l, [&](const LaneNum<L>& x) { return pv_sd_residual(l, x, V, p); }, NO_CURRENT));
+  return proc_find_root_of(
+      l, [&V, &p](auto& lane, const auto& x) { return pv_sd_residual(lane, x, V, p); }, lo, hi, SD_HALVINGS);
 }
 
 // The voltage at a current: the upper end doubles from 1 V while the residual there is positive,
-// then the lower end from -1 V while it is negative.
-PyResult pv_sd_voltage(const Value& I, const Value& IL, const Value& I0, const Value& Rs, const Value& Rsh,
-                       const Value& a) {
-  Value hi = value_float(1.0);
+// then the lower end from -1 V while it is negative. The bisection's function is the residual as a
+// function of the voltage at the fixed current.
+template <class L>
+PyRes<LaneNum<L>> pv_sd_voltage(L& l, const LaneNum<L>& I, const SdParams<LaneNum<L>>& p) {
+  LaneNum<L> hi = l.f(1.0);
   for (;;) {
-    PY_TRY(r, pv_sd_residual(I, hi, IL, I0, Rs, Rsh, a));
-    PY_TRY(positive, value_lt(value_int(0), r));
+    PROC_CHECK(l.checkpoint());
+    PY_TRY(r, pv_sd_residual(l, I, hi, p));
+    PY_TRY(positive, l.lt(l.i(0), r));
     if (!positive) break;
-    PY_TRY(doubled, value_mul(hi, value_int(2)));
+    PY_TRY(doubled, l.mul(hi, l.i(2)));
     hi = std::move(doubled);
-    PY_TRY(in_range, value_lt(hi, value_float(SD_UPPER_LIMIT)));
+    PY_TRY(in_range, l.lt(hi, l.f(SD_UPPER_LIMIT)));
     PROC_CHECK(proc_require(in_range, NO_VOLTAGE));
   }
-  PY_TRY(lo, lower_end([&](const Value& x) { return pv_sd_residual(I, x, IL, I0, Rs, Rsh, a); }, NO_VOLTAGE));
-  return proc_find_root(pv_sd_voltage_fn(I, IL, I0, Rs, Rsh, a), lo, hi, value_int(SD_HALVINGS));
+  PY_TRY(lo, lower_end(l, [&](const LaneNum<L>& x) { return pv_sd_residual(l, I, x, p); }, NO_VOLTAGE));
+  return proc_find_root_of(
+      l, [&I, &p](auto& lane, const auto& x) { return pv_sd_residual(lane, I, x, p); }, lo, hi, SD_HALVINGS);
 }
 
 // The terminal current at the diode voltage Vd: (IL - I0 expm1(Vd/a)) - Vd/Rsh.
-Value pv_mpp_current_fn(const Value& IL, const Value& I0, const Value& a, const Value& Rsh) {
-  return value_new_function([IL, I0, a, Rsh](std::span<const Value> args) -> PyResult {
-    const Value Vd = first_arg(args);
-    PY_TRY(x, value_truediv(Vd, a));
-    PY_TRY(e, math_call("expm1", x));
-    PY_TRY(diode, value_mul(I0, e));
-    PY_TRY(after_diode, value_sub(IL, diode));
-    PY_TRY(shunt, value_truediv(Vd, Rsh));
-    return value_sub(after_diode, shunt);
-  });
+template <class L>
+PyRes<LaneNum<L>> pv_mpp_current(L& l, const LaneNum<L>& Vd, const SdParams<LaneNum<L>>& p) {
+  PY_TRY(x, l.div(Vd, p.a));
+  PY_TRY(e, l.expm1(x));
+  PY_TRY(diode, l.mul(p.I0, e));
+  PY_TRY(after_diode, l.sub(p.IL, diode));
+  PY_TRY(shunt, l.div(Vd, p.Rsh));
+  return l.sub(after_diode, shunt);
 }
 
 // dP/dVd along the curve, P = V I with V = Vd - I Rs:
 //   dI = (-I0) exp(Vd/a)/a - 1/Rsh,  dV = 1 - Rs dI,  dP/dVd = I dV + (Vd - I Rs) dI.
-Value pv_mpp_condition_fn(const Value& current_fn, const Value& I0, const Value& a, const Value& Rsh,
-                          const Value& Rs) {
-  return value_new_function([current_fn, I0, a, Rsh, Rs](std::span<const Value> args) -> PyResult {
-    const Value Vd = first_arg(args);
-    PY_TRY(I, call1(current_fn, Vd));
-    PY_TRY(minus_I0, value_neg(I0));
-    PY_TRY(x, value_truediv(Vd, a));
-    PY_TRY(e, math_call("exp", x));
-    PY_TRY(slope, value_mul(minus_I0, e));
-    PY_TRY(diode_dI, value_truediv(slope, a));
-    PY_TRY(shunt_dI, value_truediv(value_int(1), Rsh));
-    PY_TRY(dI, value_sub(diode_dI, shunt_dI));
-    PY_TRY(Rs_dI, value_mul(Rs, dI));
-    PY_TRY(dV, value_sub(value_int(1), Rs_dI));
-    PY_TRY(I_dV, value_mul(I, dV));
-    PY_TRY(IRs, value_mul(I, Rs));
-    PY_TRY(V, value_sub(Vd, IRs));
-    PY_TRY(V_dI, value_mul(V, dI));
-    return value_add(I_dV, V_dI);
-  });
+template <class L>
+PyRes<LaneNum<L>> pv_mpp_condition(L& l, const LaneNum<L>& Vd, const SdParams<LaneNum<L>>& p) {
+  PY_TRY(I, pv_mpp_current(l, Vd, p));
+  PY_TRY(minus_I0, l.neg(p.I0));
+  PY_TRY(x, l.div(Vd, p.a));
+  PY_TRY(e, l.exp(x));
+  PY_TRY(slope, l.mul(minus_I0, e));
+  PY_TRY(diode_dI, l.div(slope, p.a));
+  PY_TRY(shunt_dI, l.div(l.i(1), p.Rsh));
+  PY_TRY(dI, l.sub(diode_dI, shunt_dI));
+  PY_TRY(Rs_dI, l.mul(p.Rs, dI));
+  PY_TRY(dV, l.sub(l.i(1), Rs_dI));
+  PY_TRY(I_dV, l.mul(I, dV));
+  PY_TRY(IRs, l.mul(I, p.Rs));
+  PY_TRY(V, l.sub(Vd, IRs));
+  PY_TRY(V_dI, l.mul(V, dI));
+  return l.add(I_dV, V_dI);
+}
+
+// (Isc, Voc, Imp, Vmp) of the five parameters, unchecked: the maximum power point by bisection on
+// the diode voltage between 0 and Voc, with the condition as the bisection's function.
+template <class L>
+PyRes<SdPoint<LaneNum<L>>> sd_mpp(L& l, const SdParams<LaneNum<L>>& p) {
+  PY_TRY(Isc, pv_sd_current(l, l.f(0.0), p));
+  PY_TRY(Voc, pv_sd_voltage(l, l.f(0.0), p));
+  PY_TRY(Vd_star, proc_find_root_of(
+                      l, [&p](auto& lane, const auto& Vd) { return pv_mpp_condition(lane, Vd, p); }, l.f(0.0), Voc,
+                      SD_HALVINGS));
+  PY_TRY(Imp, pv_mpp_current(l, Vd_star, p));
+  PY_TRY(ImpRs, l.mul(Imp, p.Rs));
+  PY_TRY(Vmp, l.sub(Vd_star, ImpRs));
+  return SdPoint<LaneNum<L>>{Isc, Voc, Imp, Vmp};
+}
+
+PyResult float_result(const PyRes<double>& r) {
+  if (!r.ok()) return PyErr(r.error());
+  return value_float(r.value());
+}
+
+PyResult point_tuple(const SdPoint<Value>& q) { return value_new_tuple({q.Isc, q.Voc, q.Imp, q.Vmp}); }
+PyResult point_tuple(const PyRes<SdPoint<double>>& r) {
+  if (!r.ok()) return PyErr(r.error());
+  const SdPoint<double>& q = r.value();
+  return value_new_tuple({value_float(q.Isc), value_float(q.Voc), value_float(q.Imp), value_float(q.Vmp)});
+}
+
+// The operating points on the double lane when every number is a finite float, else (or where it
+// hands back) on the boxed lane.
+PyResult sd_current_at(const Value& V, const SdParams<Value>& p) {
+  if (const auto d = sd_doubles(p); d && lane_float(V)) {
+    if (auto r = lane_run([&](DoubleLane& l) { return pv_sd_current(l, V.as_float(), *d); })) return float_result(*r);
+  }
+  BoxedLane l;
+  return pv_sd_current(l, V, p);
+}
+
+PyResult sd_voltage_at(const Value& I, const SdParams<Value>& p) {
+  if (const auto d = sd_doubles(p); d && lane_float(I)) {
+    if (auto r = lane_run([&](DoubleLane& l) { return pv_sd_voltage(l, I.as_float(), *d); })) return float_result(*r);
+  }
+  BoxedLane l;
+  return pv_sd_voltage(l, I, p);
 }
 
 // The routine's name keeps its leading underscore, so it lives in a named namespace.
 namespace sd {
 
-// (Isc, Voc, Imp, Vmp) of the five parameters, unchecked.
+// (Isc, Voc, Imp, Vmp) of the five parameters, unchecked, as a tuple.
 PyResult _sd_mpp(Value IL, Value I0, Value Rs, Value Rsh, Value a) {
-  PY_TRY(Isc, pv_sd_current(value_float(0.0), IL, I0, Rs, Rsh, a));
-  PY_TRY(Voc, pv_sd_voltage(value_float(0.0), IL, I0, Rs, Rsh, a));
-  Value current_fn = pv_mpp_current_fn(IL, I0, a, Rsh);
-  Value condition_fn = pv_mpp_condition_fn(current_fn, I0, a, Rsh, Rs);
-  PY_TRY(Vd_star, proc_find_root(condition_fn, value_float(0.0), Voc, value_int(SD_HALVINGS)));
-  PY_TRY(Imp, call1(current_fn, Vd_star));
-  PY_TRY(ImpRs, value_mul(Imp, Rs));
-  PY_TRY(Vmp, value_sub(Vd_star, ImpRs));
-  return value_new_tuple({Isc, Voc, Imp, Vmp});
+  const SdParams<Value> p{IL, I0, Rs, Rsh, a};
+  if (const auto d = sd_doubles(p)) {
+    if (auto r = lane_run([&](DoubleLane& l) { return sd_mpp(l, *d); })) return point_tuple(*r);
+  }
+  BoxedLane l;
+  PY_TRY(q, sd_mpp(l, p));
+  return point_tuple(q);
 }
 
 }  // namespace sd
@@ -206,53 +250,89 @@ struct BoltzmannEvDef {
   static PyResult init() { return value_float(8.617333262145179e-05); }
 };
 
-// The five parameters at the operating conditions, as the tuple (IL, I0, Rs, Rsh, a).
-PyResult pv_desoto(Value G, Value T_cell, Value alpha_sc, Value a_ref, Value IL_ref, Value I0_ref, Value Rsh_ref,
-                   Value Rs, Value EgRef, Value dEgdT) {
-  const Value irradiance[] = {G};
-  PROC_CHECK(proc_require_positive("the effective irradiance", irradiance));
-  PY_TRY(in_range, proc_all_hold([&] { return value_le(value_int(200), T_cell); },
-                                 [&] { return value_le(T_cell, value_int(400)); }));
-  PROC_CHECK(proc_require(in_range, "the cell temperature must lie between 200 K and 400 K"));
-  const Value reference[] = {a_ref, IL_ref, I0_ref, Rsh_ref, EgRef};
-  PROC_CHECK(proc_require_positive("a_ref, IL_ref, I0_ref, Rsh_ref and EgRef", reference));
-  const Value series[] = {Rs};
-  PROC_CHECK(proc_require_nonnegative("Rs", series));
+// The ten inputs of the De Soto translation, in the capability's order.
+template <class N>
+struct DesotoInputs {
+  N G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT;
+};
 
-  PY_TRY(T_ref, value_add(value_int(25), value_float(273.15)));
-  PY_TRY(T_C, pv_kelvin_to_celsius(T_cell));
-  PY_TRY(T, value_add(T_C, value_float(273.15)));
+std::optional<DesotoInputs<double>> desoto_doubles(const DesotoInputs<Value>& in) {
+  if (!lane_floats({&in.G, &in.T_cell, &in.alpha_sc, &in.a_ref, &in.IL_ref, &in.I0_ref, &in.Rsh_ref, &in.Rs, &in.EgRef,
+                    &in.dEgdT}))
+    return std::nullopt;
+  return DesotoInputs<double>{in.G.as_float(),      in.T_cell.as_float(), in.alpha_sc.as_float(), in.a_ref.as_float(),
+                              in.IL_ref.as_float(), in.I0_ref.as_float(), in.Rsh_ref.as_float(),  in.Rs.as_float(),
+                              in.EgRef.as_float(),  in.dEgdT.as_float()};
+}
+
+// The checks of the translation, in order: the irradiance, the cell temperature (200 K to 400 K),
+// the reference values, the series resistance.
+PyStatus desoto_checks(const DesotoInputs<Value>& in) {
+  const Value irradiance[] = {in.G};
+  PROC_CHECK(proc_require_positive("the effective irradiance", irradiance));
+  PY_TRY(in_range, proc_all_hold([&] { return value_le(value_int(200), in.T_cell); },
+                                 [&] { return value_le(in.T_cell, value_int(400)); }));
+  PROC_CHECK(proc_require(in_range, "the cell temperature must lie between 200 K and 400 K"));
+  const Value reference[] = {in.a_ref, in.IL_ref, in.I0_ref, in.Rsh_ref, in.EgRef};
+  PROC_CHECK(proc_require_positive("a_ref, IL_ref, I0_ref, Rsh_ref and EgRef", reference));
+  const Value series[] = {in.Rs};
+  return proc_require_nonnegative("Rs", series);
+}
+
+// The five parameters at the operating conditions (IL, I0, Rs, Rsh, a), after the checks.
+template <class L>
+PyRes<SdParams<LaneNum<L>>> desoto_translate(L& l, const DesotoInputs<LaneNum<L>>& in) {
+  PY_TRY(T_ref, l.add(l.i(25), l.f(273.15)));
+  PY_TRY(T_C, pv_kelvin_to_celsius_in(l, in.T_cell));
+  PY_TRY(T, l.add(T_C, l.f(273.15)));
   // Eg = EgRef (1 + dEgdT (T - T_ref))
-  PY_TRY(dT_gap, value_sub(T, T_ref));
-  PY_TRY(gap_shift, value_mul(dEgdT, dT_gap));
-  PY_TRY(gap_factor, value_add(value_int(1), gap_shift));
-  PY_TRY(Eg, value_mul(EgRef, gap_factor));
+  PY_TRY(dT_gap, l.sub(T, T_ref));
+  PY_TRY(gap_shift, l.mul(in.dEgdT, dT_gap));
+  PY_TRY(gap_factor, l.add(l.i(1), gap_shift));
+  PY_TRY(Eg, l.mul(in.EgRef, gap_factor));
   // a = a_ref (T / T_ref)
-  PY_TRY(ratio_a, value_truediv(T, T_ref));
-  PY_TRY(a, value_mul(a_ref, ratio_a));
+  PY_TRY(ratio_a, l.div(T, T_ref));
+  PY_TRY(a, l.mul(in.a_ref, ratio_a));
   // IL = (G / 1000) (IL_ref + alpha_sc (T - T_ref))
-  PY_TRY(suns, value_truediv(G, value_int(1000)));
-  PY_TRY(dT_IL, value_sub(T, T_ref));
-  PY_TRY(IL_shift, value_mul(alpha_sc, dT_IL));
-  PY_TRY(IL_T, value_add(IL_ref, IL_shift));
-  PY_TRY(IL, value_mul(suns, IL_T));
+  PY_TRY(suns, l.div(in.G, l.i(1000)));
+  PY_TRY(dT_IL, l.sub(T, T_ref));
+  PY_TRY(IL_shift, l.mul(in.alpha_sc, dT_IL));
+  PY_TRY(IL_T, l.add(in.IL_ref, IL_shift));
+  PY_TRY(IL, l.mul(suns, IL_T));
   // I0 = (I0_ref (T / T_ref)^3) exp(EgRef / (k T_ref) - Eg / (k T))
-  PY_TRY(ratio_I0, value_truediv(T, T_ref));
-  PY_TRY(cube, value_pow(ratio_I0, value_int(3)));
-  PY_TRY(I0_scaled, value_mul(I0_ref, cube));
-  PY_TRY(k_ref, boltzmann_ev_get());
-  PY_TRY(kT_ref, value_mul(k_ref, T_ref));
-  PY_TRY(gap_ref, value_truediv(EgRef, kT_ref));
-  PY_TRY(k_T, boltzmann_ev_get());
-  PY_TRY(kT, value_mul(k_T, T));
-  PY_TRY(gap_T, value_truediv(Eg, kT));
-  PY_TRY(exponent, value_sub(gap_ref, gap_T));
-  PY_TRY(e, math_call("exp", exponent));
-  PY_TRY(I0, value_mul(I0_scaled, e));
+  PY_TRY(ratio_I0, l.div(T, T_ref));
+  PY_TRY(cube, l.pow(ratio_I0, l.i(3)));
+  PY_TRY(I0_scaled, l.mul(in.I0_ref, cube));
+  PY_TRY(k_ref, l.number(boltzmann_ev_get()));
+  PY_TRY(kT_ref, l.mul(k_ref, T_ref));
+  PY_TRY(gap_ref, l.div(in.EgRef, kT_ref));
+  PY_TRY(k_T, l.number(boltzmann_ev_get()));
+  PY_TRY(kT, l.mul(k_T, T));
+  PY_TRY(gap_T, l.div(Eg, kT));
+  PY_TRY(exponent, l.sub(gap_ref, gap_T));
+  PY_TRY(e, l.exp(exponent));
+  PY_TRY(I0, l.mul(I0_scaled, e));
   // Rsh = Rsh_ref (1000 / G)
-  PY_TRY(inverse_suns, value_truediv(value_int(1000), G));
-  PY_TRY(Rsh, value_mul(Rsh_ref, inverse_suns));
-  return value_new_tuple({IL, I0, Rs, Rsh, a});
+  PY_TRY(inverse_suns, l.div(l.i(1000), in.G));
+  PY_TRY(Rsh, l.mul(in.Rsh_ref, inverse_suns));
+  return SdParams<LaneNum<L>>{IL, I0, in.Rs, Rsh, a};
+}
+
+PyResult params_tuple(const SdParams<Value>& p) { return value_new_tuple({p.IL, p.I0, p.Rs, p.Rsh, p.a}); }
+
+// The five parameters at the operating conditions, as the tuple (IL, I0, Rs, Rsh, a).
+PyResult pv_desoto(const DesotoInputs<Value>& in) {
+  PROC_CHECK(desoto_checks(in));
+  if (const auto d = desoto_doubles(in)) {
+    if (auto r = lane_run([&](DoubleLane& l) { return desoto_translate(l, *d); })) {
+      if (!r->ok()) return PyErr(r->error());
+      const SdParams<double>& q = r->value();
+      return value_new_tuple({value_float(q.IL), value_float(q.I0), value_float(q.Rs), value_float(q.Rsh), value_float(q.a)});
+    }
+  }
+  BoxedLane l;
+  PY_TRY(p, desoto_translate(l, in));
+  return params_tuple(p);
 }
 
 }  // namespace
@@ -261,14 +341,14 @@ PyResult boltzmann_ev_get() { return ModuleConstant<BoltzmannEvDef>::get(); }
 
 PyResult energy_single_diode_current_compute(Value V, Value IL, Value I0, Value Rs, Value Rsh, Value nNsVth) {
   PROC_CHECK(pv_check_sd_params(IL, I0, Rs, Rsh, nNsVth));
-  PY_TRY(I, pv_sd_current(V, IL, I0, Rs, Rsh, nNsVth));
+  PY_TRY(I, sd_current_at(V, SdParams<Value>{IL, I0, Rs, Rsh, nNsVth}));
   PY_TRY(P, value_mul(V, I));
   return proc_round_outputs(proc_dict({{"I", I}, {"P", P}}));
 }
 
 PyResult energy_single_diode_voltage_compute(Value I, Value IL, Value I0, Value Rs, Value Rsh, Value nNsVth) {
   PROC_CHECK(pv_check_sd_params(IL, I0, Rs, Rsh, nNsVth));
-  PY_TRY(V, pv_sd_voltage(I, IL, I0, Rs, Rsh, nNsVth));
+  PY_TRY(V, sd_voltage_at(I, SdParams<Value>{IL, I0, Rs, Rsh, nNsVth}));
   PY_TRY(P, value_mul(V, I));
   return proc_round_outputs(proc_dict({{"V", V}, {"P", P}}));
 }
@@ -283,16 +363,36 @@ PyResult energy_single_diode_mpp_compute(Value IL, Value I0, Value Rs, Value Rsh
 
 PyResult energy_desoto_parameters_compute(Value G, Value T_cell, Value alpha_sc, Value a_ref, Value IL_ref,
                                           Value I0_ref, Value Rsh_ref, Value Rs, Value EgRef, Value dEgdT) {
-  PY_TRY(translated, pv_desoto(G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT));
+  PY_TRY(translated, pv_desoto({G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT}));
   PY_TRY(p, value_iter(translated));
   if (p.size() != 5) return value_error("unpack");
   return proc_round_outputs(proc_dict({{"IL", p[0]}, {"I0", p[1]}, {"Rs", p[2]}, {"Rsh", p[3]}, {"nNsVth", p[4]}}));
 }
 
+// The translation and the maximum power point on the double lane at once when every input is a
+// finite float: the same steps as the boxed lane's translation, tuple and spread call of _sd_mpp.
 PyResult energy_pv_module_at_conditions_compute(Value G, Value T_cell, Value alpha_sc, Value a_ref, Value IL_ref,
                                                 Value I0_ref, Value Rsh_ref, Value Rs, Value EgRef, Value dEgdT) {
-  PY_TRY(translated, pv_desoto(G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT));
-  PY_TRY(point, sd_mpp_spread(translated));
+  const DesotoInputs<Value> in{G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT};
+  PROC_CHECK(desoto_checks(in));
+  Value point;
+  std::optional<PyRes<SdPoint<double>>> lane;
+  if (const auto d = desoto_doubles(in)) {
+    lane = lane_run([&](DoubleLane& l) -> PyRes<SdPoint<double>> {
+      PY_TRY(p, desoto_translate(l, *d));
+      return sd_mpp(l, p);
+    });
+  }
+  if (lane) {
+    PY_TRY(q, point_tuple(*lane));
+    point = std::move(q);
+  } else {
+    BoxedLane l;
+    PY_TRY(translated, desoto_translate(l, in));
+    PY_TRY(translated_tuple, params_tuple(translated));
+    PY_TRY(q, sd_mpp_spread(translated_tuple));
+    point = std::move(q);
+  }
   PY_TRY(p, unpack4(point));
   PROC_CHECK(require_first_quadrant(p[2], p[3]));
   return mpp_outputs(p[0], p[1], p[2], p[3]);

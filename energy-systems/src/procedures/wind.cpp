@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "procedures/kernel.h"
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
 #include "py/runtime.h"
@@ -36,29 +37,6 @@ PyResult swept_area(const Value& D) {
   return value_truediv(piDD, value_int(4));
 }
 
-// [a < b for a, b in zip(xs, xs[1:])], built whole, then all() of it.
-PyRes<bool> increases_strictly(const Value& xs) {
-  PY_TRY(rest, value_slice_from(xs, 1));
-  const Value both[] = {xs, rest};
-  PY_TRY(pairs, builtin_zip(both));
-  PY_TRY(items, value_iter(pairs));
-  std::vector<bool> truths;
-  truths.reserve(items.size());
-  for (const Value& pair : items) {
-    const std::vector<Value>& ab = pair.tuple().items;
-    PY_TRY(lt, value_lt(ab[0], ab[1]));
-    truths.push_back(lt);
-  }
-  for (bool t : truths)
-    if (!t) return false;
-  return true;
-}
-
-// lo < x < hi; the upper bound is compared only when the lower one holds.
-PyRes<bool> strictly_between(const Value& lo, const Value& x, const Value& hi) {
-  return proc_all_hold([&] { return value_lt(lo, x); }, [&] { return value_lt(x, hi); });
-}
-
 // mpmath.gammainc(a, xa, xb, regularized=True).
 PyResult regularized_gammainc(const Value& a, const Value& xa, const Value& xb) {
   const Value args[] = {a, xa, xb};
@@ -66,36 +44,141 @@ PyResult regularized_gammainc(const Value& a, const Value& xa, const Value& xb) 
   return mpmath_call("gammainc", args, kw);
 }
 
+// The power curves, in either lane (kernel.h): a curve is a pair of sequences, runtime lists on
+// the boxed lane and contiguous floats on the double lane.
+template <class L>
+using Seq = typename L::Seq;
+
+// all([a < b for a, b in zip(xs, xs[1:])]): the list of truths built whole, then tested.
+template <class L>
+PyRes<bool> increases_strictly(L& l, const Seq<L>& xs) {
+  PY_TRY(truths, l.pairwise_lt(xs));
+  for (bool t : truths)
+    if (!t) return false;
+  return true;
+}
+
+template <class L>
+PyStatus check_power_curve(L& l, const Seq<L>& speeds, const Seq<L>& powers) {
+  PY_TRY(n_speeds, l.len(speeds));
+  PY_TRY(n_powers, l.len(powers));
+  PROC_CHECK(proc_require(l.eq(n_speeds, n_powers), "give one power for every wind speed of the curve"));
+  PY_TRY(two_points, l.le(l.i(2), n_speeds));
+  PROC_CHECK(proc_require(two_points, "the power curve needs at least two points"));
+  PY_TRY(rising, increases_strictly(l, speeds));
+  PROC_CHECK(proc_require(rising, "the wind speeds of the curve must increase strictly"));
+  // (0 <= speeds[0]) and all([0 <= p for p in powers])
+  PY_TRY(first, l.at(speeds, 0));
+  PY_TRY(not_negative, l.le(l.i(0), first));
+  if (not_negative) {
+    PY_TRY(truths, l.each_at_least(l.i(0), powers));
+    for (bool t : truths) not_negative = not_negative && t;
+  }
+  return proc_require(not_negative, "speeds and powers must not be negative");
+}
+
+// The output at v in kW: 0.0 outside the listed speeds, else linear between the points of the
+// first segment [speeds[i], speeds[i+1]] that holds v (a listed speed gives its power exactly).
+template <class L>
+PyRes<LaneNum<L>> power_curve_interp(L& l, const LaneNum<L>& v, const Seq<L>& speeds, const Seq<L>& powers) {
+  PY_TRY(first, l.at(speeds, 0));
+  PY_TRY(below, l.lt(v, first));
+  if (below) return l.f(0.0);
+  PY_TRY(last, l.at(speeds, -1));
+  PY_TRY(above, l.lt(last, v));
+  if (above) return l.f(0.0);
+  PY_TRY(points, l.count(speeds));
+  for (std::int64_t i = 0; i < points - 1; ++i) {
+    PY_TRY(va, l.at(speeds, i));
+    PY_TRY(vb, l.at(speeds, i + 1));
+    PY_TRY(from_left, l.le(va, v));
+    if (!from_left) continue;
+    PY_TRY(to_right, l.le(v, vb));
+    if (!to_right) continue;
+    PY_TRY(pb, l.at(powers, i + 1));
+    if (l.eq(v, vb)) return l.to_float(pb);
+    // powers[i] + ((powers[i+1] - powers[i]) (v - speeds[i])) / (speeds[i+1] - speeds[i])
+    PY_TRY(pa, l.at(powers, i));
+    PY_TRY(rise, l.sub(pb, pa));
+    PY_TRY(run, l.sub(v, va));
+    PY_TRY(scaled, l.mul(rise, run));
+    PY_TRY(width, l.sub(vb, va));
+    PY_TRY(share, l.div(scaled, width));
+    return l.add(pa, share);
+  }
+  PY_TRY(p_last, l.at(powers, -1));
+  return l.to_float(p_last);
+}
+
 // The rescaled speed ((1.225/rho)^e) s of a listed speed s, e rising from 1/3 to 2/3 between 7.5
 // and 12.5 m/s.
-PyResult density_corrected_speed(const Value& s, const Value& rho) {
-  Value e;
-  PY_TRY(low, value_le(s, value_float(7.5)));
+template <class L>
+PyRes<LaneNum<L>> density_corrected_speed(L& l, const LaneNum<L>& s, const LaneNum<L>& rho) {
+  LaneNum<L> e;
+  PY_TRY(low, l.le(s, l.f(7.5)));
   if (low) {
-    PY_TRY(third, value_truediv(value_int(1), value_int(3)));
+    PY_TRY(third, l.div(l.i(1), l.i(3)));
     e = third;
   } else {
-    PY_TRY(high, value_le(value_float(12.5), s));
+    PY_TRY(high, l.le(l.f(12.5), s));
     if (high) {
-      PY_TRY(two_thirds, value_truediv(value_int(2), value_int(3)));
+      PY_TRY(two_thirds, l.div(l.i(2), l.i(3)));
       e = two_thirds;
     } else {
       // 1/3 + ((s - 7.5) (2/3 - 1/3)) / (12.5 - 7.5)
-      PY_TRY(third, value_truediv(value_int(1), value_int(3)));
-      PY_TRY(above, value_sub(s, value_float(7.5)));
-      PY_TRY(two_thirds, value_truediv(value_int(2), value_int(3)));
-      PY_TRY(third_again, value_truediv(value_int(1), value_int(3)));
-      PY_TRY(spread, value_sub(two_thirds, third_again));
-      PY_TRY(rise, value_mul(above, spread));
-      PY_TRY(width, value_sub(value_float(12.5), value_float(7.5)));
-      PY_TRY(share, value_truediv(rise, width));
-      PY_TRY(mixed, value_add(third, share));
+      PY_TRY(third, l.div(l.i(1), l.i(3)));
+      PY_TRY(above, l.sub(s, l.f(7.5)));
+      PY_TRY(two_thirds, l.div(l.i(2), l.i(3)));
+      PY_TRY(third_again, l.div(l.i(1), l.i(3)));
+      PY_TRY(spread, l.sub(two_thirds, third_again));
+      PY_TRY(rise, l.mul(above, spread));
+      PY_TRY(width, l.sub(l.f(12.5), l.f(7.5)));
+      PY_TRY(share, l.div(rise, width));
+      PY_TRY(mixed, l.add(third, share));
       e = mixed;
     }
   }
-  PY_TRY(ratio, value_truediv(value_float(1.225), rho));
-  PY_TRY(factor, value_pow(ratio, e));
-  return value_mul(factor, s);
+  PY_TRY(ratio, l.div(l.f(1.225), rho));
+  PY_TRY(factor, l.pow(ratio, e));
+  return l.mul(factor, s);
+}
+
+// The output in kW of the curve unchanged: its checks, the wind speed's, the interpolation.
+template <class L>
+PyRes<LaneNum<L>> power_curve_output(L& l, const Seq<L>& speeds, const Seq<L>& powers, const LaneNum<L>& v) {
+  PROC_CHECK(check_power_curve(l, speeds, powers));
+  PROC_CHECK(l.require_nonnegative("the wind speed", v));
+  return power_curve_interp(l, v, speeds, powers);
+}
+
+// The output in kW of the curve with its speeds rescaled to the air density rho.
+template <class L>
+PyRes<LaneNum<L>> power_curve_density_corrected(L& l, const Seq<L>& speeds, const Seq<L>& powers,
+                                                const LaneNum<L>& v, const LaneNum<L>& rho) {
+  PROC_CHECK(check_power_curve(l, speeds, powers));
+  PROC_CHECK(l.require_nonnegative("the wind speed", v));
+  PY_TRY(above_least, l.lt(l.f(0.5), rho));
+  bool rho_ok = above_least;
+  if (rho_ok) {
+    PY_TRY(below_most, l.lt(rho, l.f(1.6)));
+    rho_ok = below_most;
+  }
+  PROC_CHECK(proc_require(rho_ok, "the air density must lie between 0.5 and 1.6 kg/m^3"));
+  PY_TRY(corrected, l.map(speeds, [&](const LaneNum<L>& s) { return density_corrected_speed(l, s, rho); }));
+  PY_TRY(rising, increases_strictly(l, Seq<L>(corrected)));
+  PROC_CHECK(proc_require(rising, "the density-corrected curve is not increasing; the correction does not apply"));
+  return power_curve_interp(l, v, Seq<L>(corrected), powers);
+}
+
+// A curve's two lists as contiguous floats, when each of their items is a finite float.
+struct CurveDoubles {
+  std::vector<double> speeds, powers;
+  bool read(const Value& s, const Value& p) { return lane_float_list(s, speeds) && lane_float_list(p, powers); }
+};
+
+PyResult float_result(const PyRes<double>& r) {
+  if (!r.ok()) return PyErr(r.error());
+  return value_float(r.value());
 }
 
 // P_kW and P = 1000 P_kW, rounded.
@@ -303,83 +386,43 @@ PyResult energy_weibull_wind_compute(Value k, Value c, Value rho) {
 }
 
 PyStatus wind_check_power_curve(const Value& speeds, const Value& powers) {
-  PY_TRY(n_speeds, builtin_len(speeds));
-  PY_TRY(n_powers, builtin_len(powers));
-  PROC_CHECK(proc_require(value_eq(n_speeds, n_powers), "give one power for every wind speed of the curve"));
-  PY_TRY(two_points, value_le(value_int(2), n_speeds));
-  PROC_CHECK(proc_require(two_points, "the power curve needs at least two points"));
-  PY_TRY(rising, increases_strictly(speeds));
-  PROC_CHECK(proc_require(rising, "the wind speeds of the curve must increase strictly"));
-  PY_TRY(not_negative, proc_all_hold(
-                           [&]() -> PyRes<bool> {
-                             PY_TRY(first, at(speeds, 0));
-                             return value_le(value_int(0), first);
-                           },
-                           [&]() -> PyRes<bool> {
-                             PY_TRY(items, value_iter(powers));
-                             std::vector<bool> truths;
-                             truths.reserve(items.size());
-                             for (const Value& p : items) {
-                               PY_TRY(ge, value_le(value_int(0), p));
-                               truths.push_back(ge);
-                             }
-                             for (bool t : truths)
-                               if (!t) return false;
-                             return true;
-                           }));
-  return proc_require(not_negative, "speeds and powers must not be negative");
+  if (CurveDoubles c; c.read(speeds, powers)) {
+    if (auto r = lane_run([&](DoubleLane& l) { return check_power_curve(l, Seq<DoubleLane>(c.speeds), Seq<DoubleLane>(c.powers)); }))
+      return std::move(*r);
+  }
+  BoxedLane l;
+  return check_power_curve(l, speeds, powers);
 }
 
 PyResult wind_power_curve_interp(const Value& v, const Value& speeds, const Value& powers) {
-  PY_TRY(first, at(speeds, 0));
-  PY_TRY(below, value_lt(v, first));
-  if (below) return value_float(0.0);
-  PY_TRY(last, at(speeds, -1));
-  PY_TRY(above, value_lt(last, v));
-  if (above) return value_float(0.0);
-  PY_TRY(n, segment_count(speeds));
-  for (std::int64_t i = 0; i < n; ++i) {
-    PY_TRY(va, at(speeds, i));
-    PY_TRY(vb, at(speeds, i + 1));
-    PY_TRY(inside, proc_all_hold([&] { return value_le(va, v); }, [&] { return value_le(v, vb); }));
-    if (!inside) continue;
-    PY_TRY(pb, at(powers, i + 1));
-    if (value_eq(v, vb)) return builtin_float(pb);
-    // powers[i] + ((powers[i+1] - powers[i]) (v - speeds[i])) / (speeds[i+1] - speeds[i])
-    PY_TRY(pa, at(powers, i));
-    PY_TRY(rise, value_sub(pb, pa));
-    PY_TRY(run, value_sub(v, va));
-    PY_TRY(scaled, value_mul(rise, run));
-    PY_TRY(width, value_sub(vb, va));
-    PY_TRY(share, value_truediv(scaled, width));
-    return value_add(pa, share);
-  }
-  PY_TRY(p_last, at(powers, -1));
-  return builtin_float(p_last);
+  BoxedLane l;
+  return power_curve_interp(l, v, speeds, powers);
 }
 
 PyResult energy_power_curve_output_compute(Value speeds, Value powers, Value v) {
-  PROC_CHECK(wind_check_power_curve(speeds, powers));
-  PROC_CHECK(proc_require_nonnegative("the wind speed", one(v)));
-  PY_TRY(P_kW, wind_power_curve_interp(v, speeds, powers));
+  if (CurveDoubles c; lane_float(v) && c.read(speeds, powers)) {
+    if (auto r = lane_run([&](DoubleLane& l) { return power_curve_output(l, Seq<DoubleLane>(c.speeds), Seq<DoubleLane>(c.powers), v.as_float()); })) {
+      PY_TRY(P_kW, float_result(*r));
+      return power_curve_outputs(P_kW);
+    }
+  }
+  BoxedLane l;
+  PY_TRY(P_kW, power_curve_output(l, speeds, powers, v));
   return power_curve_outputs(P_kW);
 }
 
 PyResult energy_power_curve_density_corrected_compute(Value speeds, Value powers, Value v, Value rho) {
-  PROC_CHECK(wind_check_power_curve(speeds, powers));
-  PROC_CHECK(proc_require_nonnegative("the wind speed", one(v)));
-  PY_TRY(rho_ok, strictly_between(value_float(0.5), rho, value_float(1.6)));
-  PROC_CHECK(proc_require(rho_ok, "the air density must lie between 0.5 and 1.6 kg/m^3"));
-  std::vector<Value> moved;
-  PY_TRY(listed, value_for_iter(speeds));
-  while (std::optional<Value> s = list_iter_next(listed)) {
-    PY_TRY(corrected, density_corrected_speed(*s, rho));
-    moved.push_back(std::move(corrected));
+  if (CurveDoubles c; lane_floats({&v, &rho}) && c.read(speeds, powers)) {
+    if (auto r = lane_run([&](DoubleLane& l) {
+          return power_curve_density_corrected(l, Seq<DoubleLane>(c.speeds), Seq<DoubleLane>(c.powers), v.as_float(),
+                                               rho.as_float());
+        })) {
+      PY_TRY(P_kW, float_result(*r));
+      return power_curve_outputs(P_kW);
+    }
   }
-  Value corrected = value_new_list(std::move(moved));
-  PY_TRY(rising, increases_strictly(corrected));
-  PROC_CHECK(proc_require(rising, "the density-corrected curve is not increasing; the correction does not apply"));
-  PY_TRY(P_kW, wind_power_curve_interp(v, corrected, powers));
+  BoxedLane l;
+  PY_TRY(P_kW, power_curve_density_corrected(l, speeds, powers, v, rho));
   return power_curve_outputs(P_kW);
 }
 

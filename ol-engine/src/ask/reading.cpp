@@ -316,7 +316,9 @@ struct Reader {
       const double x = t.value;
       if (dimensioned(pack, in.kind)) {
         place(in.symbol, InputValue(t.text + " " + s.unit->text));
-      } else if (s.pct && str_change_case(in.meaning, false).find("percent") == std::string::npos) {
+      } else if (s.pct) {
+        // A percentage of a pure number is the fraction the procedures take, whatever the meaning
+        // calls it ("as a fraction or a percentage"), as in an assignment.
         place(in.symbol, InputValue(x / 100));
       } else if (in.type == "integer") {
         place(in.symbol, InputValue(saturating_int(x)));

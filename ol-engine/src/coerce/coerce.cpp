@@ -1,8 +1,10 @@
 #include "coerce/coerce.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unicode/uchar.h>
 
+#include "decimal.h"
 #include "num.h"
 #include "py/repr.h"
 #include "text.h"
@@ -162,17 +164,39 @@ std::optional<std::string> check_count(const InputSpec& spec, std::size_t n) {
 }
 
 // Splits a vector text: one pair of surrounding brackets removed, pieces between ",", ";" and
-// white space, empty pieces dropped.
-std::vector<InputValue> split_vector_text(std::string_view text) {
-  std::string_view s = py_strip(text);
+// white space, empty pieces dropped. The pieces are views into the text.
+// An ASCII byte that is Python white space.
+bool ascii_space(unsigned char b) { return b == ' ' || (b >= 0x09 && b <= 0x0d) || (b >= 0x1c && b <= 0x1f); }
+
+// py_strip, without decoding a text whose first and last bytes are ASCII other than white space.
+std::string_view strip(std::string_view text) {
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text.front()), last = static_cast<unsigned char>(text.back());
+    if (first < 0x80 && last < 0x80 && !ascii_space(first) && !ascii_space(last)) return text;
+  }
+  return py_strip(text);
+}
+
+std::vector<std::string_view> split_vector_pieces(std::string_view text) {
+  std::string_view s = strip(text);
   if (s.size() > 1 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
-  std::vector<InputValue> out;
+  std::vector<std::string_view> out;
   std::size_t i = 0, start = 0;
   auto flush = [&](std::size_t end) {
-    if (end > start) out.push_back(InputValue(std::in_place_index<1>, std::string(s.substr(start, end - start))));
+    if (end > start) out.push_back(s.substr(start, end - start));
   };
   while (i < s.size()) {
     std::size_t at = i;
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    // ASCII needs no decoding.
+    if (b < 0x80) {
+      ++i;
+      if (b == ',' || b == ';' || ascii_space(b)) {
+        flush(at);
+        start = i;
+      }
+      continue;
+    }
     char32_t c = utf8_next(s, i);
     if (c == ',' || c == ';' || py_space(c)) {
       flush(at);
@@ -353,28 +377,69 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
   return CoerceResult{proc_arg_edges(std::move(edges)), std::nullopt};
 }
 
+// The number of a vector or matrix item written as a piece of text, as coerce_number reads it: a
+// piece with no "," and no minus sign U+2212 to rewrite is read as it stands, once.
+NumberElement text_item_number(const InputSpec& spec, std::string_view piece) {
+  // Only digits, signs, points and exponent letters: float() of the piece is the decimal reading.
+  const bool literal = !piece.empty() && std::all_of(piece.begin(), piece.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
+  });
+  if (literal) {
+    if (std::optional<double> d = decimal_to_f64(piece); d && std::isfinite(*d)) return {*d, std::nullopt};
+  } else if (piece.find_first_of(",\xe2") == std::string_view::npos) {
+    if (std::optional<double> d = parse_float_text(piece); d && std::isfinite(*d)) return {*d, std::nullopt};
+  }
+  return coerce_number(spec, InputValue(std::in_place_index<1>, std::string(piece)));
+}
+
+// The number of a vector or matrix item of a JSON list, as coerce_number reads json_item of it: a
+// JSON number straight from its text (an integer text as its int, else the nearest double).
+NumberElement json_item_number(const InputSpec& spec, const Json& j) {
+  if (j.is_number()) {
+    if (std::optional<std::int64_t> i = j.as_i64()) return {static_cast<double>(*i), std::nullopt};
+    if (std::optional<double> d = j.as_f64(); d && std::isfinite(*d)) return {*d, std::nullopt};
+  }
+  return coerce_number(spec, json_item(j));
+}
+
+// Appends the numbers of one row of items to `out`; the refusal of the first item that is not a
+// number.
+template <class Items, class ItemNumber>
+std::optional<std::string> append_numbers(const Items& items, ItemNumber item_number, std::vector<double>& out) {
+  for (const auto& item : items) {
+    NumberElement n = item_number(item);
+    if (n.message) return std::move(n.message);
+    out.push_back(n.value);
+  }
+  return std::nullopt;
+}
+
 CoerceResult coerce_vector(const InputSpec& spec, const InputValue& raw) {
-  std::vector<InputValue> items;
+  std::vector<double> out;
+  std::optional<std::string> refused;
   if (input_kind(raw) == InputKind::Text) {
-    items = split_vector_text(std::get<std::string>(raw));
+    const std::vector<std::string_view> pieces = split_vector_pieces(std::get<std::string>(raw));
+    out.reserve(pieces.size());
+    refused = append_numbers(pieces, [&](std::string_view p) { return text_item_number(spec, p); }, out);
+  } else if (input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_array()) {
+    const std::vector<Json>& items = std::get<Json>(raw).items();
+    out.reserve(items.size());
+    refused = append_numbers(items, [&](const Json& j) { return json_item_number(spec, j); }, out);
   } else {
     auto j = json_items(raw);
     if (!j) return refuse_shape();
-    items = std::move(*j);
+    out.reserve(j->size());
+    refused = append_numbers(*j, [&](const InputValue& v) { return coerce_number(spec, v); }, out);
   }
-  std::vector<double> out;
-  out.reserve(items.size());
-  for (const InputValue& item : items) {
-    NumberElement n = coerce_number(spec, item);
-    if (n.message) return refuse(std::move(*n.message));
-    out.push_back(n.value);
-  }
+  if (refused) return refuse(std::move(*refused));
   if (auto m = check_count(spec, out.size())) return refuse(std::move(*m));
   return CoerceResult{proc_arg_vector(std::move(out)), std::nullopt};
 }
 
 CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
-  std::vector<std::vector<InputValue>> rows;
+  ProcMatrix out;
+  auto text_number = [&](std::string_view p) { return text_item_number(spec, p); };
+  auto value_number = [&](const InputValue& v) { return coerce_number(spec, v); };
   if (input_kind(raw) == InputKind::Text) {
     std::string_view s = py_strip(std::get<std::string>(raw));
     std::vector<std::string_view> texts;
@@ -388,29 +453,37 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
         start = i + 1;
       }
     }
-    for (std::string_view t : texts)
-      if (!blank(t)) rows.push_back(split_vector_text(t));
-  } else {
-    auto items = json_rows(raw);
-    if (!items) return refuse_shape();
-    rows = std::move(*items);
-  }
-  std::vector<std::vector<double>> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) {
-    std::vector<double> values;
-    values.reserve(row.size());
-    for (const InputValue& item : row) {
-      NumberElement n = coerce_number(spec, item);
-      if (n.message) return refuse(std::move(*n.message));
-      values.push_back(n.value);
+    for (std::string_view t : texts) {
+      if (blank(t)) continue;
+      if (auto m = append_numbers(split_vector_pieces(t), text_number, out.values)) return refuse(std::move(*m));
+      out.row_ends.push_back(out.values.size());
     }
-    out.push_back(std::move(values));
+  } else {
+    // Rows that are JSON lists are read item by item in place; any other row through its items.
+    std::vector<std::vector<InputValue>> other_rows;
+    const Json* array = input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_array() ? &std::get<Json>(raw) : nullptr;
+    bool in_place = array != nullptr;
+    if (array)
+      for (const Json& row : array->items()) in_place = in_place && row.is_array();
+    if (in_place) {
+      for (const Json& row : array->items()) {
+        auto json_number = [&](const Json& j) { return json_item_number(spec, j); };
+        if (auto m = append_numbers(row.items(), json_number, out.values)) return refuse(std::move(*m));
+        out.row_ends.push_back(out.values.size());
+      }
+    } else {
+      auto items = json_rows(raw);
+      if (!items) return refuse_shape();
+      for (const auto& row : *items) {
+        if (auto m = append_numbers(row, value_number, out.values)) return refuse(std::move(*m));
+        out.row_ends.push_back(out.values.size());
+      }
+    }
   }
-  bool rectangular = !out.empty() && !out[0].empty();
-  for (const auto& row : out) rectangular = rectangular && row.size() == out[0].size();
+  const std::optional<std::size_t> columns = out.columns();
+  const bool rectangular = out.rows() > 0 && columns && *columns > 0;
   if (!rectangular) return refuse(spec.symbol + ": expected a rectangular matrix (rows of equal length)");
-  return CoerceResult{proc_arg_matrix(std::move(out)), std::nullopt};
+  return CoerceResult{proc_arg_block_matrix(std::move(out)), std::nullopt};
 }
 
 // A text written as a whole number: [+-−] digit, then digits, "," and "_".

@@ -50,7 +50,9 @@ SolveOutcome refusal_outcome(const ProcedureSpec& spec, const SiList& si, const 
   return o;
 }
 
-// A plain number stated as text: blanks anywhere are ignored, "a/b" is a fraction.
+// A plain number stated as text: blanks anywhere are ignored, "a/b" is a fraction, and a "%"
+// right after the number divides it by 100 ("2%" is 0.02): a plain number is dimensionless, so a
+// percentage of it is the fraction the procedures take.
 std::optional<double> plain_number_text(std::string_view text) {
   std::string rest;
   bool alphabetic = false;
@@ -59,17 +61,22 @@ std::optional<double> plain_number_text(std::string_view text) {
     if (c != 'e' && c != 'E' && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) alphabetic = true;
     append_utf8(rest, c);
   }
+  const bool percent = !rest.empty() && rest.back() == '%';
+  if (percent) rest.pop_back();
+  double value = 0.0;
   std::size_t slash = rest.find('/');
   if (slash != std::string::npos) {
     FloatLiteral num = read_float_literal(std::string_view(rest).substr(0, slash));
     FloatLiteral den = read_float_literal(std::string_view(rest).substr(slash + 1));
     if (!num.ok() || !den.ok() || den.value == 0.0) return std::nullopt;
-    return num.value / den.value;
+    value = num.value / den.value;
+  } else {
+    if (rest.empty() || alphabetic) return std::nullopt;
+    FloatLiteral lit = read_float_literal(rest);
+    if (!lit.ok()) return std::nullopt;
+    value = lit.value;
   }
-  if (rest.empty() || alphabetic) return std::nullopt;
-  FloatLiteral lit = read_float_literal(rest);
-  if (!lit.ok()) return std::nullopt;
-  return lit.value;
+  return percent ? value / 100 : value;
 }
 
 std::optional<double> plain_number(const InputValue& v) {

@@ -95,13 +95,13 @@ std::optional<FigureProduct> graph_figure(FigureContext& ctx) {
     const InputDescriptor* d = descriptor_of(base, in.name);
     if (d == nullptr || d->type != "matrix" || d->rules == nullptr) continue;
     const CoerceResult r = coerce_input(*d->rules, in.value);
-    const auto* m = r.arg ? std::get_if<std::vector<std::vector<double>>>(&*r.arg) : nullptr;
-    if (m == nullptr || m->empty() || (*m)[0].size() != 2) continue;
+    const ProcMatrix* m = r.arg ? proc_arg_matrix_of(*r.arg) : nullptr;
+    if (m == nullptr || m->rows() == 0 || m->row(0).size() != 2) continue;
     std::vector<std::pair<double, double>> pts;
     for (const std::string& n : nodes) {
-      const auto row = row_number(n, m->size());
+      const auto row = row_number(n, m->rows());
       if (!row) break;
-      pts.emplace_back((*m)[*row][0], (*m)[*row][1]);
+      pts.emplace_back(m->row(*row)[0], m->row(*row)[1]);
     }
     if (pts.size() == N) coords = std::move(pts);
   }

@@ -31,8 +31,14 @@ Points pairs_of(const Matrix& m) {
   for (const auto& row : m) out.emplace_back(row[0], row[1]);
   return out;
 }
+Points pairs_of(const ProcMatrix& m) {
+  Points out;
+  out.reserve(m.rows());
+  for (std::size_t i = 0; i < m.rows(); ++i) out.emplace_back(m.row(i)[0], m.row(i)[1]);
+  return out;
+}
 
-const Matrix* as_matrix(const ProcArg& a) { return std::get_if<Matrix>(&a); }
+const ProcMatrix* as_matrix(const ProcArg& a) { return proc_arg_matrix_of(a); }
 const std::vector<double>* as_vector(const ProcArg& a) { return std::get_if<std::vector<double>>(&a); }
 
 void nan_extremes(const std::vector<double>& v, double& lo, double& hi) {
@@ -79,8 +85,8 @@ std::optional<FigureProduct> point_form(const FigureBase& base, const std::vecto
   for (const OutputItem& o : base.outputs)
     if (const auto rows = json_number_rows(o.value); rows && (*rows)[0].size() == 2) squares.emplace_back(o.name, pairs_of(*rows));
   for (const ReadInput& r : read)
-    if (const Matrix* m = as_matrix(r.value);
-        m && r.position != set.position && !m->empty() && m->size() <= 20 && (*m)[0].size() == 2)
+    if (const ProcMatrix* m = as_matrix(r.value);
+        m && r.position != set.position && m->rows() != 0 && m->rows() <= 20 && m->row(0).size() == 2)
       squares.emplace_back(r.input->name, pairs_of(*m));
   // The line w.x + b = 0.
   std::optional<std::array<double, 3>> line;
@@ -252,7 +258,7 @@ std::optional<FigureProduct> figure_plane_vectors(FigureContext& ctx) {
     if (d == nullptr || d->rules == nullptr) continue;
     CoerceResult r = coerce_input(*d->rules, in.value);
     if (!r.arg) continue;
-    if (const Matrix* m = as_matrix(*r.arg); m && !set && m->size() >= 3 && m->size() <= 400 && (*m)[0].size() == 2)
+    if (const ProcMatrix* m = as_matrix(*r.arg); m && !set && m->rows() >= 3 && m->rows() <= 400 && m->row(0).size() == 2)
       set = read.size();
     if (const auto* v = as_vector(*r.arg); v && v->size() == 2) vectors.push_back(PlaneVector{in.name, (*v)[0], (*v)[1], false});
     read.push_back(ReadInput{i, &in, std::move(*r.arg)});

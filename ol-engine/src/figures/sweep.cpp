@@ -97,11 +97,10 @@ std::vector<SweepAxis> sweep_candidates(const std::vector<NamedInput>& inputs, c
           e.label = base.label + ", entry " + std::to_string(k + 1);
           b.push_back(std::move(e));
         }
-      } else if (const auto* m = std::get_if<std::vector<std::vector<double>>>(&*r.arg); m && d->type == "matrix") {
-        std::vector<double> cells;
-        for (const auto& row : *m) cells.insert(cells.end(), row.begin(), row.end());
+      } else if (const ProcMatrix* m = proc_arg_matrix_of(*r.arg); m && d->type == "matrix") {
+        const std::vector<double>& cells = m->values;
         if (cells.size() > 400) continue;
-        const std::size_t cols = m->empty() ? 0 : (*m)[0].size();
+        const std::size_t cols = m->rows() == 0 ? 0 : m->row(0).size();
         for (std::size_t k = 0; k < cells.size() && k < 4; ++k) {
           SweepAxis e = base;
           e.element = true;

@@ -18,14 +18,38 @@ namespace py_detail {
 thread_local constinit OpBudget t_op_budget;
 }  // namespace py_detail
 
+namespace {
+
+// After the limit or the installed stop changed: without a stop the fast path ends at the limit;
+// with one the next operation reads it (and starts a new run).
+void reset_checkpoint(OpBudget& b) { b.checkpoint = b.stop == nullptr || b.counter > b.limit ? b.limit : b.counter; }
+
+}  // namespace
+
 void op_budget_arm(std::uint64_t n) {
   OpBudget& b = op_budget();
   std::uint64_t add = n < 1 ? 1 : n;
   b.limit = b.counter > UINT64_MAX - add ? UINT64_MAX : b.counter + add;
   b.limit_hit = false;
+  reset_checkpoint(b);
 }
 
-void op_budget_disarm() { op_budget().limit = UINT64_MAX; }
+void op_budget_disarm() {
+  OpBudget& b = op_budget();
+  b.limit = UINT64_MAX;
+  reset_checkpoint(b);
+}
+
+void op_budget_watch(const OpBudgetStop* stop) {
+  OpBudget& b = op_budget();
+  b.stop = stop;
+  reset_checkpoint(b);
+}
+
+bool op_budget_stop_requested() {
+  const OpBudget& b = op_budget();
+  return b.stop != nullptr && b.stop->requested();
+}
 
 PyErr op_budget_error() { return unsupported_error("work limit"); }
 

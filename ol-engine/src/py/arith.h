@@ -3,6 +3,7 @@
 // the exact integer, complex, fraction and float stages and the sequence stages; the first stage
 // that accepts the operands computes the result.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -11,11 +12,25 @@
 inline constexpr std::int64_t EXACT_POW_MAX_EXPONENT = 100000;
 
 // The operation budget of the calling thread: + - * / < and <= count one operation each.
+//
+// Another thread may ask a computation to stop: the computation's thread installs an
+// `OpBudgetStop` (op_budget_watch), and once the stop is requested every budgeted operation there
+// fails as it does past the limit. The request is read only where the count leaves its fast path:
+// at the limit, and while a stop is installed at the end of every run of OP_BUDGET_STOP_RUN
+// operations, so the count itself stays one increment and one comparison.
+struct OpBudgetStop;
 struct OpBudget {
   std::uint64_t counter = 0;       // budgeted operations performed so far on this thread
   std::uint64_t limit = UINT64_MAX;  // counter value above which budgeted operations fail
-  bool limit_hit = false;          // set when an operation failed because of the limit
+  bool limit_hit = false;          // set when an operation failed because of the limit or a stop
+  // The counter value above which the next operation leaves the fast path: the limit, or with a
+  // stop installed the end of the current run of operations (never beyond the limit).
+  std::uint64_t checkpoint = UINT64_MAX;
+  const OpBudgetStop* stop = nullptr;  // the installed stop, when there is one
 };
+// How many operations run between two readings of an installed stop: well under a millisecond of
+// work.
+inline constexpr std::uint64_t OP_BUDGET_STOP_RUN = 1u << 14;
 namespace py_detail {
 extern thread_local constinit OpBudget t_op_budget;
 }  // namespace py_detail
@@ -24,14 +39,61 @@ inline OpBudget& op_budget() { return py_detail::t_op_budget; }
 void op_budget_arm(std::uint64_t n);
 // limit = unbounded.
 void op_budget_disarm();
-// Counts one operation; false (and limit_hit set) once the counter passes the limit.
+
+// A request to stop one computation, made from any thread; it stays requested once made.
+struct OpBudgetStop {
+  void request() { requested_.store(true, std::memory_order_relaxed); }
+  bool requested() const { return requested_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> requested_{false};
+};
+// Installs `stop` on the calling thread (nullptr removes the installed one); the stop must stay
+// alive until it is removed. A stop already requested takes effect at the next budgeted operation.
+void op_budget_watch(const OpBudgetStop* stop);
+// Whether the calling thread watches a stop that has been requested.
+bool op_budget_stop_requested();
+// Installs a stop for the life of the scope (nothing for nullptr).
+class OpBudgetWatch {
+ public:
+  explicit OpBudgetWatch(const OpBudgetStop* stop) : on_(stop != nullptr) {
+    if (on_) op_budget_watch(stop);
+  }
+  ~OpBudgetWatch() {
+    if (on_) op_budget_watch(nullptr);
+  }
+  OpBudgetWatch(const OpBudgetWatch&) = delete;
+  OpBudgetWatch& operator=(const OpBudgetWatch&) = delete;
+
+ private:
+  bool on_;
+};
+
+// Counts one operation; false (and limit_hit set) once the counter passes the limit or a stop
+// was requested.
 [[gnu::always_inline]] inline bool op_budget_step() {
   OpBudget& b = op_budget();
   if (b.counter != UINT64_MAX) ++b.counter;
-  if (b.counter > b.limit) [[unlikely]] {
-    b.limit_hit = true;
-    return false;
+  if (b.counter > b.checkpoint) [[unlikely]] {
+    if (b.counter > b.limit || (b.stop != nullptr && b.stop->requested())) {
+      // checkpoint stays below the counter: every later operation comes here and fails again.
+      b.limit_hit = true;
+      return false;
+    }
+    const std::uint64_t room = b.limit - b.counter;
+    b.checkpoint = b.counter + (room < OP_BUDGET_STOP_RUN ? room : OP_BUDGET_STOP_RUN);
   }
+  return true;
+}
+// The count of the operators' inline forms: counts one operation and answers true while the
+// counter stays within the current run; otherwise counts nothing and answers false, and the
+// operator hands the operands to its general form, whose count (op_budget_step) takes the slow
+// path. The inline forms thus never come back from the slow path, and their code around the
+// count stays what it is without a stop.
+[[gnu::always_inline]] inline bool op_budget_fast_step() {
+  OpBudget& b = op_budget();
+  if (b.counter >= b.checkpoint) [[unlikely]] return false;
+  ++b.counter;
   return true;
 }
 // Unsupported "work limit": the failure of an operation past the limit (also boxed).
@@ -71,12 +133,12 @@ template <class FloatOp, class IntOp>
                                                      PyResult (*general)(const Value&, const Value&)) {
   if (machine_real(a) && machine_real(b)) {
     if (!machine_int(a) || !machine_int(b)) {
-      if (!op_budget_step()) [[unlikely]] return op_budget_failure();
+      if (!op_budget_fast_step()) [[unlikely]] return general(a, b);
       return value_float(float_op(machine_f64(a), machine_f64(b)));
     }
     std::int64_t r;
     if (!int_op(a.as_int(), b.as_int(), &r)) {
-      if (!op_budget_step()) [[unlikely]] return op_budget_failure();
+      if (!op_budget_fast_step()) [[unlikely]] return general(a, b);
       return value_int(r);
     }
   }
@@ -103,7 +165,7 @@ template <class FloatOp, class IntOp>
 [[gnu::always_inline]] inline PyResult value_truediv(const Value& a, const Value& b) {
   using namespace py_detail;
   if (machine_real(a) && machine_real(b)) {
-    if (!op_budget_step()) [[unlikely]] return op_budget_failure();
+    if (!op_budget_fast_step()) [[unlikely]] return value_truediv_general(a, b);
     const double y = machine_f64(b);
     if (y == 0.0) [[unlikely]] return zero_division_failure();
     return value_float(machine_f64(a) / y);

@@ -16,8 +16,10 @@ Value value_from_proc_arg(const ProcArg& arg) {
     case ProcArgKind::Bool: return value_bool(std::get<3>(arg));
     case ProcArgKind::Vector: return value_new_float_list(std::get<4>(arg));
     case ProcArgKind::Matrix: {
+      const ProcMatrix& m = std::get<5>(arg);
       std::vector<Value> rows;
-      for (const auto& row : std::get<5>(arg)) rows.push_back(value_new_float_list(row));
+      rows.reserve(m.rows());
+      for (std::size_t i = 0; i < m.rows(); ++i) rows.push_back(value_new_float_list(m.row(i)));
       return value_new_list(std::move(rows));
     }
     case ProcArgKind::Edges: {

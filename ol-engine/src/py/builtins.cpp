@@ -17,6 +17,13 @@ PyResult value_call(const Value& callee, std::span<const Value> args) {
   return callee.callable().call(args);
 }
 
+PyRes<double> call_float_fn(const Value& f, double x) {
+  if (!f.is(ValueKind::Function)) return type_error("object is not callable");
+  Value arg = value_float(x);
+  PY_TRY(r, value_call(f, std::span<const Value>(&arg, 1)));
+  return value_to_f64(r);
+}
+
 std::string_view str_value_text(const Value& v) { return v.is(ValueKind::Str) ? v.str() : std::string_view(); }
 
 namespace {

@@ -10,6 +10,9 @@
 
 // f(*args): the callee's result; a non-function fails with Type "object is not callable".
 PyResult value_call(const Value& callee, std::span<const Value> args);
+// f(x) for a function value f and a float x, converted with value_to_f64; any other value fails
+// with Type "object is not callable"; the callee's and the conversion's errors pass unchanged.
+PyRes<double> call_float_fn(const Value& f, double x);
 // The general forms of the subscript and its assignment (every kind).
 PyResult value_getitem_general(const Value& obj, const Value& index);
 PyStatus value_setitem_general(const Value& obj, const Value& key, Value v);

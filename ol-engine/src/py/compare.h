@@ -29,7 +29,7 @@ PyRes<bool> value_le_general(const Value& a, const Value& b);
 [[gnu::always_inline]] inline PyRes<bool> value_lt(const Value& a, const Value& b) {
   using namespace py_detail;
   if (machine_real(a) && machine_real(b)) {
-    if (!op_budget_step()) [[unlikely]] return op_budget_failure();
+    if (!op_budget_fast_step()) [[unlikely]] return value_lt_general(a, b);
     if (machine_int(a) && machine_int(b)) return a.as_int() < b.as_int();
     return machine_f64(a) < machine_f64(b);
   }
@@ -38,7 +38,7 @@ PyRes<bool> value_le_general(const Value& a, const Value& b);
 [[gnu::always_inline]] inline PyRes<bool> value_le(const Value& a, const Value& b) {
   using namespace py_detail;
   if (machine_real(a) && machine_real(b)) {
-    if (!op_budget_step()) [[unlikely]] return op_budget_failure();
+    if (!op_budget_fast_step()) [[unlikely]] return value_le_general(a, b);
     if (machine_int(a) && machine_int(b)) return a.as_int() <= b.as_int();
     return machine_f64(a) <= machine_f64(b);
   }

@@ -22,3 +22,21 @@ PyResult mpmath_call(std::string_view name, std::span<const Value> args,
 
 // The value of the first keyword pair named `key`, or none.
 std::optional<Value> mpmath_kwarg(std::span<const std::pair<std::string, Value>> kwargs, std::string_view key);
+
+// ---- mpmath's calculus on function values ---------------------------------------------------
+// Defined by the runtime's binding of expressions (pysym/pysym.cpp), which differentiates a
+// function made from an expression exactly.
+
+// mpmath.diff(f, point[, orders], n=orders): the partial derivative of the given orders (one per
+// coordinate; absent: 1 for the first, 0 for the others). A function made from an expression is
+// differentiated exactly: in floats at 53 bits or less, symbolically and evaluated at the point
+// above. Any other callable: order 0 is f itself, order 1 Ridders' method (53 bits or less) or a
+// central difference at 2p + 40 bits with step 2^(-p-10); the precision is restored on every
+// way out. Refusals: Type "diff() needs a point", "diff(): the orders do not match the point";
+// Unsupported "mpmath.diff of higher order of a function with no expression".
+PyResult mpmath_diff(std::span<const Value> args, std::span<const std::pair<std::string, Value>> kwargs);
+
+// A root of f in the bracket (a, b) by bisection (at most 200 evaluations after the ends), as a
+// float. Refusals: Unsupported "mpmath.findroot without a bracket" (not exactly two items) and
+// "mpmath.findroot: no sign change in the bracket".
+PyResult mpmath_findroot(const Value& f, const Value& bracket);

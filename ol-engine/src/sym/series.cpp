@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "pysym.h"
+#include "py/builtins.h"
 #include "sym/expr.h"
 #include "text.h"
 

@@ -12,7 +12,7 @@
 #include "json.h"
 #include "num.h"
 #include "py/repr.h"
-#include "pysym.h"
+#include "pysym/pysym.h"
 #include "sym/eval.h"
 #include "symparse/mathtext.h"
 #include "text.h"

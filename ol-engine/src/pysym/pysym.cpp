@@ -1,4 +1,4 @@
-#include "pysym.h"
+#include "pysym/pysym.h"
 
 #include <algorithm>
 #include <cmath>
@@ -550,13 +550,6 @@ PyResult mpmath_diff(std::span<const Value> args, std::span<const std::pair<std:
 
 // ---------------------------------------------------------------------------------------------
 // mpmath.findroot
-
-PyRes<double> call_float_fn(const Value& f, double x) {
-  if (!f.is(ValueKind::Function)) return type_error("object is not callable");
-  Value arg = value_float(x);
-  PY_TRY(r, value_call(f, std::span<const Value>(&arg, 1)));
-  return value_to_f64(r);
-}
 
 namespace {
 // 1.0 or -1.0 by the sign bit; NaN for NaN.

@@ -1,4 +1,4 @@
-#include "pymp/quad.h"
+#include "pympf/quad.h"
 
 #include <algorithm>
 #include <cmath>

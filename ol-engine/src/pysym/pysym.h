@@ -45,23 +45,3 @@ PyResult sympy_call(std::string_view name, std::span<const Value> args);
 PyResult sym_integrate(const Expr& e, std::span<const Value> specs);
 // Substitution pairs from the entries of a dict.
 PyRes<SubstPairs> sym_subs_pairs(const std::vector<std::pair<Value, Value>>& entries);
-
-// ---- mpmath's calculus on function values ---------------------------------------------------
-
-// f(x) for a function value f and a float x, converted with value_to_f64; any other value fails
-// with Type "object is not callable"; the callee's and the conversion's errors pass unchanged.
-PyRes<double> call_float_fn(const Value& f, double x);
-
-// mpmath.diff(f, point[, orders], n=orders): the partial derivative of the given orders (one per
-// coordinate; absent: 1 for the first, 0 for the others). A function made from an expression is
-// differentiated exactly: in floats at 53 bits or less, symbolically and evaluated at the point
-// above. Any other callable: order 0 is f itself, order 1 Ridders' method (53 bits or less) or a
-// central difference at 2p + 40 bits with step 2^(-p-10); the precision is restored on every
-// way out. Refusals: Type "diff() needs a point", "diff(): the orders do not match the point";
-// Unsupported "mpmath.diff of higher order of a function with no expression".
-PyResult mpmath_diff(std::span<const Value> args, std::span<const std::pair<std::string, Value>> kwargs);
-
-// A root of f in the bracket (a, b) by bisection (at most 200 evaluations after the ends), as a
-// float. Refusals: Unsupported "mpmath.findroot without a bracket" (not exactly two items) and
-// "mpmath.findroot: no sign change in the bracket".
-PyResult mpmath_findroot(const Value& f, const Value& bracket);

@@ -1,0 +1,62 @@
+#include "procedures/kernel.h"
+
+#include "py/methods.h"
+#include "py/runtime.h"
+
+namespace {
+constexpr std::string_view HAND_BACK = "the double lane hands this call back";
+}  // namespace
+
+PyErr lane_hand_back_error() { return py_err(PyErrKind::Other, std::string(HAND_BACK)); }
+
+bool lane_is_hand_back(const PyErr& e) { return e.kind == PyErrKind::Other && e.message == HAND_BACK; }
+
+LaneTally& lane_tally() {
+  thread_local LaneTally tally;
+  return tally;
+}
+
+bool lane_float_list(const Value& list, std::vector<double>& out) {
+  out.clear();
+  if (!list.is(ValueKind::List)) return false;
+  const PyList& l = list.list();
+  ReadBorrow borrow(l);
+  out.reserve(l.items.size());
+  for (const Value& v : l.items) {
+    const std::optional<double> x = lane_float(v);
+    if (!x) return false;
+    out.push_back(*x);
+  }
+  return true;
+}
+
+PyRes<std::int64_t> BoxedLane::count(const Value& xs) {
+  PY_TRY(n, builtin_len(xs));
+  return value_to_i64(n);
+}
+
+PyRes<std::vector<bool>> BoxedLane::pairwise_lt(const Value& xs) {
+  PY_TRY(rest, value_slice_from(xs, 1));
+  const Value both[] = {xs, rest};
+  PY_TRY(pairs, builtin_zip(both));
+  PY_TRY(items, value_iter(pairs));
+  std::vector<bool> truths;
+  truths.reserve(items.size());
+  for (const Value& pair : items) {
+    const std::vector<Value>& ab = pair.tuple().items;
+    PY_TRY(lt, value_lt(ab[0], ab[1]));
+    truths.push_back(lt);
+  }
+  return truths;
+}
+
+PyRes<std::vector<bool>> BoxedLane::each_at_least(const Value& a, const Value& xs) {
+  PY_TRY(items, value_iter(xs));
+  std::vector<bool> truths;
+  truths.reserve(items.size());
+  for (const Value& x : items) {
+    PY_TRY(le, value_le(a, x));
+    truths.push_back(le);
+  }
+  return truths;
+}

@@ -1,0 +1,295 @@
+// One numeric kernel, two lanes. A kernel is written once, as a template over a lane; the lane
+// supplies its numbers and performs its operations, in the order and grouping the kernel writes
+// them:
+//
+//   BoxedLane: the steps over runtime values. Each operation is the runtime's own and counts on
+//   the thread's operation budget as the runtime counts it.
+//   DoubleLane: the same operations on plain doubles, taken when every number that enters is a
+//   finite float. + - * and the comparisons are the IEEE operations the runtime performs on two
+//   floats, so their results are the runtime's bit for bit; where the runtime would raise or give
+//   another kind (a zero divisor, a power or exponential that is not a finite float, a value read
+//   from a list that is not a float) the lane hands the call back. It counts the budgeted
+//   operations (+ - * / < <=) as it performs them and charges them at its checkpoints, which a
+//   kernel places once in every pass of an outer loop: charged only when they stay within the
+//   thread's budget, else the call is handed back.
+//
+// A call handed back gives back what the lane charged for it and runs again on the boxed lane from
+// its start, which then answers exactly as the runtime does (its error, or the "work limit" at
+// the operation where the budget runs out). `lane_run` drives this.
+//
+// Results are PyRes in both lanes, so PY_TRY, PROC_CHECK and the shared checks serve both; a
+// hand-back travels as an error of its own that `lane_run` takes out of the result.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "procedures/lane.h"
+#include "procedures/shared.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+#include "py/convert.h"
+#include "py/pymath.h"
+#include "py/value.h"
+
+// The error that carries a hand-back out of a DoubleLane kernel (never shown: lane_run takes it).
+PyErr lane_hand_back_error();
+bool lane_is_hand_back(const PyErr& e);
+
+// The steps over runtime values.
+struct BoxedLane {
+  using Num = Value;
+  static constexpr bool doubles = false;
+
+  static Value f(double x) { return value_float(x); }      // a float literal
+  static Value i(std::int64_t n) { return value_int(n); }  // an int literal
+
+  static PyResult add(const Value& a, const Value& b) { return value_add(a, b); }
+  static PyResult sub(const Value& a, const Value& b) { return value_sub(a, b); }
+  static PyResult mul(const Value& a, const Value& b) { return value_mul(a, b); }
+  static PyResult div(const Value& a, const Value& b) { return value_truediv(a, b); }
+  static PyResult neg(const Value& a) { return value_neg(a); }
+  static PyResult pow(const Value& a, const Value& b) { return value_pow(a, b); }
+  static PyRes<bool> lt(const Value& a, const Value& b) { return value_lt(a, b); }
+  static PyRes<bool> le(const Value& a, const Value& b) { return value_le(a, b); }
+  static bool eq(const Value& a, const Value& b) { return value_eq(a, b); }
+  static bool truthy(const Value& a) { return value_truthy(a); }
+  static PyResult abs(const Value& a) { return builtin_abs(a); }
+  // max(a, b) and min(a, b) of two values: the first unless the second is strictly larger
+  // (smaller), one comparison.
+  static PyResult max(const Value& a, const Value& b) {
+    const Value two[] = {a, b};
+    return builtin_minmax(two, true);
+  }
+  static PyResult min(const Value& a, const Value& b) {
+    const Value two[] = {a, b};
+    return builtin_minmax(two, false);
+  }
+  static PyResult exp(const Value& x) { return math_call("exp", x); }
+  static PyResult expm1(const Value& x) { return math_call("expm1", x); }
+  static PyResult log(const Value& x) { return math_call("log", x); }
+  static PyRes<std::int64_t> to_i64(const Value& n) { return value_to_i64(n); }
+  static PyRes<std::int64_t> to_i64(std::int64_t n) { return n; }
+  // A number read from a runtime value (a list element, a module constant).
+  static PyResult number(const Value& v) { return v; }
+  static PyResult number(PyResult v) { return v; }
+  static PyResult to_float(const Value& v) { return builtin_float(v); }
+  // The None a kernel returns where it has no number.
+  static PyResult none() { return value_none(); }
+  static PyStatus checkpoint() { return PyOk{}; }
+
+  // The shared checks of one number.
+  static PyStatus require_positive(std::string_view names, const Value& x) {
+    return proc_require_positive(names, std::span<const Value>(&x, 1));
+  }
+  static PyStatus require_nonnegative(std::string_view names, const Value& x) {
+    return proc_require_nonnegative(names, std::span<const Value>(&x, 1));
+  }
+
+  // Sequences: a runtime value read by the runtime's len, subscript and iteration; a list made
+  // by a kernel is a list value.
+  using Seq = Value;
+  using List = Value;
+  static PyResult len(const Value& xs) { return builtin_len(xs); }
+  static PyRes<std::int64_t> count(const Value& xs);
+  static PyResult at(const Value& xs, std::int64_t i) { return value_getitem(xs, value_int(i)); }
+  // [a < b for a, b in zip(xs, xs[1:])], every comparison made.
+  static PyRes<std::vector<bool>> pairwise_lt(const Value& xs);
+  // [a <= x for x in xs], every comparison made.
+  static PyRes<std::vector<bool>> each_at_least(const Value& a, const Value& xs);
+  // [fn(x) for x in xs] (a list read live, as a for loop reads it).
+  template <class F>
+  static PyResult map(const Value& xs, F fn) {
+    std::vector<Value> out;
+    PY_TRY(it, value_for_iter(xs));
+    while (std::optional<Value> x = list_iter_next(it)) {
+      PY_TRY(y, fn(*x));
+      out.push_back(std::move(y));
+    }
+    return value_new_list(std::move(out));
+  }
+};
+
+// The same operations on plain doubles.
+class DoubleLane {
+ public:
+  using Num = double;
+  static constexpr bool doubles = true;
+
+  static double f(double x) { return x; }
+  static double i(std::int64_t n) { return static_cast<double>(n); }
+
+  [[gnu::always_inline]] PyRes<double> add(double a, double b) { return ++pending_, a + b; }
+  [[gnu::always_inline]] PyRes<double> sub(double a, double b) { return ++pending_, a - b; }
+  [[gnu::always_inline]] PyRes<double> mul(double a, double b) { return ++pending_, a * b; }
+  [[gnu::always_inline]] PyRes<double> div(double a, double b) {
+    ++pending_;
+    if (b == 0.0) [[unlikely]] return hand_back();
+    return a / b;
+  }
+  static PyRes<double> neg(double a) { return -a; }
+  // x ** y as the runtime's float power computes it, when that is a finite float. For finite
+  // operands with a positive base or an integral exponent (no zero base under a negative
+  // exponent) the runtime's power is the library's pow itself.
+  static PyRes<double> pow(double x, double y) {
+    if (std::isfinite(x) && std::isfinite(y) && (x > 0.0 || (y == std::floor(y) && (x != 0.0 || y > 0.0)))) {
+      const double r = std::pow(x, y);
+      if (!std::isfinite(r)) return hand_back();
+      return r;
+    }
+    PyResult r = float_pow(x, y);
+    if (!r.ok() || !r.value().is(ValueKind::Float) || !std::isfinite(r.value().as_float())) return hand_back();
+    return r.value().as_float();
+  }
+  [[gnu::always_inline]] PyRes<bool> lt(double a, double b) { return ++pending_, a < b; }
+  [[gnu::always_inline]] PyRes<bool> le(double a, double b) { return ++pending_, a <= b; }
+  static bool eq(double a, double b) { return a == b; }
+  static bool truthy(double a) { return a != 0.0; }
+  static PyRes<double> abs(double a) { return std::fabs(a); }
+  PyRes<double> max(double a, double b) { return ++pending_, a < b ? b : a; }
+  PyRes<double> min(double a, double b) { return ++pending_, b < a ? b : a; }
+  // math.exp, math.expm1 and math.log of a finite float, when the result is a finite float (the
+  // runtime raises for an overflow and for a NaN of a finite argument, and log refuses x <= 0).
+  static PyRes<double> exp(double x) { return finite_of(x, std::exp(x)); }
+  static PyRes<double> expm1(double x) { return finite_of(x, std::expm1(x)); }
+  static PyRes<double> log(double x) {
+    if (!(x > 0.0)) return hand_back();
+    return finite_of(x, std::log(x));
+  }
+  static PyRes<std::int64_t> to_i64(std::int64_t n) { return n; }
+  // A number read from a runtime value: a finite float, or an int that converts exactly (every
+  // operation a kernel applies to it then meets a float); anything else hands the call back.
+  static PyRes<double> number(const Value& v) {
+    if (v.is(ValueKind::Float) && std::isfinite(v.as_float())) return v.as_float();
+    if (v.is(ValueKind::SmallInt) && v.as_int() >= -EXACT_INT && v.as_int() <= EXACT_INT)
+      return static_cast<double>(v.as_int());
+    return hand_back();
+  }
+  static PyRes<double> number(const PyResult& v) {
+    if (!v.ok()) return PyErr(v.error());
+    return number(v.value());
+  }
+  static PyRes<double> to_float(double x) { return x; }
+  static PyRes<double> number(double x) { return x; }
+  // The lane has no None: the call is handed back.
+  static PyRes<double> none() { return hand_back(); }
+
+  // The shared checks of one finite float: 0 < x (0 <= x), one comparison.
+  PyStatus require_positive(std::string_view names, double x) {
+    PY_TRY(ok, lt(0.0, x));
+    if (!ok) return proc_check_refusal(names, false);
+    return PyOk{};
+  }
+  PyStatus require_nonnegative(std::string_view names, double x) {
+    PY_TRY(ok, le(0.0, x));
+    if (!ok) return proc_check_refusal(names, true);
+    return PyOk{};
+  }
+
+  // Sequences: contiguous finite floats.
+  using Seq = std::span<const double>;
+  using List = std::vector<double>;
+  static PyRes<double> len(Seq xs) { return static_cast<double>(xs.size()); }
+  static PyRes<std::int64_t> count(Seq xs) { return static_cast<std::int64_t>(xs.size()); }
+  static PyRes<double> at(Seq xs, std::int64_t i) {
+    const std::int64_t n = static_cast<std::int64_t>(xs.size());
+    if (i < 0) i += n;
+    if (i < 0 || i >= n) return hand_back();
+    return xs[static_cast<std::size_t>(i)];
+  }
+  PyRes<std::vector<bool>> pairwise_lt(Seq xs) {
+    std::vector<bool> out;
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k) out.push_back((++pending_, xs[k] < xs[k + 1]));
+    return out;
+  }
+  PyRes<std::vector<bool>> each_at_least(double a, Seq xs) {
+    std::vector<bool> out;
+    for (double x : xs) out.push_back((++pending_, a <= x));
+    return out;
+  }
+  template <class F>
+  static PyRes<std::vector<double>> map(Seq xs, F fn) {
+    std::vector<double> out;
+    out.reserve(xs.size());
+    for (double x : xs) {
+      PY_TRY(y, fn(x));
+      out.push_back(y);
+    }
+    return out;
+  }
+  // Charges the operations counted since the last checkpoint when they stay within the budget;
+  // hands the call back otherwise.
+  PyStatus checkpoint() {
+    if (!lane_budget_allows(pending_)) return hand_back();
+    lane_budget_charge(pending_);
+    charged_ += pending_;
+    pending_ = 0;
+    return PyOk{};
+  }
+  // Gives back everything this lane charged (its call is handed back).
+  void refund() {
+    lane_budget_refund(charged_);
+    charged_ = pending_ = 0;
+  }
+  std::uint64_t counted() const { return charged_ + pending_; }
+
+  static PyErr hand_back() { return lane_hand_back_error(); }
+
+ private:
+  static constexpr std::int64_t EXACT_INT = std::int64_t{1} << 53;
+  static PyRes<double> finite_of(double x, double r) {
+    if (!std::isfinite(x) || !std::isfinite(r)) return hand_back();
+    return r;
+  }
+  std::uint64_t pending_ = 0;  // counted, not yet charged
+  std::uint64_t charged_ = 0;
+};
+
+template <class L>
+using LaneNum = typename L::Num;
+
+// The doubles of a runtime value for the DoubleLane: a finite float (no int, bool or other kind).
+inline std::optional<double> lane_float(const Value& v) {
+  if (v.is(ValueKind::Float) && std::isfinite(v.as_float())) return v.as_float();
+  return std::nullopt;
+}
+// True when every value is a finite float.
+inline bool lane_floats(std::initializer_list<const Value*> values) {
+  for (const Value* v : values)
+    if (!lane_float(*v)) return false;
+  return true;
+}
+// The items of a list of finite floats into `out` (cleared first); false for any other value.
+bool lane_float_list(const Value& list, std::vector<double>& out);
+
+// How many calls this thread's kernels ran on the double lane and how many of them it handed
+// back: what the tests that hold both lanes alike look at.
+struct LaneTally {
+  std::uint64_t runs = 0, hand_backs = 0;
+};
+LaneTally& lane_tally();
+
+// Runs kernel(DoubleLane&) -> PyRes<T> when the lane is on: its result (a value or the runtime's
+// error), its last operations charged; none where it hands the call back (nothing then stays
+// charged, and the caller runs the boxed lane).
+template <class Kernel>
+auto lane_run(Kernel&& kernel) -> std::optional<decltype(kernel(std::declval<DoubleLane&>()))> {
+  if (!lane_enabled()) return std::nullopt;
+  LaneTally& tally = lane_tally();
+  ++tally.runs;
+  DoubleLane l;
+  auto r = kernel(l);
+  if (r.ok() || !lane_is_hand_back(r.error())) {
+    // The operations up to the result (or the error) count like those of the boxed lane.
+    if (l.checkpoint().ok()) return r;
+  }
+  l.refund();
+  ++tally.hand_backs;
+  return std::nullopt;
+}

@@ -1,0 +1,437 @@
+// The numeric kernels on their two lanes (procedures/kernel.h): for every row of a table per
+// kernel, the call with the plain-double lane on and with it off gives the same value in every bit
+// (or the same error, kind and text), counts the same budgeted operations, and, with the budget
+// armed one operation short, at half the count and at exactly the count, fails or succeeds at the
+// same point with the same "work limit". Each row also says which road the lane-on call takes:
+// the lane to the end, the lane handing the call back to the boxed steps, or the boxed steps
+// alone (a value that is not a finite float never enters the lane).
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "procedures/hydrogen.h"
+#include "procedures/kernel.h"
+#include "procedures/root.h"
+#include "procedures/single_diode.h"
+#include "procedures/wind.h"
+#include "py/runtime.h"
+
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double BIG = 1.7976931348623157e308;
+constexpr double TINY = 5e-324;
+
+enum class Road { Lane, HandBack, Boxed };
+
+struct Row {
+  std::string what;
+  std::function<PyResult()> call;
+  Road road;
+};
+
+struct Answer {
+  PyResult result = value_none();
+  std::uint64_t ops = 0;
+  bool limit_hit = false;
+  LaneTally tally;  // this call's lane runs and hand-backs
+};
+
+Answer answer(const std::function<PyResult()>& call, bool lane, std::optional<std::uint64_t> budget) {
+  OpBudget& b = op_budget();
+  lane_set_enabled(lane);
+  const LaneTally before = lane_tally();
+  if (budget) op_budget_arm(*budget);
+  const std::uint64_t start = b.counter;
+  Answer a;
+  a.result = call();
+  a.ops = b.counter - start;
+  a.limit_hit = b.limit_hit;
+  op_budget_disarm();
+  b.limit_hit = false;
+  lane_set_enabled(true);
+  a.tally = LaneTally{lane_tally().runs - before.runs, lane_tally().hand_backs - before.hand_backs};
+  return a;
+}
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Kind and bits, through lists, tuples and dicts.
+void expect_same_value(const Value& a, const Value& b, const std::string& where) {
+  ASSERT_EQ(a.kind(), b.kind()) << where << ": " << value_repr(a) << " vs " << value_repr(b);
+  switch (a.kind()) {
+    case ValueKind::Float: EXPECT_EQ(bits(a.as_float()), bits(b.as_float())) << where << ": " << value_repr(a) << " vs " << value_repr(b); break;
+    case ValueKind::Complex:
+      EXPECT_EQ(bits(a.complex_re()), bits(b.complex_re())) << where;
+      EXPECT_EQ(bits(a.complex_im()), bits(b.complex_im())) << where;
+      break;
+    case ValueKind::List:
+    case ValueKind::Tuple: {
+      const auto& x = a.is(ValueKind::List) ? a.list().items : a.tuple().items;
+      const auto& y = b.is(ValueKind::List) ? b.list().items : b.tuple().items;
+      ASSERT_EQ(x.size(), y.size()) << where;
+      for (std::size_t i = 0; i < x.size(); ++i) expect_same_value(x[i], y[i], where + "[" + std::to_string(i) + "]");
+      break;
+    }
+    case ValueKind::Dict: {
+      const auto& x = a.dict().items;
+      const auto& y = b.dict().items;
+      ASSERT_EQ(x.size(), y.size()) << where;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        expect_same_value(x[i].first, y[i].first, where);
+        expect_same_value(x[i].second, y[i].second, where + "." + value_to_str(x[i].first));
+      }
+      break;
+    }
+    default: EXPECT_TRUE(value_eq(a, b) || (a.is(ValueKind::None) && b.is(ValueKind::None))) << where; break;
+  }
+}
+
+void expect_same_answer(const Answer& a, const Answer& b, const std::string& where) {
+  ASSERT_EQ(a.result.ok(), b.result.ok())
+      << where << ": " << (a.result.ok() ? value_repr(a.result.value()) : error_kind_debug(a.result.error())) << " vs "
+      << (b.result.ok() ? value_repr(b.result.value()) : error_kind_debug(b.result.error()));
+  if (a.result.ok()) {
+    expect_same_value(a.result.value(), b.result.value(), where);
+  } else {
+    EXPECT_EQ(error_kind_debug(a.result.error()), error_kind_debug(b.result.error())) << where;
+  }
+  EXPECT_EQ(a.ops, b.ops) << where;
+  EXPECT_EQ(a.limit_hit, b.limit_hit) << where;
+}
+
+void check_rows(const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    const Answer on = answer(row.call, true, std::nullopt);
+    const Answer off = answer(row.call, false, std::nullopt);
+    expect_same_answer(on, off, row.what);
+    EXPECT_EQ(off.tally.runs, 0u) << row.what;
+    switch (row.road) {
+      case Road::Lane:
+        EXPECT_GT(on.tally.runs, 0u) << row.what << ": the lane was not taken";
+        EXPECT_EQ(on.tally.hand_backs, 0u) << row.what << ": the lane handed back";
+        break;
+      case Road::HandBack: EXPECT_GT(on.tally.hand_backs, 0u) << row.what << ": the lane did not hand back"; break;
+      case Road::Boxed: EXPECT_EQ(on.tally.runs, 0u) << row.what << ": the lane was taken"; break;
+    }
+    if (off.ops < 2) continue;
+    for (std::uint64_t budget : {off.ops - 1, off.ops / 2, off.ops}) {
+      const std::string where = row.what + " with a budget of " + std::to_string(budget) + " of " + std::to_string(off.ops);
+      const Answer on_b = answer(row.call, true, budget);
+      const Answer off_b = answer(row.call, false, budget);
+      expect_same_answer(on_b, off_b, where);
+      EXPECT_EQ(off_b.limit_hit, budget < off.ops) << where;
+      if (budget < off.ops) {
+        ASSERT_FALSE(on_b.result.ok()) << where;
+        EXPECT_EQ(error_kind_debug(on_b.result.error()), "Unsupported(\"work limit\")") << where;
+      }
+    }
+  }
+}
+
+Value F(double x) { return value_float(x); }
+Value list_of(std::initializer_list<double> xs) { return value_new_float_list(std::vector<double>(xs)); }
+
+// ---------------------------------------------------------------------------------------------
+// Each operation of the double lane against the runtime's on every pair of edge values: where the
+// lane gives a number it is the runtime's float (or truth) in every bit and counts what the runtime
+// counts; where it hands back, the runtime raises or gives another kind, or the lane declines a
+// value it cannot prove (a non-finite argument of exp, expm1 or log).
+
+const double kEdges[] = {0.0, -0.0, TINY, -TINY, 2.2250738585072014e-308, 1.0, -1.0, 0.5, 2.0, -2.0, 2.5, -2.5, 3.0,
+                         1e-300, 700.0, 710.0, -745.5, 1e308, -1e308, BIG, -BIG, INF, -INF, NaN};
+
+template <class Op>
+void expect_op(const char* name, double a, double b, Op op, bool may_hand_back = false) {
+  OpBudget& budget = op_budget();
+  const std::uint64_t before = budget.counter;
+  BoxedLane boxed;
+  const auto general = op(boxed, F(a), F(b));
+  const std::uint64_t counted = budget.counter - before;
+  DoubleLane lane;
+  const auto plain = op(lane, a, b);
+  const std::string where = std::string(name) + "(" + value_repr(F(a)) + ", " + value_repr(F(b)) + ")";
+  if (!plain.ok()) {
+    ASSERT_TRUE(lane_is_hand_back(plain.error())) << where << ": " << error_kind_debug(plain.error());
+    EXPECT_TRUE(may_hand_back) << where << " handed back";
+    return;
+  }
+  EXPECT_EQ(lane.counted(), counted) << where;
+  ASSERT_TRUE(general.ok()) << where << ": the lane gave a number where the runtime fails";
+  if constexpr (std::is_same_v<std::remove_cvref_t<decltype(plain.value())>, bool>) {
+    EXPECT_EQ(plain.value(), general.value()) << where;
+  } else {
+    ASSERT_TRUE(general.value().is(ValueKind::Float)) << where << ": " << value_repr(general.value());
+    EXPECT_EQ(bits(plain.value()), bits(general.value().as_float())) << where;
+  }
+}
+
+TEST(LaneOperations, EachIsTheRuntimesOnEdgeValues) {
+  for (double a : kEdges) {
+    for (double b : kEdges) {
+      expect_op("add", a, b, [](auto& l, const auto& x, const auto& y) { return l.add(x, y); });
+      expect_op("sub", a, b, [](auto& l, const auto& x, const auto& y) { return l.sub(x, y); });
+      expect_op("mul", a, b, [](auto& l, const auto& x, const auto& y) { return l.mul(x, y); });
+      expect_op("div", a, b, [](auto& l, const auto& x, const auto& y) { return l.div(x, y); }, true);
+      expect_op("pow", a, b, [](auto& l, const auto& x, const auto& y) { return l.pow(x, y); }, true);
+      expect_op("lt", a, b, [](auto& l, const auto& x, const auto& y) { return l.lt(x, y); });
+      expect_op("le", a, b, [](auto& l, const auto& x, const auto& y) { return l.le(x, y); });
+      expect_op("min", a, b, [](auto& l, const auto& x, const auto& y) { return l.min(x, y); });
+      expect_op("max", a, b, [](auto& l, const auto& x, const auto& y) { return l.max(x, y); });
+      expect_op("eq", a, b, [](auto& l, const auto& x, const auto& y) -> PyRes<bool> { return l.eq(x, y); });
+    }
+    expect_op("neg", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.neg(x); });
+    expect_op("abs", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.abs(x); });
+    expect_op("exp", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.exp(x); }, true);
+    expect_op("expm1", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.expm1(x); }, true);
+    expect_op("log", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.log(x); }, true);
+    expect_op("int 3 power", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.pow(x, l.i(3)); }, true);
+    expect_op("truthy", a, 0.0, [](auto& l, const auto& x, const auto&) -> PyRes<bool> { return l.truthy(x); });
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bisection of proc_find_root, with closures written once for both lanes.
+
+// The bisection on the double lane when the ends are finite floats, else (or where it hands back)
+// through proc_find_root with the closure as a function value, as the kernels call it.
+template <class Fn>
+std::function<PyResult()> bisection(Fn fn, double lo, double hi, std::int64_t n) {
+  return [=]() -> PyResult {
+    if (std::isfinite(lo) && std::isfinite(hi)) {
+      if (auto r = lane_run([&](DoubleLane& l) { return proc_find_root_steps(l, [&](double x) { return fn(l, x); }, lo, hi, n); })) {
+        if (!r->ok()) return PyErr(r->error());
+        return value_float(r->value());
+      }
+    }
+    BoxedLane b;
+    return proc_find_root_of(b, fn, value_float(lo), value_float(hi), n);
+  };
+}
+
+constexpr auto square_less_two = [](auto& l, const auto& x) -> PyRes<LaneNum<std::remove_cvref_t<decltype(l)>>> {
+  PY_TRY(sq, l.mul(x, x));
+  return l.sub(sq, l.f(2.0));
+};
+constexpr auto square_plus_one = [](auto& l, const auto& x) -> PyRes<LaneNum<std::remove_cvref_t<decltype(l)>>> {
+  PY_TRY(sq, l.mul(x, x));
+  return l.add(sq, l.i(1));
+};
+template <int C>
+struct Shifted {  // x - c for a few constants c
+  template <class L>
+  PyRes<LaneNum<L>> operator()(L& l, const LaneNum<L>& x) const {
+    constexpr double c[] = {2.0, 1e-300, 5e-324, 1.5e308, 0.0};
+    return l.sub(x, l.f(c[C]));
+  }
+};
+// NaN on (-0.5, 0.5), x - 0.75 elsewhere.
+constexpr auto nan_inside = [](auto& l, const auto& x) -> PyRes<LaneNum<std::remove_cvref_t<decltype(l)>>> {
+  PY_TRY(above, l.lt(l.f(-0.5), x));
+  PY_TRY(below, l.lt(x, l.f(0.5)));
+  if (above && below) return l.f(NaN);
+  return l.sub(x, l.f(0.75));
+};
+constexpr auto pole_at_one = [](auto& l, const auto& x) -> PyRes<LaneNum<std::remove_cvref_t<decltype(l)>>> {
+  PY_TRY(d, l.sub(x, l.i(1)));
+  return l.div(l.i(1), d);
+};
+constexpr auto exp_less_two = [](auto& l, const auto& x) -> PyRes<LaneNum<std::remove_cvref_t<decltype(l)>>> {
+  PY_TRY(e, l.exp(x));
+  return l.sub(e, l.f(2.0));
+};
+
+TEST(LaneRootFinder, BothLanesAlike) {
+  check_rows({
+      {"x*x-2 on [0, 2], 60 halvings", bisection(square_less_two, 0.0, 2.0, 60), Road::Lane},
+      {"x*x-2 on [0, 2], no halving", bisection(square_less_two, 0.0, 2.0, 0), Road::Lane},
+      {"x*x-2 on [2, 0] (ends swapped)", bisection(square_less_two, 2.0, 0.0, 400), Road::Lane},
+      {"x-2 on [0, 4]: the first midpoint is an exact zero", bisection(Shifted<0>{}, 0.0, 4.0, 1), Road::Lane},
+      {"x on [-0.0, 5]: the left end, negative zero", bisection(Shifted<4>{}, -0.0, 5.0, 10), Road::Lane},
+      {"x on [-5, 0.0]: the right end", bisection(Shifted<4>{}, -5.0, 0.0, 10), Road::Lane},
+      {"x-1e-300 on [-1e300, 1e300] until the ends are neighbours", bisection(Shifted<1>{}, -1e300, 1e300, 100000),
+       Road::Lane},
+      {"x-5e-324 on subnormal ends", bisection(Shifted<2>{}, 0.0, 2e-323, 400), Road::Lane},
+      {"x-1.5e308 on [1e308, max]: the sum of the ends overflows", bisection(Shifted<3>{}, 1e308, BIG, 400), Road::Lane},
+      {"x*x+1 on [-1, 1]: no root", bisection(square_plus_one, -1.0, 1.0, 400), Road::Lane},
+      {"NaN inside the bracket counts as negative", bisection(nan_inside, -1.0, 1.0, 400), Road::Lane},
+      {"1/(x-1) on [0, 2]: a zero divisor at the midpoint", bisection(pole_at_one, 0.0, 2.0, 400), Road::HandBack},
+      {"exp(x)-2 on [0, 800]: exp overflows at the upper end", bisection(exp_less_two, 0.0, 800.0, 400),
+       Road::HandBack},
+      {"an infinite end stays on the boxed steps", bisection(square_less_two, 0.0, INF, 400), Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The single-diode solvers, the maximum power point, the De Soto translation and the module.
+
+std::function<PyResult()> sd_current(double V, double IL, double I0, double Rs, double Rsh, double a) {
+  return [=] { return energy_single_diode_current_compute(F(V), F(IL), F(I0), F(Rs), F(Rsh), F(a)); };
+}
+std::function<PyResult()> sd_voltage(double I, double IL, double I0, double Rs, double Rsh, double a) {
+  return [=] { return energy_single_diode_voltage_compute(F(I), F(IL), F(I0), F(Rs), F(Rsh), F(a)); };
+}
+std::function<PyResult()> sd_mpp(double IL, double I0, double Rs, double Rsh, double a) {
+  return [=] { return energy_single_diode_mpp_compute(F(IL), F(I0), F(Rs), F(Rsh), F(a)); };
+}
+std::function<PyResult()> desoto(double G, double T, double EgRef = 1.121) {
+  return [=] {
+    return energy_desoto_parameters_compute(F(G), F(T), F(0.004), F(1.9), F(9.0), F(1e-10), F(400.0), F(0.3), F(EgRef),
+                                            F(-0.0002677));
+  };
+}
+std::function<PyResult()> module(double G, double T, double EgRef = 1.121, double Rs = 0.3) {
+  return [=] {
+    return energy_pv_module_at_conditions_compute(F(G), F(T), F(0.004), F(1.9), F(9.0), F(1e-10), F(400.0), F(Rs),
+                                                  F(EgRef), F(-0.0002677));
+  };
+}
+
+TEST(LaneSingleDiode, BothLanesAlike) {
+  check_rows({
+      {"current, the template question", sd_current(30, 9, 1e-10, 0.3, 400, 1.9), Road::Lane},
+      {"current at V = -0.0", sd_current(-0.0, 5, 1e-10, 0, 1e9, 1), Road::Lane},
+      {"current with a shunt near overflow", sd_current(1, 5, 1e-10, 0, BIG, 1), Road::Lane},
+      {"current with a subnormal saturation current", sd_current(1, 5, TINY, 0.1, 100, 1), Road::Lane},
+      {"current past the exponent guard: no solution", sd_current(60, 5, 1e-10, 0, 100, 1), Road::Lane},
+      {"current under a reverse voltage: no root in the interval", sd_current(-1000, 5, 1e-10, 0, 100, 1), Road::Lane},
+      {"current with a shunt resistance refused before the lane", sd_current(1, 5, 1e-10, 0, 0, 1), Road::Boxed},
+      {"current where V + I Rs overflows to -inf (expm1 of -inf)", sd_current(-1e308, 5, 1e-10, 1e308, 100, 1),
+       Road::HandBack},
+      {"current at an infinite voltage", sd_current(INF, 5, 1e-10, 0, 100, 1), Road::Boxed},
+      {"current at an int voltage",
+       [] { return energy_single_diode_current_compute(value_int(1), F(5), F(1e-10), F(0), F(100), F(1)); }, Road::Boxed},
+      {"voltage, the template question", sd_voltage(8, 9, 1e-10, 0.3, 400, 1.9), Road::Lane},
+      {"voltage at I = IL: a negative voltage", sd_voltage(9, 9, 1e-10, 0.3, 400, 1.9), Road::Lane},
+      {"voltage at 10 A: no solution below", sd_voltage(10, 5, 1e-10, 0, 1e15, 1), Road::Lane},
+      {"voltage at -1e9 A: the upward search passes 1e9 V", sd_voltage(-1e9, 9, 1e-10, 1, 400, 1.9), Road::Lane},
+      {"voltage at -1e6 A", sd_voltage(-1e6, 9, 1e-10, 1, 400, 1.9), Road::Lane},
+      {"mpp, the template question", sd_mpp(9, 1e-10, 0.3, 400, 1.9), Road::Lane},
+      {"mpp with Rs = 0 and Rsh = 1e15", sd_mpp(5, 1e-10, 0, 1e15, 1), Road::Lane},
+      {"mpp with Rs = 1e12", sd_mpp(9, 1e-10, 1e12, 400, 1.9), Road::Lane},
+      {"mpp with a huge ideality factor: no open-circuit voltage", sd_mpp(1e-3, 1e-10, 0, 1e15, 1e8), Road::Lane},
+      {"De Soto at the reference conditions", desoto(1000, 298.15), Road::Lane},
+      {"De Soto at 800 W/m^2 and 45 degC", desoto(800, 318.15), Road::Lane},
+      {"De Soto with I0 underflowing to 0", desoto(800, 200, 50), Road::Lane},
+      {"De Soto with an irradiance refused before the lane", desoto(0, 298.15), Road::Boxed},
+      {"De Soto whose exponential overflows", desoto(800, 400, 100), Road::HandBack},
+      {"module at 800 W/m^2 and 45 degC", module(800, 318.15), Road::Lane},
+      {"module at a subnormal irradiance (infinite shunt)", module(TINY, 318.15), Road::Lane},
+      {"module with Rs = 0", module(1000, 298.15, 1.121, 0.0), Road::Lane},
+      {"module whose exponential overflows", module(800, 400, 100), Road::HandBack},
+      {"module at a NaN temperature (refused before the lane)", module(800, NaN), Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The power-curve checks and interpolation, the density correction.
+
+std::function<PyResult()> curve(Value speeds, Value powers, double v) {
+  return [=] { return energy_power_curve_output_compute(speeds, powers, F(v)); };
+}
+std::function<PyResult()> corrected(Value speeds, Value powers, double v, double rho) {
+  return [=] { return energy_power_curve_density_corrected_compute(speeds, powers, F(v), F(rho)); };
+}
+
+TEST(LanePowerCurve, BothLanesAlike) {
+  const Value speeds = list_of({3, 5, 8, 12, 25});
+  const Value powers = list_of({0, 150, 800, 2000, 2000});
+  check_rows({
+      {"the worked example", curve(speeds, powers, 6.5), Road::Lane},
+      {"at a listed speed: its power exactly", curve(speeds, powers, 5), Road::Lane},
+      {"at the first speed", curve(speeds, powers, 3), Road::Lane},
+      {"at the last speed", curve(speeds, powers, 25), Road::Lane},
+      {"above the last speed", curve(speeds, powers, 25.0001), Road::Lane},
+      {"at -0.0", curve(speeds, powers, -0.0), Road::Lane},
+      {"a negative wind speed", curve(speeds, powers, -1), Road::Lane},
+      {"subnormal speeds", curve(list_of({0, TINY, 2e-323, 3e-323}), list_of({0, 1, 2, 3}), TINY), Road::Lane},
+      {"speeds and powers near overflow", curve(list_of({0, 1e308, BIG}), list_of({0, 1e308, BIG}), 1.5e308),
+       Road::Lane},
+      {"a repeated speed", curve(list_of({3, 5, 5, 12}), list_of({0, 1, 2, 3}), 6), Road::Lane},
+      {"one power short", curve(speeds, list_of({0, 150, 800, 2000}), 6), Road::Lane},
+      {"a one-point curve", curve(list_of({3}), list_of({0}), 3), Road::Lane},
+      {"a negative power", curve(speeds, list_of({0, -150, 800, 2000, 2000}), 6), Road::Lane},
+      {"a first speed of -1", curve(list_of({-1, 5, 8}), list_of({0, 1, 2}), 6), Road::Lane},
+      {"an int power stays on the boxed steps",
+       curve(speeds, value_new_list({value_int(0), F(150), F(800), F(2000), F(2000)}), 6.5), Road::Boxed},
+      {"a NaN speed stays on the boxed steps", curve(list_of({3, NaN, 8}), list_of({0, 1, 2}), 6), Road::Boxed},
+      {"corrected, the template", corrected(speeds, powers, 7, 1.1), Road::Lane},
+      {"corrected at 1.225 kg/m^3: the plain curve", corrected(speeds, powers, 6.5, 1.225), Road::Lane},
+      {"corrected at the lower bound (refused)", corrected(speeds, powers, 6.5, 0.5), Road::Lane},
+      {"corrected at the upper bound (refused)", corrected(speeds, powers, 6.5, 1.6), Road::Lane},
+      {"corrected speeds at exactly 7.5 and 12.5", corrected(list_of({3, 7.5, 10, 12.5, 25}), list_of({0, 500, 1200, 2000, 2000}), 9, 1.4),
+       Road::Lane},
+      {"corrected curve no longer increasing",
+       corrected(list_of({3.0, 8.001917000000004, 8.001917000000006, 25.0}), list_of({0, 500, 500, 2000}), 6, 1.59),
+       Road::Lane},
+      {"the annual energy's curve check",
+       [=] { return energy_weibull_aep_compute(speeds, powers, F(2), F(8), F(8760)); }, Road::Lane},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hydrogen equation of state, its density solver and the root finder of its own.
+
+std::function<PyResult()> h2(PyResult (*fn)(Value, Value), double a, double b) {
+  return [=] { return fn(F(a), F(b)); };
+}
+
+// The false position of h2_find_root as the hydrogen kernels call it: on the double lane when the
+// ends are finite floats, else through h2_find_root with the closure as a function value.
+template <class Fn>
+std::function<PyResult()> false_position(Fn fn, double lo, double hi, std::int64_t n) {
+  return [=]() -> PyResult {
+    if (std::isfinite(lo) && std::isfinite(hi)) {
+      if (auto r = lane_run([&](DoubleLane& l) { return h2_find_root_of(l, fn, lo, hi, n); })) {
+        if (!r->ok()) return PyErr(r->error());
+        return value_float(r->value());
+      }
+    }
+    BoxedLane b;
+    return h2_find_root_of(b, fn, value_float(lo), value_float(hi), n);
+  };
+}
+
+TEST(LaneHydrogen, BothLanesAlike) {
+  check_rows({
+      {"false position, x*x-2 on [0, 2]", false_position(square_less_two, 0.0, 2.0, 200), Road::Lane},
+      {"false position, x*x-2 on [2, 0]", false_position(square_less_two, 2.0, 0.0, 200), Road::Lane},
+      {"false position, a zero at the lower end", false_position(Shifted<4>{}, -0.0, 1.0, 200), Road::Lane},
+      {"false position, the bracket down to neighbours", false_position(Shifted<1>{}, -1e300, 1e300, 200), Road::Lane},
+      {"false position, subnormal ends", false_position(Shifted<2>{}, 0.0, 2e-323, 200), Road::Lane},
+      {"false position, NaN inside", false_position(nan_inside, -1.0, 1.0, 200), Road::Lane},
+      {"false position, no root", false_position(square_plus_one, -1.0, 1.0, 200), Road::Lane},
+      {"false position, three iterations", false_position(square_less_two, 0.0, 2.0, 3), Road::Lane},
+      {"false position, no iteration: None", false_position(square_less_two, 0.0, 2.0, 0), Road::HandBack},
+      {"false position, a zero divisor", false_position(pole_at_one, 0.0, 2.0, 200), Road::HandBack},
+      {"density at 700 bar and 15 degC", h2(h2_density, 7e7, 288.15), Road::Lane},
+      {"density at 1 kPa and 700 K", h2(h2_density, 1000, 700), Road::Lane},
+      {"density at 1500 bar and 200 K", h2(h2_density, 1.5e8, 200), Road::Lane},
+      {"properties at 30 bar and 300 K", h2(h2_properties, 3e6, 300), Road::Lane},
+      {"residual part at a subnormal density", h2(h2_alpha_residual, TINY, 1.0), Road::Lane},
+      {"residual part at delta = 0.0: a zero divisor", h2(h2_alpha_residual, 0.0, 1.0), Road::HandBack},
+      {"residual part at delta = -0.0", h2(h2_alpha_residual, -0.0, 0.5), Road::HandBack},
+      {"residual part at delta = 1e300: the power overflows", h2(h2_alpha_residual, 1e300, 1.0), Road::HandBack},
+      {"ideal part at delta = 0: log refuses", h2(h2_alpha_ideal, 0.0, 1.0), Road::HandBack},
+      {"ideal part at 1.0, 0.115", h2(h2_alpha_ideal, 1.0, 0.115), Road::Lane},
+      {"residual part at an int density", [] { return h2_alpha_residual(value_int(1), F(0.115)); }, Road::Boxed},
+      {"tank at 700 bar", [] { return energy_hydrogen_tank_compute(F(1), F(7e7), F(288.15)); }, Road::Lane},
+      {"isothermal compression 1 to 700 bar",
+       [] { return energy_hydrogen_isothermal_compression_compute(F(1e5), F(7e7), F(300)); }, Road::Lane},
+      {"isentropic compression 10 to 100 bar",
+       [] { return energy_hydrogen_isentropic_compression_compute(F(1e6), F(300), F(1e7)); }, Road::Lane},
+      {"isentropic compression beyond 1000 K (refused)",
+       [] { return energy_hydrogen_isentropic_compression_compute(F(1000), F(700), F(1.5e8)); }, Road::Lane},
+  });
+}
+
+}  // namespace
