@@ -110,6 +110,50 @@ TEST(Fonts, EveryFamilyDrawsTheTextCharactersFromItsFirstFaceThatHasThem) {
   }
 }
 
+// The first frame's bakes hold what the home view shows (the model index's texts and the window's
+// own, here its theme switch and separators), and not the rest of the program's characters; the
+// bake after that frame gives every bake all of them.
+TEST(Fonts, FirstViewBakesHoldWhatTheHomeViewShows) {
+  const ImFont* all = test_ui().fonts.font(FAMILY_PROPORTIONAL, 14.5f);  // every character baked at once
+  UiContext ui;
+  install_fonts(ui, FontStage::FirstView);
+  std::set<char32_t> home;
+  const auto add = [&](std::string_view t) {
+    for (std::size_t i = 0; i < t.size();) home.insert(utf8_next(t, i));
+  };
+  std::function<void(const Json&)> walk = [&](const Json& v) {
+    if (v.is_string()) add(v.text());
+    for (const Json& item : v.items()) walk(item);
+    for (const JsonMember& m : v.members()) add(m.first), walk(m.second);
+  };
+  const JsonParseResult index = json_parse(OL_EMBEDDED(model_index).text());
+  ASSERT_TRUE(index.ok());
+  walk(*index.value);
+  add("\u2600 Light \u263e Dark \u00b7 \u2026 \u2014");
+  const ImFont* body = ui.fonts.font(FAMILY_PROPORTIONAL, 14.5f);
+  const ImFont* heading = ui.fonts.font("bold", 24.0f);
+  for (const char32_t c : home) {
+    if (c < 0x20) continue;
+    EXPECT_NE(body->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << std::hex << static_cast<unsigned>(c);
+    EXPECT_NE(heading->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr) << std::hex << static_cast<unsigned>(c);
+  }
+  const char32_t omega = 0x3C9;
+  EXPECT_EQ(body->FindGlyphNoFallback(static_cast<ImWchar>(omega)), nullptr);
+  EXPECT_TRUE(ui.fonts.pending());
+  bake_remaining_fonts(ui);
+  EXPECT_FALSE(ui.fonts.pending());
+  std::size_t held = 0;
+  for (const char32_t c : text_characters()) {
+    if (c < 0x20 || c > 0xFFFF) continue;
+    const bool want = all->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+    EXPECT_EQ(body->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr, want) << std::hex << static_cast<unsigned>(c);
+    held += want;
+  }
+  EXPECT_GT(held, 250u);
+  EXPECT_NE(body->FindGlyphNoFallback(static_cast<ImWchar>(omega)), nullptr);
+  test_ui();  // the shared context is current again
+}
+
 TEST(Fonts, BakeChoiceFollowsSizeAndCoverage) {
   const UiFonts& f = test_ui().fonts;
   const auto size_of = [](const ImFont* font) { return font != nullptr ? font->FontSize : 0.0f; };

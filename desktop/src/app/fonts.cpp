@@ -197,10 +197,16 @@ void install_fonts(UiContext& ui, FontStage stage) {
   fonts.families_.clear();
   fonts.misses_ = 0;
   static_assert(sizeof(ImWchar) == sizeof(TEXT_CHAR_RANGES[0]));
-  fonts.ranges_.assign(std::begin(TEXT_CHAR_RANGES), std::end(TEXT_CHAR_RANGES));
+  static_assert(sizeof(ImWchar) == sizeof(FIRST_VIEW_CHAR_RANGES[0]));
+  // The first frame's bakes hold only what it can show; the next bake gives them the rest.
+  fonts.first_view_ranges_ = stage == FontStage::FirstView;
+  if (fonts.first_view_ranges_) {
+    fonts.ranges_.assign(std::begin(FIRST_VIEW_CHAR_RANGES), std::end(FIRST_VIEW_CHAR_RANGES));
+  } else {
+    fonts.ranges_.assign(std::begin(TEXT_CHAR_RANGES), std::end(TEXT_CHAR_RANGES));
+  }
   fonts.asked_.assign(0x10000 / 64, 0);
-  for (std::size_t i = 0; i + 1 < fonts.ranges_.size() && fonts.ranges_[i] != 0; i += 2)
-    set_asked(fonts.asked_, fonts.ranges_[i], fonts.ranges_[i + 1]);
+  for (std::size_t i = 0; TEXT_CHAR_RANGES[i] != 0; i += 2) set_asked(fonts.asked_, TEXT_CHAR_RANGES[i], TEXT_CHAR_RANGES[i + 1]);
   fonts.wanted_.clear();
   for (const BakePlan& plan : BAKE_PLANS) {
     const FontFamilyDef* def = fonts.defs_.family(plan.family);
@@ -228,8 +234,11 @@ void bake_remaining_fonts(UiContext& ui) {
   if (!fonts.pending()) return;
   ui.make_current();
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-  if (!fonts.wanted_.empty()) {
-    // The noted blocks join the ranges of every full bake, those made before included.
+  if (fonts.first_view_ranges_ || !fonts.wanted_.empty()) {
+    // All the program's characters and the noted blocks join the ranges of every full bake, those
+    // made before included.
+    if (fonts.first_view_ranges_) fonts.ranges_.assign(std::begin(TEXT_CHAR_RANGES), std::end(TEXT_CHAR_RANGES));
+    fonts.first_view_ranges_ = false;
     fonts.ranges_.pop_back();  // the terminating 0
     fonts.ranges_.insert(fonts.ranges_.end(), fonts.wanted_.begin(), fonts.wanted_.end());
     fonts.ranges_.push_back(0);
@@ -257,7 +266,7 @@ const FontFamily* UiFonts::family(std::string_view name) const {
 }
 
 bool UiFonts::pending() const {
-  if (!wanted_.empty()) return true;
+  if (first_view_ranges_ || !wanted_.empty()) return true;
   for (const FontFamily& f : families_)
     for (const FontBake& b : f.bakes)
       if (b.font == nullptr) return true;

@@ -11,7 +11,8 @@
 // has it, it is drawn as "?".
 //
 // The window shows its first frame sooner by baking, before it, only the sizes the home view
-// draws; the other sizes are baked after that frame (bake_remaining_fonts).
+// draws, holding only the characters that frame can show (the model index and the window's own
+// texts); the other sizes and characters are baked after that frame (bake_remaining_fonts).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,7 @@ class UiFonts {
   // One bit per code point of the Basic Multilingual Plane: in ranges_ or noted for the next bake.
   mutable std::vector<std::uint64_t> asked_;
   mutable std::vector<ImWchar16> wanted_;  // ranges noted since the last bake, pairs
+  bool first_view_ranges_ = false;         // ranges_ holds only what the first frame can show
 };
 
 // Notes a text for the current toolkit context's fonts (UiFonts::note_text); nothing without one.
