@@ -20,10 +20,12 @@
 // Results are PyRes in both lanes, so PY_TRY, PROC_CHECK and the shared checks serve both; a
 // hand-back travels as an error of its own that `lane_run` takes out of the result.
 #pragma once
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <type_traits>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -84,13 +86,15 @@ struct BoxedLane {
   static PyResult none() { return value_none(); }
   static PyStatus checkpoint() { return PyOk{}; }
 
-  // The shared checks of one number.
-  static PyStatus require_positive(std::string_view names, const Value& x) {
-    return proc_require_positive(names, std::span<const Value>(&x, 1));
+  // The shared checks of numbers, in order, the first that fails refusing.
+  static PyStatus require_positive(std::string_view names, std::span<const Value> xs) {
+    return proc_require_positive(names, xs);
   }
-  static PyStatus require_nonnegative(std::string_view names, const Value& x) {
-    return proc_require_nonnegative(names, std::span<const Value>(&x, 1));
+  static PyStatus require_nonnegative(std::string_view names, std::span<const Value> xs) {
+    return proc_require_nonnegative(names, xs);
   }
+  static PyStatus require_positive(std::string_view names, const Value& x) { return require_positive(names, {&x, 1}); }
+  static PyStatus require_nonnegative(std::string_view names, const Value& x) { return require_nonnegative(names, {&x, 1}); }
 
   // Sequences: a runtime value read by the runtime's len, subscript and iteration; a list made
   // by a kernel is a list value.
@@ -99,10 +103,11 @@ struct BoxedLane {
   static PyResult len(const Value& xs) { return builtin_len(xs); }
   static PyRes<std::int64_t> count(const Value& xs);
   static PyResult at(const Value& xs, std::int64_t i) { return value_getitem(xs, value_int(i)); }
-  // [a < b for a, b in zip(xs, xs[1:])], every comparison made.
-  static PyRes<std::vector<bool>> pairwise_lt(const Value& xs);
-  // [a <= x for x in xs], every comparison made.
-  static PyRes<std::vector<bool>> each_at_least(const Value& a, const Value& xs);
+  // all([a < b for a, b in zip(xs, xs[1:])]): the list of truths built whole, every comparison
+  // made, then tested.
+  static PyRes<bool> all_increasing(const Value& xs);
+  // all([a <= x for x in xs]) likewise.
+  static PyRes<bool> all_at_least(const Value& a, const Value& xs);
   // [fn(x) for x in xs] (a list read live, as a for loop reads it).
   template <class F>
   static PyResult map(const Value& xs, F fn) {
@@ -180,17 +185,24 @@ class DoubleLane {
   // The lane has no None: the call is handed back.
   static PyRes<double> none() { return hand_back(); }
 
-  // The shared checks of one finite float: 0 < x (0 <= x), one comparison.
-  PyStatus require_positive(std::string_view names, double x) {
-    PY_TRY(ok, lt(0.0, x));
-    if (!ok) return proc_check_refusal(names, false);
+  // The shared checks of finite floats, in order: 0 < x (0 <= x), one comparison each, the first
+  // that fails refusing.
+  PyStatus require_positive(std::string_view names, std::span<const double> xs) {
+    for (double x : xs) {
+      PY_TRY(ok, lt(0.0, x));
+      if (!ok) return proc_check_refusal(names, false);
+    }
     return PyOk{};
   }
-  PyStatus require_nonnegative(std::string_view names, double x) {
-    PY_TRY(ok, le(0.0, x));
-    if (!ok) return proc_check_refusal(names, true);
+  PyStatus require_nonnegative(std::string_view names, std::span<const double> xs) {
+    for (double x : xs) {
+      PY_TRY(ok, le(0.0, x));
+      if (!ok) return proc_check_refusal(names, true);
+    }
     return PyOk{};
   }
+  PyStatus require_positive(std::string_view names, double x) { return require_positive(names, {&x, 1}); }
+  PyStatus require_nonnegative(std::string_view names, double x) { return require_nonnegative(names, {&x, 1}); }
 
   // Sequences: contiguous finite floats.
   using Seq = std::span<const double>;
@@ -203,15 +215,15 @@ class DoubleLane {
     if (i < 0 || i >= n) return hand_back();
     return xs[static_cast<std::size_t>(i)];
   }
-  PyRes<std::vector<bool>> pairwise_lt(Seq xs) {
-    std::vector<bool> out;
-    for (std::size_t k = 0; k + 1 < xs.size(); ++k) out.push_back((++pending_, xs[k] < xs[k + 1]));
-    return out;
+  PyRes<bool> all_increasing(Seq xs) {
+    bool all = true;
+    for (std::size_t k = 0; k + 1 < xs.size(); ++k) all = (++pending_, xs[k] < xs[k + 1]) && all;
+    return all;
   }
-  PyRes<std::vector<bool>> each_at_least(double a, Seq xs) {
-    std::vector<bool> out;
-    for (double x : xs) out.push_back((++pending_, a <= x));
-    return out;
+  PyRes<bool> all_at_least(double a, Seq xs) {
+    bool all = true;
+    for (double x : xs) all = (++pending_, a <= x) && all;
+    return all;
   }
   template <class F>
   static PyRes<std::vector<double>> map(Seq xs, F fn) {
@@ -265,8 +277,19 @@ inline bool lane_floats(std::initializer_list<const Value*> values) {
     if (!lane_float(*v)) return false;
   return true;
 }
-// The items of a list of finite floats into `out` (cleared first); false for any other value.
-bool lane_float_list(const Value& list, std::vector<double>& out);
+// The items of a list of finite floats, contiguous for the double lane (up to 64 in place).
+class LaneFloats {
+ public:
+  // False unless `list` is a list whose every item is a finite float.
+  bool read(const Value& list);
+  std::span<const double> view() const { return {big_.empty() ? small_.data() : big_.data(), n_}; }
+
+ private:
+  static constexpr std::size_t IN_PLACE = 64;
+  std::array<double, IN_PLACE> small_;
+  std::vector<double> big_;
+  std::size_t n_ = 0;
+};
 
 // How many calls this thread's kernels ran on the double lane and how many of them it handed
 // back: what the tests that hold both lanes alike look at.
@@ -274,6 +297,10 @@ struct LaneTally {
   std::uint64_t runs = 0, hand_backs = 0;
 };
 LaneTally& lane_tally();
+
+// A number of either lane as a runtime value.
+inline Value lane_value(const Value& v) { return v; }
+inline Value lane_value(double x) { return value_float(x); }
 
 // Runs kernel(DoubleLane&) -> PyRes<T> when the lane is on: its result (a value or the runtime's
 // error), its last operations charged; none where it hands the call back (nothing then stays
@@ -292,4 +319,26 @@ auto lane_run(Kernel&& kernel) -> std::optional<decltype(kernel(std::declval<Dou
   l.refund();
   ++tally.hand_backs;
   return std::nullopt;
+}
+
+// kernel(lane, args...) -> PyRes<T> on the double lane when every argument is a finite float (and
+// where it does not hand back), else on the boxed lane; `out` makes the runtime value of its result
+// (a result of either lane), an error passes through.
+template <class Kernel, class Out, class... Args>
+PyResult lane_either(const Kernel& kernel, const Out& out, const Args&... args) {
+  static_assert((std::is_same_v<Args, Value> && ...), "the arguments are runtime values");
+  if ((lane_float(args).has_value() && ...)) {
+    if (auto r = lane_run([&](DoubleLane& l) { return kernel(l, args.as_float()...); })) {
+      if (!r->ok()) return PyErr(r->error());
+      return out(r->value());
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, kernel(l, args...));
+  return out(v);
+}
+// The same for a kernel whose result is one number.
+template <class Kernel, class... Args>
+PyResult lane_either_number(const Kernel& kernel, const Args&... args) {
+  return lane_either(kernel, [](const auto& x) -> PyResult { return lane_value(x); }, args...);
 }

@@ -560,16 +560,49 @@ CoerceResult coerce_boolean(const InputSpec& spec, const InputValue& raw) {
   return refuse(spec.symbol + ": expected true or false, got " + input_value_text(raw));
 }
 
-CoerceResult coerce_choice(const InputSpec& spec, const InputValue& raw) {
-  std::string word = str_change_case(py_strip(plain_text(raw)), false);
-  for (const std::string& choice : spec.choices)
-    if (str_change_case(choice, false) == word) return CoerceResult{proc_arg_text(choice), std::nullopt};
+CoerceResult refuse_choice(const InputSpec& spec, const InputValue& raw) {
   std::string all;
   for (std::size_t i = 0; i < spec.choices.size(); ++i) {
     if (i > 0) all += ", ";
     all += spec.choices[i];
   }
   return refuse(spec.symbol + ": one of " + all + "; got " + input_value_text(raw));
+}
+
+bool all_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+CoerceResult coerce_choice(const InputSpec& spec, const InputValue& raw) {
+  // A text and choices all in ASCII (the usual case): the lower case of ASCII letters is the
+  // Unicode one, so the words compare without new strings.
+  if (const std::string* text = std::get_if<std::string>(&raw); text != nullptr && all_ascii(*text)) {
+    const std::string_view word = py_strip(*text);
+    bool ascii_choices = true;
+    for (const std::string& choice : spec.choices) {
+      if (!all_ascii(choice)) {
+        ascii_choices = false;
+        break;
+      }
+      if (ascii_iequals(choice, word)) return CoerceResult{proc_arg_text(choice), std::nullopt};
+    }
+    if (ascii_choices) return refuse_choice(spec, raw);
+  }
+  std::string word = str_change_case(py_strip(plain_text(raw)), false);
+  for (const std::string& choice : spec.choices)
+    if (str_change_case(choice, false) == word) return CoerceResult{proc_arg_text(choice), std::nullopt};
+  return refuse_choice(spec, raw);
 }
 
 }  // namespace

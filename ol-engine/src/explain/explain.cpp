@@ -1,5 +1,6 @@
 #include "explain/explain.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -39,19 +40,6 @@ std::optional<std::string> complex_text(const Json& re, const Json& im) {
   return format_sig(*r, 6) + sign + format_sig(std::fabs(*i), 6) + "i";
 }
 
-std::string unit_text(const Json& entry) {
-  const Json* u = entry.find("unit");
-  std::string text;
-  if (!u || u->is_null()) {
-    text.clear();
-  } else if (u->is_string()) {
-    text = u->text();
-  } else {
-    text = json_to_text(*u);
-  }
-  if (text == "1") text.clear();
-  return text;
-}
 
 // A unit as texts name it: its own text, the names prose gives it (matched without regard to
 // letter case) and the symbols written for it (matched exactly).
@@ -211,7 +199,21 @@ std::optional<std::string> value_text(const Json& value) {
     case JsonType::String: return value.text();
     case JsonType::Number: {
       const std::string& t = value.text();
-      if (t.find_first_of(".eE") != std::string::npos) return format_sig(number_value(value), 6);
+      if (t.find_first_of(".eE") != std::string::npos) {
+        // The same numbers come back within one result (its rows, then its explanation): the
+        // last few texts are kept with their shown form on each thread.
+        struct Shown {
+          std::string text, shown;
+        };
+        thread_local std::array<Shown, 8> recent;
+        thread_local std::size_t next = 0;
+        for (const Shown& s : recent)
+          if (!s.text.empty() && s.text == t) return s.shown;
+        Shown& slot = recent[next++ % recent.size()];
+        slot.text = t;
+        slot.shown = format_sig(number_value(value), 6);
+        return slot.shown;
+      }
       if (t == "-0") return std::string("0");
       return t;
     }
@@ -248,14 +250,37 @@ std::optional<std::string> value_text(const Json& value) {
   return std::nullopt;
 }
 
+std::optional<ExplainEntry> explain_entry_of(const Json* entry, std::string& unit_buffer) {
+  if (!entry) return std::nullopt;
+  ExplainEntry e;
+  if (!entry->is_object()) return e;
+  e.is_entry = true;
+  e.value = entry->find("value");
+  const Json* u = entry->find("unit");
+  if (u && u->is_string()) {
+    e.unit = u->text();
+  } else if (u && !u->is_null()) {
+    unit_buffer = json_to_text(*u);
+    e.unit = unit_buffer;
+  }
+  return e;
+}
+
 std::optional<std::string> fill_explanation(std::string_view tmpl, const Json& result) {
   static const Json empty_object = Json::object();
   const Json* inputs = result.find("inputs");
   const Json* outputs = result.find("outputs");
   if (!inputs || !inputs->is_object()) inputs = &empty_object;
   if (!outputs || !outputs->is_object()) outputs = &empty_object;
+  std::string unit_buffer;
+  return fill_explanation_by(tmpl, [&](bool input, std::string_view symbol) {
+    return explain_entry_of((input ? inputs : outputs)->find(symbol), unit_buffer);
+  });
+}
 
+std::optional<std::string> fill_explanation_by(std::string_view tmpl, const ExplainFind& find) {
   std::string out;
+  out.reserve(tmpl.size() + tmpl.size() / 2);
   bool failed = false;
   std::size_t pos = 0;
   while (pos < tmpl.size()) {
@@ -279,27 +304,26 @@ std::optional<std::string> fill_explanation(std::string_view tmpl, const Json& r
       continue;
     }
     pos = close + 1;
-    const Json* entry = nullptr;
+    std::optional<ExplainEntry> entry;
     if (in) {
-      entry = inputs->find(name);
+      entry = find(true, name);
     } else if (outp) {
-      entry = outputs->find(name);
+      entry = find(false, name);
     } else {
-      entry = outputs->find(name);
-      if (!entry) entry = inputs->find(name);
+      entry = find(false, name);
+      if (!entry) entry = find(true, name);
     }
-    if (!entry || !entry->is_object()) {
+    if (!entry || !entry->is_entry) {
       failed = true;
       continue;
     }
-    std::string u = unit_text(*entry);
+    const std::string_view u = entry->unit == "1" ? std::string_view() : entry->unit;
     if (unit) {
       if (u.empty()) failed = true;
       out += u;
       continue;
     }
-    const Json* v = entry->find("value");
-    std::optional<std::string> t = v ? value_text(*v) : std::nullopt;
+    std::optional<std::string> t = entry->value ? value_text(*entry->value) : std::nullopt;
     if (!t) {
       failed = true;
       continue;
@@ -316,7 +340,7 @@ std::optional<std::string> fill_explanation(std::string_view tmpl, const Json& r
     if (named.unit != nullptr && named.unit == unit_of(u)) continue;
     out += ' ';
     if (per_after(rest, u) > 0) {
-      out += std::string_view(u).substr(0, u.find('/'));
+      out += u.substr(0, u.find('/'));
       continue;
     }
     out += u;
