@@ -182,6 +182,7 @@ void App::presented() {
 void prepare_ui(UiContext& ui) {
   install_fonts(ui, FontStage::FirstView);
   builtin_model_record();
+  model_document(0);  // the question box's hint, an example question of the model, comes from it
 }
 
 std::unique_ptr<App> create_app(const StartOptions& options, UiContext& ui) {

@@ -104,7 +104,8 @@ class App final : public AppFrame {
 // The app creator: fonts, theme, channel, then "--ask" or else "--open" (the warm-up thread starts
 // once the first frame is shown).
 // What the window's first frame needs that no window does: the font sizes of the home view (see
-// create_app) and the built-in model read. Safe to run on any thread before create_app.
+// create_app), the built-in model and its document read. Safe to run on any thread before
+// create_app.
 void prepare_ui(UiContext& ui);
 std::unique_ptr<App> create_app(const StartOptions& options, UiContext& ui);
 // The warm-up thread's body: builds the shared model (and the question index) ahead of first use.
