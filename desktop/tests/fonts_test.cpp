@@ -43,24 +43,29 @@ TEST(Fonts, FamiliesListTheirKeysInFallbackOrder) {
   }
 }
 
-// Every character of the built-in texts (read through the JSON reader from the model document, the
-// model index and the pack), the window's own symbols and what the user may type (Latin-1, Greek).
+void add_characters(std::set<char32_t>& chars, std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) chars.insert(utf8_next(text, i));
+}
+
+// The characters of a built-in document's texts (keys and strings), read through the JSON reader.
+void add_document_characters(std::set<char32_t>& chars, const Embedded& doc) {
+  std::function<void(const Json&)> walk = [&](const Json& v) {
+    if (v.is_string()) add_characters(chars, v.text());
+    for (const Json& item : v.items()) walk(item);
+    for (const JsonMember& m : v.members()) add_characters(chars, m.first), walk(m.second);
+  };
+  const JsonParseResult r = json_parse(doc.text());
+  EXPECT_TRUE(r.ok());
+  if (r.ok()) walk(*r.value);
+}
+
+// Every character of the built-in texts (the model document, the model index and the pack), the
+// window's own symbols and what the user may type (Latin-1, Greek).
 std::u32string text_characters() {
   std::set<char32_t> chars;
-  const auto add = [&](std::string_view t) {
-    for (std::size_t i = 0; i < t.size();) chars.insert(utf8_next(t, i));
-  };
-  std::function<void(const Json&)> walk = [&](const Json& v) {
-    if (v.is_string()) add(v.text());
-    for (const Json& item : v.items()) walk(item);
-    for (const JsonMember& m : v.members()) add(m.first), walk(m.second);
-  };
-  for (const Embedded& doc : {OL_EMBEDDED(model_document), OL_EMBEDDED(model_index), OL_EMBEDDED(pack)}) {
-    const JsonParseResult r = json_parse(doc.text());
-    EXPECT_TRUE(r.ok());
-    if (r.ok()) walk(*r.value);
-  }
-  add("\u2600 Light \u263e Dark \u00b7 \u2026 \u2014 \u2022 \u2191 \u2193 \u00a9 \u2212 \u00e9\u00fc\u00df \u03c9\u0394");
+  for (const Embedded& doc : {OL_EMBEDDED(model_document), OL_EMBEDDED(model_index), OL_EMBEDDED(pack)})
+    add_document_characters(chars, doc);
+  add_characters(chars, "\u2600 Light \u263e Dark \u00b7 \u2026 \u2014 \u2022 \u2191 \u2193 \u00a9 \u2212 \u00e9\u00fc\u00df \u03c9\u0394");
   for (char32_t c = 0x20; c <= 0xFF; ++c)
     if (c < 0x7F || c >= 0xA0) chars.insert(c);
   for (char32_t c = 0x391; c <= 0x3C9; ++c) chars.insert(c);
@@ -118,18 +123,8 @@ TEST(Fonts, FirstViewBakesHoldWhatTheHomeViewShows) {
   UiContext ui;
   install_fonts(ui, FontStage::FirstView);
   std::set<char32_t> home;
-  const auto add = [&](std::string_view t) {
-    for (std::size_t i = 0; i < t.size();) home.insert(utf8_next(t, i));
-  };
-  std::function<void(const Json&)> walk = [&](const Json& v) {
-    if (v.is_string()) add(v.text());
-    for (const Json& item : v.items()) walk(item);
-    for (const JsonMember& m : v.members()) add(m.first), walk(m.second);
-  };
-  const JsonParseResult index = json_parse(OL_EMBEDDED(model_index).text());
-  ASSERT_TRUE(index.ok());
-  walk(*index.value);
-  add("\u2600 Light \u263e Dark \u00b7 \u2026 \u2014");
+  add_document_characters(home, OL_EMBEDDED(model_index));
+  add_characters(home, "\u2600 Light \u263e Dark \u00b7 \u2026 \u2014");
   const ImFont* body = ui.fonts.font(FAMILY_PROPORTIONAL, 14.5f);
   const ImFont* heading = ui.fonts.font("bold", 24.0f);
   for (const char32_t c : home) {
