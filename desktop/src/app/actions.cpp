@@ -18,6 +18,7 @@ void computation_not_started(CapabilityState& s) {
   r.outcome = "INTERNAL_ERROR";
   r.message = COMPUTE_NOT_STARTED_MESSAGE;
   s.result = std::move(r);
+  s.result_inputs = s.requested_inputs;
   s.figure_request.reset();
   s.figure_textures.clear();
 }
@@ -117,6 +118,7 @@ void start_compute(App& app) {
   app.seq += 1;
   s->computing = true;
   s->request_seq = app.seq;
+  s->requested_inputs = compute_request_text(s->form);
   ComputeJob job{app.sender, s->form, s->model_record, app.request_redraw, app.seq, app.dark, s->work_stop.renew()};
   if (!app.start_thread([job = std::move(job)]() mutable { compute_thread_main(std::move(job)); }))
     computation_not_started(*s);
@@ -181,6 +183,7 @@ void drain_results(App& app, const UiContext& ui) {
       s->computing = false;
       s->figure_request = c->result.request_text;
       s->result = std::move(c->result);
+      s->result_inputs = s->requested_inputs;
       if (!c->figures.empty() && c->dark != app.dark) start_rerender(app, *s, c->figures);
       s->figure_textures = figure_textures_from(ui, std::move(c->figures));
       s->figures_dark = c->dark;
