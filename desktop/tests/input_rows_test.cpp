@@ -2,6 +2,7 @@
 
 #include "data/input_rows.h"
 #include "data/model_data.h"
+#include "lib/model.h"
 #include "pack/pack.h"
 
 namespace {
@@ -153,6 +154,43 @@ TEST(InputRows, BuiltinThreePhasePower) {
   EXPECT_EQ(form->rows[3].choices, (std::vector<std::string>{"star", "delta"}));
   EXPECT_EQ(form->rows[4].choices, (std::vector<std::string>{"lagging", "leading"}));
   EXPECT_FALSE(build_input_rows("energy_three_phase_powe"));
+}
+
+// A row that starts empty starts in the unit its meaning names, when the unit reader reads that
+// unit with the input's dimension; a worked-example value keeps the kind's unit it is written in.
+TEST(InputRows, AnEmptyRowStartsInTheUnitItsMeaningNames) {
+  struct Case {
+    const char* key;
+    const char* symbol;
+    const char* unit;  // with the built-in document
+    const char* bare_unit;  // without any document record
+  };
+  const Case cases[] = {
+      {"energy_synchronous_speed", "n_r", "rpm", "rpm"},            // "rotor speed (rpm, optional)"
+      {"energy_synchronous_speed", "f", "Hz", "Hz"},
+      {"energy_iam_physical", "L", "mm", "mm"},                     // "glazing thickness (default 2 mm)"
+      {"energy_critical_clearing", "H", "MJ/MVA", "MJ/MVA"},        // "(MJ/MVA, i.e. seconds)": a time
+      {"energy_air_mass", "pressure", "Pa", "Pa"},                  // "(default 101325 Pa)"
+      {"energy_symmetrical_fault", "S_base", "VA", "VA"},           // "in amperes" names no unit
+      {"energy_battery_pack_sizing", "Q_cell", "C", "Ah"},          // "(Ah accepted)"; the example is in C
+      {"energy_battery_pack_sizing", "E_target", "J", "Wh"},        // "(Wh or kWh)": the first one
+      {"energy_coulomb_counting", "Q", "C", "Ah"},                  // "(Ah, mAh, C)"
+      {"energy_electrolyser", "V_cell", "V", "V"},                  // "(1.23 to 3 V)"
+      {"energy_wind_shear_log", "d", "m", "m"},                     // "0.7 d": d is no unit
+  };
+  const Model& model = builtin_model_record().model();
+  for (const auto& c : cases) {
+    for (bool bare : {false, true}) {
+      auto form = bare ? build_input_rows_from(model.pack, ModelDocument{}, c.key) : build_input_rows(c.key);
+      ASSERT_TRUE(form) << c.key;
+      const InputRow* row = nullptr;
+      for (const InputRow& r : form->rows)
+        if (r.symbol == c.symbol) row = &r;
+      ASSERT_NE(row, nullptr) << c.symbol;
+      EXPECT_EQ(row->unit, bare ? c.bare_unit : c.unit) << c.key << " " << c.symbol << (bare ? " bare" : "");
+      EXPECT_EQ(row->example_unit, row->unit) << c.symbol;
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// What a user types where the labels invite it ("fraction or %", "Ah accepted", pressures in hPa),
-// read three ways: by the unit reader, by an input row of the window (the built-in capability's
-// form with one row edited, computed as the Compute button computes it) and by the question
-// reader. Each case gives the SI value the reading arrives at, or the refusal that says why not.
-// The SI values are the units' definitions (1 Ah = 3600 C, 1 hPa = 100 Pa, 2% = 2/100).
+// What a user types where the labels invite it ("fraction or %", "Ah accepted", pressures in hPa,
+// "decimal hours or hh:mm", "rpm"), read three ways: by the unit reader, by an input row of the
+// window (the built-in capability's form with one row edited, computed as the Compute button
+// computes it) and by the question reader. Each case gives the SI value the reading arrives at, or
+// the refusal that says why not. The values are the units' definitions (1 Ah = 3600 C, 1 hPa =
+// 100 Pa, 1 rpm = 2 pi / 60 rad/s, 2% = 2/100, 14:30 = 14 + 30/60 hours).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -40,7 +41,7 @@ std::optional<double> si_of(const SolveOutcome& o, const std::string& symbol) {
   return std::nullopt;
 }
 
-// The outcome or message of a reading and the SI value it gave the input.
+// The SI value a reading gave the input, or its message.
 struct Reading {
   std::optional<double> si;
   std::string message;
@@ -109,8 +110,38 @@ const Case kCases[] = {
     {Reader::Row, "energy_hub_air_density", "p", "1013", "hPa", 101300.0, ""},
     {Reader::Row, "energy_hub_air_density", "p", "1013", "hP", {},
      "cannot read p='1013 hP': give a number and a unit of pressure (e.g. '3 Pa')."},
-    {Reader::Row, "energy_battery_pack_sizing", "Q_cell", "Ah", "", {},
+
+    // A clock row takes hh:mm; the capability's own range check refuses 25:00.
+    {Reader::Row, "energy_solar_position", "clock", "13:30", {}, 13.5, ""},
+    {Reader::Row, "energy_solar_time_hour_angle", "clock", "14:30", {}, 14.5, ""},
+    {Reader::Row, "energy_solar_time_hour_angle", "clock", "9:05", {}, 9 + 5 / 60.0, ""},
+    {Reader::Row, "energy_solar_position", "clock", "14:60", {}, {},
+     "clock='14:60' is not a clock time: its minutes must be from 00 to 59."},
+    {Reader::Row, "energy_solar_position", "clock", "25:00", {}, {},
+     "the clock time must be from 0 to 24 hours (decimal hours or hh:mm)."},
+    // The rotor-speed row starts in the unit its label names: 1450 typed as asked is 1450 rpm.
+    {Reader::Row, "energy_synchronous_speed", "n_r", "1450", {}, 1450 * (2 * 3.141592653589793 / 60), ""},
+    // A value typed with its unit while the unit box holds a unit: the value box's unit is read.
+    {Reader::Row, "energy_synchronous_speed", "f", "50 Hz", {}, 50.0, ""},
+    {Reader::Row, "energy_synchronous_speed", "f", "0.06 kHz", "Hz", 60.0, ""},
+    {Reader::Row, "energy_battery_pack_sizing", "V_target", "48 V", {}, 48.0, ""},
+    {Reader::Row, "energy_battery_pack_sizing", "V_target", "48V", "kV", 48.0, ""},
+    {Reader::Row, "energy_per_unit_impedance", "V_base", "11kV", {}, 11000.0, ""},
+    {Reader::Row, "energy_battery_pack_sizing", "Q_cell", "100 Ah", {}, 360000.0, ""},
+    {Reader::Row, "energy_hub_air_density", "p", "1013 hPa", {}, 101300.0, ""},
+    {Reader::Row, "energy_hub_air_density", "T", "15 degC", {}, 288.15, ""},
+    // A unit of another kind in the value box is refused naming both units; one that does not read
+    // is refused as the engine refuses it, each unit shown once.
+    {Reader::Row, "energy_synchronous_speed", "f", "50 V", {}, {},
+     "f: the value 50 V is in V, which is not a unit of the same kind as Hz in the unit box."},
+    {Reader::Row, "energy_wind_shear_power_law", "h1", "2%", {}, {},
+     "h1: the value 2% is in %, which is not a unit of the same kind as m in the unit box."},
+    {Reader::Row, "energy_synchronous_speed", "f", "50 Hzz", {}, {},
+     "cannot read f='50 Hzz': give a number and a unit of frequency (e.g. '3 Hz')."},
+    {Reader::Row, "energy_battery_pack_sizing", "Q_cell", "Ah", {}, {},
      "cannot read Q_cell='Ah': give a number and a unit of charge (e.g. '3 C')."},
+    {Reader::Row, "energy_hub_air_density", "p", "1013 hP", {}, {},
+     "cannot read p='1013 hP': give a number and a unit of pressure (e.g. '3 Pa')."},
 
     // The question reader: assignments and stated numbers.
     {Reader::Question, "energy_coulomb_counting", "SOC0",

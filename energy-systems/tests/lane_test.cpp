@@ -50,6 +50,7 @@ Answer answer(const std::function<PyResult()>& call, bool lane, std::optional<st
   OpBudget& b = op_budget();
   lane_set_enabled(lane);
   const LaneTally before = lane_tally();
+  b.limit_hit = false;  // not left over from an earlier test
   if (budget) op_budget_arm(*budget);
   const std::uint64_t start = b.counter;
   Answer a;
@@ -304,7 +305,9 @@ TEST(LaneSingleDiode, BothLanesAlike) {
       {"current with a subnormal saturation current", sd_current(1, 5, TINY, 0.1, 100, 1), Road::Lane},
       {"current past the exponent guard: no solution", sd_current(60, 5, 1e-10, 0, 100, 1), Road::Lane},
       {"current under a reverse voltage: no root in the interval", sd_current(-1000, 5, 1e-10, 0, 100, 1), Road::Lane},
-      {"current with a shunt resistance refused before the lane", sd_current(1, 5, 1e-10, 0, 0, 1), Road::Boxed},
+      {"current with a refused shunt resistance", sd_current(1, 5, 1e-10, 0, 0, 1), Road::Lane},
+      {"current with a refused series resistance", sd_current(1, 5, 1e-10, -0.1, 100, 1), Road::Lane},
+      {"mpp with a refused saturation current", sd_mpp(5, 0, 0, 100, 1), Road::Lane},
       {"current where V + I Rs overflows to -inf (expm1 of -inf)", sd_current(-1e308, 5, 1e-10, 1e308, 100, 1),
        Road::HandBack},
       {"current at an infinite voltage", sd_current(INF, 5, 1e-10, 0, 100, 1), Road::Boxed},
@@ -322,7 +325,9 @@ TEST(LaneSingleDiode, BothLanesAlike) {
       {"De Soto at the reference conditions", desoto(1000, 298.15), Road::Lane},
       {"De Soto at 800 W/m^2 and 45 degC", desoto(800, 318.15), Road::Lane},
       {"De Soto with I0 underflowing to 0", desoto(800, 200, 50), Road::Lane},
-      {"De Soto with an irradiance refused before the lane", desoto(0, 298.15), Road::Boxed},
+      {"De Soto with a refused irradiance", desoto(0, 298.15), Road::Lane},
+      {"De Soto at 400.1 K (refused)", desoto(800, 400.1), Road::Lane},
+      {"De Soto at exactly 200 K", desoto(800, 200), Road::Lane},
       {"De Soto whose exponential overflows", desoto(800, 400, 100), Road::HandBack},
       {"module at 800 W/m^2 and 45 degC", module(800, 318.15), Road::Lane},
       {"module at a subnormal irradiance (infinite shunt)", module(TINY, 318.15), Road::Lane},

@@ -47,6 +47,7 @@ void expect_reading(const AskReading& got, const Json& want, const std::string& 
   }
   EXPECT_EQ(got.needs, strings(get(want, "needs"))) << what << " " << got.key;
   EXPECT_EQ(got.doubts, strings(get(want, "doubts"))) << what << " " << got.key;
+  EXPECT_EQ(got.notes, strings(get(want, "notes"))) << what << " " << got.key;
   EXPECT_EQ(got.target.value_or("(none)"), get(want, "target").is_null() ? "(none)" : get(want, "target").text()) << what;
   EXPECT_EQ(got.unread, static_cast<std::size_t>(*get(want, "unread").as_i64())) << what << " " << got.key;
   EXPECT_EQ(got.bonus, hex_f32(get(want, "bonus"))) << what << " " << got.key;
@@ -165,9 +166,14 @@ TEST(AskWords, PiecesSetsAndPhrases) {
   InputSpec in;
   in.symbol = "v__disc";
   in.meaning = "speed at the disc";
-  EXPECT_EQ(input_word_set(in), (WordSet{"speed", "disc", "v"}));
+  // The symbol's pieces and the symbol itself, as a question may write it.
+  EXPECT_EQ(input_word_set(in), (WordSet{"speed", "disc", "v", "v__disc"}));
+  in.meaning = "receiving-end line-to-line voltage";
+  EXPECT_EQ(input_word_set(in), (WordSet{"receiving-end", "receiving", "end", "line-to-line", "line", "voltage", "v",
+                                         "disc", "v__disc"}));
   EXPECT_EQ(split_normalized_words("a__b", '_'), (std::vector<std::string>{"a", "", "b"}));
-  EXPECT_EQ(significant_word_set("ρω speed far-wake reading value"), (WordSet{"speed"}));
+  // A hyphenated word gives its pieces, as a question's words are cut ("Hay-Davies": hay, davies).
+  EXPECT_EQ(significant_word_set("ρω speed far-wake reading value"), (WordSet{"speed", "far", "wake"}));
   EXPECT_EQ(next_significant_word({"ab", "reading", "speed"}, WordSet{}), "speed");
   EXPECT_EQ(shared_word_count(WordSet{"a"}, WordSet{"b"}), 0u);
   const std::vector<AskToken> t = tokenize("the total output power of the load");
@@ -183,6 +189,21 @@ TEST(AskWords, PiecesSetsAndPhrases) {
             (std::vector<std::string>{"power", "angle"}));
   EXPECT_TRUE(asked_phrase_words(tokenize("Verify the power")).empty());
   EXPECT_EQ(asked_phrase_words(tokenize("Power angle of a machine")), (std::vector<std::string>{"power", "angle"}));
+  // Contractions ask as their verbs; "state of charge" is a quantity, "state the" asks.
+  for (const auto& [q, want] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+           {"what's the power of a 3 phase load", {"power"}},
+           {"whats the slip at 960 rpm", {"slip"}},
+           {"what're the line losses", {"line", "losses"}},
+           {"how's the day length", {"day", "length"}},
+           {"What is the state of charge?", {"state"}},
+           {"final state of charge after 2 h", {"final", "state"}},
+           {"State the slip.", {"slip"}}})
+    EXPECT_EQ(asked_phrase_words(tokenize(q)), want) << q;
+  const QuantityPhrase asked = asked_phrase(tokenize("what is the power in the wind at 10 m/s"));
+  EXPECT_EQ(asked.positions, (std::vector<std::size_t>{3}));
+  EXPECT_EQ(asked.preposition, "in");
+  EXPECT_EQ(asked.qualifier, (std::vector<std::string>{"wind"}));
+  EXPECT_EQ(asked.qualifier_positions, (std::vector<std::size_t>{6}));
   std::vector<OutputSpec> outs(3);
   outs[0].symbol = "T", outs[0].meaning = "thrust on the rotor";
   outs[1].symbol = "v_rotor", outs[1].meaning = "";
@@ -201,6 +222,15 @@ TEST(AskWords, ContextWordsAndScores) {
   EXPECT_EQ(c[1].word, "wind");
   EXPECT_EQ(c[1].weight, 0.8f);
   EXPECT_TRUE(context_words_around(tokenize("10 m"), 0, 1).empty());
+  // A marked token ends the walk ("V", the unit of 460) or gives no word ("line").
+  const std::vector<AskToken> u = tokenize("at 460 V line 60 Hz supply");
+  std::vector<bool> stops(u.size(), false), silent(u.size(), false);
+  stops[2] = true;
+  silent[6] = true;
+  const std::vector<ContextWord> around = context_words_around(u, 4, 1, &stops, &silent);
+  ASSERT_EQ(around.size(), 1u);
+  EXPECT_EQ(around[0].word, "line");
+  EXPECT_TRUE(context_words_around(u, 4, 1, &stops, &stops).size() == 2u);
   EXPECT_TRUE(context_words_around(tokenize("speed and 10"), 2, 0).empty());
   const std::vector<ContextWord> twice{{"speed", 1.0f}, {"speed", 1.5f}, {"wind", 0.5f}};
   TextMapOf<float> weights{{"wind", 0.25f}, {"gust", std::nanf("")}};

@@ -76,7 +76,10 @@ constexpr const char* kPack = R"json({
    "inputs": [{"symbol": "x", "kind": "number", "meaning": "x"}],
    "outputs": [{"symbol": "y", "kind": "number", "meaning": "y", "expr": {"s": "x"}}],
    "equations": [{"lhs": {"s": "y"}, "rhs": {"s": "x"}}, {"lhs": {"s": "y"}, "rhs": {"s": "nothing"}}]},
-  {"key": "energy_bare", "name": "Bare", "primary": "out", "native": true}
+  {"key": "energy_bare", "name": "Bare", "primary": "out", "native": true},
+  {"key": "energy_clock", "name": "Clock", "primary": "h", "native": true,
+   "inputs": [{"symbol": "clock", "kind": "number", "meaning": "local clock time in decimal hours or hh:mm"},
+              {"symbol": "t", "kind": "number", "meaning": "a duration in hours", "required": false}]}
  ]
 })json";
 
@@ -278,6 +281,45 @@ TEST_F(Solve, InputFailuresInTheOrderStated) {
                                          json_to_text(Json::string(c.message)) + ",\"value\":null,\"unit\":null}");
   }
   EXPECT_EQ(g_calls, 0);
+}
+
+TEST_F(Solve, AClockInputTakesHoursAndMinutes) {
+  struct Case {
+    std::vector<NamedInput> inputs;
+    double clock;         // the decimal hours handed on
+    std::string message;  // else: the refusal
+  };
+  const Case cases[] = {
+      {{in("clock", "14:30")}, 14.5, ""},
+      {{in("clock", " 9 : 05 ")}, 9 + 5 / 60.0, ""},
+      {{in("clock", "00:00")}, 0.0, ""},
+      {{in("clock", "13:20")}, 13 + 20 / 60.0, ""},
+      // The hours are not bounded here: the capability's own range check speaks for 25:00.
+      {{in("clock", "25:00")}, 25.0, ""},
+      {{in("clock", "13.5")}, 13.5, ""},
+      {{in("clock", "14:60")}, 0, "clock='14:60' is not a clock time: its minutes must be from 00 to 59."},
+      {{in("clock", "14:99")}, 0, "clock='14:99' is not a clock time: its minutes must be from 00 to 59."},
+      {{in("clock", "14:5")}, 0, "clock='14:5' is not a number."},
+      {{in("clock", "14:300")}, 0, "clock='14:300' is not a number."},
+      {{in("clock", ":30")}, 0, "clock=':30' is not a number."},
+      {{in("clock", "-1:30")}, 0, "clock='-1:30' is not a number."},
+      {{in("clock", "14:30:00")}, 0, "clock='14:30:00' is not a number."},
+      {{in("clock", "1.5:30")}, 0, "clock='1.5:30' is not a number."},
+      // Only an input whose meaning offers hh:mm reads it.
+      {{in("clock", "1"), in("t", "14:30")}, 0, "t='14:30' is not a number."},
+  };
+  for (const auto& c : cases) {
+    g_seen.clear();
+    SolveOutcome o = solve(pack, "energy_clock", c.inputs);
+    if (c.message.empty()) {
+      EXPECT_EQ(o.outcome, "SOLVED") << o.message;
+      ASSERT_TRUE(g_seen.count("clock")) << o.message;
+      EXPECT_EQ(std::get<0>(g_seen.at("clock")), c.clock);
+    } else {
+      EXPECT_EQ(o.outcome, "INVALID_INPUT");
+      EXPECT_EQ(o.message, c.message);
+    }
+  }
 }
 
 TEST_F(Solve, WholeNumberKindsAndConditionsRefuseWithTheCapabilityName) {

@@ -5,6 +5,7 @@
 #include "app/fonts.h"
 #include "app/ui.h"
 #include "app/views.h"
+#include "search/search.h"
 #include "text.h"
 
 namespace {
@@ -51,7 +52,9 @@ void top_bar(App& app, UiContext& ui, const Palette& pal) {
   const float box_h = ImGui::GetFontSize() + 2 * 5.0f;
   row.at(x, box_h);
   TextEditOptions box;
-  box.hint = "Ask in words, e.g. A 3 kg object moves at 4 m/s. What is its kinetic energy?";
+  // The example names a question this model answers (computed once: the model document is fixed).
+  static const std::string hint = ask_box_hint();
+  box.hint = hint.c_str();
   box.width = std::max(right - x - 190, 160.0f) - 70;
   const bool enter = key_pressed(ImGuiKey_Enter);
   const TextEditState ask_box = text_edit("##ask", app.ask_text, box);

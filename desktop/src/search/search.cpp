@@ -195,6 +195,14 @@ ReadInput read_input_from_json(const std::string& name, const Json& v) {
   return {name, "", ""};
 }
 
+std::string ask_box_hint() {
+  const std::string* shortest = nullptr;
+  for (const auto& [key, cap] : model_document(0).caps)
+    if (!cap.question.empty() && (shortest == nullptr || utf8_char_count(cap.question) < utf8_char_count(*shortest)))
+      shortest = &cap.question;
+  return shortest == nullptr ? std::string("Ask in words") : "Ask in words, e.g. " + *shortest;
+}
+
 AskDisplay ask_in_words(std::string_view question) {
   const std::string_view q = trim_unicode_white_space(question);
   if (q.empty()) return AskNoReading{EMPTY_QUESTION_MESSAGE, {}};

@@ -63,6 +63,11 @@ std::vector<SearchHit> hits_from_search_json(std::string_view json, std::size_t 
 // The cache's (query, limit), for tests; none while it is empty.
 std::optional<std::pair<std::string, std::size_t>> search_cache_entry();
 
+// The question box's hint: "Ask in words, e.g. " and an example question of the built-in model,
+// the shortest of them (the first in the document's order among equally short ones), which the
+// model reads and computes; "Ask in words" alone when the model has none.
+std::string ask_box_hint();
+
 // What a question in words is read as: the capability the reader names, with the values it read
 // as the input form shows them, or a message with at most six suggestions.
 AskDisplay ask_in_words(std::string_view question);

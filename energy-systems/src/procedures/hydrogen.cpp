@@ -159,14 +159,18 @@ constexpr auto H2_GAUSS_D_DOUBLES = as_doubles(H2_GAUSS_D_TABLE);
 
 // Columns of doubles, zipped like the lists: as long as the shortest.
 struct DoubleColumns {
-  std::vector<std::span<const double>> lists;
+  std::array<std::span<const double>, 7> lists;
   std::size_t rows = 0;
   double at(std::size_t column, std::size_t row) const { return lists[column][row]; }
 };
 DoubleColumns zipped_doubles(std::initializer_list<std::span<const double>> lists) {
-  DoubleColumns c{lists, 0};
-  c.rows = c.lists.front().size();
-  for (std::span<const double> l : c.lists) c.rows = std::min(c.rows, l.size());
+  DoubleColumns c;
+  c.rows = lists.begin()->size();
+  std::size_t k = 0;
+  for (std::span<const double> l : lists) {
+    c.lists[k++] = l;
+    c.rows = std::min(c.rows, l.size());
+  }
   return c;
 }
 
@@ -430,19 +434,6 @@ PyRes<Outlet<LaneNum<L>>> isentropic_outlet(L& l, const LaneNum<L>& p1, const La
   return Outlet<LaneNum<L>>{T2, w, w_kWh};
 }
 
-// A kernel's result on the double lane when (a, b) are finite floats and it does not hand back.
-template <class Kernel>
-auto in_doubles(const Value& a, const Value& b, Kernel&& kernel)
-    -> std::optional<decltype(kernel(std::declval<DoubleLane&>(), 0.0, 0.0))> {
-  if (!lane_floats({&a, &b})) return std::nullopt;
-  return lane_run([&](DoubleLane& l) { return kernel(l, a.as_float(), b.as_float()); });
-}
-
-PyResult float_result(const PyRes<double>& r) {
-  if (!r.ok()) return PyErr(r.error());
-  return value_float(r.value());
-}
-
 }  // namespace
 
 PyResult h2_check_state(Value p, Value T) {
@@ -454,34 +445,23 @@ PyResult h2_check_state(Value p, Value T) {
 }
 
 PyResult h2_alpha_ideal(Value delta, Value tau) {
-  if (auto r = in_doubles(delta, tau, [](DoubleLane& l, double d, double t) { return alpha_ideal(l, d, t); })) {
-    if (!r->ok()) return PyErr(r->error());
-    return value_new_tuple({value_float(r->value().a), value_float(r->value().a_tau)});
-  }
-  BoxedLane l;
-  PY_TRY(r, alpha_ideal(l, delta, tau));
-  return value_new_tuple({r.a, r.a_tau});
+  return lane_either([](auto& l, const auto& d, const auto& t) { return alpha_ideal(l, d, t); },
+                     [](const auto& r) -> PyResult { return value_new_tuple({lane_value(r.a), lane_value(r.a_tau)}); },
+                     delta, tau);
 }
 
 PyResult h2_alpha_residual(Value delta, Value tau) {
-  if (auto r = in_doubles(delta, tau, [](DoubleLane& l, double d, double t) { return alpha_residual(l, d, t); })) {
-    if (!r->ok()) return PyErr(r->error());
-    const ResidualParts<double>& q = r->value();
-    return value_new_tuple({value_float(q.a), value_float(q.a_delta), value_float(q.a_tau)});
-  }
-  BoxedLane l;
-  PY_TRY(r, alpha_residual(l, delta, tau));
-  return value_new_tuple({r.a, r.a_delta, r.a_tau});
+  return lane_either([](auto& l, const auto& d, const auto& t) { return alpha_residual(l, d, t); },
+                     [](const auto& r) -> PyResult {
+                       return value_new_tuple({lane_value(r.a), lane_value(r.a_delta), lane_value(r.a_tau)});
+                     },
+                     delta, tau);
 }
 
 PyResult h2_properties(Value p, Value T) {
-  if (auto r = in_doubles(p, T, [](DoubleLane& l, double pd, double Td) { return properties(l, pd, Td); })) {
-    if (!r->ok()) return PyErr(r->error());
-    return value_new_tuple({value_float(r->value().s), value_float(r->value().h)});
-  }
-  BoxedLane l;
-  PY_TRY(r, properties(l, p, T));
-  return value_new_tuple({r.s, r.h});
+  return lane_either([](auto& l, const auto& pv, const auto& Tv) { return properties(l, pv, Tv); },
+                     [](const auto& r) -> PyResult { return value_new_tuple({lane_value(r.s), lane_value(r.h)}); }, p,
+                     T);
 }
 
 Value h2_pressure_fn(Value T, Value p) {
@@ -492,10 +472,7 @@ Value h2_pressure_fn(Value T, Value p) {
 }
 
 PyResult h2_density(Value p, Value T) {
-  if (auto r = in_doubles(p, T, [](DoubleLane& l, double pd, double Td) { return density(l, pd, Td); }))
-    return float_result(*r);
-  BoxedLane l;
-  return density(l, p, T);
+  return lane_either_number([](auto& l, const auto& pv, const auto& Tv) { return density(l, pv, Tv); }, p, T);
 }
 
 PyResult h2_find_root(const Value& f, Value lo, Value hi, const Value& n) {
@@ -590,16 +567,12 @@ PyResult energy_hydrogen_isentropic_compression_compute(Value p1, Value T1, Valu
   PY_TRY(p2_ok, value_le(p2, value_float(H2_PRESSURE_MOST)));
   PROC_CHECK(proc_require(p2_ok, "the final pressure must not exceed 1500 bar"));
 
-  Outlet<Value> out;
-  if (auto r = lane_floats({&p1, &T1, &p2})
-                   ? lane_run([&](DoubleLane& l) { return isentropic_outlet(l, p1.as_float(), T1.as_float(), p2.as_float()); })
-                   : std::nullopt) {
-    if (!r->ok()) return PyErr(r->error());
-    out = Outlet<Value>{value_float(r->value().T2), value_float(r->value().w), value_float(r->value().w_kWh)};
-  } else {
-    BoxedLane l;
-    PY_TRY(boxed, isentropic_outlet(l, p1, T1, p2));
-    out = std::move(boxed);
-  }
-  return proc_round_outputs(proc_dict({{"T2", out.T2}, {"w", out.w}, {"w_kWh_per_kg", out.w_kWh}}));
+  PY_TRY(outlet, lane_either([](auto& l, const auto& a, const auto& b,
+                                const auto& c) { return isentropic_outlet(l, a, b, c); },
+                             [](const auto& o) -> PyResult {
+                               return value_new_tuple({lane_value(o.T2), lane_value(o.w), lane_value(o.w_kWh)});
+                             },
+                             p1, T1, p2));
+  const std::vector<Value>& out = outlet.tuple().items;
+  return proc_round_outputs(proc_dict({{"T2", out[0]}, {"w", out[1]}, {"w_kWh_per_kg", out[2]}}));
 }

@@ -16,17 +16,26 @@ LaneTally& lane_tally() {
   return tally;
 }
 
-bool lane_float_list(const Value& list, std::vector<double>& out) {
-  out.clear();
+LaneTally& lane_tally(LaneKernel kernel) {
+  thread_local LaneTally tallies[static_cast<int>(LaneKernel::Count)];
+  return tallies[static_cast<int>(kernel)];
+}
+
+bool LaneFloats::read(const Value& list) {
+  n_ = 0;
+  big_.clear();
   if (!list.is(ValueKind::List)) return false;
   const PyList& l = list.list();
   ReadBorrow borrow(l);
-  out.reserve(l.items.size());
-  for (const Value& v : l.items) {
-    const std::optional<double> x = lane_float(v);
+  const std::size_t n = l.items.size();
+  if (n > IN_PLACE) big_.resize(n);
+  double* out = n > IN_PLACE ? big_.data() : small_.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::optional<double> x = lane_float(l.items[i]);
     if (!x) return false;
-    out.push_back(*x);
+    out[i] = *x;
   }
+  n_ = n;
   return true;
 }
 
@@ -35,7 +44,7 @@ PyRes<std::int64_t> BoxedLane::count(const Value& xs) {
   return value_to_i64(n);
 }
 
-PyRes<std::vector<bool>> BoxedLane::pairwise_lt(const Value& xs) {
+PyRes<bool> BoxedLane::all_increasing(const Value& xs) {
   PY_TRY(rest, value_slice_from(xs, 1));
   const Value both[] = {xs, rest};
   PY_TRY(pairs, builtin_zip(both));
@@ -47,10 +56,12 @@ PyRes<std::vector<bool>> BoxedLane::pairwise_lt(const Value& xs) {
     PY_TRY(lt, value_lt(ab[0], ab[1]));
     truths.push_back(lt);
   }
-  return truths;
+  for (bool t : truths)
+    if (!t) return false;
+  return true;
 }
 
-PyRes<std::vector<bool>> BoxedLane::each_at_least(const Value& a, const Value& xs) {
+PyRes<bool> BoxedLane::all_at_least(const Value& a, const Value& xs) {
   PY_TRY(items, value_iter(xs));
   std::vector<bool> truths;
   truths.reserve(items.size());
@@ -58,5 +69,7 @@ PyRes<std::vector<bool>> BoxedLane::each_at_least(const Value& a, const Value& x
     PY_TRY(le, value_le(a, x));
     truths.push_back(le);
   }
-  return truths;
+  for (bool t : truths)
+    if (!t) return false;
+  return true;
 }

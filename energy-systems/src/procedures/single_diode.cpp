@@ -27,31 +27,25 @@ constexpr std::string_view NO_CURRENT = "no solution for the current at this vol
 constexpr std::string_view NO_VOLTAGE = "no solution for the voltage at this current";
 constexpr std::string_view NOT_FIRST_QUADRANT = "the maximum power point is not in the first quadrant for these parameters";
 
-// IL, I0, Rsh, a > 0 (finite), then Rs >= 0 (finite).
-PyStatus pv_check_sd_params(const Value& IL, const Value& I0, const Value& Rs, const Value& Rsh, const Value& a) {
-  const Value positive[] = {IL, I0, Rsh, a};
-  PROC_CHECK(proc_require_positive("the photocurrent, saturation current, shunt resistance and nNsVth", positive));
-  const Value nonnegative[] = {Rs};
-  return proc_require_nonnegative("the series resistance", nonnegative);
-}
-
 // The five parameters, in their fixed order, as numbers of a lane (kernel.h).
 template <class N>
 struct SdParams {
   N IL, I0, Rs, Rsh, a;
 };
 
+// IL, I0, Rsh, a > 0 (finite), then Rs >= 0 (finite).
+template <class L>
+PyStatus pv_check_sd_params(L& l, const SdParams<LaneNum<L>>& p) {
+  const LaneNum<L> positive[] = {p.IL, p.I0, p.Rsh, p.a};
+  PROC_CHECK(l.require_positive("the photocurrent, saturation current, shunt resistance and nNsVth", positive));
+  return l.require_nonnegative("the series resistance", p.Rs);
+}
+
 // (Isc, Voc, Imp, Vmp).
 template <class N>
 struct SdPoint {
   N Isc, Voc, Imp, Vmp;
 };
-
-// The parameters on the double lane when every one is a finite float.
-std::optional<SdParams<double>> sd_doubles(const SdParams<Value>& p) {
-  if (!lane_floats({&p.IL, &p.I0, &p.Rs, &p.Rsh, &p.a})) return std::nullopt;
-  return SdParams<double>{p.IL.as_float(), p.I0.as_float(), p.Rs.as_float(), p.Rsh.as_float(), p.a.as_float()};
-}
 
 // IL - I0 expm1((V + I Rs)/a) - (V + I Rs)/Rsh - I; -inf once the exponent passes 700.
 template <class L>
@@ -168,49 +162,48 @@ PyRes<SdPoint<LaneNum<L>>> sd_mpp(L& l, const SdParams<LaneNum<L>>& p) {
   return SdPoint<LaneNum<L>>{Isc, Voc, Imp, Vmp};
 }
 
-PyResult float_result(const PyRes<double>& r) {
-  if (!r.ok()) return PyErr(r.error());
-  return value_float(r.value());
+PyResult point_tuple(const auto& q) {
+  return value_new_tuple({lane_value(q.Isc), lane_value(q.Voc), lane_value(q.Imp), lane_value(q.Vmp)});
+}
+PyResult params_tuple(const auto& p) {
+  return value_new_tuple({lane_value(p.IL), lane_value(p.I0), lane_value(p.Rs), lane_value(p.Rsh), lane_value(p.a)});
 }
 
-PyResult point_tuple(const SdPoint<Value>& q) { return value_new_tuple({q.Isc, q.Voc, q.Imp, q.Vmp}); }
-PyResult point_tuple(const PyRes<SdPoint<double>>& r) {
-  if (!r.ok()) return PyErr(r.error());
-  const SdPoint<double>& q = r.value();
-  return value_new_tuple({value_float(q.Isc), value_float(q.Voc), value_float(q.Imp), value_float(q.Vmp)});
-}
-
-// The operating points on the double lane when every number is a finite float, else (or where it
-// hands back) on the boxed lane.
-PyResult sd_current_at(const Value& V, const SdParams<Value>& p) {
-  if (const auto d = sd_doubles(p); d && lane_float(V)) {
-    if (auto r = lane_run([&](DoubleLane& l) { return pv_sd_current(l, V.as_float(), *d); })) return float_result(*r);
-  }
-  BoxedLane l;
+// The checks and the operating point.
+template <class L>
+PyRes<LaneNum<L>> checked_current(L& l, const LaneNum<L>& V, const SdParams<LaneNum<L>>& p) {
+  PROC_CHECK(pv_check_sd_params(l, p));
   return pv_sd_current(l, V, p);
 }
-
-PyResult sd_voltage_at(const Value& I, const SdParams<Value>& p) {
-  if (const auto d = sd_doubles(p); d && lane_float(I)) {
-    if (auto r = lane_run([&](DoubleLane& l) { return pv_sd_voltage(l, I.as_float(), *d); })) return float_result(*r);
-  }
-  BoxedLane l;
+template <class L>
+PyRes<LaneNum<L>> checked_voltage(L& l, const LaneNum<L>& I, const SdParams<LaneNum<L>>& p) {
+  PROC_CHECK(pv_check_sd_params(l, p));
   return pv_sd_voltage(l, I, p);
+}
+
+// The parameters of a kernel's arguments.
+template <class N>
+SdParams<N> params_of(const N& IL, const N& I0, const N& Rs, const N& Rsh, const N& a) {
+  return SdParams<N>{IL, I0, Rs, Rsh, a};
+}
+
+// (Isc, Voc, Imp, Vmp) of the five parameters as a tuple, after the checks when `checked`.
+PyResult sd_mpp_tuple(const SdParams<Value>& p, bool checked) {
+  return lane_either(
+      [checked](auto& l, const auto& IL, const auto& I0, const auto& Rs, const auto& Rsh,
+                const auto& a) -> PyRes<SdPoint<LaneNum<std::remove_cvref_t<decltype(l)>>>> {
+        const auto q = params_of(IL, I0, Rs, Rsh, a);
+        if (checked) PROC_CHECK(pv_check_sd_params(l, q));
+        return sd_mpp(l, q);
+      },
+      [](const auto& point) { return point_tuple(point); }, p.IL, p.I0, p.Rs, p.Rsh, p.a);
 }
 
 // The routine's name keeps its leading underscore, so it lives in a named namespace.
 namespace sd {
 
 // (Isc, Voc, Imp, Vmp) of the five parameters, unchecked, as a tuple.
-PyResult _sd_mpp(Value IL, Value I0, Value Rs, Value Rsh, Value a) {
-  const SdParams<Value> p{IL, I0, Rs, Rsh, a};
-  if (const auto d = sd_doubles(p)) {
-    if (auto r = lane_run([&](DoubleLane& l) { return sd_mpp(l, *d); })) return point_tuple(*r);
-  }
-  BoxedLane l;
-  PY_TRY(q, sd_mpp(l, p));
-  return point_tuple(q);
-}
+PyResult _sd_mpp(Value IL, Value I0, Value Rs, Value Rsh, Value a) { return sd_mpp_tuple({IL, I0, Rs, Rsh, a}, false); }
 
 }  // namespace sd
 
@@ -256,27 +249,21 @@ struct DesotoInputs {
   N G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT;
 };
 
-std::optional<DesotoInputs<double>> desoto_doubles(const DesotoInputs<Value>& in) {
-  if (!lane_floats({&in.G, &in.T_cell, &in.alpha_sc, &in.a_ref, &in.IL_ref, &in.I0_ref, &in.Rsh_ref, &in.Rs, &in.EgRef,
-                    &in.dEgdT}))
-    return std::nullopt;
-  return DesotoInputs<double>{in.G.as_float(),      in.T_cell.as_float(), in.alpha_sc.as_float(), in.a_ref.as_float(),
-                              in.IL_ref.as_float(), in.I0_ref.as_float(), in.Rsh_ref.as_float(),  in.Rs.as_float(),
-                              in.EgRef.as_float(),  in.dEgdT.as_float()};
-}
-
 // The checks of the translation, in order: the irradiance, the cell temperature (200 K to 400 K),
 // the reference values, the series resistance.
-PyStatus desoto_checks(const DesotoInputs<Value>& in) {
-  const Value irradiance[] = {in.G};
-  PROC_CHECK(proc_require_positive("the effective irradiance", irradiance));
-  PY_TRY(in_range, proc_all_hold([&] { return value_le(value_int(200), in.T_cell); },
-                                 [&] { return value_le(in.T_cell, value_int(400)); }));
+template <class L>
+PyStatus desoto_checks(L& l, const DesotoInputs<LaneNum<L>>& in) {
+  PROC_CHECK(l.require_positive("the effective irradiance", in.G));
+  PY_TRY(warm_enough, l.le(l.i(200), in.T_cell));
+  bool in_range = warm_enough;
+  if (in_range) {
+    PY_TRY(cool_enough, l.le(in.T_cell, l.i(400)));
+    in_range = cool_enough;
+  }
   PROC_CHECK(proc_require(in_range, "the cell temperature must lie between 200 K and 400 K"));
-  const Value reference[] = {in.a_ref, in.IL_ref, in.I0_ref, in.Rsh_ref, in.EgRef};
-  PROC_CHECK(proc_require_positive("a_ref, IL_ref, I0_ref, Rsh_ref and EgRef", reference));
-  const Value series[] = {in.Rs};
-  return proc_require_nonnegative("Rs", series);
+  const LaneNum<L> reference[] = {in.a_ref, in.IL_ref, in.I0_ref, in.Rsh_ref, in.EgRef};
+  PROC_CHECK(l.require_positive("a_ref, IL_ref, I0_ref, Rsh_ref and EgRef", reference));
+  return l.require_nonnegative("Rs", in.Rs);
 }
 
 // The five parameters at the operating conditions (IL, I0, Rs, Rsh, a), after the checks.
@@ -318,21 +305,30 @@ PyRes<SdParams<LaneNum<L>>> desoto_translate(L& l, const DesotoInputs<LaneNum<L>
   return SdParams<LaneNum<L>>{IL, I0, in.Rs, Rsh, a};
 }
 
-PyResult params_tuple(const SdParams<Value>& p) { return value_new_tuple({p.IL, p.I0, p.Rs, p.Rsh, p.a}); }
+// The checks, then the five parameters at the operating conditions.
+template <class L>
+PyRes<SdParams<LaneNum<L>>> desoto(L& l, const DesotoInputs<LaneNum<L>>& in) {
+  PROC_CHECK(desoto_checks(l, in));
+  return desoto_translate(l, in);
+}
+
+// The kernel of a capability over the ten inputs of the translation, in either lane.
+template <class Kernel>
+PyResult over_desoto_inputs(const DesotoInputs<Value>& in, const Kernel& kernel, const auto& out) {
+  return lane_either(
+      [&kernel](auto& l, const auto& G, const auto& T_cell, const auto& alpha_sc, const auto& a_ref,
+                const auto& IL_ref, const auto& I0_ref, const auto& Rsh_ref, const auto& Rs, const auto& EgRef,
+                const auto& dEgdT) {
+        using N = std::remove_cvref_t<decltype(G)>;
+        return kernel(l, DesotoInputs<N>{G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT});
+      },
+      out, in.G, in.T_cell, in.alpha_sc, in.a_ref, in.IL_ref, in.I0_ref, in.Rsh_ref, in.Rs, in.EgRef, in.dEgdT);
+}
 
 // The five parameters at the operating conditions, as the tuple (IL, I0, Rs, Rsh, a).
 PyResult pv_desoto(const DesotoInputs<Value>& in) {
-  PROC_CHECK(desoto_checks(in));
-  if (const auto d = desoto_doubles(in)) {
-    if (auto r = lane_run([&](DoubleLane& l) { return desoto_translate(l, *d); })) {
-      if (!r->ok()) return PyErr(r->error());
-      const SdParams<double>& q = r->value();
-      return value_new_tuple({value_float(q.IL), value_float(q.I0), value_float(q.Rs), value_float(q.Rsh), value_float(q.a)});
-    }
-  }
-  BoxedLane l;
-  PY_TRY(p, desoto_translate(l, in));
-  return params_tuple(p);
+  return over_desoto_inputs(
+      in, [](auto& l, const auto& d) { return desoto(l, d); }, [](const auto& p) { return params_tuple(p); });
 }
 
 }  // namespace
@@ -340,22 +336,25 @@ PyResult pv_desoto(const DesotoInputs<Value>& in) {
 PyResult boltzmann_ev_get() { return ModuleConstant<BoltzmannEvDef>::get(); }
 
 PyResult energy_single_diode_current_compute(Value V, Value IL, Value I0, Value Rs, Value Rsh, Value nNsVth) {
-  PROC_CHECK(pv_check_sd_params(IL, I0, Rs, Rsh, nNsVth));
-  PY_TRY(I, sd_current_at(V, SdParams<Value>{IL, I0, Rs, Rsh, nNsVth}));
+  PY_TRY(I, lane_either_number(
+                [](auto& l, const auto& Vv, const auto& IL_, const auto& I0_, const auto& Rs_, const auto& Rsh_,
+                   const auto& a) { return checked_current(l, Vv, params_of(IL_, I0_, Rs_, Rsh_, a)); },
+                V, IL, I0, Rs, Rsh, nNsVth));
   PY_TRY(P, value_mul(V, I));
   return proc_round_outputs(proc_dict({{"I", I}, {"P", P}}));
 }
 
 PyResult energy_single_diode_voltage_compute(Value I, Value IL, Value I0, Value Rs, Value Rsh, Value nNsVth) {
-  PROC_CHECK(pv_check_sd_params(IL, I0, Rs, Rsh, nNsVth));
-  PY_TRY(V, sd_voltage_at(I, SdParams<Value>{IL, I0, Rs, Rsh, nNsVth}));
+  PY_TRY(V, lane_either_number(
+                [](auto& l, const auto& Iv, const auto& IL_, const auto& I0_, const auto& Rs_, const auto& Rsh_,
+                   const auto& a) { return checked_voltage(l, Iv, params_of(IL_, I0_, Rs_, Rsh_, a)); },
+                I, IL, I0, Rs, Rsh, nNsVth));
   PY_TRY(P, value_mul(V, I));
   return proc_round_outputs(proc_dict({{"V", V}, {"P", P}}));
 }
 
 PyResult energy_single_diode_mpp_compute(Value IL, Value I0, Value Rs, Value Rsh, Value nNsVth) {
-  PROC_CHECK(pv_check_sd_params(IL, I0, Rs, Rsh, nNsVth));
-  PY_TRY(point, sd::_sd_mpp(IL, I0, Rs, Rsh, nNsVth));
+  PY_TRY(point, sd_mpp_tuple({IL, I0, Rs, Rsh, nNsVth}, true));
   PY_TRY(p, unpack4(point));
   PROC_CHECK(require_first_quadrant(p[2], p[3]));
   return mpp_outputs(p[0], p[1], p[2], p[3]);
@@ -374,25 +373,21 @@ PyResult energy_desoto_parameters_compute(Value G, Value T_cell, Value alpha_sc,
 PyResult energy_pv_module_at_conditions_compute(Value G, Value T_cell, Value alpha_sc, Value a_ref, Value IL_ref,
                                                 Value I0_ref, Value Rsh_ref, Value Rs, Value EgRef, Value dEgdT) {
   const DesotoInputs<Value> in{G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT};
-  PROC_CHECK(desoto_checks(in));
-  Value point;
-  std::optional<PyRes<SdPoint<double>>> lane;
-  if (const auto d = desoto_doubles(in)) {
-    lane = lane_run([&](DoubleLane& l) -> PyRes<SdPoint<double>> {
-      PY_TRY(p, desoto_translate(l, *d));
-      return sd_mpp(l, p);
-    });
-  }
-  if (lane) {
-    PY_TRY(q, point_tuple(*lane));
-    point = std::move(q);
-  } else {
-    BoxedLane l;
-    PY_TRY(translated, desoto_translate(l, in));
-    PY_TRY(translated_tuple, params_tuple(translated));
-    PY_TRY(q, sd_mpp_spread(translated_tuple));
-    point = std::move(q);
-  }
+  PY_TRY(point, over_desoto_inputs(
+                    in,
+                    [](auto& l, const auto& d) -> PyResult {
+                      if constexpr (std::remove_cvref_t<decltype(l)>::doubles) {
+                        PY_TRY(p, desoto(l, d));
+                        PY_TRY(q, sd_mpp(l, p));
+                        return value_new_tuple({value_float(q.Isc), value_float(q.Voc), value_float(q.Imp),
+                                                value_float(q.Vmp)});
+                      } else {
+                        PY_TRY(p, desoto(l, d));
+                        PY_TRY(translated, params_tuple(p));
+                        return sd_mpp_spread(translated);
+                      }
+                    },
+                    [](const Value& q) -> PyResult { return q; }));
   PY_TRY(p, unpack4(point));
   PROC_CHECK(require_first_quadrant(p[2], p[3]));
   return mpp_outputs(p[0], p[1], p[2], p[3]);

@@ -52,10 +52,7 @@ using Seq = typename L::Seq;
 // all([a < b for a, b in zip(xs, xs[1:])]): the list of truths built whole, then tested.
 template <class L>
 PyRes<bool> increases_strictly(L& l, const Seq<L>& xs) {
-  PY_TRY(truths, l.pairwise_lt(xs));
-  for (bool t : truths)
-    if (!t) return false;
-  return true;
+  return l.all_increasing(xs);
 }
 
 template <class L>
@@ -71,8 +68,8 @@ PyStatus check_power_curve(L& l, const Seq<L>& speeds, const Seq<L>& powers) {
   PY_TRY(first, l.at(speeds, 0));
   PY_TRY(not_negative, l.le(l.i(0), first));
   if (not_negative) {
-    PY_TRY(truths, l.each_at_least(l.i(0), powers));
-    for (bool t : truths) not_negative = not_negative && t;
+    PY_TRY(powers_not_negative, l.all_at_least(l.i(0), powers));
+    not_negative = powers_not_negative;
   }
   return proc_require(not_negative, "speeds and powers must not be negative");
 }
@@ -172,8 +169,14 @@ PyRes<LaneNum<L>> power_curve_density_corrected(L& l, const Seq<L>& speeds, cons
 
 // A curve's two lists as contiguous floats, when each of their items is a finite float.
 struct CurveDoubles {
-  std::vector<double> speeds, powers;
-  bool read(const Value& s, const Value& p) { return lane_float_list(s, speeds) && lane_float_list(p, powers); }
+  LaneFloats speeds_read, powers_read;
+  Seq<DoubleLane> speeds, powers;
+  bool read(const Value& s, const Value& p) {
+    if (!speeds_read.read(s) || !powers_read.read(p)) return false;
+    speeds = speeds_read.view();
+    powers = powers_read.view();
+    return true;
+  }
 };
 
 PyResult float_result(const PyRes<double>& r) {
@@ -387,7 +390,7 @@ PyResult energy_weibull_wind_compute(Value k, Value c, Value rho) {
 
 PyStatus wind_check_power_curve(const Value& speeds, const Value& powers) {
   if (CurveDoubles c; c.read(speeds, powers)) {
-    if (auto r = lane_run([&](DoubleLane& l) { return check_power_curve(l, Seq<DoubleLane>(c.speeds), Seq<DoubleLane>(c.powers)); }))
+    if (auto r = lane_run([&](DoubleLane& l) { return check_power_curve(l, c.speeds, c.powers); }))
       return std::move(*r);
   }
   BoxedLane l;
@@ -401,7 +404,7 @@ PyResult wind_power_curve_interp(const Value& v, const Value& speeds, const Valu
 
 PyResult energy_power_curve_output_compute(Value speeds, Value powers, Value v) {
   if (CurveDoubles c; lane_float(v) && c.read(speeds, powers)) {
-    if (auto r = lane_run([&](DoubleLane& l) { return power_curve_output(l, Seq<DoubleLane>(c.speeds), Seq<DoubleLane>(c.powers), v.as_float()); })) {
+    if (auto r = lane_run([&](DoubleLane& l) { return power_curve_output(l, c.speeds, c.powers, v.as_float()); })) {
       PY_TRY(P_kW, float_result(*r));
       return power_curve_outputs(P_kW);
     }
@@ -414,7 +417,7 @@ PyResult energy_power_curve_output_compute(Value speeds, Value powers, Value v) 
 PyResult energy_power_curve_density_corrected_compute(Value speeds, Value powers, Value v, Value rho) {
   if (CurveDoubles c; lane_floats({&v, &rho}) && c.read(speeds, powers)) {
     if (auto r = lane_run([&](DoubleLane& l) {
-          return power_curve_density_corrected(l, Seq<DoubleLane>(c.speeds), Seq<DoubleLane>(c.powers), v.as_float(),
+          return power_curve_density_corrected(l, c.speeds, c.powers, v.as_float(),
                                                rho.as_float());
         })) {
       PY_TRY(P_kW, float_result(*r));

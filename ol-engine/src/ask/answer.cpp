@@ -17,6 +17,7 @@ std::string reading_notes(const AskReading& r) {
   if (!r.needs.empty()) notes.push_back("it needs: " + str_join(r.needs, ", "));
   if (r.unread > 0) notes.push_back(std::to_string(r.unread) + " stated value(s) could not be placed");
   notes.insert(notes.end(), r.doubts.begin(), r.doubts.end());
+  notes.insert(notes.end(), r.notes.begin(), r.notes.end());
   return str_join(notes, "; ");
 }
 
@@ -120,7 +121,8 @@ Json build_answer(const Pack& pack, const AskReading& reading, std::string_view 
   }
   const SolveOutcome o = solve(pack, reading.key, reading.inputs, formula ? reading.target : std::nullopt);
   a.add("outcome", Json::string(o.outcome));
-  a.add("message", Json::string(o.outcome == "SOLVED" ? name + "." : o.message));
+  const std::string solved = reading.notes.empty() ? name + "." : name + " (" + str_join(reading.notes, "; ") + ").";
+  a.add("message", Json::string(o.outcome == "SOLVED" ? solved : o.message));
   a.add("answer", answer_object(o));
   return a;
 }

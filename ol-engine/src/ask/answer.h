@@ -24,6 +24,7 @@ struct AskReading {
   std::vector<NamedInput> inputs;   // the stated values placed on the capability's inputs
   std::vector<std::string> needs;   // what it still lacks, in words
   std::vector<std::string> doubts;  // what makes it doubtful, in words
+  std::vector<std::string> notes;   // what the reader chose where the words left a choice
   std::optional<std::string> target;
   std::size_t unread = 0;  // stated values left unplaced
   float score = 0;         // candidate score plus bonus

@@ -134,7 +134,7 @@ QuestionFacts question_facts(const QuestionIndex& index, const Pack& pack, std::
     if (fx.tags.contains(tag)) fx.reasons.push_back("the wording sets which state a stated quantity belongs to");
   const auto [v, end] = question_verb_span(toks);
   (void)end;
-  if (v < n && toks[v].lower == "how") fx.clause.push_back("how");
+  if (v < n && question_verb_of(toks[v].lower) == "how") fx.clause.push_back("how");
   for (const std::string& w : asked_phrase_words(toks)) {
     std::size_t start = 0;
     for (std::size_t k = 0; k <= w.size(); ++k) {

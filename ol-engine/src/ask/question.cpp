@@ -113,11 +113,12 @@ std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& i
                                         std::vector<AskReading> readings) {
   if (candidates.empty()) return readings;
   const float floor = kCandidateShare * candidates[0].score;
+  const QuestionMarks marks = question_marks(tokens);
   for (std::size_t c = 0; c < std::min(candidates.size(), kCandidatesRead); ++c) {
     if (candidates[c].score < floor) break;
     const ProcedureSpec* p = find_procedure(pack.procedures, ix.entries[candidates[c].entry].key);
     if (p == nullptr) continue;
-    AskReading r = choose_target(ix, pack, *p, tokens);
+    AskReading r = choose_target(ix, pack, *p, tokens, marks);
     r.score = candidates[c].score + r.bonus;
     for (const std::string& note : notes)
       if (note.starts_with("the wording")) r.doubts.push_back(note);

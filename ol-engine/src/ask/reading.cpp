@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::size_t kRunNumbers = 2000;
 constexpr std::size_t kSiblings = 64;
-constexpr double kLargestWholeNumber = 9e15;
+constexpr float kUniqueDimensionBonus = 1.0f;
 
 bool single(const AskToken& t, std::string_view chars) {
   return t.text.size() == 1 && chars.find(t.text[0]) != std::string_view::npos;
@@ -40,9 +40,9 @@ bool no_unit_or_dimensionless(const std::optional<UnitReading>& u) { return !u |
 bool is_number_type(const std::string& t) { return t.empty() || t == "number" || t == "integer"; }
 bool is_structured(const std::string& t) { return t == "vector" || t == "matrix" || t == "edges"; }
 
-// A whole number an integer input can take: finite and within 9e15 (a larger number is no value
-// anybody stated for an integer, so it stays unplaced).
-bool integral_ok(double x) { return std::isfinite(x) && x == std::trunc(x) && std::fabs(x) <= kLargestWholeNumber; }
+// A whole number an integer input can take: any finite one. It is placed saturated to the 64-bit
+// range, so a number too large for the input is refused by the input's own range check.
+bool integral_ok(double x) { return std::isfinite(x) && x == std::trunc(x); }
 
 std::int64_t saturating_int(double x) {
   if (std::isnan(x)) return 0;
@@ -82,6 +82,48 @@ WordSet union_of(std::initializer_list<std::vector<std::string>> lists) {
   return s;
 }
 
+// The words of the choices of the procedure's choice inputs ("open rack glass glass").
+WordSet choice_words_of(const ProcedureSpec& proc) {
+  WordSet out;
+  for (const InputSpec& in : proc.inputs)
+    if (in.type == "choice")
+      for (const std::string& c : in.choices)
+        for (const std::string& w : symbol_phrase_words(c)) out.insert(normalize_word(w));
+  return out;
+}
+
+// The tokens of the units written after numbers ("m", "/", "s" of "10 m/s") and after the word
+// "in" (the unit an answer is asked in: "in kWh/kg").
+std::vector<bool> unit_tokens(std::span<const AskToken> toks) {
+  const std::size_t n = toks.size();
+  std::vector<bool> unit(n, false);
+  for (std::size_t k = 0; k < n; ++k) {
+    const bool after_in = is_word(toks[k], "in");
+    if (!after_in && (toks[k].kind != AskTokenKind::Number || (k > 0 && toks[k - 1].text == "^"))) continue;
+    if (const std::optional<UnitReading> u = read_unit_after(toks, n, k))
+      for (std::size_t j = k + 1; j <= k + u->tokens && j < n; ++j) unit[j] = true;
+  }
+  return unit;
+}
+
+// The tokens that name the asked quantity: the asked phrase, and the words of its qualifier that
+// the capability's name holds ("efficiency of a fuel-cell stack": the thing the result belongs
+// to); with `qualifier`, the whole qualifier ("of a delta load").
+std::vector<bool> asked_tokens(const QuestionMarks& marks, const ProcedureSpec& proc, bool qualifier) {
+  std::vector<bool> asked = marks.asked_words;
+  if (qualifier) {
+    for (std::size_t k : marks.asked.qualifier_positions) asked[k] = true;
+    return asked;
+  }
+  const WordSet name = word_set_from_words(text_words(proc.name));
+  for (std::size_t k = 0; k < marks.asked.qualifier_positions.size(); ++k) {
+    const std::vector<std::string> pieces = split_hyphen_words({marks.asked.qualifier[k]});
+    asked[marks.asked.qualifier_positions[k]] = std::all_of(
+        pieces.begin() + (pieces.size() > 1 ? 1 : 0), pieces.end(), [&](const std::string& w) { return name.contains(w); });
+  }
+  return asked;
+}
+
 struct Reader {
   const QuestionIndex& index;
   const Pack& pack;
@@ -89,12 +131,27 @@ struct Reader {
   std::span<const AskToken> toks;
   std::size_t n;
   std::vector<bool> used;
+  const std::vector<bool>& unit;  // tokens of the units written after numbers and "in"
+  // Tokens that name the asked quantity: they describe the result asked for, not a stated value,
+  // so they give no context words to the values around them.
+  const std::vector<bool> asked;
+  const std::vector<bool> asked_and_qualifier;
   TextMapOf<InputValue> placed;
   std::vector<std::string> reasons;
   std::size_t unplaced = 0;
+  std::vector<WordSet> input_sets;   // input_word_set of each declared input
+  std::vector<WordSet> output_sets;  // output_set with the symbol's pieces, of each output
 
-  Reader(const QuestionIndex& ix, const Pack& p, const ProcedureSpec& pr, std::span<const AskToken> t)
-      : index(ix), pack(p), proc(pr), toks(t), n(t.size()), used(t.size(), false) {}
+  const WordSet& input_set(const InputSpec& in) const {
+    return input_sets[static_cast<std::size_t>(&in - proc.inputs.data())];
+  }
+
+  Reader(const QuestionIndex& ix, const Pack& p, const ProcedureSpec& pr, std::span<const AskToken> t,
+         const QuestionMarks& m)
+      : index(ix), pack(p), proc(pr), toks(t), n(t.size()), used(t.size(), false), unit(m.unit),
+        asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)) {
+    for (const InputSpec& in : proc.inputs) input_sets.push_back(input_word_set(in));
+  }
 
   void place(const std::string& symbol, InputValue v) { placed.insert_or_assign(symbol, std::move(v)); }
 
@@ -215,10 +272,10 @@ struct Reader {
       std::vector<std::vector<float>> m;
       bool positive = false;
       for (const auto& [pos, list] : cands) {
-        const std::vector<ContextWord> ctx = context_words_around(toks, pos, 0);
+        const std::vector<ContextWord> ctx = context_words_around(toks, pos, 0, &unit, &asked);
         std::vector<float> row;
         for (const InputSpec* in : structured) {
-          row.push_back(fits(*in, value_depth(list)) ? context_score(ctx, input_word_set(*in), index.idf) : 0.0f);
+          row.push_back(fits(*in, value_depth(list)) ? context_score(ctx, input_set(*in), index.idf) : 0.0f);
           positive = positive || row.back() > 0.0f;
         }
         m.push_back(std::move(row));
@@ -260,7 +317,7 @@ struct Reader {
   }
 
   static WordSet output_set(const OutputSpec& o, bool with_symbol) {
-    WordSet s = word_set_from_words(content_words(o.meaning));
+    WordSet s = word_set_from_words(text_words(o.meaning));
     if (with_symbol)
       for (std::string& p : split_normalized_words(str_change_case(o.symbol, false), '_')) s.insert(std::move(p));
     return s;
@@ -280,18 +337,30 @@ struct Reader {
       Stated s{k, k + 1 < n && single(toks[k + 1], "%"), std::nullopt, {}};
       if (!s.pct) s.unit = read_unit_after(toks, n, k);
       const std::size_t span = s.pct ? 1 : (s.unit ? s.unit->tokens : 0);
-      s.context = context_words_around(toks, k, span);
+      s.context = context_words_around(toks, k, span, &unit, &asked);
       nums.push_back(std::move(s));
     }
     std::vector<const InputSpec*> inputs;
-    std::vector<WordSet> sets;
+    std::vector<const WordSet*> sets;
     for (const InputSpec& in : proc.inputs)
-      if (is_number_type(in.type) && !placed.contains(in.symbol)) inputs.push_back(&in), sets.push_back(input_word_set(in));
+      if (is_number_type(in.type) && !placed.contains(in.symbol)) inputs.push_back(&in), sets.push_back(&input_set(in));
+    // An input that is the only open one of its dimension takes a value written in a unit of
+    // that dimension even without a context word for it (the formula readings' bonus of 1).
+    std::vector<float> unique_bonus(inputs.size(), 0.0f);
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+      const DimExponents* d = kind_dim(pack, inputs[c]->kind);
+      if (d == nullptr || is_dimensionless(*d)) continue;
+      const auto same = std::count_if(inputs.begin(), inputs.end(), [&](const InputSpec* in) {
+        const DimExponents* e = kind_dim(pack, in->kind);
+        return e != nullptr && dims_equal(*e, *d);
+      });
+      if (same == 1) unique_bonus[c] = kUniqueDimensionBonus;
+    }
     std::vector<std::vector<float>> m(nums.size(), std::vector<float>(inputs.size(), 0.0f));
     for (std::size_t r = 0; r < nums.size(); ++r)
       for (std::size_t c = 0; c < inputs.size(); ++c)
         if (compatible(*inputs[c], toks[nums[r].token].value, nums[r].pct, nums[r].unit))
-          m[r][c] = context_score(nums[r].context, sets[c], index.idf);
+          m[r][c] = context_score(nums[r].context, *sets[c], index.idf) + unique_bonus[c];
     ScoreAssignment a = assign_by_score(m, nums.size(), 1.5f);
     std::vector<std::size_t> required_free;
     for (std::size_t c : a.free_columns)
@@ -303,13 +372,30 @@ struct Reader {
         a.free_rows.clear();
       }
     }
+    // Whether the words around a value describe a result instead: only the words that name no
+    // other value count. Those of the asked quantity and its qualifier name the result asked for
+    // and what it belongs to; those of a choice ("lagging") name a choice input's value; those of
+    // another input that takes a value name that value ("500 m site altitude on day 172").
+    WordSet named_elsewhere;
+    if (!a.pairs.empty()) {
+      named_elsewhere = choice_words_of(proc);
+      for (const InputSpec& in : proc.inputs)
+        if (placed.contains(in.symbol)) named_elsewhere.insert(input_set(in).begin(), input_set(in).end());
+      for (const auto& [r, c] : a.pairs) named_elsewhere.insert(sets[c]->begin(), sets[c]->end());
+    }
     for (const auto& [r, c] : a.pairs) {
       const InputSpec& in = *inputs[c];
       const Stated& s = nums[r];
       const AskToken& t = toks[s.token];
-      const float own = context_score(s.context, sets[c], index.idf);
-      for (const OutputSpec& o : proc.outputs)
-        if (context_score(s.context, output_set(o, true), index.idf) > own) {
+      const float own = context_score(s.context, *sets[c], index.idf) + unique_bonus[c];
+      const std::size_t span = s.pct ? 1 : (s.unit ? s.unit->tokens : 0);
+      std::vector<ContextWord> around = context_words_around(toks, s.token, span, &unit, &asked_and_qualifier);
+      const WordSet& own_words = *sets[c];
+      std::erase_if(around, [&](const ContextWord& w) { return named_elsewhere.contains(w.word) && !own_words.contains(w.word); });
+      if (output_sets.empty())
+        for (const OutputSpec& o : proc.outputs) output_sets.push_back(output_set(o, true));
+      for (const WordSet& o : output_sets)
+        if (context_score(around, o, index.idf) > own) {
           reasons.push_back("the words before " + t.text + " describe a result, not " + in.symbol);
           break;
         }
@@ -362,13 +448,27 @@ struct Reader {
 
 // Step 6: the asked output and the checks of the capability's fit.
 void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& proc, std::span<const AskToken> toks,
-                const WordSet& q, AskReading& rd, std::vector<std::string>& reasons) {
+                const QuestionMarks& marks, const std::vector<WordSet>& input_sets, const WordSet& q, AskReading& rd,
+                std::vector<std::string>& reasons) {
+  const std::vector<bool>& unit = marks.unit;
   const float threshold = significant_weight(index);
   const auto significant = [&](const std::string& w) {
     auto it = index.idf.find(w);
     return it != index.idf.end() && it->second >= threshold;
   };
-  rd.target = choose_asked_output(proc, toks);
+  AskedOutputChoice choice = asked_output_choice(proc, toks);
+  // Outputs that the asked words fit equally well: the one named by the unit it is asked in, else
+  // the first in the declared order, is the asked one (the answer shows every output); a note
+  // names the others.
+  const bool tied = !choice.target && choice.tied.size() >= 2;
+  if (tied) {
+    choice.target = first_of_tied_outputs(proc, choice.tied, marks.asked);
+    std::vector<std::string> others;
+    for (const std::string& t : choice.tied)
+      if (t != *choice.target) others.push_back(t);
+    rd.notes.push_back(*choice.target + " is taken; the asked words fit " + str_join(others, ", ") + " as well");
+  }
+  rd.target = choice.target;
   const OutputSpec* tout = nullptr;
   if (!rd.target) {
     reasons.push_back("the question does not name a result this capability gives");
@@ -378,9 +478,23 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
         tout = &o;
         break;
       }
-    if (tout != nullptr) {
+    // The words before the head of the target's meaning ("real" of "real power") tell it from
+    // other outputs of the same head word; with no such output they tell nothing.
+    const auto has_rival = [&](const std::vector<std::string>& p) {
+      for (std::size_t k : find_output_by_head_word(proc.outputs, normalize_word(p.back())))
+        if (proc.outputs[k].symbol != tout->symbol) return true;
+      return false;
+    };
+    // An asked phrase that writes the target's symbol ("ghi") names it exactly.
+    const auto names_symbol = [&] {
+      const std::string symbol = normalize_word(str_change_case(tout->symbol, false));
+      for (const std::string& w : marks.asked.words)
+        if (normalize_word(w) == symbol) return true;
+      return false;
+    };
+    if (tout != nullptr && !tied) {
       const std::vector<std::string> p = phrase_words_of(tout->meaning);
-      if (p.size() >= 2) {
+      if (p.size() >= 2 && has_rival(p) && !names_symbol()) {
         std::vector<std::string> pieces;
         for (std::size_t k = 0; k + 1 < p.size(); ++k)
           for (std::string& piece : split_normalized_words(p[k], '-')) pieces.push_back(std::move(piece));
@@ -397,15 +511,34 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
       break;
     }
   if (entry != nullptr) {
+    // The words of its choices and the symbols of its labels ("SOC", "T_air" and its pieces) are
+    // words the capability mentions too ("open rack glass glass"); gathered when first needed.
+    std::optional<WordSet> own_words;
+    const auto own = [&]() -> const WordSet& {
+      if (own_words) return *own_words;
+      own_words = choice_words_of(proc);
+      const auto add_symbol = [&](const std::string& symbol) {
+        const std::string lower = str_change_case(symbol, false);
+        own_words->insert(normalize_word(lower));
+        for (std::string& p : split_normalized_words(lower, '_'))
+          if (!p.empty()) own_words->insert(std::move(p));
+      };
+      for (const InputSpec& in : proc.inputs) add_symbol(in.symbol);
+      for (const OutputSpec& o : proc.outputs) add_symbol(o.symbol);
+      return *own_words;
+    };
     const auto in_capability = [&](const std::string& w) {
-      return std::any_of(entry->groups.begin(), entry->groups.end(), [&](const TermGroup& g) { return g.terms.contains(w); });
+      return std::any_of(entry->groups.begin(), entry->groups.end(), [&](const TermGroup& g) { return g.terms.contains(w); }) ||
+             own().contains(w);
     };
     const auto not_mentioned = [&](const std::string& w) {
       reasons.push_back("the question asks about '" + w + "', which this capability does not mention");
     };
+    // A unit written after a number is part of a stated value, not a word the question asks with.
     bool done = false;
-    for (const AskToken& t : toks) {
-      if (!is_abbreviation(t)) continue;
+    for (std::size_t i = 0; i < n; ++i) {
+      const AskToken& t = toks[i];
+      if (unit[i] || !is_abbreviation(t)) continue;
       const std::string w = normalize_word(t.lower);
       if (index.idf.contains(w) && !in_capability(w)) {
         not_mentioned(w);
@@ -416,6 +549,7 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     const auto [v, end] = question_verb_span(toks);
     for (std::size_t i = v; i < end && !done; ++i) {
       const AskToken& t = toks[i];
+      if (unit[i]) continue;
       if (t.kind == AskTokenKind::Word) {
         for (const std::string& piece : split_normalized_words(without_apostrophes(t.lower), '-')) {
           if (is_stop_word(piece) || utf8_char_count(piece) < 2) continue;
@@ -462,32 +596,34 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
   }
   // The asked quantity.
   const auto [v, end] = question_verb_span(toks);
-  const std::size_t start = n > 0 && toks[v].kind == AskTokenKind::Word && is_question_verb(toks[v].lower) ? v + 1 : v;
+  const std::size_t start = question_verb_at(toks, v) ? v + 1 : v;
   QuantityPhrase pr;
-  if (!asked_phrase_words(toks).empty()) pr = quantity_phrase_words(toks, start, end);
+  if (!marks.asked.words.empty()) pr = quantity_phrase_words(toks, start, end);
   if (pr.words.empty()) reasons.push_back("the question does not say which quantity it asks for");
   WordSet aw;
   for (const std::string& w : pr.words) insert_significant_word(aw, w);
   for (const std::string& w : pr.qualifier) insert_significant_word(aw, w);
   if (tout != nullptr) {
-    WordSet t = word_set_from_words(content_words(tout->meaning));
+    WordSet t = word_set_from_words(text_words(tout->meaning));
     t.insert(normalize_word(str_change_case(tout->symbol, false)));
     const std::size_t shared = shared_word_count(aw, t);
     float bonus = static_cast<float>(shared);
     if (tout->symbol == proc.primary) bonus += 1.5f;
     rd.bonus = bonus;
     for (const InputSpec& in : proc.inputs)
-      if (shared_word_count(aw, input_word_set(in)) > shared) {
+      if (shared_word_count(aw, input_sets[static_cast<std::size_t>(&in - proc.inputs.data())]) > shared) {
         reasons.push_back("the asked quantity is the input " + in.symbol);
         break;
       }
   }
   // Words of the asked quantity.
-  WordSet cw = union_of({content_words(proc.name), content_words(proc.topic)});
+  WordSet cw = union_of({text_words(proc.name), text_words(proc.topic)});
   for (const std::string& k : proc.keywords)
-    for (std::string& w : content_words(k)) cw.insert(std::move(w));
+    for (std::string& w : text_words(k)) cw.insert(std::move(w));
+  if (tout != nullptr)
+    for (std::string& w : text_words(tout->meaning)) cw.insert(std::move(w));
+  const WordSet cw_words = cw;  // without the target's symbol
   if (tout != nullptr) {
-    for (std::string& w : content_words(tout->meaning)) cw.insert(std::move(w));
     const std::string lower = str_change_case(tout->symbol, false);
     for (std::string& p : split_normalized_words(lower, '_')) cw.insert(std::move(p));
     cw.insert(normalize_word(lower));
@@ -495,7 +631,8 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
   for (const std::string& w : pr.words) {
     const std::string x = normalize_word(w);
     if (is_stop_word(x) || is_listing_word(x)) continue;
-    if (utf8_char_count(x) < 3) {
+    // A short word is a symbol unless the capability's own words use it ("dc" of "DC output").
+    if (utf8_char_count(x) < 3 && !(utf8_char_count(x) == 2 && cw_words.contains(x))) {
       reasons.push_back("the asked quantity is written as the symbol '" + x + "'");
       break;
     }
@@ -512,15 +649,19 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
   }
   // Words of the qualifiers.
   if (!pr.qualifier.empty()) {
-    WordSet cw2 = word_set_from_words(content_words(proc.name));
+    WordSet cw2 = word_set_from_words(text_words(proc.name));
     for (const OutputSpec& o : proc.outputs) {
-      for (std::string& w : content_words(o.meaning)) cw2.insert(std::move(w));
+      for (std::string& w : text_words(o.meaning)) cw2.insert(std::move(w));
       cw2.insert(normalize_word(str_change_case(o.symbol, false)));
     }
     for (const InputSpec& in : proc.inputs)
-      for (std::string& w : content_words(in.meaning)) cw2.insert(std::move(w));
+      for (std::string& w : text_words(in.meaning)) cw2.insert(std::move(w));
     for (const std::string& k : proc.keywords)
-      for (std::string& w : content_words(k)) cw2.insert(std::move(w));
+      for (std::string& w : text_words(k)) cw2.insert(std::move(w));
+    // A qualifier may name an input by its symbol ("for X 20 ohm") or a value of a choice input
+    // ("of a delta load").
+    for (const InputSpec& in : proc.inputs) cw2.insert(normalize_word(str_change_case(in.symbol, false)));
+    cw2.merge(choice_words_of(proc));
     bool done = false;
     for (const std::string& w : pr.qualifier) {
       for (const std::string& p : split_normalized_words(w, '-')) {
@@ -559,9 +700,23 @@ std::string quoted_list(const std::vector<std::string>& xs) {
 
 }  // namespace
 
+QuestionMarks question_marks(std::span<const AskToken> tokens) {
+  QuestionMarks m;
+  m.unit = unit_tokens(tokens);
+  m.asked = asked_phrase(tokens);
+  m.asked_words.assign(tokens.size(), false);
+  for (std::size_t k : m.asked.positions) m.asked_words[k] = true;
+  return m;
+}
+
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
                                 std::span<const AskToken> tokens) {
-  Reader r(index, pack, procedure, tokens);
+  return choose_target(index, pack, procedure, tokens, question_marks(tokens));
+}
+
+CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
+                                std::span<const AskToken> tokens, const QuestionMarks& marks) {
+  Reader r(index, pack, procedure, tokens, marks);
   r.assignments();
   r.lists();
   r.stated_numbers();
@@ -572,6 +727,16 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   CapabilityReading rd;
   rd.key = procedure.key;
   const float threshold = significant_weight(index);
+  // What an optional input left empty may be mentioned by: the question's words outside the
+  // asked phrase (that names a result) and the units of stated values, except the words of the
+  // inputs that were read.
+  WordSet mentioned;
+  for (std::size_t k = 0; k < tokens.size(); ++k)
+    if (!r.asked[k] && !r.unit[k])
+      for (std::string& p : collect_word_pieces(tokens.subspan(k, 1))) mentioned.insert(normalize_word(p));
+  for (const InputSpec& in : procedure.inputs)
+    if (r.placed.contains(in.symbol))
+      for (const std::string& w : r.input_set(in)) mentioned.erase(w);
   for (const InputSpec& in : procedure.inputs) {
     if (auto it = r.placed.find(in.symbol); it != r.placed.end()) {
       rd.inputs.push_back(NamedInput{in.symbol, std::move(it->second)});
@@ -582,14 +747,14 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
       for (const std::string& w : content_words(in.meaning)) {
         if (is_listing_word(w)) continue;
         auto weight = index.idf.find(w);
-        if (q.contains(w) && weight != index.idf.end() && weight->second >= threshold) {
+        if (mentioned.contains(w) && weight != index.idf.end() && weight->second >= threshold) {
           r.reasons.push_back("the question mentions '" + w + "' of the optional input " + in.symbol + ", which is not read");
           break;
         }
       }
     }
   }
-  fit_checks(index, pack, procedure, tokens, q, rd, r.reasons);
+  fit_checks(index, pack, procedure, tokens, marks, r.input_sets, q, rd, r.reasons);
   rd.doubts = std::move(r.reasons);
   rd.unread = r.unplaced;
   return rd;

@@ -11,6 +11,7 @@
 #include "ask/answer.h"
 #include "ask/index.h"
 #include "ask/tokens.h"
+#include "ask/words.h"
 #include "pack/pack.h"
 
 namespace ask {
@@ -21,6 +22,17 @@ using CapabilityReading = AskReading;
 
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
                                 std::span<const AskToken> tokens);
+
+// What the reading of every candidate takes from the question alike: the tokens of the units
+// written after numbers (and after "in"), and the asked phrase with its tokens.
+struct QuestionMarks {
+  std::vector<bool> unit;
+  QuantityPhrase asked;
+  std::vector<bool> asked_words;
+};
+QuestionMarks question_marks(std::span<const AskToken> tokens);
+CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
+                                std::span<const AskToken> tokens, const QuestionMarks& marks);
 
 // Score descending, equal scores by key in byte order; stable.
 void sort_readings(std::vector<AskReading>& readings);

@@ -29,6 +29,9 @@ constexpr std::array<std::string_view, 50> kYesNoLeads = {
 constexpr std::array<std::string_view, 14> kQuestionVerbs = {
     "how", "what", "find", "give", "which", "state", "obtain", "compute", "express", "predict", "estimate",
     "evaluate", "calculate", "determine"};
+// Contractions typed for a question verb ("what's the power"), read as that verb.
+constexpr std::pair<std::string_view, std::string_view> kQuestionVerbContractions[] = {
+    {"what's", "what"}, {"whats", "what"}, {"what're", "what"}, {"how's", "how"}};
 constexpr std::array<std::string_view, 29> kFillers = {
     "a", "an", "is", "be", "are", "was", "the", "its", "new", "were", "this", "that", "will", "much", "many", "their",
     "these", "would", "value", "exact", "total", "values", "needed", "required", "expected", "resulting", "numerical",
@@ -72,12 +75,11 @@ bool context_stop_mark(const AskToken& t) {
   return !t.text.empty() && std::string_view(".?!;,").find(t.text) != std::string_view::npos;
 }
 
-// The output's words for the asked-output choice: text_words of its meaning, the normalised
-// non-empty pieces of its lower-case symbol and the whole normalised symbol.
-WordSet output_words(const OutputSpec& o, bool with_pieces) {
-  WordSet s;
-  for (std::string& w : text_words(o.meaning)) s.insert(std::move(w));
-  const std::string lower = str_change_case(o.symbol, false);
+// text_words of a meaning, the normalised non-empty pieces of the lower-case symbol (with
+// `with_pieces`) and the whole normalised symbol.
+WordSet meaning_and_symbol_words(std::string_view meaning, std::string_view symbol, bool with_pieces) {
+  WordSet s = word_set_from_words(text_words(meaning));
+  const std::string lower = str_change_case(symbol, false);
   if (with_pieces)
     for (std::string_view p : split_all(lower, '_'))
       if (!p.empty()) s.insert(normalize_word(p));
@@ -85,11 +87,21 @@ WordSet output_words(const OutputSpec& o, bool with_pieces) {
   return s;
 }
 
+// The output's words for the asked-output choice.
+WordSet output_words(const OutputSpec& o, bool with_pieces) { return meaning_and_symbol_words(o.meaning, o.symbol, with_pieces); }
+
 }  // namespace
 
 bool is_connector_word(std::string_view w) { return in_table(kConnectors, w); }
 bool is_yes_no_lead_word(std::string_view w) { return in_table(kYesNoLeads, w); }
-bool is_question_verb(std::string_view w) { return in_table(kQuestionVerbs, w); }
+std::optional<std::string_view> question_verb_of(std::string_view w) {
+  for (std::string_view v : kQuestionVerbs)
+    if (v == w) return v;
+  for (const auto& [contraction, verb] : kQuestionVerbContractions)
+    if (contraction == w) return verb;
+  return std::nullopt;
+}
+bool is_question_verb(std::string_view w) { return question_verb_of(w).has_value(); }
 bool is_listing_word(std::string_view w) { return in_table(kListingWords, w); }
 bool is_arithmetic_word(std::string_view w) { return in_table(kArithmeticWords, w); }
 bool is_contrary_word(std::string_view w) { return in_table(kContraryWords, w); }
@@ -110,13 +122,8 @@ WordSet word_set_from_words(std::vector<std::string> words) {
   return s;
 }
 
-WordSet input_word_set(const InputSpec& input) {
-  WordSet s = word_set_from_words(content_words(input.meaning));
-  const std::string lower = str_change_case(input.symbol, false);
-  for (std::string_view p : split_all(lower, '_'))
-    if (!p.empty()) s.insert(normalize_word(p));
-  return s;
-}
+// The symbol counts as one word too, as a question writes it after the labels ("D_ab 4 m").
+WordSet input_word_set(const InputSpec& input) { return meaning_and_symbol_words(input.meaning, input.symbol, true); }
 
 std::vector<std::string> symbol_phrase_words(std::string_view text) {
   std::string t = str_change_case(text, false);
@@ -133,7 +140,7 @@ std::vector<std::string> split_normalized_words(std::string_view text, char sepa
 
 WordSet significant_word_set(std::string_view text) {
   WordSet s;
-  for (std::string& w : content_words(text))
+  for (std::string& w : text_words(text))
     if (utf8_char_count(w) >= 3 && w.find('-') == std::string::npos && !is_listing_word(w)) s.insert(std::move(w));
   return s;
 }
@@ -177,10 +184,12 @@ QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size
     }
     if (!q.words.empty() && is_connector_word(w)) break;
     q.words.push_back(std::move(w));
+    q.positions.push_back(i);
     ++i;
     if (q.words.size() == 8) break;
   }
   if (i < limit && in_table(kQualifierPrepositions, tokens[i].lower)) {
+    q.preposition = tokens[i].lower;
     ++i;
     while (i < limit && q.qualifier.size() < 6) {
       const AskToken& t = tokens[i];
@@ -189,6 +198,7 @@ QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size
       if (!in_table(kQualifierSkips, w)) {
         if (is_connector_word(w)) break;
         q.qualifier.push_back(std::move(w));
+        q.qualifier_positions.push_back(i);
       }
       ++i;
     }
@@ -196,12 +206,19 @@ QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size
   return q;
 }
 
+bool question_verb_at(std::span<const AskToken> tokens, std::size_t i) {
+  if (i >= tokens.size() || tokens[i].kind != AskTokenKind::Word || !is_question_verb(tokens[i].lower)) return false;
+  // "state of charge" names a quantity; "state" asks only when no "of" follows.
+  return !(tokens[i].lower == "state" && i + 1 < tokens.size() && tokens[i + 1].kind == AskTokenKind::Word &&
+           tokens[i + 1].lower == "of");
+}
+
 std::pair<std::size_t, std::size_t> question_verb_span(std::span<const AskToken> tokens) {
   const std::size_t n = tokens.size();
   if (n == 0) return {0, 0};
   std::size_t v = 0;
   for (std::size_t i = 0; i < n; ++i)
-    if (tokens[i].kind == AskTokenKind::Word && is_question_verb(tokens[i].lower)) v = i;
+    if (question_verb_at(tokens, i)) v = i;
   std::size_t end = n;
   for (std::size_t j = v + 1; j < n; ++j)
     if (sentence_end(tokens[j])) {
@@ -211,14 +228,15 @@ std::pair<std::size_t, std::size_t> question_verb_span(std::span<const AskToken>
   return {v, end};
 }
 
-std::vector<std::string> asked_phrase_words(std::span<const AskToken> tokens) {
+QuantityPhrase asked_phrase(std::span<const AskToken> tokens) {
   if (tokens.empty()) return {};
   const auto [v, end] = question_verb_span(tokens);
-  if (tokens[v].kind == AskTokenKind::Word && is_question_verb(tokens[v].lower))
-    return quantity_phrase_words(tokens, v + 1, end).words;
+  if (question_verb_at(tokens, v)) return quantity_phrase_words(tokens, v + 1, end);
   if (tokens[0].kind != AskTokenKind::Word || is_yes_no_lead_word(tokens[0].lower)) return {};
-  return quantity_phrase_words(tokens, 0, end).words;
+  return quantity_phrase_words(tokens, 0, end);
 }
+
+std::vector<std::string> asked_phrase_words(std::span<const AskToken> tokens) { return asked_phrase(tokens).words; }
 
 std::vector<std::string> phrase_words_of(std::string_view text) {
   const std::vector<AskToken> t = tokenize(text);
@@ -255,8 +273,12 @@ std::vector<std::string> split_hyphen_words(const std::vector<std::string>& word
 }
 
 std::optional<std::string> choose_asked_output(const ProcedureSpec& proc, std::span<const AskToken> tokens) {
+  return asked_output_choice(proc, tokens).target;
+}
+
+AskedOutputChoice asked_output_choice(const ProcedureSpec& proc, std::span<const AskToken> tokens) {
   const std::vector<OutputSpec>& outputs = proc.outputs;
-  if (outputs.empty()) return std::nullopt;
+  if (outputs.empty()) return {};
   const std::vector<std::string> asked = split_hyphen_words(asked_phrase_words(tokens));
   std::optional<std::string> head;
   if (asked.size() == 1) {
@@ -282,14 +304,19 @@ std::optional<std::string> choose_asked_output(const ProcedureSpec& proc, std::s
       if (!best_count || count > *best_count) best_count = count, best.clear();
       if (count == *best_count) best.push_back(&outputs[k].symbol);
     }
-    if (best_count) return best.size() == 1 ? std::optional<std::string>(*best[0]) : std::nullopt;
+    if (best_count) {
+      if (best.size() == 1) return {*best[0], {}};
+      AskedOutputChoice tie;
+      for (const std::string* b : best) tie.tied.push_back(*b);
+      return tie;
+    }
     const std::vector<std::string> name = phrase_words_of(proc.name);
     if (!name.empty() && normalize_word(name.back()) == *head) {
       for (const OutputSpec& o : outputs)
-        if (o.symbol == proc.primary) return proc.primary;
-      if (outputs.size() == 1) return outputs[0].symbol;
+        if (o.symbol == proc.primary) return {proc.primary, {}};
+      if (outputs.size() == 1) return {outputs[0].symbol, {}};
     }
-    return std::nullopt;
+    return {};
   }
   const auto [v, end] = question_verb_span(tokens);
   WordSet q;
@@ -300,15 +327,35 @@ std::optional<std::string> choose_asked_output(const ProcedureSpec& proc, std::s
   }
   std::vector<std::pair<std::size_t, const std::string*>> overlaps;
   for (const OutputSpec& o : outputs) overlaps.emplace_back(shared_word_count(q, output_words(o, false)), &o.symbol);
-  if (overlaps.size() == 1) return overlaps[0].first > 0 ? std::optional<std::string>(*overlaps[0].second) : std::nullopt;
+  if (overlaps.size() == 1) return overlaps[0].first > 0 ? AskedOutputChoice{*overlaps[0].second, {}} : AskedOutputChoice{};
   std::stable_sort(overlaps.begin(), overlaps.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  if (overlaps[0].first > 0 && overlaps[0].first > overlaps[1].first) return *overlaps[0].second;
-  return std::nullopt;
+  if (overlaps[0].first > 0 && overlaps[0].first > overlaps[1].first) return {*overlaps[0].second, {}};
+  return {};
 }
 
-std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::size_t i, std::size_t k) {
+std::string first_of_tied_outputs(const ProcedureSpec& proc, const std::vector<std::string>& tied,
+                                  const QuantityPhrase& asked) {
+  if (asked.preposition != "in") return tied[0];
+  const std::vector<std::string> unit_words = split_hyphen_words(asked.qualifier);
+  const std::string* named = nullptr;
+  for (const std::string& symbol : tied)
+    for (const OutputSpec& o : proc.outputs) {
+      if (o.symbol != symbol) continue;
+      const WordSet w = output_words(o, true);
+      if (std::any_of(unit_words.begin(), unit_words.end(), [&](const std::string& u) { return w.contains(u); })) {
+        if (named != nullptr) return tied[0];
+        named = &symbol;
+      }
+      break;
+    }
+  return named != nullptr ? *named : tied[0];
+}
+
+std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::size_t i, std::size_t k,
+                                              const std::vector<bool>* stops, const std::vector<bool>* silent) {
   std::vector<ContextWord> out;
   auto take = [&](const AskToken& t, float weight) {
+    if (silent != nullptr && (*silent)[static_cast<std::size_t>(&t - tokens.data())]) return;
     for (std::string_view p : split_all(t.lower, '-')) {
       std::string w = normalize_word(without_apostrophes(p));
       if (!is_stop_word(w)) out.push_back(ContextWord{std::move(w), weight});
@@ -316,6 +363,7 @@ std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, 
   };
   // Returns false when the walk stops at this token.
   auto step = [&](const AskToken& t, std::size_t& taken, auto weight_of) {
+    if (stops != nullptr && (*stops)[static_cast<std::size_t>(&t - tokens.data())]) return false;
     if (t.kind == AskTokenKind::Word) {
       if (t.lower == "and") return false;
       ++taken;
@@ -371,8 +419,9 @@ ScoreAssignment assign_by_score(const std::vector<std::vector<float>>& m, std::s
       float row_rival = 0.0f, col_rival = 0.0f;
       for (std::size_t cc = 0; cc < cols; ++cc)
         if (cc != c && m[r][cc] > row_rival) row_rival = m[r][cc];
+      // A row already assigned keeps its column: its weaker score here claims nothing more.
       for (std::size_t rr = 0; rr < rows; ++rr)
-        if (rr != r && m[rr][c] > col_rival) col_rival = m[rr][c];
+        if (rr != r && row_free[rr] && m[rr][c] > col_rival) col_rival = m[rr][c];
       const float row_bar = row_rival * ratio, col_bar = col_rival * ratio;
       if (row_bar > best_score) {
         row_barred[r] = true;

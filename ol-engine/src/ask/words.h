@@ -21,7 +21,10 @@ using WordSet = TextSet;
 
 bool is_connector_word(std::string_view w);
 bool is_yes_no_lead_word(std::string_view w);
+// A question verb, or a contraction of one ("what's", "whats", "what're", "how's").
 bool is_question_verb(std::string_view w);
+// The question verb a word reads as: itself, or the verb of a contraction; none for other words.
+std::optional<std::string_view> question_verb_of(std::string_view w);
 bool is_listing_word(std::string_view w);
 bool is_arithmetic_word(std::string_view w);
 bool is_contrary_word(std::string_view w);
@@ -29,13 +32,15 @@ bool is_contrary_word(std::string_view w);
 // Word tokens' lower-case texts split at "-", empty pieces dropped, apostrophes removed.
 std::vector<std::string> collect_word_pieces(std::span<const AskToken> tokens);
 WordSet word_set_from_words(std::vector<std::string> words);
-// The content words of the input's meaning and the normalised pieces of its symbol split at "_".
+// The words of the input's meaning (a hyphenated word with its pieces, as a question is cut), the
+// normalised pieces of its symbol split at "_" and the normalised symbol itself.
 WordSet input_word_set(const InputSpec& input);
 // Lower case, "-" and "_" as blanks, tokenised, word pieces.
 std::vector<std::string> symbol_phrase_words(std::string_view text);
 // Every piece between separators (empty ones too), normalised.
 std::vector<std::string> split_normalized_words(std::string_view text, char separator);
-// Content words of at least 3 characters, without "-", not listing words.
+// Content words of at least 3 characters, without "-", not listing words; the pieces of a
+// hyphenated word count as words of their own ("Hay-Davies" gives "hay" and "davies").
 WordSet significant_word_set(std::string_view text);
 void insert_significant_word(WordSet& set, std::string_view word);
 // The first word of at least 3 characters that is no stop or listing word and not excluded.
@@ -45,11 +50,20 @@ std::size_t shared_word_count(const WordSet& a, const WordSet& b);
 struct QuantityPhrase {
   std::vector<std::string> words;      // at most 8
   std::vector<std::string> qualifier;  // at most 6
+  std::vector<std::size_t> positions;            // the token of each of `words`
+  std::vector<std::size_t> qualifier_positions;  // the token of each of `qualifier`
+  std::string preposition;                       // the word that opens the qualifier
 };
 QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size_t start, std::size_t end);
+// Whether the word at i asks as a question verb (a verb or a contraction of one; "state" not
+// when "of" follows it).
+bool question_verb_at(std::span<const AskToken> tokens, std::size_t i);
 // (the last question verb, the end of its sentence).
 std::pair<std::size_t, std::size_t> question_verb_span(std::span<const AskToken> tokens);
 std::vector<std::string> asked_phrase_words(std::span<const AskToken> tokens);
+// The phrase of the asked quantity, with the tokens its words stand at (its qualifier is read
+// when the phrase is, but asked_phrase_words keeps the phrase words only).
+QuantityPhrase asked_phrase(std::span<const AskToken> tokens);
 // The positions of the outputs a word names: by the head word of the meaning or a symbol piece.
 std::vector<std::size_t> find_output_by_head_word(const std::vector<OutputSpec>& outputs, std::string_view word);
 // The phrase words of a whole text.
@@ -57,19 +71,36 @@ std::vector<std::string> phrase_words_of(std::string_view text);
 std::vector<std::string> split_hyphen_words(const std::vector<std::string>& words);
 // The output a question asks for, or none when its words do not single one out.
 std::optional<std::string> choose_asked_output(const ProcedureSpec& procedure, std::span<const AskToken> tokens);
+// The same choice, and when the head word of the asked phrase fits several outputs equally well
+// (no target), those outputs in declared order.
+struct AskedOutputChoice {
+  std::optional<std::string> target;
+  std::vector<std::string> tied;
+};
+AskedOutputChoice asked_output_choice(const ProcedureSpec& procedure, std::span<const AskToken> tokens);
+// Of outputs the asked phrase fits alike, the one that a qualifier opened by "in" names ("declination
+// in radians": the unit the answer is asked in) when it names exactly one; else the first declared.
+std::string first_of_tied_outputs(const ProcedureSpec& procedure, const std::vector<std::string>& tied,
+                                  const QuantityPhrase& asked);
 
 struct ContextWord {
   std::string word;
   float weight;
 };
-// Up to 6 words before the value (1.0, 1.0, then 0.8) and 3 after its unit (1.5, 0.5, 0.5).
-std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::size_t i, std::size_t k);
+// Up to 6 words before the value (1.0, 1.0, then 0.8) and 3 after its unit (1.5, 0.5, 0.5). A
+// token marked in `stops` ends a walk as a number does; one marked in `silent` is walked over as
+// usual but gives no word.
+std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::size_t i, std::size_t k,
+                                              const std::vector<bool>* stops = nullptr,
+                                              const std::vector<bool>* silent = nullptr);
 float context_score(const std::vector<ContextWord>& words, const WordSet& set, const TextMapOf<float>& weights);
 
 struct ScoreAssignment {
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
   std::vector<std::size_t> free_rows, free_columns;
 };
+// Pairs rows with columns best score first; a pair is barred while its row's best other score, or
+// the best score of its column in another row not yet assigned, times `ratio` exceeds it.
 ScoreAssignment assign_by_score(const std::vector<std::vector<float>>& matrix, std::size_t rows, float ratio);
 
 // ln(N / 15 + 1) in 32-bit floats: the weight of a word that is significant in the index.
