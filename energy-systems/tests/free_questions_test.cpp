@@ -116,9 +116,11 @@ TEST(FreeQuestions, TableCoversEveryTopicWithCapabilitiesOfThePack) {
     ++per_topic[field(row, "topic").text()];
     const ProcedureSpec* p = find_procedure(pack.procedures, field(row, "capability").text());
     ASSERT_NE(p, nullptr) << q;
-    for (const auto& [name, value] : field(row, "inputs").members())
+    for (const JsonMember& member : field(row, "inputs").members()) {
+      const std::string& name = member.first;
       EXPECT_TRUE(std::any_of(p->inputs.begin(), p->inputs.end(), [&](const InputSpec& in) { return in.symbol == name; }))
           << q << ": no input " << name;
+    }
     const std::vector<std::string> asked = asked_outputs(row);
     EXPECT_FALSE(asked.empty()) << q;
     for (const std::string& t : asked)
@@ -167,8 +169,9 @@ TEST(FreeQuestions, IntegerInputsAreRefusedByTheirRange) {
     EXPECT_EQ(field(a, "outcome").text(), c.outcome) << c.q;
     const Json& n = field(field(a, "inputs"), "n");
     EXPECT_EQ(n.is_null() ? std::string() : json_to_text(n), c.n) << c.q;
-    if (std::string(c.outcome) == "INVALID_INPUT")
+    if (std::string(c.outcome) == "INVALID_INPUT") {
       EXPECT_NE(field(a, "message").text().find("must be at most 366"), std::string::npos) << field(a, "message").text();
+    }
   }
 }
 

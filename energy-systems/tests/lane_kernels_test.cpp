@@ -123,8 +123,8 @@ void expect_roads_alike(LaneKernel kernel, const std::string& where, Path want, 
     EXPECT_EQ(p.ops, b.ops) << at;
     EXPECT_EQ(p.limit_hit, b.limit_hit) << at;
     EXPECT_EQ(b.limit_hit, budget < boxed.ops) << at;
-    if (budget < boxed.ops) EXPECT_EQ(b.text, "Unsupported(\"work limit\")") << at;
-    if (want == Path::Lane && budget == boxed.ops) EXPECT_EQ(path_name(p.path), std::string(path_name(Path::Lane))) << at;
+    if (budget < boxed.ops) { EXPECT_EQ(b.text, "Unsupported(\"work limit\")") << at; }
+    if (want == Path::Lane && budget == boxed.ops) { EXPECT_EQ(path_name(p.path), std::string(path_name(Path::Lane))) << at; }
   }
 }
 

@@ -83,7 +83,7 @@ struct RerenderJob {
   std::function<void()> request_redraw;
   std::uint64_t seq = 0;
   bool dark = false;
-  std::shared_ptr<const OpBudgetStop> stop;  // as for a compute job; may be empty
+  std::shared_ptr<const OpBudgetStop> stop = nullptr;  // as for a compute job; may be empty
 };
 
 inline constexpr const char* COMPUTATION_STOPPED_MESSAGE = "This computation stopped unexpectedly. Try other inputs.";

@@ -27,7 +27,6 @@ namespace {
 
 constexpr std::string_view BRANCH_FORM = "each branch is 'i-j x' with its reactance in per unit; node 0 is the reference";
 
-PyResult at(const Value& seq, const Value& index) { return value_getitem(seq, index); }
 PyResult at(const Value& seq, std::int64_t index) { return value_getitem(seq, value_int(index)); }
 
 struct Branch {

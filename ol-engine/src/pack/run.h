@@ -80,7 +80,7 @@ class ProcInputs {
 struct OutputEntry {
   std::string name;
   Json value;
-  std::optional<double> number;
+  std::optional<double> number = std::nullopt;
 };
 
 // The dispatcher's answer.
