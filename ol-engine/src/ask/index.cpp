@@ -235,6 +235,8 @@ QuestionIndex build_question_index(const Pack& pack) {
   if (!pack.relations.empty()) ix.formula_terms = std::make_shared<const FormulaTerms>(build_formula_terms(pack));
 
   for (const ProcedureSpec& p : pack.procedures) {
+    TextSet& topic = ix.topic_name_words[std::string(main_topic(p.topic))];
+    for (std::string& w : text_words(p.name)) topic.insert(std::move(w));
     ix.by_inputs[input_signature(p.inputs, true)].push_back(p.key);
     InputSignature all = input_signature(p.inputs, false);
     all.emplace_back("*", "all");
@@ -242,6 +244,8 @@ QuestionIndex build_question_index(const Pack& pack) {
   }
   return ix;
 }
+
+std::string_view main_topic(std::string_view topic) { return topic.substr(0, topic.find(" / ")); }
 
 std::shared_ptr<const QuestionIndex> shared_question_index(const Pack& pack) {
   const std::uint64_t fp = pack_fingerprint(pack);
