@@ -82,6 +82,10 @@ struct QuestionIndex {
   // The words of the names of the procedures of each topic (the topic text before " / "): the
   // subject's own words ("motor" and "generator" of the machines).
   TextMapOf<TextSet> topic_name_words;
+  // By procedure key: (word, number) of every word, no stop or listing word, followed by a whole
+  // number in the meanings of its inputs and outputs ("rating of transformer 1": ("transformer",
+  // "1")); the numbers of names, not values.
+  TextMapOf<std::vector<std::pair<std::string, std::string>>> numbered_names;
 };
 
 // The topic of a procedure's topic text: what stands before " / " ("machines" of "machines / speed

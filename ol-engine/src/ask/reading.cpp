@@ -107,24 +107,6 @@ std::vector<const std::string*> written_choices(const InputSpec& in, const std::
   return matches;
 }
 
-// (word, number) of every word, no stop or listing word, followed by a whole number in the
-// meanings of the procedure's inputs and outputs ("rating of transformer 1": ("transformer", "1")).
-std::vector<std::pair<std::string, std::string>> numbered_names(const ProcedureSpec& proc) {
-  std::vector<std::pair<std::string, std::string>> out;
-  const auto scan = [&](const std::string& meaning) {
-    const std::vector<AskToken> t = tokenize(meaning);
-    for (std::size_t j = 1; j < t.size(); ++j) {
-      if (t[j].kind != AskTokenKind::Number || t[j - 1].kind != AskTokenKind::Word) continue;
-      if (!std::all_of(t[j].text.begin(), t[j].text.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-      std::string w = normalize_word(without_apostrophes(t[j - 1].lower));
-      if (!is_stop_word(w) && !is_listing_word(w)) out.emplace_back(std::move(w), t[j].text);
-    }
-  };
-  for (const InputSpec& in : proc.inputs) scan(in.meaning);
-  for (const OutputSpec& o : proc.outputs) scan(o.meaning);
-  return out;
-}
-
 // The tokens of the units written after numbers ("m", "/", "s" of "10 m/s") and after the word
 // "in" (the unit an answer is asked in: "in kWh/kg").
 std::vector<bool> unit_tokens(std::span<const AskToken> toks) {
@@ -165,6 +147,7 @@ struct Reader {
   std::size_t n;
   std::vector<bool> used;
   const std::vector<bool>& unit;  // tokens of the units written after numbers and "in"
+  const std::vector<std::string>& pieces;  // the question's word pieces
   // Tokens that name the asked quantity: they describe the result asked for, not a stated value,
   // so they give no context words to the values around them.
   const std::vector<bool> asked;
@@ -181,7 +164,7 @@ struct Reader {
 
   Reader(const QuestionIndex& ix, const Pack& p, const ProcedureSpec& pr, std::span<const AskToken> t,
          const QuestionMarks& m)
-      : index(ix), pack(p), proc(pr), toks(t), n(t.size()), used(t.size(), false), unit(m.unit),
+      : index(ix), pack(p), proc(pr), toks(t), n(t.size()), used(t.size(), false), unit(m.unit), pieces(m.pieces),
         asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)) {
     for (const InputSpec& in : proc.inputs) input_sets.push_back(input_word_set(in));
   }
@@ -365,15 +348,14 @@ struct Reader {
       std::vector<ContextWord> context;
     };
     std::vector<Stated> nums;
-    std::optional<std::vector<std::pair<std::string, std::string>>> names;  // numbered_names, when first needed
+    const auto named = index.numbered_names.find(proc.key);
     for (std::size_t k = 0; k < n; ++k) {
       if (toks[k].kind != AskTokenKind::Number || used[k] || (k > 0 && toks[k - 1].text == "^")) continue;
       // A whole number written after a word that the capability's meanings write with it
       // ("transformer 1") is part of a name, not a stated value.
-      if (k > 0 && toks[k - 1].kind == AskTokenKind::Word) {
-        if (!names) names = numbered_names(proc);
+      if (k > 0 && toks[k - 1].kind == AskTokenKind::Word && named != index.numbered_names.end()) {
         const std::pair<std::string, std::string> written(normalize_word(without_apostrophes(toks[k - 1].lower)), toks[k].text);
-        if (std::find(names->begin(), names->end(), written) != names->end()) continue;
+        if (std::find(named->second.begin(), named->second.end(), written) != named->second.end()) continue;
       }
       Stated s{k, k + 1 < n && single(toks[k + 1], "%"), std::nullopt, {}};
       if (!s.pct) s.unit = read_unit_after(toks, n, k);
@@ -453,7 +435,6 @@ struct Reader {
     WordSet named_elsewhere;
     if (!a.pairs.empty()) {
       named_elsewhere = choice_words_of(proc);
-      const std::vector<std::string> pieces = collect_word_pieces(toks);
       for (const InputSpec& in : proc.inputs)
         if (placed.contains(in.symbol) || (in.type == "choice" && written_choices(in, pieces).size() == 1))
           named_elsewhere.insert(input_set(in).begin(), input_set(in).end());
@@ -504,7 +485,7 @@ struct Reader {
   }
 
   // Step 4: a choice written as its words.
-  void choice_words(const std::vector<std::string>& pieces) {
+  void choice_words() {
     for (const InputSpec& in : proc.inputs) {
       if (in.type != "choice" || placed.contains(in.symbol)) continue;
       const std::vector<const std::string*> matches = written_choices(in, pieces);
@@ -805,6 +786,7 @@ QuestionMarks question_marks(std::span<const AskToken> tokens) {
   if (!m.asked.words.empty())
     for (std::size_t k : m.asked.filler_positions) m.asked_words[k] = true;
   for (std::size_t k : m.asked.tail_positions) m.asked_words[k] = true;
+  m.pieces = collect_word_pieces(tokens);
   return m;
 }
 
@@ -819,10 +801,9 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   r.assignments();
   r.lists();
   r.stated_numbers();
-  const std::vector<std::string> pieces = collect_word_pieces(tokens);
-  r.choice_words(pieces);
+  r.choice_words();
   WordSet q;
-  for (const std::string& p : pieces) q.insert(normalize_word(p));
+  for (const std::string& p : marks.pieces) q.insert(normalize_word(p));
   CapabilityReading rd;
   rd.key = procedure.key;
   const float threshold = significant_weight(index);
