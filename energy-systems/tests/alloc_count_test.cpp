@@ -1,6 +1,8 @@
 // Allocations of one solve of three-phase power on the full road (request read, solve, response
 // written), counted by replacing the global allocation functions of this test program: after a
-// first solve has set up the thread's reusable storage, a solve allocates fewer than 20 times.
+// first solve has set up the thread's reusable storage, a solve allocates at most 10 times (it
+// took 18 while the response was written from a copy of the outcome record and the inputs went
+// through a hash map and a dict for the re-run; 9 since they do not).
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -41,7 +43,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 
 namespace {
 
-TEST(Allocations, ASolveOfThreePhasePowerAllocatesFewerThanTwenty) {
+TEST(Allocations, ASolveOfThreePhasePowerAllocatesAtMostTen) {
   const Pack& pack = model_data().pack;
   const std::string request =
       R"({"key":"energy_three_phase_power","inputs":{"VL":"400 V","IL":"50 A","pf":"0.8","connection":"star"},"target":null})";
@@ -52,7 +54,7 @@ TEST(Allocations, ASolveOfThreePhasePowerAllocatesFewerThanTwenty) {
   road_fixture::respond(pack, request, response);
   const long used = g_allocations.load() - before;
   std::printf("allocations per solve: %ld\n", used);
-  EXPECT_LT(used, 20);
+  EXPECT_LE(used, 10);
 }
 
 }  // namespace

@@ -70,4 +70,28 @@ TEST_P(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) {
   EXPECT_GT(compared, 300);
 }
 
+// The response written straight from the run and the JSON form of solve's outcome record are the
+// same bytes for every case; the outcome kept beside a solved response is solve's outcome.
+TEST(GoldenResponses, TheDirectResponseIsTheOutcomeRecordsJsonForm) {
+  const Pack& pack = model_data().pack;
+  std::string direct, record, kept;
+  int solved = 0;
+  for (const std::string& path : proc_fixture::capability_fixtures()) {
+    const Json fx = proc_fixture::load(path);
+    for (const Json& c : fx.find("solve")->items()) {
+      const std::string request = road_fixture::request_text(c);
+      std::optional<SolveOutcome> outcome;
+      road_fixture::respond(pack, request, direct, road_fixture::Route::Direct, &outcome);
+      road_fixture::respond(pack, request, record, road_fixture::Route::Record);
+      EXPECT_EQ(direct, record) << request;
+      const bool is_solved = direct.starts_with(R"({"outcome":"SOLVED")");
+      ASSERT_EQ(outcome.has_value(), is_solved) << request;
+      if (!outcome) continue;
+      ++solved;
+      EXPECT_EQ(solve_outcome_json(*outcome), record) << request;
+    }
+  }
+  EXPECT_GT(solved, 200);
+}
+
 }  // namespace

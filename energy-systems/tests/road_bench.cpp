@@ -2,13 +2,19 @@
 // rounding, response JSON written) on the solve cases of every capability fixture, per
 // capability: "road/<key>" reports the time of one pass over the capability's cases; the paired
 // run (energy_systems_bench --paired) times the same cases against procpy.run_capability under
-// CPython (fixtures/bench_procpy.py) and prints both medians per case and their ratio.
+// CPython (fixtures/bench_procpy.py --serve), one repetition of each side after the other, and
+// prints both medians per case and the median of the pairs' ratios.
 #include "road_bench.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +89,14 @@ const std::vector<CapabilityCases>& fixture_cases() {
   }
 }
 
+// One road repetition: n passes over the cases, in µs per case.
+double road_repetition_us(const CapabilityCases& cases, int n, std::string& response) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) road_pass(cases, response);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+         (n * static_cast<double>(cases.requests.size())) * 1e6;
+}
+
 void road_benchmark(benchmark::State& state, const CapabilityCases& cases) {
   std::string response;
   for (auto _ : state) road_pass(cases, response);
@@ -95,47 +109,98 @@ const bool registered = [] {
   return true;
 }();
 
-// Time per case in µs: the median of 21 repetitions, each running the case list often enough to
-// last about 20 ms (the same procedure as the CPython side).
-double road_median_us(const CapabilityCases& cases) {
-  using clock = std::chrono::steady_clock;
+// Passes over the case list that last about 20 ms (the same procedure as the CPython side).
+int road_count(const CapabilityCases& cases) {
   std::string response;
-  auto once = [&](int n) {
-    const auto start = clock::now();
-    for (int i = 0; i < n; ++i) road_pass(cases, response);
-    return std::chrono::duration<double>(clock::now() - start).count();
-  };
   int n = 1;
-  while (once(n) < 0.02) n *= 2;
-  std::vector<double> samples;
-  for (int r = 0; r < 21; ++r) samples.push_back(once(n) / (n * static_cast<double>(cases.requests.size())));
-  std::nth_element(samples.begin(), samples.begin() + 10, samples.end());
-  return samples[10] * 1e6;
+  while (road_repetition_us(cases, n, response) * n * static_cast<double>(cases.requests.size()) < 2e4) n *= 2;
+  return n;
 }
 
-// The CPython side's JSON line, from fixtures/bench_procpy.py.
-Json cpython_medians() {
-  const std::string command = "python3 '" + std::string(OL_FIXTURES_DIR) + "/bench_procpy.py'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  if (pipe) {
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
+// The CPython side as a process answering one repetition per request (bench_procpy.py --serve).
+class CpythonSide {
+ public:
+  CpythonSide() {
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(to_child[0], 0);
+      dup2(from_child[1], 1);
+      close(to_child[1]);
+      close(from_child[0]);
+      const std::string script = std::string(OL_FIXTURES_DIR) + "/bench_procpy.py";
+      execlp("python3", "python3", script.c_str(), "--serve", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    to_ = fdopen(to_child[1], "w");
+    from_ = fdopen(from_child[0], "r");
   }
-  JsonParseResult r = json_parse(out);
-  if (!r.ok()) std::fprintf(stderr, "%s gave no timings: %s\n", command.c_str(), out.c_str());
-  return r.ok() ? std::move(*r.value) : Json::object();
+  CpythonSide(const CpythonSide&) = delete;
+  CpythonSide& operator=(const CpythonSide&) = delete;
+  ~CpythonSide() {
+    if (to_) {
+      std::fputs("\n", to_);
+      std::fclose(to_);
+    }
+    if (from_) std::fclose(from_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  // One line of the answer.
+  std::string line() {
+    std::string out;
+    if (!from_) return out;
+    for (int c; (c = std::fgetc(from_)) != EOF && c != '\n';) out += static_cast<char>(c);
+    return out;
+  }
+  // One repetition of the key's cases: µs per case.
+  double repetition(const std::string& key) {
+    if (!to_) return NAN;
+    std::fprintf(to_, "%s\n", key.c_str());
+    std::fflush(to_);
+    return std::strtod(line().c_str(), nullptr);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+};
+
+double median_of(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+std::string load_text() {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) != 3) return "unknown";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f", load[0], load[1], load[2]);
+  return buf;
 }
 
 }  // namespace
 
 int run_paired_benchmark() {
-  const Json py = cpython_medians();
+  CpythonSide cpython;
+  JsonParseResult listing = json_parse(cpython.line());
+  if (!listing.ok()) {
+    std::fprintf(stderr, "bench_procpy.py --serve gave no case list\n");
+    return 1;
+  }
+  const Json& py = *listing.value;
   const Json* version = py.find("python");
-  std::printf("road of this build vs procpy.run_capability under %s, per fixture case (median of 21)\n",
+  std::printf("road of this build vs procpy.run_capability under %s, per fixture case: 21 pairs, each a CPython\n"
+              "repetition then a road repetition of about 20 ms; medians of each side and of the pairs' ratios\n",
               version ? version->text().c_str() : "python3 (no answer)");
+  std::printf("load at start: %s\n", load_text().c_str());
   std::printf("%-44s %6s %12s %14s %8s\n", "capability", "cases", "road us", "CPython us", "ratio");
   int below = 0;
+  std::vector<double> all_ratios;
+  std::string response;
   // The cases CPython timed, by their positions in their fixture.
   for (const auto& [key, p] : py.members()) {
     if (!p.is_object()) continue;
@@ -143,12 +208,23 @@ int run_paired_benchmark() {
     if (fixture == fixture_requests().end()) continue;
     CapabilityCases cases{key, {}};
     for (const Json& i : p.find("cases")->items()) cases.requests.push_back(fixture->second.at(*i.as_i64()).second);
-    const double road = road_median_us(cases);
-    const double cpython = *p.find("median_us")->as_f64();
-    const double ratio = cpython / road;
+    const int n = road_count(cases);
+    std::vector<double> roads, pythons, ratios;
+    for (int r = 0; r < 21; ++r) {
+      pythons.push_back(cpython.repetition(key));
+      roads.push_back(road_repetition_us(cases, n, response));
+      ratios.push_back(pythons.back() / roads.back());
+    }
+    const double ratio = median_of(ratios);
+    all_ratios.push_back(ratio);
     below += ratio < 10.0;
-    std::printf("%-44s %6zu %12.3f %14.3f %7.1fx\n", key.c_str(), cases.requests.size(), road, cpython, ratio);
+    std::printf("%-44s %6zu %12.3f %14.3f %7.1fx\n", key.c_str(), cases.requests.size(), median_of(roads),
+                median_of(pythons), ratio);
+    std::fflush(stdout);
   }
-  std::printf("%d capabilities below 10x\n", below);
+  std::printf("load at end: %s\n", load_text().c_str());
+  if (!all_ratios.empty())
+    std::printf("median ratio over %zu capabilities: %.1fx; %d below 10x\n", all_ratios.size(), median_of(all_ratios),
+                below);
   return 0;
 }

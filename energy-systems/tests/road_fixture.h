@@ -24,8 +24,14 @@ inline std::string request_text(const Json& solve_case) {
   return out;
 }
 
-// The response text for a request text (a request that does not read gives no response).
-inline void respond(const Pack& pack, std::string_view request, std::string& response) {
+// How the response is made: written straight from the run (solve_write), or as the JSON form of
+// solve's outcome record (write_solve_outcome).
+enum class Route { Direct, Record };
+
+// The response text for a request text (a request that does not read gives no response). With
+// `solved`, a "SOLVED" outcome is also kept there.
+inline void respond(const Pack& pack, std::string_view request, std::string& response, Route route = Route::Direct,
+                    std::optional<SolveOutcome>* solved = nullptr) {
   response.clear();
   JsonParseResult parsed = json_parse(request);
   if (!parsed.ok() || !parsed.value->is_object()) return;
@@ -40,7 +46,12 @@ inline void respond(const Pack& pack, std::string_view request, std::string& res
   }
   std::optional<std::string> target_text;
   if (target && target->is_string()) target_text = target->text();
-  write_solve_outcome(response, solve(pack, key && key->is_string() ? key->text() : std::string(), named, target_text));
+  const std::string key_text = key && key->is_string() ? key->text() : std::string();
+  if (route == Route::Direct) {
+    solve_write(response, pack, key_text, named, target_text, solved);
+  } else {
+    write_solve_outcome(response, solve(pack, key_text, named, target_text));
+  }
 }
 
 }  // namespace road_fixture

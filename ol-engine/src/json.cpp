@@ -322,13 +322,9 @@ class Reader {
       if (!match_word("false")) return false;
       v = Json::boolean(false);
     } else if (c == '"') {
-      std::string s;
-      if (!read_string(s)) return false;
-      v = Json::string(std::move(s));
+      if (!read_string(v.become_string())) return false;
     } else if (c == '-' || (c >= '0' && c <= '9')) {
-      auto t = read_number();
-      if (!t) return false;
-      v = Json::number(std::move(*t));
+      if (!read_number(v.become_number())) return false;
     } else {
       fail_here("expected value");
       return false;
@@ -340,8 +336,17 @@ class Reader {
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }
 
-  std::optional<std::string> read_number() {
-    std::size_t start = pos_;
+  // Reads a number's text into `out`; false after a reading error.
+  bool read_number(std::string& out) {
+    const std::optional<std::size_t> start = scan_number();
+    if (!start) return false;
+    out.assign(s_.data() + *start, pos_ - *start);
+    return true;
+  }
+
+  // Moves past a number; where it starts, or none after a reading error.
+  std::optional<std::size_t> scan_number() {
+    const std::size_t start = pos_;
     if (peek() == '-') ++pos_;
     if (at_end()) return fail("EOF while parsing a value", pos_);
     if (peek() == '0') {
@@ -364,7 +369,7 @@ class Reader {
       if (!digit(peek())) return fail_here("invalid number");
       while (!at_end() && digit(peek())) ++pos_;
     }
-    return std::string(s_.substr(start, pos_ - start));
+    return start;
   }
 
   static void put_utf8(std::string& out, std::uint32_t cp) {
@@ -429,6 +434,24 @@ class Reader {
       // A run copied as it stands: printable ASCII but the quote and the backslash, and valid
       // UTF-8 sequences.
       const std::size_t run = pos_;
+#if defined(__SSE2__)
+      // Sixteen bytes at a time while none of them is a quote, a backslash, a control byte or
+      // the start of a multi-byte sequence.
+      {
+        const __m128i control_top = _mm_set1_epi8(0x1F), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+        while (s_.size() - pos_ >= 16) {
+          const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_.data() + pos_));
+          const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(w, control_top), w);
+          const int stop = _mm_movemask_epi8(
+              _mm_or_si128(w, _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)))));
+          if (stop != 0) {
+            pos_ += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+            break;
+          }
+          pos_ += 16;
+        }
+      }
+#endif
       while (pos_ < s_.size()) {
         const unsigned char b = static_cast<unsigned char>(s_[pos_]);
         if (b >= 0x20 && b < 0x80 && b != '"' && b != '\\') {

@@ -54,6 +54,17 @@ class Json {
   // or none when there is no such member.
   std::optional<Json> remove_swap(std::string_view key);
 
+  // Turns a null just made into a string or a number and gives its text to be written in place
+  // (the reader's way of filling a value without a temporary).
+  std::string& become_string() {
+    type_ = JsonType::String;
+    return text_;
+  }
+  std::string& become_number() {
+    type_ = JsonType::Number;
+    return text_;
+  }
+
   // Where the reader finished reading this value (1-based line and column; 0 when built in code).
   std::uint32_t line() const { return line_; }
   std::uint32_t column() const { return column_; }

@@ -68,24 +68,59 @@ bool sci_digits(double a, std::size_t n, char* buf, std::size_t cap, char* digit
   return k == n;
 }
 
-}  // namespace
+// The n (at most 14) exactly rounded digits of a normal double and their exponent, taken from its
+// shortest round-trip digits: those digits rounded to n places are the digits of the double itself
+// unless they end in a 5 exactly at place n + 1 (the one case left to the exact route, which is
+// told by false). Between the double and its shortest digits no decimal of n + 1 digits can lie:
+// such a decimal would read back as the same double, so with more shortest digits than n + 1 it
+// would be shorter, and otherwise there would be two decimals of at most 15 digits within one
+// unit in the last place.
+bool short_sci_digits(double a, std::size_t n, char* digits, int& e) {
+  if (n > 14 || !(a >= std::numeric_limits<double>::min())) return false;
+  char sd[20];
+  std::size_t k = 0;
+  // A value of at most 12 digits (every rounded output) has them at hand.
+  if (const int short_count = short_decimal_digits(a, sd, e); short_count > 0) {
+    k = static_cast<std::size_t>(short_count);
+  } else {
+    char buf[40];
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    if (r.ec != std::errc()) return false;
+    const char* p = buf;
+    sd[k++] = *p++;
+    if (*p == '.') {
+      ++p;
+      while (*p != 'e' && k < sizeof sd) sd[k++] = *p++;
+    }
+    if (*p != 'e') return false;
+    ++p;
+    const bool neg = *p == '-';
+    ++p;
+    int v = 0;
+    while (p < r.ptr) v = v * 10 + (*p++ - '0');
+    e = neg ? -v : v;
+  }
+  if (k <= n) {
+    std::memcpy(digits, sd, k);
+    std::memset(digits + k, '0', n - k);
+    return true;
+  }
+  if (sd[n] == '5' && k == n + 1) return false;  // a tie in the decimal digits
+  std::memcpy(digits, sd, n);
+  if (sd[n] >= '5') {
+    std::size_t i = n;
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits[0] = '1';
+      ++e;
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  return true;
+}
 
-void format_sig_into(std::string& out, double x, std::size_t digits) {
-  std::size_t n = digits < 1 ? 1 : digits;
-  if (std::isnan(x)) {
-    out.append("nan");
-    return;
-  }
-  if (std::isinf(x)) {
-    out.append(x < 0 ? "-inf" : "inf");
-    return;
-  }
-  if (std::signbit(x)) out.push_back('-');
-  if (x == 0.0) {
-    out.push_back('0');
-    return;
-  }
-  double a = std::fabs(x);
+void format_sig_exact_into(std::string& out, double a, std::size_t n) {
   int e = 0;
   if (n <= 40) {
     char buf[64], d[48];
@@ -96,6 +131,42 @@ void format_sig_into(std::string& out, double x, std::size_t digits) {
     sci_digits(a, n, buf.data(), buf.size(), d.data(), e);
     layout_g(out, d.data(), n, e);
   }
+}
+
+// The sign, nan, inf and zero of format_sig; false for any other value, which is left to `digits`.
+bool format_sig_special(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out.append("nan");
+    return true;
+  }
+  if (std::isinf(x)) {
+    out.append(x < 0 ? "-inf" : "inf");
+    return true;
+  }
+  if (std::signbit(x)) out.push_back('-');
+  if (x == 0.0) {
+    out.push_back('0');
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string format_sig_by_exact_digits(double x, std::size_t digits) {
+  std::string out;
+  if (!format_sig_special(out, x)) format_sig_exact_into(out, std::fabs(x), digits < 1 ? 1 : digits);
+  return out;
+}
+
+void format_sig_into(std::string& out, double x, std::size_t digits) {
+  const std::size_t n = digits < 1 ? 1 : digits;
+  if (format_sig_special(out, x)) return;
+  const double a = std::fabs(x);
+  char d[16];
+  int e = 0;
+  if (short_sci_digits(a, n, d, e)) return layout_g(out, d, n, e);
+  format_sig_exact_into(out, a, n);
 }
 
 // ---------------------------------------------------------------------------------------------

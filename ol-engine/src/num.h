@@ -11,6 +11,9 @@
 // digit count, trailing zeros removed; "nan", "inf", "-inf", "0", "-0". digits <= 65536.
 std::string format_sig(double x, std::size_t digits);
 void format_sig_into(std::string& out, double x, std::size_t digits);
+// The same always from the double's exactly rounded digits (format_sig takes them from the
+// shortest round-trip digits where those decide them).
+std::string format_sig_by_exact_digits(double x, std::size_t digits);
 
 // float(format(x, '.12g')) for a finite x other than 0: x rounded to 12 significant digits (ties
 // to even on the exact binary value), read back as the nearest double. Computed without text for

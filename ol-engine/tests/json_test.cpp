@@ -142,6 +142,32 @@ TEST(JsonReader, ErrorWithoutPositionIsTheMessageAlone) {
   EXPECT_EQ(json_error_text(JsonError{"missing field `id`", 0, 0}), "missing field `id`");
 }
 
+// A string read in blocks: one byte that ends a plain run (a quote, a backslash, a control byte,
+// the start of a two- or three-byte character, a byte that is no UTF-8) at every place of texts of
+// 0 to 40 bytes. Escaped by the writer, every text of valid UTF-8 reads back as itself; a raw
+// control byte or a byte that is no UTF-8 is refused.
+TEST(JsonReader, StringsReadInBlocksKeepEveryByte) {
+  const std::string specials[] = {"\"", "\\", "\n", std::string(1, '\x01'), "\xC3\xA9", "\xE2\x82\xAC"};
+  int read = 0;
+  for (std::size_t len = 0; len <= 40; ++len)
+    for (std::size_t at = 0; at <= len; ++at)
+      for (const std::string& special : specials) {
+        std::string text(len, 'a');
+        for (std::size_t i = 0; i < len; ++i) text[i] = static_cast<char>('a' + i % 26);
+        text.insert(at, special);
+        std::string doc;
+        json_write_escaped_str(doc, text);
+        JsonParseResult r = json_parse(doc);
+        ASSERT_TRUE(r.ok()) << doc;
+        ASSERT_EQ(r.value->text(), text) << doc;
+        ++read;
+        std::string raw = "\"" + std::string(len, 'b') + "\"";
+        raw.insert(1 + at, at % 2 ? std::string(1, '\x02') : std::string(1, '\xFF'));
+        EXPECT_FALSE(json_parse(raw).ok()) << raw;
+      }
+  EXPECT_GT(read, 5000);
+}
+
 TEST(JsonWriter, EscapesExactlyTheFixedSet) {
   std::string out;
   static const char in[] = "a\"b\\c/\x08\x09\x0a\x0b\x0c\x0d\x01\x1f\x7f\xc3\xa9";

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "num.h"
@@ -29,6 +35,48 @@ TEST(FormatSig, ManyDigitsAreTheExactBinaryValue) {
   EXPECT_EQ(s.size(), 757u);
   EXPECT_EQ(format_sig(1.0, 65536), "1");
   EXPECT_EQ(format_sig(0.5, 0), "0.5");
+}
+
+// format_sig takes the digits of most doubles from their shortest round-trip digits; the result is
+// the one from the exactly rounded digits for every count of digits, on random bit patterns, on
+// short decimals, on the doubles next to decimal midpoints of 1 to 15 digits (where a shortest
+// digit string ending in 5 is left to the exact digits) and next to powers of ten.
+TEST(FormatSig, ShortestDigitsRoundAsTheExactValue) {
+  std::mt19937_64 rng(7);
+  std::vector<double> xs;
+  for (int i = 0; i < 40000; ++i) {
+    double x = std::bit_cast<double>(rng());
+    if (std::isfinite(x)) xs.push_back(x);
+  }
+  std::uniform_int_distribution<int> exp10(-30, 30);
+  for (int i = 0; i < 20000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 15);
+    std::uint64_t m = rng() % 1000000000000000ull;
+    std::string text = std::to_string(m).substr(0, static_cast<std::size_t>(digits));
+    if (rng() % 2) text += "5";  // a midpoint of the digits before it
+    text += "e" + std::to_string(exp10(rng));
+    const double x = std::strtod(text.c_str(), nullptr);
+    xs.push_back(x);
+    xs.push_back(std::nextafter(x, 0.0));
+    xs.push_back(std::nextafter(x, INFINITY));
+  }
+  for (int p = -320; p <= 308; ++p) {
+    const double x = std::pow(10.0, p);
+    xs.push_back(x);
+    xs.push_back(std::nextafter(x, 0.0));
+    xs.push_back(std::nextafter(x, INFINITY));
+  }
+  xs.push_back(std::numeric_limits<double>::min());
+  xs.push_back(std::nextafter(std::numeric_limits<double>::min(), 0.0));
+  xs.push_back(std::numeric_limits<double>::max());
+  int compared = 0;
+  for (double x : xs)
+    for (std::size_t d : {1u, 2u, 3u, 5u, 6u, 7u, 10u, 12u, 13u, 14u, 15u, 17u}) {
+      ASSERT_EQ(format_sig(x, d), format_sig_by_exact_digits(x, d)) << std::hexfloat << x << " digits " << d;
+      ASSERT_EQ(format_sig(-x, d), format_sig_by_exact_digits(-x, d)) << std::hexfloat << -x << " digits " << d;
+      ++compared;
+    }
+  EXPECT_GT(compared, 1000000);
 }
 
 TEST(ParseFloatText, MatchesPythonFloat) {

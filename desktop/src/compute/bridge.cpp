@@ -1,7 +1,10 @@
 #include "compute/bridge.h"
 
 #include <chrono>
+#include <functional>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "data/input_rows.h"
 #include "data/model_data.h"
@@ -31,6 +34,45 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether a text is valid UTF-8 as the JSON reader takes it (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    // Eight ASCII bytes at a time.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+    else return false;
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const unsigned char b = static_cast<unsigned char>(s[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
 
 // The value of one sent input in the explanation context: a boolean, an integer, a number or
 // the text itself, tested in that order.
@@ -70,7 +112,24 @@ struct ValueParts {
   std::string_view unit;  // empty for a bare number
 };
 
+// An optional sign, digits, and optionally a point between digits, at most 15 characters: a bare
+// number that always reads (the usual value of a row), split without reading it.
+bool plain_decimal(std::string_view s) {
+  if (s.empty() || s.size() > 15) return false;
+  std::size_t i = s[0] == '-' || s[0] == '+' ? 1 : 0;
+  const std::size_t first = i;
+  while (i < s.size() && is_digit(s[i])) ++i;
+  if (i == first) return false;
+  if (i < s.size() && s[i] == '.') {
+    const std::size_t fraction = ++i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    if (i == fraction) return false;
+  }
+  return i == s.size();
+}
+
 std::optional<ValueParts> value_parts(std::string_view value) {
+  if (plain_decimal(value)) return ValueParts{value, std::string_view()};
   const std::optional<StatedQuantity> q = quantity_from_input(InputValue(std::string(value)), "");
   if (!q) return std::nullopt;
   // The unit is the value's end with the blanks before it removed, so it is a suffix of it.
@@ -82,6 +141,13 @@ struct Triple {
   std::string name;
   Json value;
   std::string unit;
+};
+
+// A triple held elsewhere (in a read-back response or in the outcome itself).
+struct TripleRef {
+  std::string_view name;
+  const Json* value;
+  std::string_view unit;
 };
 
 std::vector<Triple> output_triples(const Json& response, const CapForm& form) {
@@ -116,7 +182,7 @@ std::vector<Triple> output_triples(const Json& response, const CapForm& form) {
   return out;
 }
 
-std::string row_label(const std::string& name, const CapForm& form, const CapData* cap) {
+std::string row_label(std::string_view name, const CapForm& form, const CapData* cap) {
   for (const InputRow& row : form.rows)
     if (row.symbol == name) return row.meaning;
   if (cap)
@@ -125,20 +191,21 @@ std::string row_label(const std::string& name, const CapForm& form, const CapDat
   return {};
 }
 
-DisplayRow display_row(const Triple& t, const CapForm& form, const CapData* cap) {
+DisplayRow display_row(const TripleRef& t, const CapForm& form, const CapData* cap) {
   DisplayRow row;
-  row.symbol = t.name;
+  const Json& value = *t.value;
+  row.symbol = std::string(t.name);
   row.label = row_label(t.name, form, cap);
-  switch (t.value.type()) {
+  switch (value.type()) {
     case JsonType::Null: row.text = "none"; break;
-    case JsonType::Bool: row.text = t.value.as_bool() ? "true" : "false"; break;
+    case JsonType::Bool: row.text = value.as_bool() ? "true" : "false"; break;
     default: {
-      auto shown = value_text(t.value);
-      row.text = shown ? std::move(*shown) : json_to_text(t.value);
+      auto shown = value_text(value);
+      row.text = shown ? std::move(*shown) : json_to_text(value);
     }
   }
-  row.exact_text = t.value.is_number() || t.value.is_string() ? t.value.text() : json_to_text(t.value);
-  row.unit = t.unit == "1" ? std::string() : t.unit;
+  row.exact_text = value.is_number() || value.is_string() ? value.text() : json_to_text(value);
+  if (t.unit != "1") row.unit = std::string(t.unit);
   return row;
 }
 
@@ -150,58 +217,237 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-std::string compute_request_text(const CapForm& form, Json* explain_inputs, std::optional<std::string>* refusal) {
+namespace {
+
+// Where the key, inputs and target values stand in a request text, the inputs as the engine
+// takes them, and whether every text written into it is valid UTF-8 (then the text reads back as
+// exactly what was written).
+struct RequestParts {
+  std::size_t key_begin = 0, key_end = 0, inputs_begin = 0, inputs_end = 0, target_begin = 0, target_end = 0;
+  std::vector<NamedInput> inputs;
+  bool utf8 = true;
+};
+
+// A row as the request sends it: its input text, and the value and unit the explanation shows.
+struct SentRow {
+  std::string text;
+  std::string_view shown_value, shown_unit;
+};
+
+// Whether a row is sent in the request (not the target row, a value that is not blank), with what
+// it sends and shows. The unit box completes a bare number. A value that carries a unit of its own
+// ("50 Hz"), or that is no number at all, is sent as typed, so that no message shows a unit twice;
+// the explanation shows such a value's number in its own unit. Where the value's unit and the unit
+// box's are both read but are of different kinds, `refusal` (when given and still empty) receives
+// the message that refuses the row, naming both.
+bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::optional<std::string>* refusal) {
+  if (form.target && row.symbol == *form.target) return false;
+  const std::string_view value = trim_unicode_white_space(row.value);
+  if (value.empty()) return false;
+  const bool has_unit = !row.si_unit.empty() && row.si_unit != "1";
+  const std::string_view unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
+  sent.shown_value = value, sent.shown_unit = unit;
+  bool as_typed = unit.empty();
+  if (!as_typed) {
+    const std::optional<ValueParts> parts = value_parts(value);
+    as_typed = !parts || !parts->unit.empty();
+    const UnitParseResult own = parts && !parts->unit.empty() ? units_parse(parts->unit) : UnitParseResult{};
+    if (own.ok()) {
+      sent.shown_value = parts->number, sent.shown_unit = parts->unit;
+      const UnitParseResult box = units_parse(unit);
+      if (refusal && !*refusal && box.ok() && box.dim->exponents != own.dim->exponents)
+        *refusal = row.symbol + ": the value " + std::string(value) + " is in " + std::string(parts->unit) +
+                   ", which is not a unit of the same kind as " + std::string(unit) + " in the unit box.";
+    }
+  }
+  sent.text.assign(value);
+  if (!as_typed) {
+    sent.text += ' ';
+    sent.text += unit;
+  }
+  return true;
+}
+
+// One member of the explanation context's "inputs": {"value": V, "unit": U}.
+Json explanation_entry(const InputRow& row, const SentRow& sent) {
+  Json entry = Json::object();
+  entry.members().reserve(2);
+  entry.add("value", explanation_value(row, sent.shown_value));
+  entry.add("unit", Json::string(std::string(sent.shown_unit)));
+  return entry;
+}
+
+// The explanation context's "inputs" object of a form.
+Json explanation_inputs(const CapForm& form) {
+  Json inputs = Json::object();
+  inputs.members().reserve(form.rows.size());
+  SentRow sent;
+  for (const InputRow& row : form.rows)
+    if (sent_row(form, row, sent, nullptr)) inputs.add(row.symbol, explanation_entry(row, sent));
+  return inputs;
+}
+
+// The entries of that "inputs" object made when first looked for: the first sent row of a symbol.
+class LazyExplanationInputs {
+ public:
+  explicit LazyExplanationInputs(const CapForm& form) : form_(form) { made_.reserve(form.rows.size()); }
+
+  std::optional<ExplainEntry> find(std::string_view symbol) {
+    SentRow sent;
+    for (const InputRow& row : form_.rows) {
+      if (row.symbol != symbol || !sent_row(form_, row, sent, nullptr)) continue;
+      for (const auto& [name, v] : made_)
+        if (name == symbol) return ExplainEntry{true, &v, sent.shown_unit};
+      made_.emplace_back(row.symbol, explanation_value(row, sent.shown_value));
+      return ExplainEntry{true, &made_.back().second, sent.shown_unit};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const CapForm& form_;
+  std::vector<std::pair<std::string_view, Json>> made_;  // room for every row: never moves
+};
+
+std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts,
+                          std::optional<std::string>* refusal) {
   std::string out;
+  std::size_t room = 40 + form.key.size() + (form.target ? form.target->size() : 0);
+  for (const InputRow& row : form.rows) room += 8 + row.symbol.size() + row.value.size() + row.unit.size();
+  out.reserve(room);
+  if (parts) parts->inputs.reserve(form.rows.size());
   JsonObjectWriter w(out);
+  if (parts) parts->key_begin = out.size() + 6;  // after the "key": that follows the opening brace
   w.entry_str("key", form.key);
   w.key("inputs");
+  if (parts) {
+    parts->key_end = out.size() - 10;  // before ,"inputs":
+    parts->inputs_begin = out.size();
+    parts->utf8 = valid_utf8(form.key);
+  }
   JsonObjectWriter inputs(out);
-  if (explain_inputs) *explain_inputs = Json::object();
+  if (explain_inputs) {
+    *explain_inputs = Json::object();
+    explain_inputs->members().reserve(form.rows.size());
+  }
   if (refusal) refusal->reset();
+  SentRow sent;
   for (const InputRow& row : form.rows) {
-    if (form.target && row.symbol == *form.target) continue;
-    const std::string_view value = trim_unicode_white_space(row.value);
-    if (value.empty()) continue;
-    const bool has_unit = !row.si_unit.empty() && row.si_unit != "1";
-    const std::string_view unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
-    // The unit box completes a bare number. A value that carries a unit of its own ("50 Hz"), or
-    // that is no number at all, is sent as typed, so that no message shows a unit twice; the
-    // explanation shows such a value's number in its own unit. Where the value's unit and the
-    // unit box's are both read but are of different kinds, the row is refused naming both.
-    std::string_view shown_value = value, shown_unit = unit;
-    bool as_typed = unit.empty();
-    if (!as_typed) {
-      const std::optional<ValueParts> parts = value_parts(value);
-      as_typed = !parts || !parts->unit.empty();
-      const UnitParseResult own = parts && !parts->unit.empty() ? units_parse(parts->unit) : UnitParseResult{};
-      if (own.ok()) {
-        shown_value = parts->number, shown_unit = parts->unit;
-        const UnitParseResult box = units_parse(unit);
-        if (refusal && !*refusal && box.ok() && box.dim->exponents != own.dim->exponents)
-          *refusal = row.symbol + ": the value " + std::string(value) + " is in " + std::string(parts->unit) +
-                     ", which is not a unit of the same kind as " + std::string(unit) + " in the unit box.";
-      }
-    }
-    if (as_typed) {
-      inputs.entry_str(row.symbol, value);
-    } else {
-      std::string text(value);
-      text += ' ';
-      text += unit;
-      inputs.entry_str(row.symbol, text);
-    }
-    if (explain_inputs) {
-      Json entry = Json::object();
-      entry.add("value", explanation_value(row, shown_value));
-      entry.add("unit", Json::string(std::string(shown_unit)));
-      explain_inputs->add(row.symbol, std::move(entry));
+    if (!sent_row(form, row, sent, refusal)) continue;
+    inputs.entry_str(row.symbol, sent.text);
+    if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, sent));
+    if (parts) {
+      parts->utf8 = parts->utf8 && valid_utf8(row.symbol) && valid_utf8(sent.text);
+      parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
     }
   }
   inputs.end();
+  if (parts) {
+    parts->inputs_end = out.size();
+    parts->target_begin = out.size() + 10;  // after ,"target":
+    if (form.target) parts->utf8 = parts->utf8 && valid_utf8(*form.target);
+  }
   json_write_entry_opt_str(w, "target", form.target);
+  if (parts) parts->target_end = out.size();
   w.end();
   return out;
 }
+
+}  // namespace
+
+std::string compute_request_text(const CapForm& form, Json* explain_inputs, std::optional<std::string>* refusal) {
+  return write_request(form, explain_inputs, nullptr, refusal);
+}
+
+namespace {
+
+// What the display reads of a solved response: its output triples, name, equation and
+// assumptions.
+struct SolvedView {
+  std::vector<TripleRef> triples;
+  std::string_view name, equation;
+  std::vector<std::string> assumptions;
+};
+
+std::vector<TripleRef> triple_refs(const std::vector<Triple>& triples) {
+  std::vector<TripleRef> out;
+  out.reserve(triples.size());
+  for (const Triple& t : triples) out.push_back(TripleRef{t.name, &t.value, t.unit});
+  return out;
+}
+
+// The rows, heading, assumptions and explanation of a solved result.
+// The explanation context's inputs: a symbol to its entry, or none.
+using InputFind = std::function<std::optional<ExplainEntry>(std::string_view symbol)>;
+
+void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const ModelDocument* doc,
+                 const InputFind& find_input) {
+  const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
+  r.rows.reserve(view.triples.size());
+  for (const TripleRef& t : view.triples) r.rows.push_back(display_row(t, form, cap));
+
+  r.heading = std::string(view.name);
+  if (!view.equation.empty() && view.equation != view.name) {
+    r.heading += ": ";
+    r.heading += view.equation;
+  }
+  r.assumptions = std::move(view.assumptions);
+
+  const Explain* ex = doc ? doc->explain.find(form.key) : nullptr;
+  if (ex) {
+    // The explanation context: "inputs" as made with the request, "outputs" one entry per
+    // triple ({"value": its value, "unit": its unit}), looked up in place.
+    // A plain number is written with the unit its meaning names ("pack energy in kWh"), found
+    // when a template asks for it.
+    std::vector<std::optional<std::string>> named(view.triples.size());
+    const ExplainFind find = [&](bool input, std::string_view symbol) -> std::optional<ExplainEntry> {
+      if (input) return find_input(symbol);
+      for (std::size_t i = 0; i < view.triples.size(); ++i) {
+        const TripleRef& t = view.triples[i];
+        if (t.name != symbol) continue;
+        if (!t.unit.empty() || cap == nullptr) return ExplainEntry{true, t.value, t.unit};
+        if (!named[i]) {
+          named[i].emplace();
+          for (const Output& o : cap->outputs)
+            if (o.symbol == t.name) *named[i] = unit_named_in(o.meaning);
+        }
+        return ExplainEntry{true, t.value, *named[i]};
+      }
+      return std::nullopt;
+    };
+    for (const auto* tmpl : {&ex->standard_text, &ex->short_text}) {
+      if (!*tmpl || (*tmpl)->empty()) continue;
+      if (auto filled = fill_explanation_by(**tmpl, find)) {
+        r.explanation = std::move(filled);
+        break;
+      }
+    }
+  }
+}
+
+// The view of a solved outcome that its response text, read back, gives (the response written
+// from valid UTF-8 reads back as these very texts and values).
+// `main` holds the one triple of a main value without rows.
+SolvedView solved_view(const SolveOutcome& o, const CapForm& form, std::vector<Triple>& main) {
+  SolvedView v;
+  if (!o.values.empty()) {
+    v.triples.reserve(o.values.size());
+    for (const OutputRow& row : o.values) v.triples.push_back(TripleRef{row.name, &row.value, row.unit});
+  } else if (o.value && std::isfinite(*o.value)) {
+    Triple t;
+    t.name = o.target ? *o.target : form.target ? *form.target : "value";
+    t.value = Json::number(float_repr(*o.value));
+    t.unit = o.unit ? *o.unit : std::string();
+    main.push_back(std::move(t));
+    v.triples = triple_refs(main);
+  }
+  v.name = o.name;
+  v.equation = o.equation;
+  v.assumptions = o.assumptions;
+  return v;
+}
+
+}  // namespace
 
 DisplayResult display_from_response(std::string_view response_text, const CapForm& form, const ModelDocument* doc,
                                     Json explain_inputs) {
@@ -214,54 +460,89 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
   r.solved = r.outcome == "SOLVED";
   if (!r.solved) return r;
 
-  const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
-  std::vector<Triple> triples = output_triples(response, form);
-  r.rows.reserve(triples.size());
-  for (const Triple& t : triples) r.rows.push_back(display_row(t, form, cap));
-
+  const std::vector<Triple> triples = output_triples(response, form);
   const std::string name = first_string(response.find("name"));
   const std::string equation = first_string(response.find("equation"));
-  r.heading = equation.empty() || equation == name ? name : name + ": " + equation;
-
+  SolvedView view;
+  view.triples = triple_refs(triples);
+  view.name = name;
+  view.equation = equation;
   if (const Json* a = response.find("assumptions"); a && a->is_array())
     for (const Json& e : a->items())
-      if (e.is_string()) r.assumptions.push_back(e.text());
-
-  const Explain* ex = doc ? doc->explain.find(form.key) : nullptr;
-  if (ex) {
-    Json outputs = Json::object();
-    for (Triple& t : triples) {
-      Json entry = Json::object();
-      entry.add("value", std::move(t.value));
-      entry.add("unit", Json::string(std::move(t.unit)));
-      outputs.add(std::move(t.name), std::move(entry));
-    }
-    Json context = Json::object();
-    context.add("inputs", std::move(explain_inputs));
-    context.add("outputs", std::move(outputs));
-    for (const auto* tmpl : {&ex->standard_text, &ex->short_text}) {
-      if (!*tmpl || (*tmpl)->empty()) continue;
-      if (auto filled = fill_explanation(**tmpl, context)) {
-        r.explanation = std::move(filled);
-        break;
-      }
-    }
-  }
+      if (e.is_string()) view.assumptions.push_back(e.text());
+  std::string unit_buffer;
+  fill_solved(r, std::move(view), form, doc, [&](std::string_view symbol) {
+    return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
+  });
   return r;
 }
 
-DisplayResult run_computation_with(const Model& model, const ModelDocument* doc, const CapForm& form) {
-  Json explain_inputs;
+namespace {
+
+DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
+  RequestParts parts;
   std::optional<std::string> refusal;
-  std::string request_text = compute_request_text(form, &explain_inputs, &refusal);
+  std::string request_text = write_request(form, nullptr, &parts, &refusal);
   const auto start = std::chrono::steady_clock::now();
 
   std::string response;
-  JsonParseResult request = json_parse(request_text);
   if (refusal) {
+    // A row whose value and unit box name units of different kinds: refused before the engine.
     drop_last_result(last_result_slot());
     write_solve_outcome(response, make_outcome("INVALID_INPUT", *refusal));
-  } else if (!request.ok()) {
+    const double elapsed = milliseconds_since(start);
+    DisplayResult r = display_from_response(response, form, doc, Json::object());
+    r.elapsed_ms = elapsed;
+    r.request_text = std::move(request_text);
+    return r;
+  }
+  if (parts.utf8 && !through_text) {
+    // The request text reads back as the values it was written from: the key, these inputs (each
+    // a JSON string, so a Text input) and the target; the figure cache key is the compact form of
+    // those three values, which are the written texts themselves.
+    const std::string_view text = request_text;
+    std::string cache_key;
+    cache_key.reserve(3 + parts.key_end - parts.key_begin + parts.inputs_end - parts.inputs_begin + parts.target_end -
+                      parts.target_begin);
+    cache_key += '[';
+    cache_key += text.substr(parts.key_begin, parts.key_end - parts.key_begin);
+    cache_key += ',';
+    cache_key += text.substr(parts.inputs_begin, parts.inputs_end - parts.inputs_begin);
+    cache_key += ',';
+    cache_key += text.substr(parts.target_begin, parts.target_end - parts.target_begin);
+    cache_key += ']';
+
+    std::optional<SolveOutcome> solved;
+    const std::uint64_t before = op_budget().counter;
+    solve_write(response, model.pack, form.key, parts.inputs, form.target, &solved);
+    const std::uint64_t ops = op_budget().counter - before;
+
+    std::optional<LastResult>& slot = last_result_slot();
+    drop_last_result(slot);
+    const double elapsed = milliseconds_since(start);
+
+    DisplayResult r;
+    if (solved && valid_utf8(response)) {
+      // The response read back would give this outcome's own texts and values.
+      r.outcome = solved->outcome;
+      r.message = solved->message;
+      r.solved = true;
+      std::vector<Triple> main;
+      LazyExplanationInputs inputs(form);
+      fill_solved(r, solved_view(*solved, form, main), form, doc,
+                  [&inputs](std::string_view symbol) { return inputs.find(symbol); });
+    } else {
+      r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
+    }
+    if (solved) slot = LastResult{std::move(*solved), std::move(cache_key), ops};
+    r.elapsed_ms = elapsed;
+    r.request_text = std::move(request_text);
+    return r;
+  }
+
+  Json explain_inputs = explanation_inputs(form);
+  JsonParseResult request = json_parse(request_text);
+  if (!request.ok()) {
     JsonObjectWriter w(response);
     w.entry_str("outcome", "UNRECOGNIZED_FORMAT");
     w.entry_str("message", "not a JSON request: " + json_error_text(request.error));
@@ -276,14 +557,13 @@ DisplayResult run_computation_with(const Model& model, const ModelDocument* doc,
     if (target && target->is_string()) target_text = target->text();
 
     const std::uint64_t before = op_budget().counter;
-    SolveOutcome outcome = solve(model.pack, first_string(key), named, target_text);
+    std::optional<SolveOutcome> solved;
+    solve_write(response, model.pack, first_string(key), named, target_text, &solved);
     const std::uint64_t ops = op_budget().counter - before;
 
     std::optional<LastResult>& slot = last_result_slot();
     drop_last_result(slot);
-    if (outcome.outcome == "SOLVED") slot = LastResult{last_result_clone(outcome), fig_cache_key(req), ops};
-
-    write_solve_outcome(response, outcome);
+    if (solved) slot = LastResult{std::move(*solved), fig_cache_key(req), ops};
   }
   const double elapsed = milliseconds_since(start);
 
@@ -291,6 +571,16 @@ DisplayResult run_computation_with(const Model& model, const ModelDocument* doc,
   r.elapsed_ms = elapsed;
   r.request_text = std::move(request_text);
   return r;
+}
+
+}  // namespace
+
+DisplayResult run_computation_with(const Model& model, const ModelDocument* doc, const CapForm& form) {
+  return run_computation_road(model, doc, form, false);
+}
+
+DisplayResult run_computation_through_text(const Model& model, const ModelDocument* doc, const CapForm& form) {
+  return run_computation_road(model, doc, form, true);
 }
 
 DisplayResult run_computation(const ModelRecord& record, const CapForm& form) {

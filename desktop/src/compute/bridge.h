@@ -44,8 +44,13 @@ struct DisplayResult {
 // id selects the model document used for labels and the explanation (none when no built-in
 // model has that id).
 DisplayResult run_computation(const ModelRecord& record, const CapForm& form);
-// The same with the Model and the model document (or none) given.
+// The same with the Model and the model document (or none) given. The request and the response
+// are written as texts; where every text in them is valid UTF-8 (so that they read back as exactly
+// what was written) the engine's inputs and the shown result are taken from the values they were
+// written from instead of reading the texts back.
 DisplayResult run_computation_with(const Model& model, const ModelDocument* doc, const CapForm& form);
+// The same, always reading the request and the response back from their texts.
+DisplayResult run_computation_through_text(const Model& model, const ModelDocument* doc, const CapForm& form);
 
 // The compute request text of a form; `explain_inputs`, when given, receives the explanation
 // context's "inputs" object made in the same pass, and `refusal` the message for the first row

@@ -150,8 +150,11 @@ constexpr std::size_t MAX_ARGS = 11;
 std::span<const CapabilityRow> proc_capabilities() { return capability_table(); }
 
 const CapabilityRow* proc_find_capability(std::string_view id) {
+  // The table never changes: the row found last on this thread is tried first.
+  thread_local const CapabilityRow* last = nullptr;
+  if (last != nullptr && same_name(last->id, id)) return last;
   for (const CapabilityRow& r : capability_table()) {
-    if (same_name(r.id, id)) return &r;
+    if (same_name(r.id, id)) return last = &r;
   }
   return nullptr;
 }
@@ -172,8 +175,8 @@ RunResult proc_run_losses(const CapabilityRow& row, const ProcInputs& inputs) {
   }
   Value losses = value_new_dict(std::move(pairs));
   PyResult first = row.compute(std::span<Value>(&losses, 1));
-  return proc_wrap_result(std::move(first), inputs, [&row](const Value& inputs_dict) {
-    Value arg = inputs_dict;
+  return proc_wrap_result(std::move(first), [&] {
+    Value arg = proc_inputs_dict(inputs);
     return row.compute(std::span<Value>(&arg, 1));
   });
 }

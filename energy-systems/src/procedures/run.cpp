@@ -20,16 +20,25 @@ namespace {
 
 constexpr double INF = std::numeric_limits<double>::infinity();
 
-// d.get(key, default): the value under an equal key, else the default.
-PyResult dict_get(const Value& d, const Value& key, const Value& fallback) {
-  const Value args[] = {key, fallback};
-  return call_method(d, "get", args);
-}
-
-
 PyRes<bool> below_zero_floor(const Value& v) {
   PY_TRY(magnitude, builtin_abs(v));
   return value_lt(magnitude, value_float(RESIDUAL_ZERO_FLOOR));
+}
+
+}  // namespace
+
+namespace {
+
+// The number that value_to_json's text of a float or an int reads back as; none for other kinds
+// and for a float that is written as null.
+std::optional<double> json_number_of(const Value& v) {
+  if (v.is(ValueKind::Float)) {
+    const double x = v.as_float();
+    if (!std::isfinite(x)) return std::nullopt;
+    return x == 0.0 ? 0.0 : x;
+  }
+  if (v.is(ValueKind::SmallInt)) return static_cast<double>(v.as_int());
+  return std::nullopt;
 }
 
 }  // namespace
@@ -58,7 +67,7 @@ Value proc_inputs_dict(const ProcInputs& inputs) {
   return d;
 }
 
-PyResult proc_rerun_row(const CapabilityRow& row, const Value& inputs_dict) {
+PyResult proc_rerun_row(const CapabilityRow& row, const ProcInputs& inputs) {
   // The arguments in place for the usual counts, in a vector beyond.
   std::array<Value, 16> in_place;
   std::vector<Value> beyond;
@@ -67,14 +76,14 @@ PyResult proc_rerun_row(const CapabilityRow& row, const Value& inputs_dict) {
   const std::span<Value> args = n > in_place.size() ? std::span<Value>(beyond) : std::span<Value>(in_place.data(), n);
   for (std::size_t i = 0; i < n; ++i) {
     const DispatchInput& in = row.inputs[i];
-    Value key = proc_str(in.symbol);
+    const auto found = inputs.find(in.symbol);
+    const ProcArg* given = found == inputs.end() ? nullptr : &found->second;
     if (in.required()) {
-      PY_TRY(v, value_getitem(inputs_dict, key));
-      args[i] = std::move(v);
+      if (given == nullptr) return PyErr{PyErrKind::Key, str_repr(in.symbol)};
+      args[i] = proc_arg_value(*given);
     } else {
       PY_TRY(fallback, proc_build_default(in));
-      PY_TRY(v, dict_get(inputs_dict, key, fallback));
-      args[i] = std::move(v);
+      args[i] = given != nullptr ? proc_arg_value(*given) : std::move(fallback);
     }
   }
   return row.compute(args);
@@ -123,13 +132,11 @@ PyResult proc_residual_difference(const Value& a, const Value& b) {
 
 namespace {
 
-// builtin_abs of complex(re, 0.0); false where it would fail.
+// builtin_abs of complex(re, 0.0): the magnitude of the real part, exactly (the norm of
+// (|re|, 0) is |re|, and a finite |re| never overflows).
 bool real_modulus(double re, double& out) {
-  if (std::isinf(re)) return out = HUGE_VAL, true;
-  if (std::isnan(re)) return out = NAN, true;
-  double m[2] = {std::fabs(re), 0.0};
-  out = vector_norm(m, m[0], false);
-  return !std::isinf(out);
+  out = std::isnan(re) ? NAN : std::fabs(re);
+  return true;
 }
 
 // The value under the str key `name` in d (looked for at `hint` first), or null.
@@ -235,7 +242,7 @@ PyResult proc_self_check(const Value& first, const PyResult& second) {
   return proc_compare_runs(first, second.value());
 }
 
-RunResult proc_wrap_result(PyResult first, const ProcInputs& inputs, const ProcRerun& rerun) {
+RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun) {
   if (!first.ok()) {
     PyErr& err = first.error();
     if (err.kind == PyErrKind::Value) return RunRefused{std::move(err.message)};
@@ -250,11 +257,11 @@ RunResult proc_wrap_result(PyResult first, const ProcInputs& inputs, const ProcR
     const PyDict& d = result.dict();
     ReadBorrow borrow(d);
     solved.outputs.reserve(d.items.size());
-    for (const auto& [key, value] : d.items) solved.outputs.push_back(OutputEntry{value_to_str(key), value_to_json(value)});
+    for (const auto& [key, value] : d.items)
+      solved.outputs.push_back(OutputEntry{value_to_str(key), value_to_json(value), json_number_of(value)});
   }
 
-  Value inputs_dict = proc_inputs_dict(inputs);
-  PyResult second = rerun(inputs_dict);
+  PyResult second = rerun();
   PyResult check = proc_self_check(result, second);
   PyRes<double> residual = check.ok() ? value_to_f64(check.value()) : PyRes<double>(check.error());
   if (residual.ok()) {
@@ -270,5 +277,5 @@ RunResult proc_wrap_result(PyResult first, const ProcInputs& inputs, const ProcR
 }
 
 RunResult proc_run_wrapper(const CapabilityRow& row, PyResult first, const ProcInputs& inputs) {
-  return proc_wrap_result(std::move(first), inputs, [&row](const Value& d) { return proc_rerun_row(row, d); });
+  return proc_wrap_result(std::move(first), [&] { return proc_rerun_row(row, inputs); });
 }

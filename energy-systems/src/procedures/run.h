@@ -21,15 +21,17 @@ inline constexpr double RESIDUAL_SCALE_FLOOR = 1e-300;
 // its outputs and the residual of the re-run.
 RunResult proc_run_wrapper(const CapabilityRow& row, PyResult first, const ProcInputs& inputs);
 
-// The wrapper's steps with the re-run given as a function of the inputs dict.
-using ProcRerun = std::function<PyResult(const Value& inputs_dict)>;
-RunResult proc_wrap_result(PyResult first, const ProcInputs& inputs, const ProcRerun& rerun);
+// The wrapper's steps with the re-run given as a function.
+using ProcRerun = std::function<PyResult()>;
+RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun);
 
 // The dict of every given input: str of the name -> value_from_proc_arg, in the map's order.
 Value proc_inputs_dict(const ProcInputs& inputs);
-// Reads the compute function's arguments back from the inputs dict (required ones by subscript,
-// optional ones by get with a fresh default) and runs it a second time.
-PyResult proc_rerun_row(const CapabilityRow& row, const Value& inputs_dict);
+// Reads the compute function's arguments back from the given inputs (a required one as the
+// subscript of the inputs dict would, an optional one as its get with a default made afresh, also
+// when the input is given) and runs it a second time. The values are those the inputs dict would
+// hold, made from the same arguments, so the dict itself is not built.
+PyResult proc_rerun_row(const CapabilityRow& row, const ProcInputs& inputs);
 // The self-check's value once both runs have a result: a float, or the error raised while
 // comparing. A failed re-run gives +inf, or its error when it is of kind Unsupported.
 PyResult proc_self_check(const Value& first, const PyResult& second);

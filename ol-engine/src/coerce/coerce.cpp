@@ -49,13 +49,14 @@ std::string plain_text(const InputValue& v) {
   return {};
 }
 
+// The list text of a row in a message (cut as a whole like any quoted value).
 std::string list_text(const std::vector<InputValue>& row) {
   std::string out = "[";
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) out += ", ";
     out += input_value_text(row[i]);
   }
-  return out + "]";
+  return text_for_message(out + "]", false);
 }
 
 CoerceResult refuse(std::string message) { return CoerceResult{std::nullopt, std::move(message)}; }
@@ -119,6 +120,15 @@ std::optional<std::vector<InputValue>> json_items(const InputValue& v) {
     return std::nullopt;
   }
   return out;
+}
+
+// The number of items of a JSON value (json_items), found without making them.
+std::optional<std::size_t> json_item_count(const InputValue& v) {
+  if (input_kind(v) != InputKind::Json) return std::nullopt;
+  const Json& j = std::get<Json>(v);
+  if (j.is_array()) return j.items().size();
+  if (j.is_object()) return j.members().size();
+  return std::nullopt;
 }
 
 // The characters of a text, each as a text item (Python's list of a string).
@@ -332,25 +342,34 @@ std::optional<std::vector<std::string_view>> space_edge(std::string_view piece) 
   return std::nullopt;
 }
 
+// The number of edges is checked before any edge is read.
 CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
   std::vector<std::vector<InputValue>> rows;
   if (input_kind(raw) == InputKind::Text) {
     std::string_view s = py_strip(std::get<std::string>(raw));
+    std::vector<std::string_view> pieces;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= s.size(); ++i) {
       if (i < s.size() && s[i] != ';' && s[i] != ',') continue;
       std::string_view piece = s.substr(start, i - start);
       start = i + 1;
-      if (blank(piece)) continue;
+      if (!blank(piece)) pieces.push_back(piece);
+    }
+    if (auto m = check_count(spec, pieces.size())) return refuse(std::move(*m));
+    for (std::string_view piece : pieces) {
       auto groups = dash_edge(piece);
       if (!groups) groups = space_edge(piece);
       if (!groups)
-        return refuse(spec.symbol + ": cannot read the edge " + str_repr(py_strip(piece)) + "; write 'A-B 4' or 'A B 4'");
+        return refuse(spec.symbol + ": cannot read the edge " + text_for_message(py_strip(piece), true) +
+                      "; write 'A-B 4' or 'A B 4'");
       std::vector<InputValue> row;
       for (std::string_view g : *groups) row.push_back(InputValue(std::in_place_index<1>, std::string(g)));
       rows.push_back(std::move(row));
     }
   } else {
+    const std::optional<std::size_t> count = json_item_count(raw);
+    if (!count) return refuse_shape();
+    if (auto m = check_count(spec, *count)) return refuse(std::move(*m));
     auto items = json_rows(raw);
     if (!items) return refuse_shape();
     rows = std::move(*items);
@@ -373,7 +392,6 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
     edges.push_back(std::move(e));
   }
   if (weighted != 0 && weighted != edges.size()) return refuse(spec.symbol + ": give a weight for every edge or for none");
-  if (auto m = check_count(spec, edges.size())) return refuse(std::move(*m));
   return CoerceResult{proc_arg_edges(std::move(edges)), std::nullopt};
 }
 
@@ -414,28 +432,35 @@ std::optional<std::string> append_numbers(const Items& items, ItemNumber item_nu
   return std::nullopt;
 }
 
+// The number of elements is checked before any element is read, so a long list beyond the bound
+// is refused at the cost of splitting it.
 CoerceResult coerce_vector(const InputSpec& spec, const InputValue& raw) {
   std::vector<double> out;
   std::optional<std::string> refused;
   if (input_kind(raw) == InputKind::Text) {
     const std::vector<std::string_view> pieces = split_vector_pieces(std::get<std::string>(raw));
+    if (auto m = check_count(spec, pieces.size())) return refuse(std::move(*m));
     out.reserve(pieces.size());
     refused = append_numbers(pieces, [&](std::string_view p) { return text_item_number(spec, p); }, out);
   } else if (input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_array()) {
     const std::vector<Json>& items = std::get<Json>(raw).items();
+    if (auto m = check_count(spec, items.size())) return refuse(std::move(*m));
     out.reserve(items.size());
     refused = append_numbers(items, [&](const Json& j) { return json_item_number(spec, j); }, out);
   } else {
+    const std::optional<std::size_t> count = json_item_count(raw);
+    if (!count) return refuse_shape();
+    if (auto m = check_count(spec, *count)) return refuse(std::move(*m));
     auto j = json_items(raw);
-    if (!j) return refuse_shape();
     out.reserve(j->size());
     refused = append_numbers(*j, [&](const InputValue& v) { return coerce_number(spec, v); }, out);
   }
   if (refused) return refuse(std::move(*refused));
-  if (auto m = check_count(spec, out.size())) return refuse(std::move(*m));
   return CoerceResult{proc_arg_vector(std::move(out)), std::nullopt};
 }
 
+// A matrix's rows are counted against `min_length` and `max_length` (the bound a capability
+// puts on the size of its problem) before any row is split or read.
 CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
   ProcMatrix out;
   auto text_number = [&](std::string_view p) { return text_item_number(spec, p); };
@@ -453,12 +478,16 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
         start = i + 1;
       }
     }
+    std::erase_if(texts, blank);
+    if (auto m = check_count(spec, texts.size())) return refuse(std::move(*m));
     for (std::string_view t : texts) {
-      if (blank(t)) continue;
       if (auto m = append_numbers(split_vector_pieces(t), text_number, out.values)) return refuse(std::move(*m));
       out.row_ends.push_back(out.values.size());
     }
   } else {
+    const std::optional<std::size_t> count = json_item_count(raw);
+    if (!count) return refuse_shape();
+    if (auto m = check_count(spec, *count)) return refuse(std::move(*m));
     // Rows that are JSON lists are read item by item in place; any other row through its items.
     std::vector<std::vector<InputValue>> other_rows;
     const Json* array = input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_array() ? &std::get<Json>(raw) : nullptr;
@@ -548,7 +577,7 @@ CoerceResult coerce_text(const InputSpec& spec, const InputValue& raw) {
   }
   if (input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_string())
     return CoerceResult{proc_arg_text(std::get<Json>(raw).text()), std::nullopt};
-  return refuse(spec.symbol + ": expected text, got " + plain_text(raw));
+  return refuse(spec.symbol + ": expected text, got " + text_for_message(plain_text(raw), false));
 }
 
 CoerceResult coerce_boolean(const InputSpec& spec, const InputValue& raw) {
@@ -560,16 +589,49 @@ CoerceResult coerce_boolean(const InputSpec& spec, const InputValue& raw) {
   return refuse(spec.symbol + ": expected true or false, got " + input_value_text(raw));
 }
 
-CoerceResult coerce_choice(const InputSpec& spec, const InputValue& raw) {
-  std::string word = str_change_case(py_strip(plain_text(raw)), false);
-  for (const std::string& choice : spec.choices)
-    if (str_change_case(choice, false) == word) return CoerceResult{proc_arg_text(choice), std::nullopt};
+CoerceResult refuse_choice(const InputSpec& spec, const InputValue& raw) {
   std::string all;
   for (std::size_t i = 0; i < spec.choices.size(); ++i) {
     if (i > 0) all += ", ";
     all += spec.choices[i];
   }
   return refuse(spec.symbol + ": one of " + all + "; got " + input_value_text(raw));
+}
+
+bool all_ascii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+CoerceResult coerce_choice(const InputSpec& spec, const InputValue& raw) {
+  // A text and choices all in ASCII (the usual case): the lower case of ASCII letters is the
+  // Unicode one, so the words compare without new strings.
+  if (const std::string* text = std::get_if<std::string>(&raw); text != nullptr && all_ascii(*text)) {
+    const std::string_view word = py_strip(*text);
+    bool ascii_choices = true;
+    for (const std::string& choice : spec.choices) {
+      if (!all_ascii(choice)) {
+        ascii_choices = false;
+        break;
+      }
+      if (ascii_iequals(choice, word)) return CoerceResult{proc_arg_text(choice), std::nullopt};
+    }
+    if (ascii_choices) return refuse_choice(spec, raw);
+  }
+  std::string word = str_change_case(py_strip(plain_text(raw)), false);
+  for (const std::string& choice : spec.choices)
+    if (str_change_case(choice, false) == word) return CoerceResult{proc_arg_text(choice), std::nullopt};
+  return refuse_choice(spec, raw);
 }
 
 }  // namespace
@@ -607,8 +669,8 @@ std::string json_value_text(const Json& v) {
 }
 
 std::string input_value_text(const InputValue& v) {
-  if (input_kind(v) == InputKind::Text) return str_repr(std::get<std::string>(v));
-  return plain_text(v);
+  if (input_kind(v) == InputKind::Text) return text_for_message(std::get<std::string>(v), true);
+  return text_for_message(plain_text(v), false);
 }
 
 CoerceResult coerce_input(const InputSpec& spec, const InputValue& raw) {

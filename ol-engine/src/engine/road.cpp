@@ -13,6 +13,7 @@
 #include "engine/solve.h"
 #include "expr/bounds.h"
 #include "expr/eval.h"
+#include "py/repr.h"
 #include "text.h"
 #include "units.h"
 
@@ -143,9 +144,19 @@ const OutputSpec* find_output(const ProcedureSpec& spec, std::string_view symbol
 std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, std::vector<OutputEntry> entries) {
   std::vector<OutputRow> rows;
   rows.reserve(entries.size());
+  const OutcomeTail* tail = spec.outcome_tail.get();
   for (OutputEntry& e : entries) {
-    const OutputSpec* o = find_output(spec, e.name);
-    std::string unit = o ? kind_unit_text(pack, o->kind) : std::string();
+    std::string unit;
+    if (tail != nullptr) {
+      // The units of the declared outputs, as the loader found them for the record.
+      for (const OutcomeTail::Row& r : tail->rows)
+        if (r.symbol == e.name) {
+          unit = r.unit;
+          break;
+        }
+    } else if (const OutputSpec* o = find_output(spec, e.name)) {
+      unit = kind_unit_text(pack, o->kind);
+    }
     rows.push_back(OutputRow{std::move(e.name), std::move(e.value), std::move(unit)});
   }
   return rows;
@@ -274,8 +285,23 @@ SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const st
   return run_procedure_call(pack, *found, key, inputs);
 }
 
-SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std::string_view key,
-                                const std::vector<NamedInput>& inputs) {
+namespace {
+
+// Where the road ends: an outcome made on the way (a failed input or check, a refusal, a
+// procedure computed from its formulas), or a native procedure's solved run with the SI list.
+struct RoadEnd {
+  std::optional<SolveOutcome> outcome;
+  RunSolved solved;
+  SiList si;
+};
+
+RoadEnd ended(SolveOutcome o) {
+  RoadEnd e;
+  e.outcome = std::move(o);
+  return e;
+}
+
+RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, const std::vector<NamedInput>& inputs) {
 
   ProcInputs args;
   args.reserve(inputs.size());
@@ -286,8 +312,8 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
   for (const NamedInput& stated : inputs) {
     const InputSpec* in = find_input(spec, stated.name);
     if (!in)
-      return invalid("'" + stated.name + "' is not an input of " + std::string(key) + ". It takes: " +
-                     declared_inputs_text(spec) + ".");
+      return ended(invalid("'" + stated.name + "' is not an input of " + std::string(key) + ". It takes: " +
+                     declared_inputs_text(spec) + "."));
     if (in->type == "number" || in->type.empty()) {
       double si_value = 0.0;
       auto kind = in->kind == "number" ? pack.kinds.end() : pack.kinds.find(in->kind);
@@ -297,19 +323,19 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
         if (!x && input_kind(stated.value) == InputKind::Text && takes_clock_time(*in))
           x = clock_time_text(std::get<std::string>(stated.value), bad_minutes);
         if (bad_minutes)
-          return invalid(stated.name + "=" + input_value_text(stated.value) +
-                         " is not a clock time: its minutes must be from 00 to 59.");
-        if (!x) return invalid(stated.name + "=" + input_value_text(stated.value) + " is not a number.");
+          return ended(invalid(stated.name + "=" + input_value_text(stated.value) +
+                               " is not a clock time: its minutes must be from 00 to 59."));
+        if (!x) return ended(invalid(stated.name + "=" + input_value_text(stated.value) + " is not a number."));
         si_value = *x;
       } else {
         const PackKind& k = kind->second;
         auto q = quantity_from_input(stated.value, k.unit);
-        if (!q) return bad_quantity_outcome(stated.name, stated.value, k);
+        if (!q) return ended(bad_quantity_outcome(stated.name, stated.value, k));
         const UnitParseResult& u = parsed_unit(q->unit);
-        if (!u.ok()) return bad_quantity_outcome(stated.name, stated.value, k);
+        if (!u.ok()) return ended(bad_quantity_outcome(stated.name, stated.value, k));
         if (u.dim->exponents != k.dim)
-          return invalid(stated.name + " is a " + blanks_for_underscores(k.name) + ": its unit must be like " + k.unit +
-                         ", not '" + q->unit + "'.");
+          return ended(invalid(stated.name + " is a " + blanks_for_underscores(k.name) + ": its unit must be like " +
+                               k.unit + ", not '" + q->unit + "'."));
         si_value = q->number * u.dim->factor;
         if (!k.difference) si_value = si_value + u.dim->offset;
       }
@@ -322,11 +348,11 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
       continue;
     }
     if (in->type != "choice" && !spec.native)
-      return invalid(stated.name + ": a " + in->type + " input is not supported by this build.");
+      return ended(invalid(stated.name + ": a " + in->type + " input is not supported by this build."));
     CoerceResult c = coerce_input(*in, stated.value);
     if (!c.ok()) {
-      if (c.message) return invalid(*c.message + ".");
-      return invalid(stated.name + ": expected a " + in->type + ", got " + input_value_text(stated.value) + ".");
+      if (c.message) return ended(invalid(*c.message + "."));
+      return ended(invalid(stated.name + ": expected a " + in->type + ", got " + input_value_text(stated.value) + "."));
     }
     args.insert_or_assign(stated.name, std::move(*c.arg));
   }
@@ -339,8 +365,8 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
     missing_meanings += in.meaning;
   }
   if (!missing_symbols.empty())
-    return make_outcome("NEEDS_INPUT", std::string(key) + " needs " + missing_symbols + " (" + missing_meanings +
-                                           "). Example: " + spec.structured_example + ".");
+    return ended(make_outcome("NEEDS_INPUT", std::string(key) + " needs " + missing_symbols + " (" + missing_meanings +
+                                                 "). Example: " + spec.structured_example + "."));
 
   const SiList& si = numbers;
 
@@ -349,7 +375,7 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
     const double* b = number_of(numbers, in.symbol);
     if (!b) continue;
     double x = *b;
-    if (!(std::isinf(x) || x == std::trunc(x))) return refusal_outcome(spec, si, in.symbol + " must be a whole number");
+    if (!(std::isinf(x) || x == std::trunc(x))) return ended(refusal_outcome(spec, si, in.symbol + " must be a whole number"));
   }
 
   // The formulas' environment: name -> SI value of every numeric input.
@@ -357,15 +383,126 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
   if (!spec.conditions.empty() || !spec.native) bindings.insert(numbers.begin(), numbers.end());
   for (const ConditionSpec& c : spec.conditions) {
     if (!condition_holds(c.op, condition_value(c.diff, bindings)))
-      return refusal_outcome(spec, si, "the condition " + c.text + " does not hold for these inputs");
+      return ended(refusal_outcome(spec, si, "the condition " + c.text + " does not hold for these inputs"));
   }
 
-  if (!spec.native) return run_formulas(pack, spec, bindings, si);
-  if (!pack.run) return internal_error_outcome();
+  if (!spec.native) return ended(run_formulas(pack, spec, bindings, si));
+  if (!pack.run) return ended(internal_error_outcome());
   RunResult result = pack.run(key, args);
-  if (auto* refused = std::get_if<RunRefused>(&result)) return refusal_outcome(spec, si, refused->message);
+  if (auto* refused = std::get_if<RunRefused>(&result)) return ended(refusal_outcome(spec, si, refused->message));
   auto* solved = std::get_if<RunSolved>(&result);
-  if (!solved) return internal_error_outcome();
-  return finish_outcome(spec, output_rows(pack, spec, std::move(solved->outputs)), std::move(numbers), solved->residual,
+  if (!solved) return ended(internal_error_outcome());
+  RoadEnd e;
+  e.solved = std::move(*solved);
+  e.si = std::move(numbers);
+  return e;
+}
+
+// A double as the JSON form writes it: the shortest text that reads back, null when not finite.
+void write_number(std::string& out, double x) {
+  if (std::isfinite(x)) {
+    float_repr_into(out, x);
+  } else {
+    out += "null";
+  }
+}
+
+// The JSON form of finish_outcome's outcome for a solved run, written straight from the run's
+// outputs with the record's fixed members copied as written at load.
+void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec& spec, const RunSolved& run,
+                    const SiList& si) {
+  const bool passed = run.residual <= RESIDUAL_TOLERANCE;  // false for NaN
+  if (passed) {
+    out += R"({"outcome":"SOLVED","message":"","value":)";
+    std::optional<double> value;
+    for (const OutputEntry& e : run.outputs) {
+      if (e.name != spec.primary) continue;
+      if (e.number) {
+        value = e.number;
+      } else if (e.value.is_number()) {
+        if (auto d = e.value.as_f64(); d && std::isfinite(*d)) value = *d;
+      }
+      break;
+    }
+    if (value) {
+      float_repr_into(out, *value);
+    } else {
+      out += "null";
+    }
+  } else {
+    out += R"({"outcome":"INTERNAL_ERROR","message":")";
+    out += kWithheld;
+    out += R"(","value":null)";
+  }
+  out += t.unit_solved_for;
+  if (!si.empty()) {
+    out += ",\"si\":[";
+    for (std::size_t i = 0; i < si.size(); ++i) {
+      out += i > 0 ? ",[" : "[";
+      json_write_escaped_str(out, si[i].first);
+      out += ',';
+      write_number(out, si[i].second);
+      out += ']';
+    }
+    out += ']';
+  }
+  if (passed && !run.outputs.empty()) {
+    out += ",\"values\":[";
+    for (std::size_t i = 0; i < run.outputs.size(); ++i) {
+      const OutputEntry& e = run.outputs[i];
+      if (i > 0) out += ',';
+      const OutcomeTail::Row* row = nullptr;
+      for (const OutcomeTail::Row& r : t.rows)
+        if (r.symbol == e.name) {
+          row = &r;
+          break;
+        }
+      if (row != nullptr) {
+        out += row->head;
+        json_write_value(out, e.value);
+        out += row->end;
+      } else {
+        out += '[';
+        json_write_escaped_str(out, e.name);
+        out += ',';
+        json_write_value(out, e.value);
+        out += ",\"\"]";
+      }
+    }
+    out += ']';
+  }
+  out += t.json;
+  out += '}';
+}
+
+}  // namespace
+
+SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                                const std::vector<NamedInput>& inputs) {
+  RoadEnd e = road(pack, spec, key, inputs);
+  if (e.outcome) return std::move(*e.outcome);
+  return finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), std::move(e.si), e.solved.residual,
                         pack);
+}
+
+void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                          const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>* solved) {
+  RoadEnd e = road(pack, spec, key, inputs);
+  if (!e.outcome && spec.outcome_tail) {
+    // The buffer is made as large as the last response written on this thread needed.
+    thread_local std::size_t last_size = 0;
+    const std::size_t start = out.size();
+    out.reserve(start + last_size);
+    write_finished(out, *spec.outcome_tail, spec, e.solved, e.si);
+    last_size = out.size() - start;
+    if (solved != nullptr && e.solved.residual <= RESIDUAL_TOLERANCE)
+      *solved = finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), std::move(e.si),
+                               e.solved.residual, pack);
+    return;
+  }
+  SolveOutcome o = e.outcome ? std::move(*e.outcome)
+                             : finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), std::move(e.si),
+                                              e.solved.residual, pack);
+  write_solve_outcome(out, o);
+  if (solved != nullptr && o.outcome == "SOLVED") *solved = std::move(o);
 }

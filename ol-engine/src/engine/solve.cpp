@@ -41,6 +41,15 @@ SolveOutcome solve(const Pack& pack, std::string_view key, const std::vector<Nam
   return make_outcome("INVALID_INPUT", "unknown capability '" + std::string(key) + "'");
 }
 
+void solve_write(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
+                 const std::optional<std::string>& target, std::optional<SolveOutcome>* solved) {
+  if (const ProcedureSpec* spec = find_procedure(pack.procedures, key))
+    return write_procedure_call(out, pack, *spec, key, inputs, solved);
+  SolveOutcome o = solve(pack, key, inputs, target);
+  write_solve_outcome(out, o);
+  if (solved != nullptr && o.outcome == "SOLVED") *solved = std::move(o);
+}
+
 namespace {
 
 // Whether the written tail stands for the outcome's own target, phrase, assumptions, name and

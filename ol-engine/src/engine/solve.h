@@ -60,6 +60,15 @@ SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const st
 SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std::string_view key,
                                 const std::vector<NamedInput>& inputs);
 
+// The compact JSON form of solve's outcome appended to `out`, the same bytes as
+// write_solve_outcome(out, solve(...)); a procedure's solved run is written straight from its
+// output values. When `solved` is given and the outcome is "SOLVED", it receives the outcome too.
+void solve_write(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
+                 const std::optional<std::string>& target = std::nullopt, std::optional<SolveOutcome>* solved = nullptr);
+// The same for the pack's procedure record `spec` of that key.
+void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                          const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>* solved = nullptr);
+
 // The unit text of a kind: empty for "number" and for a kind the pack does not know.
 std::string kind_unit_text(const Pack& pack, std::string_view kind);
 

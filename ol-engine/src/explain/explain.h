@@ -1,6 +1,7 @@
 // Explanation texts: templates whose placeholders "{in:x}", "{out:x}", "{val:x}" and "{unit:x}"
 // are filled from one computation's result record, and the display text of one JSON value.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,8 +9,30 @@
 #include "json.h"
 
 // The template with every placeholder filled from the result's "inputs" and "outputs" objects,
-// or none when any placeholder cannot be filled.
+// or none when any placeholder cannot be filled. A value is written with its unit, once: where the
+// template names the value's unit right after the placeholder ("{out:P} watts"), the number
+// alone; where it names another unit there, the value's unit instead of that name.
 std::optional<std::string> fill_explanation(std::string_view tmpl, const Json& result);
+
+// What a placeholder's symbol finds: an entry (an object with its "value", when it has one, and
+// its unit text: the "unit" string, another JSON value as its compact text, nothing for null or
+// none), or something that is not an entry.
+struct ExplainEntry {
+  bool is_entry = false;
+  const Json* value = nullptr;
+  std::string_view unit;
+};
+// Finds a symbol among the inputs (true) or the outputs (false); none when it is not there.
+using ExplainFind = std::function<std::optional<ExplainEntry>(bool input, std::string_view symbol)>;
+// fill_explanation with the symbols found by `find` instead of in a result record.
+std::optional<std::string> fill_explanation_by(std::string_view tmpl, const ExplainFind& find);
+// The entry a member of "inputs" or "outputs" gives (none for no member); a unit that is not a
+// string is written into `unit_buffer`, which the entry then refers to.
+std::optional<ExplainEntry> explain_entry_of(const Json* entry, std::string& unit_buffer);
+
+// The unit a quantity's meaning names ("pack energy in kWh" -> "kWh", "day length in hours" ->
+// "h", "|I_a| (pu)" -> "pu", "output over its rating, percent" -> "%"), or the empty text.
+std::string unit_named_in(std::string_view meaning);
 
 // The display text of a value ("yes", "0.333333", "1 + 2i", "[1, 2]"), or none for null and for
 // anything that holds a null.

@@ -236,7 +236,7 @@ Pack read_pack(const Json& doc) {
   if (procedures.is_array())
     for (const Json& item : procedures.items()) {
       pack.procedures.push_back(read_procedure(item));
-      pack.procedures.back().outcome_tail = pack_outcome_tail(pack.procedures.back());
+      pack.procedures.back().outcome_tail = pack_outcome_tail(pack.procedures.back(), pack.kinds);
     }
 
   const Json& labels = field(doc, "labels");
@@ -281,7 +281,8 @@ std::variant<std::vector<FormulaExpr>, std::string> pack_expect_list(const Json&
   return std::move(*r.value);
 }
 
-std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec) {
+std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec,
+                                                     const std::unordered_map<std::string, PackKind>& kinds) {
   auto tail = std::make_shared<OutcomeTail>();
   tail->target = spec.primary;
   if (!spec.outputs.empty()) tail->phrase = spec.outputs.front().meaning;
@@ -307,6 +308,30 @@ std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec) 
   }
   if (!tail->name.empty()) member("name", tail->name);
   if (!tail->equation.empty()) member("equation", tail->equation);
+  // The unit text of a kind as the outcome shows it: none for "number" or a kind not in the pack.
+  auto unit_of = [&kinds](const std::string& kind) -> std::string_view {
+    if (kind == "number") return {};
+    auto it = kinds.find(kind);
+    return it == kinds.end() ? std::string_view() : std::string_view(it->second.unit);
+  };
+  std::string_view primary_unit;
+  for (const OutputSpec& o : spec.outputs)
+    if (o.symbol == spec.primary) {
+      primary_unit = unit_of(o.kind);
+      break;
+    }
+  tail->unit_solved_for = ",\"unit\":";
+  json_write_escaped_str(tail->unit_solved_for, primary_unit);
+  tail->unit_solved_for += ",\"solved_for\":";
+  json_write_escaped_str(tail->unit_solved_for, spec.primary);
+  for (const OutputSpec& o : spec.outputs) {
+    OutcomeTail::Row row{o.symbol, std::string(unit_of(o.kind)), "[", ","};
+    json_write_escaped_str(row.head, o.symbol);
+    row.head += ',';
+    json_write_escaped_str(row.end, unit_of(o.kind));
+    row.end += ']';
+    tail->rows.push_back(std::move(row));
+  }
   return tail;
 }
 

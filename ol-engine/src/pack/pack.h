@@ -83,10 +83,20 @@ struct OutcomeTail {
   std::string target, phrase, name, equation;
   std::vector<std::string> assumptions;
   std::string json;
+  // The members the record and the pack's kinds fix besides: ,"unit":...,"solved_for":... (the
+  // unit text of the primary output's kind, the primary symbol), and for each declared output, in
+  // order, its symbol, the unit text of its kind, and the written start ["symbol", and end
+  // ,"unit"] of its row in "values".
+  std::string unit_solved_for;
+  struct Row {
+    std::string symbol, unit, head, end;
+  };
+  std::vector<Row> rows;
 };
 
-// The tail of a record's texts.
-std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec);
+// The tail of a record's texts, with the units of the kinds a pack knows.
+std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec,
+                                                     const std::unordered_map<std::string, PackKind>& kinds);
 
 struct SymbolDefault {
   double value = 0.0;

@@ -1,22 +1,86 @@
 // What the engine hands the model library's dispatcher and what it gets back.
 #pragma once
 #include <functional>
+#include <initializer_list>
+#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "json.h"
 #include "procarg.h"
 
-// The coerced inputs of one call, by input name. No iteration order is promised.
-using ProcInputs = std::unordered_map<std::string, ProcArg>;
+// The coerced inputs of one call, by input name: a name given twice keeps one entry, its last
+// value. A call has a handful of inputs, so the entries stand in one flat list in the order they
+// were first set and are found by comparing names (no hashing, one allocation for the list);
+// users look inputs up by name and rely on no order.
+class ProcInputs {
+ public:
+  using Entry = std::pair<std::string, ProcArg>;
+  using const_iterator = std::vector<Entry>::const_iterator;
+  using iterator = std::vector<Entry>::iterator;
 
-// One output of a solved call: str() of the result dict's key and its value as JSON.
+  ProcInputs() = default;
+  ProcInputs(std::initializer_list<Entry> entries) {
+    for (const Entry& e : entries) insert_or_assign(e.first, e.second);
+  }
+
+  void reserve(std::size_t n) { entries_.reserve(n); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  void clear() { entries_.clear(); }
+
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+
+  const_iterator find(std::string_view name) const {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->first == name) return it;
+    return entries_.end();
+  }
+  iterator find(std::string_view name) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it)
+      if (it->first == name) return it;
+    return entries_.end();
+  }
+  std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
+  const ProcArg& at(std::string_view name) const {
+    auto it = find(name);
+    if (it == end()) throw std::out_of_range("no input of that name");
+    return it->second;
+  }
+
+  // Sets the entry of `name`, replacing an earlier value in its place.
+  template <class Arg>
+  void insert_or_assign(std::string_view name, Arg&& arg) {
+    if (auto it = find(name); it != end()) {
+      it->second = std::forward<Arg>(arg);
+    } else {
+      entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
+    }
+  }
+  // Adds the entry of `name` unless there is one; whether it was added.
+  template <class Arg>
+  bool emplace(std::string_view name, Arg&& arg) {
+    if (find(name) != end()) return false;
+    entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
+    return true;
+  }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// One output of a solved call: str() of the result dict's key and its value as JSON; for a value
+// made from a float or an int, also the number that JSON text reads as (absent otherwise).
 struct OutputEntry {
   std::string name;
   Json value;
+  std::optional<double> number;
 };
 
 // The dispatcher's answer.

@@ -40,7 +40,9 @@ namespace {
 Json float_json(double x) {
   if (!std::isfinite(x)) return Json::null();
   if (x == 0.0) x = 0.0;  // -0.0 is written as 0.0
-  return Json::number(float_repr(x));
+  Json j;
+  float_repr_into(j.become_number(), x);
+  return j;
 }
 
 // The lists, dicts and sets being converted on this thread: one met again inside itself is null.
