@@ -54,9 +54,7 @@ const Json* Json::find(std::string_view key) const {
   return nullptr;
 }
 
-std::optional<std::int64_t> Json::as_i64() const {
-  if (type_ != JsonType::Number) return std::nullopt;
-  std::string_view s = text_;
+std::optional<std::int64_t> decimal_text_i64(std::string_view s) {
   bool neg = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
     neg = s[0] == '-';
@@ -76,6 +74,11 @@ std::optional<std::int64_t> Json::as_i64() const {
     acc = -acc;
   }
   return acc;
+}
+
+std::optional<std::int64_t> Json::as_i64() const {
+  if (type_ != JsonType::Number) return std::nullopt;
+  return decimal_text_i64(text_);
 }
 
 std::optional<double> Json::as_f64() const {

@@ -168,6 +168,12 @@ bool is_unicode_white_space(char32_t c) {
 }
 
 std::string_view trim_unicode_white_space(std::string_view s) {
+  // Ends that are ASCII bytes other than white space (the usual text) stay as they are.
+  auto ascii_kept = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && !is_unicode_white_space(b);
+  };
+  if (s.empty() || (ascii_kept(s.front()) && ascii_kept(s.back()))) return s;
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t len = 1;
@@ -196,6 +202,12 @@ bool py_space(char32_t c) {
 }
 
 std::string_view py_strip(std::string_view s) {
+  // Ends that are ASCII bytes other than white space (the usual text) stay as they are.
+  auto ascii_kept = [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && !py_space(b);
+  };
+  if (s.empty() || (ascii_kept(s.front()) && ascii_kept(s.back()))) return s;
   std::size_t start = 0, i = 0;
   while (i < s.size()) {
     std::size_t j = i;

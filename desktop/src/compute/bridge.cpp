@@ -10,6 +10,7 @@
 #include "data/model_data.h"
 #include "decimal.h"
 #include "engine/quantity.h"
+#include "engine/request.h"
 #include "engine/solve.h"
 #include "explain/explain.h"
 #include "figures/cache.h"
@@ -579,23 +580,5 @@ DisplayResult run_computation(const ModelRecord& record, const CapForm& form) {
 }
 
 std::vector<NamedInput> request_inputs(const Json* inputs, std::size_t limit) {
-  std::vector<NamedInput> out;
-  if (!inputs) return out;
-  if (inputs->is_object()) {
-    out.reserve(inputs->members().size());
-    for (const auto& [name, value] : inputs->members()) {
-      if (out.size() >= limit) break;
-      out.push_back(NamedInput{name, json_to_input(value)});
-    }
-  } else if (inputs->is_array()) {
-    for (const Json& e : inputs->items()) {
-      if (out.size() >= limit) break;
-      NamedInput in;
-      const bool pair = e.is_array();
-      if (pair && !e.items().empty() && e.items()[0].is_string()) in.name = e.items()[0].text();
-      in.value = json_to_input(pair && e.items().size() >= 2 ? e.items()[1] : Json::null());
-      out.push_back(std::move(in));
-    }
-  }
-  return out;
+  return compute_request_inputs(inputs, limit);
 }

@@ -237,6 +237,7 @@ Pack read_pack(const Json& doc) {
     for (const Json& item : procedures.items()) {
       pack.procedures.push_back(read_procedure(item));
       pack.procedures.back().outcome_tail = pack_outcome_tail(pack.procedures.back(), pack.kinds);
+      pack.procedures.back().input_plan = pack_input_plan(pack.procedures.back(), pack.kinds);
     }
 
   const Json& labels = field(doc, "labels");
@@ -333,6 +334,23 @@ std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec,
     tail->rows.push_back(std::move(row));
   }
   return tail;
+}
+
+std::shared_ptr<const InputPlan> pack_input_plan(const ProcedureSpec& spec,
+                                                 const std::unordered_map<std::string, PackKind>& kinds) {
+  auto plan = std::make_shared<InputPlan>();
+  plan->inputs.reserve(spec.inputs.size());
+  for (const InputSpec& in : spec.inputs) {
+    InputPlan::Input& p = plan->inputs.emplace_back();
+    p.number = in.type == "number" || in.type.empty();
+    if (p.number && in.kind != "number")
+      if (auto it = kinds.find(in.kind); it != kinds.end()) p.kind = it->second;
+    p.clock_time = p.number && !p.kind && in.meaning.find("hh:mm") != std::string::npos;
+    p.si_head = "[";
+    json_write_escaped_str(p.si_head, in.symbol);
+    p.si_head += ',';
+  }
+  return plan;
 }
 
 PackLoad load_pack_text(std::string_view text) {

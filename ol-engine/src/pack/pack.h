@@ -74,7 +74,25 @@ struct ProcedureSpec {
   // The members of a procedure-road outcome's JSON form that come from this record alone, written
   // once when the pack is loaded (null in a record not made by the loader).
   std::shared_ptr<const struct OutcomeTail> outcome_tail;
+  // How the procedure road reads each declared input, worked out when the pack is loaded (null in
+  // a record not made by the loader).
+  std::shared_ptr<const struct InputPlan> input_plan;
 };
+
+// How the procedure road reads a record's declared inputs, from the record and the pack's kinds.
+struct InputPlan {
+  struct Input {
+    bool number = false;           // declared type "number" or none: read as a number
+    std::optional<PackKind> kind;  // a number's kind, when it is not "number" and the pack knows it
+    bool clock_time = false;       // a plain number whose meaning offers "hh:mm"
+    std::string si_head;           // ["symbol",: the start of its entry in the JSON form's "si"
+  };
+  std::vector<Input> inputs;  // in the record's input order
+};
+
+// The reading plan of a record's inputs with the kinds a pack knows.
+std::shared_ptr<const InputPlan> pack_input_plan(const ProcedureSpec& spec,
+                                                 const std::unordered_map<std::string, PackKind>& kinds);
 
 // The texts an outcome of the procedure road takes from its record, and their JSON members
 // target (the primary symbol), phrase (the first output's meaning), assumptions, name and

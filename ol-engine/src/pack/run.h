@@ -1,5 +1,7 @@
 // What the engine hands the model library's dispatcher and what it gets back.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -30,7 +32,10 @@ class ProcInputs {
   void reserve(std::size_t n) { entries_.reserve(n); }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    at_.fill(0);
+  }
 
   const_iterator begin() const { return entries_.begin(); }
   const_iterator end() const { return entries_.end(); }
@@ -39,12 +44,12 @@ class ProcInputs {
 
   const_iterator find(std::string_view name) const {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->first == name) return it;
+      if (it->first.size() == name.size() && it->first == name) return it;
     return entries_.end();
   }
   iterator find(std::string_view name) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->first == name) return it;
+      if (it->first.size() == name.size() && it->first == name) return it;
     return entries_.end();
   }
   std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
@@ -63,6 +68,31 @@ class ProcInputs {
       entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
     }
   }
+  // The same for the input declared at `position` of the capability's input list (the same name
+  // always at the same position), which find_at then finds without comparing other names.
+  template <class Arg>
+  void insert_or_assign_at(std::size_t position, std::string_view name, Arg&& arg) {
+    if (position < POSITIONS && at_[position] != 0) {
+      entries_[at_[position] - 1].second = std::forward<Arg>(arg);
+      return;
+    }
+    if (position >= POSITIONS || entries_.size() >= 255) return insert_or_assign(name, std::forward<Arg>(arg));
+    if (auto it = find(name); it != end()) {
+      it->second = std::forward<Arg>(arg);
+      return;
+    }
+    entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
+    at_[position] = static_cast<std::uint8_t>(entries_.size());
+  }
+  // The argument of `name`, the input declared at `position`, or null.
+  const ProcArg* find_at(std::size_t position, std::string_view name) const {
+    if (position < POSITIONS && at_[position] != 0) {
+      const Entry& e = entries_[at_[position] - 1];
+      if (e.first.size() == name.size() && e.first == name) return &e.second;
+    }
+    const auto it = find(name);
+    return it == end() ? nullptr : &it->second;
+  }
   // Adds the entry of `name` unless there is one; whether it was added.
   template <class Arg>
   bool emplace(std::string_view name, Arg&& arg) {
@@ -72,7 +102,9 @@ class ProcInputs {
   }
 
  private:
+  static constexpr std::size_t POSITIONS = 16;
   std::vector<Entry> entries_;
+  std::array<std::uint8_t, POSITIONS> at_{};  // entry index + 1 of the input set at each position, 0: none
 };
 
 // One output of a solved call: str() of the result dict's key and its value as JSON; for a value
