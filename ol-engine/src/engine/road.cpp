@@ -161,6 +161,19 @@ const OutputSpec* find_output(const ProcedureSpec& spec, std::string_view symbol
   return nullptr;
 }
 
+}  // namespace
+
+Json OutputEntry::json() const {
+  if (!float_only) return value;
+  Json j;
+  float_repr_into(j.become_number(), *number);
+  return j;
+}
+
+Json OutputEntry::take_json() { return float_only ? json() : std::move(value); }
+
+namespace {
+
 std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, std::vector<OutputEntry> entries) {
   std::vector<OutputRow> rows;
   rows.reserve(entries.size());
@@ -177,7 +190,7 @@ std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, 
     } else if (const OutputSpec* o = find_output(spec, e.name)) {
       unit = kind_unit_text(pack, o->kind);
     }
-    rows.push_back(OutputRow{std::move(e.name), std::move(e.value), std::move(unit)});
+    rows.push_back(OutputRow{std::move(e.name), e.take_json(), std::move(unit)});
   }
   return rows;
 }
@@ -532,15 +545,17 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
       }
       if (row != nullptr) {
         out += row->head;
-        json_write_value(out, e.value);
-        out += row->end;
       } else {
         out += '[';
         json_write_escaped_str(out, e.name);
         out += ',';
-        json_write_value(out, e.value);
-        out += ",\"\"]";
       }
+      if (e.float_only) {
+        float_repr_into(out, *e.number);
+      } else {
+        json_write_value(out, e.value);
+      }
+      out += row != nullptr ? std::string_view(row->end) : std::string_view(",\"\"]");
     }
     out += ']';
   }

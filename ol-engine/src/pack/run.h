@@ -108,11 +108,18 @@ class ProcInputs {
 };
 
 // One output of a solved call: str() of the result dict's key and its value as JSON; for a value
-// made from a float or an int, also the number that JSON text reads as (absent otherwise).
+// made from a float or an int, also the number that JSON text reads as (absent otherwise). The
+// JSON value of a finite float is the number's shortest text, which the response writes from the
+// number itself: such an entry may leave `value` unmade (`float_only`) until json() asks for it.
 struct OutputEntry {
   std::string name;
   Json value;
   std::optional<double> number;
+  bool float_only = false;  // `value` is not made; it is the number of a finite float
+  // The JSON value (made from the number for a float_only entry).
+  Json json() const;
+  // The same, taking the made value over.
+  Json take_json();
 };
 
 // The dispatcher's answer.
