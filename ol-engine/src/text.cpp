@@ -168,12 +168,14 @@ bool is_unicode_white_space(char32_t c) {
 }
 
 std::string_view trim_unicode_white_space(std::string_view s) {
-  // Ends that are ASCII bytes other than white space (the usual text) stay as they are.
-  auto ascii_kept = [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 0x80 && !is_unicode_white_space(b);
-  };
-  if (s.empty() || (ascii_kept(s.front()) && ascii_kept(s.back()))) return s;
+  // ASCII white space at the ends first, byte by byte; the rest only when an end is not ASCII.
+  {
+    std::size_t i = 0, j = s.size();
+    while (i < j && static_cast<unsigned char>(s[i]) < 0x80 && is_unicode_white_space(static_cast<unsigned char>(s[i]))) ++i;
+    while (j > i && static_cast<unsigned char>(s[j - 1]) < 0x80 && is_unicode_white_space(static_cast<unsigned char>(s[j - 1]))) --j;
+    s = s.substr(i, j - i);
+    if (s.empty() || (static_cast<unsigned char>(s.front()) < 0x80 && static_cast<unsigned char>(s.back()) < 0x80)) return s;
+  }
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t len = 1;
@@ -202,12 +204,14 @@ bool py_space(char32_t c) {
 }
 
 std::string_view py_strip(std::string_view s) {
-  // Ends that are ASCII bytes other than white space (the usual text) stay as they are.
-  auto ascii_kept = [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b < 0x80 && !py_space(b);
-  };
-  if (s.empty() || (ascii_kept(s.front()) && ascii_kept(s.back()))) return s;
+  // ASCII white space at the ends first, byte by byte; the rest only when an end is not ASCII.
+  {
+    std::size_t i = 0, j = s.size();
+    while (i < j && static_cast<unsigned char>(s[i]) < 0x80 && py_space(static_cast<unsigned char>(s[i]))) ++i;
+    while (j > i && static_cast<unsigned char>(s[j - 1]) < 0x80 && py_space(static_cast<unsigned char>(s[j - 1]))) --j;
+    s = s.substr(i, j - i);
+    if (s.empty() || (static_cast<unsigned char>(s.front()) < 0x80 && static_cast<unsigned char>(s.back()) < 0x80)) return s;
+  }
   std::size_t start = 0, i = 0;
   while (i < s.size()) {
     std::size_t j = i;

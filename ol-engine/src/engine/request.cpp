@@ -60,7 +60,9 @@ class UsualRequest {
   std::size_t p_ = 0;
 
   void space() {
-    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r')) ++p_;
+    while (p_ < s_.size() && static_cast<unsigned char>(s_[p_]) <= ' ' &&
+           (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r'))
+      ++p_;
   }
   bool at(char c) const { return p_ < s_.size() && s_[p_] == c; }
   bool token(char c) {

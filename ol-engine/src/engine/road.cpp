@@ -351,7 +351,7 @@ Reading reading_of(const Pack& pack, const ProcedureSpec& spec, std::size_t at) 
 }  // namespace
 
 SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs) {
-  const ProcedureSpec* found = find_procedure(pack.procedures, key);
+  const ProcedureSpec* found = find_procedure(pack, key);
   if (!found) return invalid("unknown capability '" + std::string(key) + "'");
   return run_procedure_call(pack, *found, key, inputs);
 }

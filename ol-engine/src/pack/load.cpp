@@ -240,6 +240,12 @@ Pack read_pack(const Json& doc) {
       pack.procedures.back().input_plan = pack_input_plan(pack.procedures.back(), pack.kinds);
     }
 
+  {
+    auto index = std::make_shared<ProcedureIndex>();
+    for (std::size_t i = 0; i < pack.procedures.size(); ++i) index->first.emplace(pack.procedures[i].key, i);
+    pack.procedure_index = std::move(index);
+  }
+
   const Json& labels = field(doc, "labels");
   if (labels.is_object()) {
     for (const auto& [phrase, value] : labels.members()) {
@@ -369,6 +375,17 @@ const ProcedureSpec* find_procedure(const std::vector<ProcedureSpec>& procedures
   for (const ProcedureSpec& p : procedures)
     if (same_name(p.key, name)) return &p;
   return nullptr;
+}
+
+const ProcedureSpec* find_procedure(const Pack& pack, std::string_view name) {
+  if (pack.procedure_index) {
+    // The index finds the key's first record; a key it does not know is looked for as usual.
+    const auto it = pack.procedure_index->first.find(name);
+    if (it != pack.procedure_index->first.end() && it->second < pack.procedures.size() &&
+        pack.procedures[it->second].key == name)
+      return &pack.procedures[it->second];
+  }
+  return find_procedure(pack.procedures, name);
 }
 
 const RelationSpec* find_relation(const std::vector<RelationSpec>& relations, std::string_view name) {

@@ -156,6 +156,18 @@ struct Pack {
   std::unordered_map<std::string, PackKind> kinds;
   std::unordered_map<std::string, std::pair<std::string, std::string>> labels;  // phrase -> (kind, role)
   ProcRunner run;  // empty after loading; the model library installs its dispatcher here
+  // Where the first procedure of each key stands, as the loader found them (null in a pack not
+  // made by the loader).
+  std::shared_ptr<const struct ProcedureIndex> procedure_index;
+};
+
+// Key -> position of the first procedure of that key, looked up by a text without a copy of it.
+struct ProcedureIndex {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> first;
 };
 
 // A loaded pack, or the text of the first failure.
@@ -168,6 +180,8 @@ PackLoad load_pack_text(std::string_view text);
 
 // The first record whose key equals the name byte for byte, or null.
 const ProcedureSpec* find_procedure(const std::vector<ProcedureSpec>& procedures, std::string_view name);
+// The same among the pack's procedures, found through the loader's index when it has one.
+const ProcedureSpec* find_procedure(const Pack& pack, std::string_view name);
 const RelationSpec* find_relation(const std::vector<RelationSpec>& relations, std::string_view name);
 
 // Lenient readers: in a value that is not an object every key counts as absent.

@@ -35,6 +35,7 @@ class ProcInputs {
   void clear() {
     entries_.clear();
     at_.fill(0);
+    named_ = 0;
   }
 
   const_iterator begin() const { return entries_.begin(); }
@@ -66,6 +67,7 @@ class ProcInputs {
       it->second = std::forward<Arg>(arg);
     } else {
       entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
+      ++named_;
     }
   }
   // The same for the input declared at `position` of the capability's input list (the same name
@@ -77,10 +79,12 @@ class ProcInputs {
       return;
     }
     if (position >= POSITIONS || entries_.size() >= 255) return insert_or_assign(name, std::forward<Arg>(arg));
-    if (auto it = find(name); it != end()) {
-      it->second = std::forward<Arg>(arg);
-      return;
-    }
+    // Set at a position so far: an entry of this name would stand at this position.
+    if (named_ > 0)
+      if (auto it = find(name); it != end()) {
+        it->second = std::forward<Arg>(arg);
+        return;
+      }
     entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
     at_[position] = static_cast<std::uint8_t>(entries_.size());
   }
@@ -98,6 +102,7 @@ class ProcInputs {
   bool emplace(std::string_view name, Arg&& arg) {
     if (find(name) != end()) return false;
     entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
+    ++named_;
     return true;
   }
 
@@ -105,6 +110,7 @@ class ProcInputs {
   static constexpr std::size_t POSITIONS = 16;
   std::vector<Entry> entries_;
   std::array<std::uint8_t, POSITIONS> at_{};  // entry index + 1 of the input set at each position, 0: none
+  std::size_t named_ = 0;                     // entries set by name alone
 };
 
 // One output of a solved call: str() of the result dict's key and its value as JSON; for a value
