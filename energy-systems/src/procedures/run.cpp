@@ -138,9 +138,11 @@ bool real_modulus(double re, double& out) {
   return true;
 }
 
-// The value under the str key `name` in d (looked for at `hint` first), or null.
-const Value* str_entry(const PyDict& d, std::string_view name, std::size_t hint) {
-  if (hint < d.items.size() && d.items[hint].first.is(ValueKind::Str) && d.items[hint].first.str() == name)
+// The value under the str key `key` in d (looked for at `hint` first), or null.
+const Value* str_entry(const PyDict& d, const Value& key, std::size_t hint) {
+  const std::string_view name = key.str();
+  if (hint < d.items.size() && d.items[hint].first.is(ValueKind::Str) &&
+      (d.items[hint].first.payload() == key.payload() || d.items[hint].first.str() == name))
     return &d.items[hint].second;
   for (const auto& [key, value] : d.items)
     if (key.is(ValueKind::Str) && key.str() == name) return &value;
@@ -164,7 +166,7 @@ std::optional<double> compare_float_dicts(const PyDict& first, const PyDict& sec
   for (std::size_t i = 0; i < n; ++i) {
     const auto& [key, v] = second.items[i];
     if (!key.is(ValueKind::Str) || !v.is(ValueKind::Float)) return std::nullopt;
-    const Value* a = str_entry(first, key.str(), i);
+    const Value* a = str_entry(first, key, i);
     if (a == nullptr || !a->is(ValueKind::Float)) return std::nullopt;
     const double x = a->as_float(), y = v.as_float();
     // proc_residual_difference(x, y)

@@ -33,7 +33,7 @@ namespace {
 
 // One element of a positivity check: a real kind, math.isfinite(x), then 0 < x (or 0 <= x),
 // stopping at the first test that fails.
-PyRes<bool> element_passes(const Value& x, bool zero_allowed) {
+[[gnu::always_inline]] inline PyRes<bool> element_passes(const Value& x, bool zero_allowed) {
   if (!proc_is_real(x)) return false;
   if (x.is(ValueKind::Float)) {
     if (!std::isfinite(x.as_float())) return false;
@@ -136,7 +136,7 @@ Value proc_str_slow(std::string_view text) {
 
 }  // namespace proc_detail
 
-Value proc_arg_value(const ProcArg& arg) {
+Value proc_arg_value_boxed(const ProcArg& arg) {
   if (const std::string* text = std::get_if<std::string>(&arg)) return proc_str(*text);
   return value_from_proc_arg(arg);
 }

@@ -121,7 +121,11 @@ inline Value proc_str(std::string_view text) {
   return proc_detail::proc_str_slow(text);
 }
 // value_from_proc_arg, with a text argument made by proc_str.
-Value proc_arg_value(const ProcArg& arg);
+Value proc_arg_value_boxed(const ProcArg& arg);
+inline Value proc_arg_value(const ProcArg& arg) {
+  if (const double* x = std::get_if<double>(&arg)) return value_float(*x);
+  return proc_arg_value_boxed(arg);
+}
 
 // Python's chained range test lo < x < hi (each bound inclusive as asked): the upper comparison is
 // made only when the lower one holds, so NaN fails it.

@@ -416,7 +416,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
       } else {
         numbers.push_back(StatedNumber{*at, si_value});
       }
-      args.insert_or_assign_at(*at, stated.name, proc_arg_number(si_value));
+      args.insert_or_assign_number_at(*at, stated.name, si_value);
       continue;
     }
     if (in->type != "choice" && !spec.native)

@@ -88,6 +88,16 @@ class ProcInputs {
     entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
     at_[position] = static_cast<std::uint8_t>(entries_.size());
   }
+  // The same for a Number argument.
+  void insert_or_assign_number_at(std::size_t position, std::string_view name, double x) {
+    if (position < POSITIONS && at_[position] != 0) {
+      entries_[at_[position] - 1].second.emplace<0>(x);
+      return;
+    }
+    if (position >= POSITIONS || entries_.size() >= 255 || named_ > 0) return insert_or_assign_at(position, name, proc_arg_number(x));
+    entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(std::in_place_index<0>, x));
+    at_[position] = static_cast<std::uint8_t>(entries_.size());
+  }
   // The argument of `name`, the input declared at `position`, or null.
   const ProcArg* find_at(std::size_t position, std::string_view name) const {
     if (position < POSITIONS && at_[position] != 0) {
