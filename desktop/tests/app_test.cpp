@@ -12,6 +12,8 @@
 
 #include "app/app.h"
 #include "app/shell.h"
+#include "app/theme.h"
+#include "app/views.h"
 #include "thread.h"
 #include "ui_fixture.h"
 
@@ -565,6 +567,109 @@ TEST(AppFrame, FirstFrameFontsServeTheHomeView) {
   open_capability(*t, MODEL, POWER, false);
   draw_frame(*t, ui, 1320.0f);
   EXPECT_EQ(ui.fonts.misses(), 0u);
+  test_ui();  // the shared context is current again
+}
+
+// Vertices of the last rendered frame whose colour is `colour` at full strength, and those of the
+// same colour dimmed (any lower alpha).
+struct ColourCount {
+  int full = 0, dimmed = 0;
+};
+ColourCount count_colour(const Color32& colour) {
+  ColourCount n;
+  const ImU32 want = to_imgui(colour) & ~IM_COL32_A_MASK;
+  const ImDrawData* dd = ImGui::GetDrawData();
+  for (int i = 0; i < dd->CmdListsCount; ++i)
+    for (const ImDrawVert& v : dd->CmdLists[i]->VtxBuffer) {
+      if ((v.col & ~IM_COL32_A_MASK) != want) continue;
+      const ImU32 a = v.col >> IM_COL32_A_SHIFT;
+      if (a == 255) ++n.full;
+      if (a > 0 && a < 255) ++n.dimmed;
+    }
+  return n;
+}
+
+// A result computed from the form as it was: editing an input marks it stale (its card says so
+// and it is dimmed with its explanation and figures); the same request again (the value typed
+// back, blanks around it, Reset) takes the mark away, and so does the result of a new computation.
+TEST(AppFrame, EditsAfterComputingMarkTheResultStale) {
+  UiContext ui;  // its own: no text field of an earlier test holds the keyboard
+  install_fonts(ui, FontStage::FirstView);
+  apply_theme(ui, true);
+  const Palette pal = palette(true);
+  TestApp t;
+  open_capability(*t, MODEL, POWER, false);
+  CapabilityState& s = t.cap();
+  EXPECT_FALSE(result_is_stale(s));  // nothing shown yet
+  start_compute(*t);
+  t.run_threads();  // the real computation of the worked example, on this thread
+  drain_results(*t, ui);
+  ASSERT_TRUE(s.result && s.result->solved) << (s.result ? s.result->message : "no result");
+  s.figure_textures = figure_textures_from(ui, figures("fig"));
+  EXPECT_FALSE(result_is_stale(s));
+  draw_frame(*t, ui, 1320.0f);
+  EXPECT_GT(count_colour(pal.good).full, 0);  // the heading "Answer"
+  EXPECT_EQ(count_colour(pal.bad).full, 0);
+
+  InputRow& il = s.form.rows[1];
+  ASSERT_EQ(il.symbol, "IL");
+  ASSERT_EQ(il.value, "50");
+  struct Edit {
+    const char* value;
+    const char* unit;
+    bool stale;
+  };
+  const Edit edits[] = {
+      {"400", "A", true}, {"50", "A", false}, {" 50 ", "A", false}, {"50", "mA", true},
+      {"", "A", true},    {"5e1", "A", true},  {"50", "A", false},
+  };
+  for (const Edit& e : edits) {
+    il.value = e.value;
+    il.unit = e.unit;
+    EXPECT_EQ(result_is_stale(s), e.stale) << "'" << e.value << "' " << e.unit;
+  }
+
+  il.value = "400";
+  draw_frame(*t, ui, 1320.0f);
+  EXPECT_GT(count_colour(pal.bad).full, 0);  // the mark
+  EXPECT_EQ(count_colour(pal.good).full, 0);
+  EXPECT_GT(count_colour(pal.good).dimmed, 0);  // the heading under it, dimmed
+
+  // Its figures are dimmed the same way (here the failure text of a figure without image).
+  for (const bool stale : {false, true}) {
+    begin_test_frame(1320, 2000);
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(1320, 2000));
+    ImGui::Begin("figures", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    figures_section(ui, s, pal, stale);
+    ImGui::End();
+    ImGui::Render();
+    const ColourCount failure = count_colour(pal.bad);
+    EXPECT_EQ(failure.full > 0, !stale);
+    EXPECT_EQ(failure.dimmed > 0, stale);
+  }
+
+  // Reset brings the worked example back: the form matches the result again at once.
+  for (InputRow& row : s.form.rows) row.value = row.example_value, row.unit = row.example_unit;
+  EXPECT_FALSE(result_is_stale(s));
+
+  // A new computation: the old result stays marked while it runs, the new one is not.
+  il.value = "400";
+  start_compute(*t);
+  EXPECT_TRUE(result_is_stale(s));
+  t.run_threads();
+  drain_results(*t, ui);
+  ASSERT_TRUE(s.result && s.result->solved);
+  EXPECT_FALSE(result_is_stale(s));
+  EXPECT_NE(s.result->request_text.find("\"IL\":\"400 A\""), std::string::npos) << s.result->request_text;
+
+  // A computation that could not start shows its message for the inputs it was asked with.
+  t.threads_start = false;
+  il.value = "60";
+  start_compute(*t);
+  EXPECT_FALSE(result_is_stale(s));
+  il.value = "61";
+  EXPECT_TRUE(result_is_stale(s));
   test_ui();  // the shared context is current again
 }
 

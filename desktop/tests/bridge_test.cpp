@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "compute/bridge.h"
 #include "data/input_rows.h"
 #include "data/model_data.h"
@@ -386,6 +388,72 @@ TEST(RunComputation, ARecordOfNoBuiltinModelConsultsNoDocument) {
   EXPECT_EQ(r.rows[0], (DisplayRow{"n_sync_rpm", "", "1500", "1500.0", ""}));
   EXPECT_EQ(r.rows[1].symbol, "omega_sync");
   EXPECT_EQ(r.rows[1].exact_text, "157.079632679");
+}
+
+// The explanations of worked examples write each number with its unit once: the template's own
+// unit word where it has one ("246.987 watts"), else the unit of the output, also the unit that
+// a plain number's meaning names ("stores 14.4 kWh of energy"). A template with a placeholder the
+// result cannot fill is not used: the wind power without a power coefficient falls back to its
+// short form (figures of the worked example: 600 W in the wind, 16/27 of it at the Betz limit),
+// and the synchronous speed without a slip has no explanation at all.
+TEST(RunComputation, ExplanationsWriteEachUnitOnce) {
+  struct Case {
+    const char* key;
+    std::vector<const char*> fragments;  // regular expressions the explanation must match
+  };
+  const char* number = "-?[0-9][0-9.e+-]*";
+  const Case cases[] = {
+      {"energy_pv_module_at_conditions",
+       {"short-circuit current of N amperes and open-circuit voltage of N volts\\.",
+        "a current at maximum power of N amperes and a voltage at maximum power of N volts\\.",
+        "The final result, N watts, represents", "irradiance of 800 W/m\\^2 and cell temperature of 318\\.15 K using"}},
+      {"energy_battery_pack_sizing", {"stores N kWh of energy,", "target voltage of 48 V and energy of 36000000 J\\."}},
+      {"energy_hydrogen_tank", {"chemical energy \\(lower heating value\\) of N kWh\\.", "stored mass of N kg and"}},
+      {"energy_sunrise_sunset", {"resulting in a day length of N h\\.", "sets at N h,"}},
+      {"energy_weibull_wind", {"the mean wind power density as N W/m\\^2\\.", "mean wind speed as N m/s and"}},
+      {"energy_wind_power",
+       {"^The kinetic power in the wind is 600 W, while the maximum extractable power under the Betz limit is "
+        "355\\.556 W\\.$"}},
+      {"energy_cell_temperature_faiman", {"^The module temperature is N Kelvin, or N degrees Celsius\\.$"}},
+      {"energy_economic_dispatch", {"incremental cost of N \\$/MWh,", "total operating cost of N \\$ per hour\\."}},
+      {"energy_synchronous_speed", {}},
+  };
+  for (const Case& c : cases) {
+    const DisplayResult r = run_computation(builtin_model_record(), builtin_form(c.key));
+    ASSERT_TRUE(r.solved) << c.key << ": " << r.message;
+    if (c.fragments.empty()) {
+      EXPECT_FALSE(r.explanation) << c.key << ": " << r.explanation.value_or("");
+      continue;
+    }
+    ASSERT_TRUE(r.explanation) << c.key;
+    for (const char* f : c.fragments) {
+      std::string pattern = f;
+      for (std::size_t at = pattern.find('N'); at != std::string::npos; at = pattern.find('N', at + 1)) {
+        if (at > 0 && pattern[at - 1] != ' ') continue;  // only a lone N stands for a number
+        if (at + 1 < pattern.size() && pattern[at + 1] != ' ') continue;
+        pattern.replace(at, 1, number);
+        at += std::string(number).size() - 1;
+      }
+      EXPECT_TRUE(std::regex_search(*r.explanation, std::regex(pattern))) << c.key << ": /" << f << "/ in\n" << *r.explanation;
+    }
+  }
+
+  // No worked example's explanation writes a unit twice.
+  const std::regex doubled(
+      "[0-9] (W watts|kW kilowatts|V volts|A amperes|K K\\b|K Kelvin|kWh kWh|h hours|min minutes|s seconds|rpm rpm|"
+      "pu pu|pu per unit|% percent|Hz Hz|kg kg|m m\\b|m meters|m/s m/s|W/m\\^2 W/m\\^2|var vars|VA VA|degrees degrees|"
+      "Ah ampere-hours|Ah amp-hours|\u00b0C degrees|\\S+/kg per kilogram)");
+  std::size_t explained = 0;
+  for (const IndexModel& m : model_index())
+    for (const IndexTopic& t : m.topics)
+      for (const IndexCap& cap : t.caps) {
+        const DisplayResult r = run_computation(builtin_model_record(), builtin_form(cap.key));
+        if (!r.explanation) continue;
+        ++explained;
+        std::smatch at;
+        EXPECT_FALSE(std::regex_search(*r.explanation, at, doubled)) << cap.key << ": \"" << at.str() << "\" in\n" << *r.explanation;
+      }
+  EXPECT_GT(explained, 60u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <imgui_internal.h>
 
 #include "app/views.h"
+#include "data/input_rows.h"
+#include "data/model_data.h"
 #include "json.h"
 #include "math/formula.h"
 #include "ui_fixture.h"
@@ -103,6 +105,53 @@ TEST(ViewRules, InputRows) {
   EXPECT_EQ(target_preview(form), "z");
   form.target = "";
   EXPECT_EQ(target_preview(form), "");
+}
+
+std::size_t count_optional(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::size_t n = 0;
+  for (std::size_t at = text.find("optional"); at != std::string::npos; at = text.find("optional", at + 1)) ++n;
+  return n;
+}
+
+// Every input row of the built-in model: an optional row's label says so once, whether its
+// meaning says it already (the slip and rotor speed of the synchronous speed, the power
+// coefficient of the wind power, ...) or not; a required row shows its meaning alone.
+TEST(ViewRules, EveryInputLabelSaysOptionalOnce) {
+  std::size_t rows = 0, said_by_meaning = 0;
+  for (const IndexModel& m : model_index())
+    for (const IndexTopic& t : m.topics)
+      for (const IndexCap& cap : t.caps) {
+        const std::optional<CapForm> form = build_input_rows(cap.key);
+        ASSERT_TRUE(form) << cap.key;
+        for (const InputRow& r : form->rows) {
+          ++rows;
+          const std::string label = input_label_meaning(r);
+          const std::string where = cap.key + " " + r.symbol + ": " + label;
+          EXPECT_EQ(label.find("(optional) (optional)"), std::string::npos) << where;
+          if (r.required) {
+            EXPECT_EQ(label, r.meaning) << where;
+            continue;
+          }
+          if (count_optional(r.meaning) > 0) {
+            ++said_by_meaning;
+            EXPECT_EQ(label, r.meaning) << where;
+          } else {
+            EXPECT_EQ(label, r.meaning + " (optional)") << where;
+          }
+          EXPECT_EQ(count_optional(label), 1u) << where;
+        }
+      }
+  EXPECT_EQ(rows, 405u);
+  EXPECT_EQ(said_by_meaning, 7u);
+
+  InputRow slip = row("s", "", "number", false);
+  slip.meaning = "slip (fraction or %, optional)";
+  EXPECT_EQ(input_label_meaning(slip), "slip (fraction or %, optional)");
+  slip.meaning = "Optional slip";
+  EXPECT_EQ(input_label_meaning(slip), "Optional slip");
+  slip.meaning = "slip";
+  EXPECT_EQ(input_label_meaning(slip), "slip (optional)");
 }
 
 TEST(ViewRules, EquationBreaksAtWideSpaces) {

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # End-to-end checks of the program's window.
 #   window_test.sh no-display PROGRAM   without any display the program says why and exits with 1
-#   window_test.sh xvfb PROGRAM         under a private Xvfb server, for both themes: the window's
+#   window_test.sh xvfb PROGRAM [INPUT] under a private Xvfb server, for both themes: the window's
 #                                       title, class, size, minimum size and icon, and that its
 #                                       first frame was drawn with the theme's panel colour; then
 #                                       with --open of a capability, that its computed answer is
 #                                       drawn (screenshot kept as window-open.png in the working
-#                                       folder); exit 77 (skipped) where no X server can be started
+#                                       folder); with INPUT (the window_input tool), that editing an
+#                                       input marks that answer stale and typing the value back takes
+#                                       the mark away (window-stale.png, window-restored.png); exit
+#                                       77 (skipped) where no X server can be started
 set -uo pipefail
 mode=$1
 prog=$2
+input_tool=${3:-}
 TITLE="OLVENA Energy Systems"
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -122,6 +126,58 @@ check_open() {  # a capability opened from the command line is computed and its 
   echo "ok: --open computed and drawn within ${ms} ms ($colours colours)"
 }
 
+# The first run of text-field pixels at least 15 and at most 25 tall in the column x of the
+# screenshot, below the top bar: the top of the first input field row crossing that column.
+first_field_top() {  # png x
+  convert "$1" -crop "1x860+$2+0" +repage -depth 8 txt:- | awk -F'[ ,:]+' '
+    NR > 1 { field = ($0 ~ /#14131A/); y = $2
+             if (field) { if (run == 0) start = y; run++ }
+             else { if (run >= 15 && run <= 25 && start > 60) { print start; exit } run = 0 } }'
+}
+
+wait_for_pixels() {  # what colour test count; screenshot in $tmp/shot.png, sets $count
+  local what=$1 colour=$2 test=$3 want=$4
+  for _ in $(seq 100); do
+    if import -window "$wid" "$tmp/shot.png" 2>/dev/null; then
+      count=$(count_colour "$tmp/shot.png" "$colour")
+      (( count $test want )) && return 0
+    fi
+    sleep 0.05
+  done
+  fail "$what: $count pixels of $colour"
+}
+
+check_stale() {  # an input edited after the answer arrived marks the answer stale until it matches again
+  local good="srgb(61,214,155)" bad="srgb(255,138,122)" top x=1000 wx wy count
+  start_window --theme dark --open energy_systems/energy_three_phase_power
+  wait_for_pixels "the answer" "$good" ">" 20
+  # The line current's value field: the second field of the first row of inputs.
+  top=$(first_field_top "$tmp/shot.png" "$x")
+  [[ -n $top ]] || fail "stale: no input field found"
+  wx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
+  wy=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
+  "$input_tool" click $((wx + x)) $((wy + top + 10))
+  local status=$?
+  if (( status == 77 )); then
+    close_window "stale"
+    echo "skip: no XTest to type with, the stale mark is not checked"
+    return
+  fi
+  (( status == 0 )) || fail "stale: the click could not be sent"
+  "$input_tool" keys ctrl+a && "$input_tool" type 400 || fail "stale: the keys could not be sent"
+  # The mark in the bad colour, the heading "Answer" under it dimmed.
+  wait_for_pixels "stale: the mark" "$bad" ">" 20
+  (( $(count_colour "$tmp/shot.png" "$good") < 5 )) || fail "stale: the answer is not dimmed"
+  cp "$tmp/shot.png" window-stale.png 2>/dev/null
+  "$input_tool" keys ctrl+a && "$input_tool" type 50 || fail "stale: the keys could not be sent"
+  wait_for_pixels "restored: the mark is gone" "$bad" "==" 0
+  (( $(count_colour "$tmp/shot.png" "$good") > 20 )) || fail "restored: the answer is still dimmed"
+  cp "$tmp/shot.png" window-restored.png 2>/dev/null
+  close_window "stale"
+  echo "ok: an edited input marks the answer stale, the value typed back clears the mark"
+}
+
 check_theme dark "srgb(23,22,29)"
 check_theme light "srgb(238,236,243)"
 check_open
+[[ -n $input_tool ]] && check_stale

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
+#include "app/app.h"
 #include "app/worker.h"
 #include "lib/model.h"
+#include "procedures/lane.h"
 #include "thread.h"
+#include "ui_fixture.h"
 
 namespace {
 
@@ -76,6 +84,146 @@ TEST(ComputeThread, AClosedChannelLosesTheMessageQuietly) {
   }  // the receiving end is gone
   compute_thread_main(job_for(builtin_model_record(), "energy_synchronous_speed", sender, &redraws));
   EXPECT_EQ(redraws, 1);
+}
+
+// The lines and loads of a chain network that the steps over values (the lane switched off) take
+// about half a second to refuse: tiny impedances, so that all 40 Newton passes run.
+std::pair<std::string, std::string> slow_load_flow() {
+  std::string lines, loads;
+  for (int k = 1; k < 50; ++k) {
+    lines += std::to_string(k) + " " + std::to_string(k + 1) + " 0.00001 0.0001 0; ";
+    loads += std::to_string(k + 1) + " 0.3 0.1; ";
+  }
+  return {lines, loads};
+}
+
+// A job whose stop is requested before it starts: it computes nothing that leaves the thread, sends
+// no message and asks for no redraw. A stop requested after the message was sent changes nothing.
+TEST(ComputeThread, AStoppedJobLeavesNoTrace) {
+  auto [sender, receiver] = channel_new<WorkerMessage>();
+  int redraws = 0;
+  auto stop = std::make_shared<OpBudgetStop>();
+  stop->request();
+  ComputeJob job = job_for(builtin_model_record(), "energy_three_phase_power", sender, &redraws);
+  job.stop = stop;
+  compute_thread_main(std::move(job));
+  EXPECT_FALSE(receiver.try_recv());
+  EXPECT_EQ(redraws, 0);
+
+  RerenderJob rerender{sender, {RenderedFigure{"s", "t", "c", "<svg/>", nullptr}}, [&] { ++redraws; }, 41, true, stop};
+  rerender_figures_thread(std::move(rerender));
+  EXPECT_FALSE(receiver.try_recv());
+  EXPECT_EQ(redraws, 0);
+}
+
+// Starts the App's worker threads for real and notes when each ended, in the order they started.
+struct ThreadEnds {
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<std::optional<std::chrono::steady_clock::time_point>> ended;
+
+  ThreadStarter starter() {
+    return [this](std::function<void()> body) {
+      std::size_t index = 0;
+      {
+        const std::lock_guard<std::mutex> held(m);
+        index = ended.size();
+        ended.emplace_back();
+      }
+      return thread_spawn_detached([this, index, body = std::move(body)] {
+        body();
+        const std::lock_guard<std::mutex> held(m);
+        ended.at(index) = std::chrono::steady_clock::now();
+        cv.notify_all();
+      });
+    };
+  }
+  // When the first `count` threads ended; false when they have not within 30 seconds.
+  bool wait(std::size_t count) {
+    std::unique_lock<std::mutex> held(m);
+    return cv.wait_for(held, std::chrono::seconds(30), [&] {
+      if (ended.size() < count) return false;
+      for (std::size_t k = 0; k < count; ++k)
+        if (!ended[k]) return false;
+      return true;
+    });
+  }
+};
+
+void set_network(CapabilityState& s, const std::string& lines, const std::string& loads) {
+  for (InputRow& row : s.form.rows) {
+    if (row.symbol == "lines") row.value = lines;
+    if (row.symbol == "loads") row.value = loads;
+  }
+}
+
+// The capability view's own road, with real threads: the load flow's view computing the slow
+// network on the boxed road (the lane switched off for the test), 50 ms into its computation.
+struct SlowComputation {
+  SlowComputation() {
+    lane_set_enabled(false);
+    app.request_redraw = [] {};
+    app.start_thread = threads.starter();
+    open_capability(app, "energy_systems", "energy_newton_load_flow", false);
+    const auto [lines, loads] = slow_load_flow();
+    set_network(*app.view.cap(), lines, loads);
+    start_compute(app);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~SlowComputation() {
+    threads.wait(threads.ended.size());  // no thread outlives the state it reports to
+    lane_set_enabled(lane);
+  }
+
+  const bool lane = lane_enabled();
+  ThreadEnds threads;
+  App app{false};
+};
+
+// A stop is asked for by `act` on a slow computation; the time from the request to the end of the
+// first thread. A machine under load can hold a thread off its core for longer than the bound once,
+// so the measurement is taken up to three times and the best is kept; what the runs send must hold
+// every time.
+template <class Act, class Check>
+std::chrono::steady_clock::duration best_of_three(Act act, Check check) {
+  std::chrono::steady_clock::duration best = std::chrono::hours(1);
+  for (int attempt = 0; attempt < 3 && best >= std::chrono::milliseconds(100); ++attempt) {
+    SlowComputation run;
+    const auto asked = std::chrono::steady_clock::now();
+    const std::size_t threads = act(run.app);
+    EXPECT_TRUE(run.threads.wait(threads));
+    best = std::min(best, *run.threads.ended[0] - asked);
+    check(run.app);
+  }
+  return best;
+}
+
+// A second computation started while the first is still running stops the first within 100 ms,
+// and only the second's result is ever sent.
+TEST(SlowComputationStop, ASecondComputationStopsTheFirst) {
+  const auto took = best_of_three(
+      [](App& app) {
+        set_network(*app.view.cap(), "1 2 0.0 0.5 0.0", "2 0.0 0.0");
+        start_compute(app);
+        return std::size_t{2};
+      },
+      [](App& app) {
+        std::vector<std::uint64_t> seqs;
+        while (std::optional<WorkerMessage> msg = app.receiver.try_recv()) seqs.push_back(std::get<Computed>(*msg).seq);
+        EXPECT_EQ(seqs, std::vector<std::uint64_t>{2});
+      });
+  EXPECT_LT(took, std::chrono::milliseconds(100));
+}
+
+// Leaving the capability view ends its computation the same way, and nothing is sent.
+TEST(SlowComputationStop, LeavingTheViewStopsItsComputation) {
+  const auto took = best_of_three(
+      [](App& app) {
+        app.view = View::home();
+        return std::size_t{1};
+      },
+      [](App& app) { EXPECT_FALSE(app.receiver.try_recv()); });
+  EXPECT_LT(took, std::chrono::milliseconds(100));
 }
 
 }  // namespace

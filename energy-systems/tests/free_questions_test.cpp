@@ -173,7 +173,7 @@ TEST(FreeQuestions, IntegerInputsAreRefusedByTheirRange) {
 }
 
 // Outputs that the asked words fit alike (declination in degrees and in radians): the first is the
-// target, or the one named by the unit the answer is asked in, and the message names the others.
+// target, or the one named by what the answer is asked in or per, and the message names the others.
 TEST(FreeQuestions, TiedOutputsComputeWithANote) {
   const Pack& pack = model_data().pack;
   struct Case {
@@ -189,7 +189,12 @@ TEST(FreeQuestions, TiedOutputsComputeWithANote) {
              "Solar declination on a day of the year (declination_rad is taken; the asked words fit declination_deg as "
              "well)."},
         Case{"what is the power of a balanced three-phase star load with 400 V line voltage, 10 A line current and pf 0.8",
-             "P", "Balanced three-phase power from line quantities (P is taken; the asked words fit Q, S as well)."}}) {
+             "P", "Balanced three-phase power from line quantities (P is taken; the asked words fit Q, S as well)."},
+        Case{"emf per phase of a synchronous generator at 11 kV, 200 A, pf 0.9 and Xs 2 ohm", "E_phase",
+             "Synchronous generator internal EMF, power angle and regulation (E_phase is taken; the asked words fit "
+             "E_line as well)."},
+        Case{"equation of time in seconds on day 100", "eot_s",
+             "Equation of time (eot_s is taken; the asked words fit eot_min as well)."}}) {
     const Json a = answer_question(pack, c.q);
     EXPECT_EQ(field(a, "outcome").text(), "SOLVED") << c.q << "\n" << json_to_text(a);
     EXPECT_EQ(field(a, "target").text(), c.target) << c.q;

@@ -333,6 +333,20 @@ TEST(Calculus, DiffPathsAndPrecision) {
       {100, "diff", {runtime_sq, f(3)}, "mpf('6.0')"},
       {100, "diff", {failing, f(3)}, "Value(\"no\")"},
       {100, "diff", {cube, tuple({value_new_str("a")})}, "Type(\"a number is required\")"},
+      // An empty point is no point; the total order is bounded as taylor's order is, before any work.
+      {53, "diff", {cube, value_new_list({})}, "Type(\"diff() needs a point\")"},
+      {53, "diff", {sq, tuple({})}, "Type(\"diff() needs a point\")"},
+      {53, "diff", {cube, f(2), value_int(10001)}, "Unsupported(\"mpmath.diff of order above 10000\")"},
+      {100, "diff", {cube, f(2), value_int(10001)}, "Unsupported(\"mpmath.diff of order above 10000\")"},
+      {53, "diff", {xy2, tuple({f(1), f(2)}), tuple({value_int(5000), value_int(5001)})},
+       "Unsupported(\"mpmath.diff of order above 10000\")"},
+      {53, "diff", {xy2, tuple({f(1), f(2)}), tuple({f(1e300), value_int(0)})}, "Unsupported(\"mpmath.diff of order above 10000\")"},
+      // In two variables 10 directions serve at most 10 partials, up to a total order of 9; the
+      // symbolic road above 53 bits has no fit: x*y**2 differentiated (5, 5) times is 0.
+      {53, "diff", {xy2, tuple({f(1), f(2)}), tuple({value_int(5), value_int(5)})},
+       "Unsupported(\"mpmath.diff of a mixed derivative of this order\")"},
+      {100, "diff", {xy2, tuple({f(1), f(2)}), tuple({value_int(5), value_int(5)})}, "mpf('0.0')"},
+      {53, "diff", {sq, f(3), value_int(10001)}, "Unsupported(\"mpmath.diff of higher order of a function with no expression\")"},
   });
   // The central difference: f is evaluated at 240 bits with the step 2^-110; afterwards, and
   // after a failure, the precision is 100 again.

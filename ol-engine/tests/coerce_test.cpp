@@ -171,7 +171,10 @@ TEST(Coerce, Vector) {
                          {T("1"), no("x: needs at least 2 entries, got 1")},
                          {T("1 2 3"), ok(proc_arg_vector({1, 2, 3}))},
                          {J("[1, 2, 3, 4]"), no("x: allows at most 3 entries, got 4")},
-                         {T("1 x 3 4"), no("x: 'x' is not a number")},
+                         // The count is checked before any element is read.
+                         {T("1 x 3 4"), no("x: allows at most 3 entries, got 4")},
+                         {J("[1, true, 3, 4]"), no("x: allows at most 3 entries, got 4")},
+                         {T("1 x 3"), no("x: 'x' is not a number")},
                      });
 }
 
@@ -205,6 +208,21 @@ TEST(Coerce, Matrix) {
                                      {J("[[1], null]"), kShape},
                                      {I(3), kShape},
                                  });
+  // A bound on the rows, checked before any row is split or read; empty rows do not count.
+  InputSpec lines = spec("lines", "matrix");
+  lines.max_length = 2;
+  run_cases(lines, {
+                       {T("1 2; 3 4;;"), ok(m22)},
+                       {T("1 2; 3 4; 5 6"), no("lines: allows at most 2 entries, got 3")},
+                       {T("1 2; x y; 5"), no("lines: allows at most 2 entries, got 3")},
+                       {T("[[1, 2], [3, 4], [5]]"), no("lines: allows at most 2 entries, got 3")},
+                       {J("[[1, 2], [3, 4], [5, true]]"), no("lines: allows at most 2 entries, got 3")},
+                       {J("[[1, 2], null, 3]"), no("lines: allows at most 2 entries, got 3")},
+                       {J("[[1, 2], null]"), kShape},
+                   });
+  InputSpec at_least = spec("loads", "matrix");
+  at_least.min_length = 2;
+  run_cases(at_least, {{T("1 2"), no("loads: needs at least 2 entries, got 1")}});
 }
 
 TEST(Coerce, Integer) {
@@ -324,7 +342,41 @@ TEST(Coerce, Edges) {
   run_cases(bounded, {
                          {T(""), no("lines: needs at least 1 entries, got 0")},
                          {T("1-2, 2-3, 3-1"), no("lines: allows at most 2 entries, got 3")},
+                         // The count comes before any edge is read.
+                         {T("1-2, A-B-C, 3-1"), no("lines: allows at most 2 entries, got 3")},
+                         {J("[[1, 2], [1], [2, 3]]"), no("lines: allows at most 2 entries, got 3")},
                      });
+}
+
+// A refusal quotes at most the first 200 characters of a value and then says how long it was, so
+// that a huge value typed or pasted into a row never becomes a huge message.
+TEST(Coerce, LongValuesAreCutInMessages) {
+  const std::string a300(300, 'a');
+  std::string accents;
+  for (int i = 0; i < 250; ++i) accents += "\xc3\xa9";  // 250 characters of two bytes
+  const std::string cut_a = "'" + std::string(200, 'a') + "'\u2026 (300 characters)";
+  std::string cut_accents = "'";
+  for (int i = 0; i < 200; ++i) cut_accents += "\xc3\xa9";
+  cut_accents += "'\u2026 (250 characters)";
+  std::string long_row = "[";
+  for (int i = 0; i < 100; ++i) long_row += (i ? ", " : "") + std::to_string(1000 + i);
+  long_row += "]";
+  run_cases(spec("x", "vector"), {{T("1 " + a300), no("x: " + cut_a + " is not a number")},
+                                  {T(accents), no("x: " + cut_accents + " is not a number")},
+                                  {T(std::string(200, 'b')), no("x: '" + std::string(200, 'b') + "' is not a number")}});
+  run_cases(spec("n", "integer"), {{T(a300), no("n: " + cut_a + " is not a number")}});
+  run_cases(spec("b", "boolean"), {{T(a300), no("b: expected true or false, got " + cut_a)}});
+  InputSpec pf = spec("pf_type", "choice");
+  pf.choices = {"lagging"};
+  run_cases(pf, {{T(a300), no("pf_type: one of lagging; got " + cut_a)}});
+  // A JSON value or a row is cut in its text form: the row of 100 numbers, written as Python would,
+  // is 600 characters long.
+  ASSERT_EQ(long_row.size(), 600u);
+  const std::string cut_row = long_row.substr(0, 200) + "\u2026 (600 characters)";
+  run_cases(spec("x", "edges"),
+            {{T(a300), no("x: cannot read the edge " + cut_a + "; write 'A-B 4' or 'A B 4'")},
+             {J(("[" + long_row + "]").c_str()), no("x: each edge is (u, v) or (u, v, weight); got " + cut_row)}});
+  run_cases(spec("s", "text"), {{J(long_row.c_str()), no("s: expected text, got " + cut_row)}});
 }
 
 TEST(Coerce, UnknownTypesAndValueTexts) {

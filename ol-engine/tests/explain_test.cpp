@@ -99,4 +99,98 @@ TEST(FillExplanation, FillsPlaceholdersOrNothing) {
   EXPECT_EQ(fill_explanation("plain", parse("5")).value_or("(none)"), "plain");
 }
 
+// A value is written with its unit once. Expected texts written by hand from the templates.
+TEST(FillExplanation, WritesEachUnitOnce) {
+  const Json result = parse(
+      "{\"inputs\": {\"v\": {\"value\": 36, \"unit\": \"km/h\"}, \"v2\": {\"value\": 10, \"unit\": \"m/s\"},"
+      "              \"Ta\": {\"value\": 25, \"unit\": \"degC\"}, \"K\": {\"value\": 4, \"unit\": \"\"},"
+      "              \"S\": {\"value\": 5, \"unit\": \"kVA\"}},"
+      " \"outputs\": {\"Pmp\": {\"value\": 246.98712, \"unit\": \"W\"}, \"Voc\": {\"value\": 44.27958, \"unit\": \"V\"},"
+      "              \"Isc\": {\"value\": 7.259641, \"unit\": \"A\"}, \"E\": {\"value\": 14.4, \"unit\": \"kWh\"},"
+      "              \"day\": {\"value\": 12.0, \"unit\": \"h\"}, \"pd\": {\"value\": 416.881, \"unit\": \"W/m^2\"},"
+      "              \"T\": {\"value\": 310.5, \"unit\": \"K\"}, \"Tc\": {\"value\": 45.2, \"unit\": \"\u00b0C\"},"
+      "              \"ang\": {\"value\": [1.5, -2], \"unit\": \"degrees\"}, \"F\": {\"value\": 3.5, \"unit\": \"kN\"},"
+      "              \"w\": {\"value\": 1.25, \"unit\": \"kWh/kg\"}, \"cost\": {\"value\": 1234, \"unit\": \"$/h\"},"
+      "              \"Ia\": {\"value\": 2.1, \"unit\": \"pu\"}, \"reg\": {\"value\": 3.2, \"unit\": \"%\"}}}");
+  const std::pair<const char*, const char*> cases[] = {
+      // The template names the value's unit: the number alone.
+      {"The final result, {out:Pmp} watts, represents", "The final result, 246.987 watts, represents"},
+      {"{out:Isc} amperes and {out:Voc} volts.", "7.25964 amperes and 44.2796 volts."},
+      {"{out:Pmp} Watts", "246.987 Watts"},
+      {"{out:Pmp} W", "246.987 W"},
+      {"{out:E} kWh", "14.4 kWh"},
+      {"{out:E} kilowatt-hours", "14.4 kilowatt-hours"},
+      {"{out:day} hours", "12 hours"},
+      {"{out:T} K", "310.5 K"},
+      {"{out:T} Kelvin", "310.5 Kelvin"},
+      {"{out:Tc} degrees Celsius", "45.2 degrees Celsius"},
+      {"{out:Tc} in degrees Celsius", "45.2 in degrees Celsius"},
+      {"{out:ang} degrees", "[1.5, -2] degrees"},
+      {"{out:Ia} pu and", "2.1 pu and"},
+      {"{out:Ia} per unit", "2.1 per unit"},
+      {"{out:reg} percent", "3.2 percent"},
+      {"{out:F} kN", "3.5 kN"},
+      {"{in:v2} m/s and", "10 m/s and"},
+      {"{in:Ta} degC", "25 degC"},
+      // The template names no unit: the unit is written after the number.
+      {"stores {out:E} of energy", "stores 14.4 kWh of energy"},
+      {"a day length of {out:day}.", "a day length of 12 h."},
+      {"power density as {out:pd}.", "power density as 416.881 W/m^2."},
+      {"{out:Pmp} wattless", "246.987 W wattless"},
+      {"{out:T} K2", "310.5 K K2"},
+      {"{in:K} per meter", "4 per meter"},
+      {"{out:reg}", "3.2 %"},
+      // The template names another unit than the value's (an input given in another unit): the
+      // value's own unit stands instead of that name.
+      {"a speed of {in:v} m/s and", "a speed of 36 km/h and"},
+      {"{in:Ta} K and", "25 degC and"},
+      {"{in:S} VA", "5 kVA"},
+      {"{out:Pmp} kilowatts", "246.987 W"},
+      {"{out:Pmp} Wh", "246.987 W"},
+      // A unit "X/Y" before "per" and a name of Y: X, then the template's own words.
+      {"which equals {out:w} per kilogram.", "which equals 1.25 kWh per kilogram."},
+      {"a cost of {out:cost} per hour", "a cost of 1234 $ per hour"},
+      {"a cost of {out:cost} per day", "a cost of 1234 $/h per day"},
+      {"a cost of {out:cost}.", "a cost of 1234 $/h."},
+  };
+  for (const auto& [tmpl, text] : cases) EXPECT_EQ(fill_explanation(tmpl, result).value_or("(none)"), text) << tmpl;
+}
+
+TEST(FillExplanation, UnitNamedByAMeaning) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"pack energy in kWh", "kWh"},
+      {"stored chemical energy (LHV) in kWh", "kWh"},
+      {"day length in hours", "h"},
+      {"sunrise, local clock time in decimal hours", "h"},
+      {"mean wind power density in W/m^2", "W/m^2"},
+      {"electricity per kg of hydrogen in kWh/kg", "kWh/kg"},
+      {"hydrogen produced in kg/h", "kg/h"},
+      {"series reactance in ohm/km", "ohm/km"},
+      {"cell temperature in degC", "\u00b0C"},
+      {"hour angle in degrees (negative before solar noon)", "degrees"},
+      {"voltage angles in degrees, buses 1..n", "degrees"},
+      {"angle of the sending voltage ahead of the receiving voltage, degrees", "degrees"},
+      {"transformer 1 output over its rating, percent", "%"},
+      {"voltage regulation (V_s/|A| - V_r)/V_r in percent", "%"},
+      {"|I_a| (pu)", "pu"},
+      {"reactive power of each PV generator (pu), in the order given", "pu"},
+      {"line flows from the first to the second named bus, per unit, in the order given", "pu"},
+      {"fault current in per unit", "pu"},
+      {"unit outputs in MW, in the order given", "MW"},
+      {"system incremental cost in $/MWh", "$/MWh"},
+      {"synchronous speed in rpm", "rpm"},
+      {"attenuation alpha l in nepers", "Np"},
+      // No unit named.
+      {"cells in series", ""},
+      {"fill factor Pmp/(Isc Voc)", ""},
+      {"clearness index (solar constant 1370 W/m^2)", ""},
+      {"absolute air mass AM_rel p/101325 Pa", ""},
+      {"Peukert capacity C_p in A^k h", ""},
+      {"mean output over the largest output of the curve", ""},
+      {"hours in the period", ""},
+      {"", ""},
+  };
+  for (const auto& [meaning, unit] : cases) EXPECT_EQ(unit_named_in(meaning), unit) << meaning;
+}
+
 }  // namespace

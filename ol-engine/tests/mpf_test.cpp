@@ -164,6 +164,9 @@ TEST(MpfValue, DecimalTextGrammar) {
       {".5", "1p-1"}, {"5.", "5p0"}, {"-0", "-0"}, {"0.000", "0"}, {"0e3000000000", "0"},
       {"1e2147483647", "inf"}, {"1e2147483646", "inf"}, {"-1e3000000000", "-inf"},
       {"1e-2147483649", "0"}, {"-1e-3000000000", "-0"}, {"00012.5e-1", "5p-2"},
+      // Exponents of twenty digits and more (beyond 64 bits) saturate.
+      {"1e33333333333333333333", "inf"}, {"-2.5e99999999999999999999999999", "-inf"},
+      {"1e-33333333333333333333", "0"}, {"0.0033e9223372036854775808", "inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(text(mpf_parse_decimal(c.text, 64)), c.want) << c.text;
 }

@@ -107,7 +107,9 @@ TEST(Mpmath, NamesArgumentsAndRefusals) {
       {53, "linspace", {f(0), f(1)}, "Type(\"linspace() missing an argument\")"},
       {53, "linspace", {f(0), f(1), i(3), i(4)}, "Type(\"linspace() missing an argument\")"},
       {53, "linspace", {f(0)}, "Type(\"linspace() missing an argument\")"},
-      {53, "linspace", {f(0), f(1), f(16777217)}, "Unsupported(\"mpmath.linspace of more than 16777216 points\")"},
+      // A list of at most 16 MiB, as every result of one operation: 1,048,576 values of 16 bytes.
+      {53, "linspace", {f(0), f(1), f(1048577)}, "Other(\"MemoryError\")"},
+      {53, "linspace", {f(0), f(1), f(16777216)}, "Other(\"MemoryError\")"},
       {53, "sin", {s("x")}, "Type(\"a number is required\")"},
       {53, "erf", {value_complex(1, 1)}, "Type(\"a number is required\")"},
   });

@@ -18,14 +18,15 @@ void computation_not_started(CapabilityState& s) {
   r.outcome = "INTERNAL_ERROR";
   r.message = COMPUTE_NOT_STARTED_MESSAGE;
   s.result = std::move(r);
+  s.result_inputs = s.requested_inputs;
   s.figure_request.reset();
   s.figure_textures.clear();
 }
 
 // Draws `figures` again in the App's theme on a worker thread; its message carries the App's
 // current sequence number. When the thread cannot start, the figures keep their colours.
-void start_rerender(App& app, std::vector<RenderedFigure> figures) {
-  RerenderJob job{app.sender, std::move(figures), app.request_redraw, app.seq, app.dark};
+void start_rerender(App& app, CapabilityState& s, std::vector<RenderedFigure> figures) {
+  RerenderJob job{app.sender, std::move(figures), app.request_redraw, app.seq, app.dark, s.work_stop.current()};
   app.start_thread([job = std::move(job)]() mutable { rerender_figures_thread(std::move(job)); });
 }
 
@@ -117,7 +118,8 @@ void start_compute(App& app) {
   app.seq += 1;
   s->computing = true;
   s->request_seq = app.seq;
-  ComputeJob job{app.sender, s->form, s->model_record, app.request_redraw, app.seq, app.dark};
+  s->requested_inputs = compute_request_text(s->form);
+  ComputeJob job{app.sender, s->form, s->model_record, app.request_redraw, app.seq, app.dark, s->work_stop.renew()};
   if (!app.start_thread([job = std::move(job)]() mutable { compute_thread_main(std::move(job)); }))
     computation_not_started(*s);
 }
@@ -166,7 +168,7 @@ void switch_theme(App& app, UiContext& ui) {
   // While a computation runs its figures come in the theme it started with; they are drawn again
   // when they arrive (drain_results), so the figures shown now are not re-rendered onto it.
   if (s->computing) return;
-  start_rerender(app, figures_of(s->figure_textures));
+  start_rerender(app, *s, figures_of(s->figure_textures));
 }
 
 void drain_results(App& app, const UiContext& ui) {
@@ -181,7 +183,8 @@ void drain_results(App& app, const UiContext& ui) {
       s->computing = false;
       s->figure_request = c->result.request_text;
       s->result = std::move(c->result);
-      if (!c->figures.empty() && c->dark != app.dark) start_rerender(app, c->figures);
+      s->result_inputs = s->requested_inputs;
+      if (!c->figures.empty() && c->dark != app.dark) start_rerender(app, *s, c->figures);
       s->figure_textures = figure_textures_from(ui, std::move(c->figures));
       s->figures_dark = c->dark;
     } else if (auto* r = std::get_if<Rerendered>(&*m)) {

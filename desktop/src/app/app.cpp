@@ -44,6 +44,7 @@ struct PanelFrame {
   float stroke_width;
   Color32 stroke;
   ImVec2 margin;
+  bool painted = true;  // false: the fill is the window's backdrop and is not painted again
 };
 
 // A panel: a fixed window of the frame at (pos, size), drawn under every floating window.
@@ -57,7 +58,8 @@ void begin_panel(const char* id, ImVec2 pos, ImVec2 size, const PanelFrame& f) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, f.margin);
   ImGui::Begin(id, nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse);
+                   ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
+                   (f.painted ? 0 : ImGuiWindowFlags_NoBackground));
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(2);
 }
@@ -154,8 +156,11 @@ void App::update(UiContext& ui) {
   side_panel_resize_grip(ui, side_id, side_w);
   ImGui::End();
 
+  // The central panel's fill is the colour the window is cleared to: painted again, it would cost
+  // the software rasteriser most of a window's pixels every frame.
+  ui.backdrop = pal.background;
   begin_panel("##central-panel", ImVec2(origin.x + side_w, origin.y + top_h), ImVec2(size.x - side_w, size.y - top_h),
-              PanelFrame{pal.background, 0.0f, pal.border, ImVec2(20, 14)});
+              PanelFrame{pal.background, 0.0f, pal.border, ImVec2(20, 14), false});
   if (app.scroll_to_top) {
     ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
     app.scroll_to_top = false;
@@ -168,9 +173,16 @@ void App::update(UiContext& ui) {
   about_window(app, ui, pal);
 }
 
+void App::presented() {
+  if (warm_up_started) return;
+  warm_up_started = true;
+  start_thread(warm_up);  // when it cannot start, the work happens on first use
+}
+
 void prepare_ui(UiContext& ui) {
   install_fonts(ui, FontStage::FirstView);
   builtin_model_record();
+  model_document(0);  // the question box's hint, an example question of the model, comes from it
 }
 
 std::unique_ptr<App> create_app(const StartOptions& options, UiContext& ui) {
@@ -180,7 +192,6 @@ std::unique_ptr<App> create_app(const StartOptions& options, UiContext& ui) {
   const bool dark = theme_is_dark(options.theme ? &*options.theme : nullptr, ui.theme);
   apply_theme(ui, dark);
   auto app = std::make_unique<App>(dark);
-  app->start_thread(warm_up);  // when it cannot start, the work happens on first use
   perform_start_request(*app, options);
   if (app->view.kind == ViewKind::Capability || app->no_reading) bake_remaining_fonts(ui);
   return app;

@@ -47,6 +47,14 @@ struct CapabilityState {
   // applied only to the view that asked for it, so a computation still running when another
   // capability is opened never lands in that capability's view.
   std::uint64_t request_seq = 0;
+  // The stop of the newest computation started from this view and of the re-renders of its
+  // figures: a new computation, and dropping the view, end them.
+  WorkStop work_stop;
+  // The compute request of the newest computation started, and the one the shown result was
+  // computed from (none before a result): a form that no longer makes that request shows the
+  // result as stale.
+  std::string requested_inputs;
+  std::optional<std::string> result_inputs;
 };
 
 enum class ViewKind { Home, ModelOverview, Capability };
@@ -69,6 +77,9 @@ class App final : public AppFrame {
  public:
   explicit App(bool dark);
   void update(UiContext& ui) override;
+  // After the first frame is shown: starts the warm-up thread. Started earlier, it would take a
+  // core from the rasteriser drawing that frame on a machine with few.
+  void presented() override;
 
   View view;
   ChannelSender<WorkerMessage> sender;
@@ -86,15 +97,18 @@ class App final : public AppFrame {
   bool focus_search = false;
   bool about_open = false;
   bool scroll_to_top = false;
+  bool warm_up_started = false;
 
   // How worker threads start and how they ask for a frame; tests put their own in.
   ThreadStarter start_thread;
   std::function<void()> request_redraw;
 };
 
-// The app creator: fonts, theme, channel, the warm-up thread, then "--ask" or else "--open".
+// The app creator: fonts, theme, channel, then "--ask" or else "--open" (the warm-up thread starts
+// once the first frame is shown).
 // What the window's first frame needs that no window does: the font sizes of the home view (see
-// create_app) and the built-in model read. Safe to run on any thread before create_app.
+// create_app), the built-in model and its document read. Safe to run on any thread before
+// create_app.
 void prepare_ui(UiContext& ui);
 std::unique_ptr<App> create_app(const StartOptions& options, UiContext& ui);
 // The warm-up thread's body: builds the shared model (and the question index) ahead of first use.

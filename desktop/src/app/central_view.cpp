@@ -137,11 +137,13 @@ void capability_view(App& app, UiContext& ui, const Palette& pal) {
   card(pal, [&] { header_card(ui, s.model_record.id, s.document, s.title, s.topic, pal); });
   FormPresses presses;
   card(pal, [&] { inputs_form(ui, s, pal, focus_input, presses); });
+  const bool stale = result_is_stale(s);
   if (s.result) {
-    card(pal, [&] { result_card(ui, *s.result, pal); });
-    if (s.result->solved && s.result->explanation) card(pal, [&] { explanation_card(ui, *s.result->explanation); });
+    card(pal, [&] { result_card(ui, *s.result, pal, stale); });
+    if (s.result->solved && s.result->explanation)
+      card(pal, [&] { explanation_card(ui, *s.result->explanation, stale); });
   }
-  figures_section(ui, s, pal);
+  figures_section(ui, s, pal, stale);
 
   // The frame's actions, once everything is drawn.
   if (presses.reset) {

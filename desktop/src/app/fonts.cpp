@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/ui.h"
 #include "embed.h"
@@ -76,10 +77,11 @@ const FontBake* nearest_bake(const FontFamily& fam, float size, F accept) {
   return best;
 }
 
-// Adds one bake of a family to the atlas: its first face, then the others merged into it.
-ImFont* add_bake(ImFontAtlas* atlas, const FontDefinitions& defs, const FontFamilyDef& def, const BakePlan& plan) {
-  static_assert(sizeof(ImWchar) == sizeof(TEXT_CHAR_RANGES[0]));
-  const ImWchar* ranges = plan.subset ? BIG_OPERATOR_RANGES : reinterpret_cast<const ImWchar*>(TEXT_CHAR_RANGES);
+// Adds one bake of a family to the atlas: its first face, then the others merged into it. A full
+// bake holds the characters of `full_ranges`, a subset those of its own ranges.
+ImFont* add_bake(ImFontAtlas* atlas, const FontDefinitions& defs, const FontFamilyDef& def, const BakePlan& plan,
+                 const ImWchar* full_ranges) {
+  const ImWchar* ranges = plan.subset ? BIG_OPERATOR_RANGES : full_ranges;
   ImFont* font = nullptr;
   for (const std::string& key : def.keys) {
     const FontFace* face = defs.face(key);
@@ -100,6 +102,15 @@ ImFont* add_bake(ImFontAtlas* atlas, const FontDefinitions& defs, const FontFami
     if (font == nullptr) font = f;
   }
   return font;
+}
+
+// Characters are noted and baked in blocks of this many code points (aligned), so that the rest of
+// a script someone starts typing comes with its first letter.
+constexpr char32_t NOTE_BLOCK = 128;
+
+bool asked_bit(const std::vector<std::uint64_t>& bits, char32_t c) { return (bits[c / 64] >> (c % 64)) & 1u; }
+void set_asked(std::vector<std::uint64_t>& bits, char32_t first, char32_t last) {
+  for (char32_t c = first; c <= last; ++c) bits[c / 64] |= std::uint64_t{1} << (c % 64);
 }
 
 // Rasterises every font added to the atlas and gives the heap's freed build buffers back.
@@ -185,6 +196,18 @@ void install_fonts(UiContext& ui, FontStage stage) {
   fonts.defs_ = builtin_font_definitions();
   fonts.families_.clear();
   fonts.misses_ = 0;
+  static_assert(sizeof(ImWchar) == sizeof(TEXT_CHAR_RANGES[0]));
+  static_assert(sizeof(ImWchar) == sizeof(FIRST_VIEW_CHAR_RANGES[0]));
+  // The first frame's bakes hold only what it can show; the next bake gives them the rest.
+  fonts.first_view_ranges_ = stage == FontStage::FirstView;
+  if (fonts.first_view_ranges_) {
+    fonts.ranges_.assign(std::begin(FIRST_VIEW_CHAR_RANGES), std::end(FIRST_VIEW_CHAR_RANGES));
+  } else {
+    fonts.ranges_.assign(std::begin(TEXT_CHAR_RANGES), std::end(TEXT_CHAR_RANGES));
+  }
+  fonts.asked_.assign(0x10000 / 64, 0);
+  for (std::size_t i = 0; TEXT_CHAR_RANGES[i] != 0; i += 2) set_asked(fonts.asked_, TEXT_CHAR_RANGES[i], TEXT_CHAR_RANGES[i + 1]);
+  fonts.wanted_.clear();
   for (const BakePlan& plan : BAKE_PLANS) {
     const FontFamilyDef* def = fonts.defs_.family(plan.family);
     if (def == nullptr || def->keys.empty()) continue;
@@ -194,7 +217,9 @@ void install_fonts(UiContext& ui, FontStage stage) {
       fonts.families_.push_back(FontFamily{plan.family, {}});
       fam = fonts.families_.end() - 1;
     }
-    ImFont* font = stage == FontStage::All || plan.first_view ? add_bake(atlas, fonts.defs_, *def, plan) : nullptr;
+    ImFont* font = stage == FontStage::All || plan.first_view
+                       ? add_bake(atlas, fonts.defs_, *def, plan, fonts.ranges_.data())
+                       : nullptr;
     fam->bakes.push_back(FontBake{font, plan.size, plan.subset});
   }
   for (FontFamily& fam : fonts.families_)
@@ -209,13 +234,25 @@ void bake_remaining_fonts(UiContext& ui) {
   if (!fonts.pending()) return;
   ui.make_current();
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  if (fonts.first_view_ranges_ || !fonts.wanted_.empty()) {
+    // All the program's characters and the noted blocks join the ranges of every full bake, those
+    // made before included.
+    if (fonts.first_view_ranges_) fonts.ranges_.assign(std::begin(TEXT_CHAR_RANGES), std::end(TEXT_CHAR_RANGES));
+    fonts.first_view_ranges_ = false;
+    fonts.ranges_.pop_back();  // the terminating 0
+    fonts.ranges_.insert(fonts.ranges_.end(), fonts.wanted_.begin(), fonts.wanted_.end());
+    fonts.ranges_.push_back(0);
+    fonts.wanted_.clear();
+    for (ImFontConfig& cfg : atlas->ConfigData)
+      if (cfg.GlyphRanges != BIG_OPERATOR_RANGES) cfg.GlyphRanges = fonts.ranges_.data();
+  }
   for (FontFamily& fam : fonts.families_) {
     const FontFamilyDef* def = fonts.defs_.family(fam.name);
     for (FontBake& bake : fam.bakes) {
       if (bake.font != nullptr || def == nullptr) continue;
       for (const BakePlan& plan : BAKE_PLANS)
         if (fam.name == plan.family && plan.size == bake.size && plan.subset == bake.subset)
-          bake.font = add_bake(atlas, fonts.defs_, *def, plan);
+          bake.font = add_bake(atlas, fonts.defs_, *def, plan, fonts.ranges_.data());
     }
   }
   build_atlas(atlas);  // the fonts made before keep their place: they are rasterised again
@@ -229,10 +266,33 @@ const FontFamily* UiFonts::family(std::string_view name) const {
 }
 
 bool UiFonts::pending() const {
+  if (first_view_ranges_ || !wanted_.empty()) return true;
   for (const FontFamily& f : families_)
     for (const FontBake& b : f.bakes)
       if (b.font == nullptr) return true;
   return false;
+}
+
+void UiFonts::note_text(std::string_view text) const {
+  if (asked_.empty()) return;  // not installed
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const char32_t c = utf8_next(text, i);
+    if (c > 0xFFFF || asked_bit(asked_, c)) continue;  // the atlas keys glyphs by 16 bits
+    const char32_t first = c - c % NOTE_BLOCK, last = first + NOTE_BLOCK - 1;
+    set_asked(asked_, first, last);
+    // Dear ImGui's ranges end at a 0 and cannot start at one.
+    wanted_.push_back(static_cast<ImWchar16>(std::max<char32_t>(first, 1)));
+    wanted_.push_back(static_cast<ImWchar16>(last));
+  }
+}
+
+void note_glyphs(std::string_view text) {
+  if (ImGui::GetCurrentContext() == nullptr) return;
+  if (const auto* ui = static_cast<const UiContext*>(ImGui::GetIO().UserData)) ui->fonts.note_text(text);
 }
 
 ImFont* UiFonts::pick(const FontFamily& fam, float size, std::string_view text, bool whole_text) const {

@@ -3,12 +3,16 @@
 // A family is an ordered list of font keys: a character is drawn with the first font of the list
 // that has a glyph for it. Dear ImGui has no named families, so each family is baked into the
 // font atlas as merged ImFonts (the first face, then the others merged for the glyphs it lacks),
-// at a few pixel sizes; text of any size is drawn with the nearest bake, scaled. A bake holds only
-// the characters the program's texts use (found at build time) and, for typing, Latin-1 and the
-// Greek letters; anything else is drawn as "?".
+// at a few pixel sizes; text of any size is drawn with the nearest bake, scaled. A bake holds at
+// first only the characters the program's texts use (found at build time), Latin-1 and the Greek
+// letters. Any other character a text brings (typed, pasted, read back from the user's input) is
+// noted when the text is drawn and baked, for every family, right after that frame together with
+// the rest of its block of 128 code points; until then, and for good where no face of the family
+// has it, it is drawn as "?".
 //
 // The window shows its first frame sooner by baking, before it, only the sizes the home view
-// draws; the other sizes are baked after that frame (bake_remaining_fonts).
+// draws, holding only the characters that frame can show (the model index and the window's own
+// texts); the other sizes and characters are baked after that frame (bake_remaining_fonts).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +21,7 @@
 #include <vector>
 
 struct ImFont;
+typedef unsigned short ImWchar16;
 struct Color32;
 class UiContext;
 
@@ -76,8 +81,12 @@ class UiFonts {
   const FontFamily* family(std::string_view name) const;
   const FontDefinitions& definitions() const { return defs_; }
   bool installed() const { return !families_.empty(); }
-  // Some planned bakes are still to be made.
+  // Some planned bakes are still to be made, or characters noted since the last bake wait for
+  // their glyphs.
   bool pending() const;
+  // Notes the characters of a text that is drawn: those the bakes do not hold yet are baked by the
+  // next bake_remaining_fonts. Cheap for a text the bakes hold (ASCII above all).
+  void note_text(std::string_view text) const;
   // How often a text asked for a bake still to be made (and was drawn with another one).
   unsigned misses() const { return misses_; }
 
@@ -88,15 +97,25 @@ class UiFonts {
   FontDefinitions defs_;
   std::vector<FontFamily> families_;
   mutable unsigned misses_ = 0;
+  // The characters every full bake holds, as Dear ImGui's glyph ranges (pairs of first and last
+  // code point, ending with 0); the atlas reads them whenever it is built.
+  std::vector<ImWchar16> ranges_;
+  // One bit per code point of the Basic Multilingual Plane: in ranges_ or noted for the next bake.
+  mutable std::vector<std::uint64_t> asked_;
+  mutable std::vector<ImWchar16> wanted_;  // ranges noted since the last bake, pairs
+  bool first_view_ranges_ = false;         // ranges_ holds only what the first frame can show
 };
+
+// Notes a text for the current toolkit context's fonts (UiFonts::note_text); nothing without one.
+void note_glyphs(std::string_view text);
 
 // Builds the definitions, bakes them into the context's font atlas (rasterised at once, so the
 // atlas can be used without a window) and makes the proportional family at the body size the
 // default font. `FirstView` bakes only the sizes the home view draws and leaves the others
 // pending. Cannot fail: the faces are part of the program.
 void install_fonts(UiContext& ui, FontStage stage = FontStage::All);
-// Bakes the sizes install_fonts left pending (the atlas is built again, between frames); nothing
-// when none is.
+// Bakes the sizes install_fonts left pending and the characters noted since the last bake (the
+// atlas is built again, between frames); nothing when neither waits.
 void bake_remaining_fonts(UiContext& ui);
 
 // Makes a family's font at any size current for the widgets that follow (Dear ImGui only knows the

@@ -48,7 +48,7 @@ void input_cell(const UiContext& ui, InputRow& row, std::size_t index, const std
   const FontId& mono = style_font(ui, TextStyle::Monospace);
   const FontId& small = style_font(ui, TextStyle::Small);
   // The symbol joined to the meaning's first word by a no-break space: never alone on its line.
-  const std::string meaning = "\u00a0" + row.meaning + (row.required ? "" : " (optional)");
+  const std::string meaning = "\u00a0" + input_label_meaning(row);
   const TextRun label_runs[] = {{row.symbol, mono.family, mono.size, pal.accent},
                                 {meaning, small.family, small.size, pal.muted}};
   rich_text(ui, label_runs, ImGui::GetContentRegionAvail().x);

@@ -29,6 +29,7 @@ void output_row(const UiContext& ui, const DisplayRow& row, std::size_t index, c
   if (ImGui::IsItemHovered()) {
     ImGui::BeginTooltip();
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 40.0f);
+    note_glyphs(row.exact_text);
     ImGui::TextUnformatted(row.exact_text.c_str());
     ImGui::PopTextWrapPos();
     ImGui::EndTooltip();
@@ -49,9 +50,28 @@ void output_row(const UiContext& ui, const DisplayRow& row, std::size_t index, c
   ImGui::PopID();
 }
 
+// What is drawn while it lives is dimmed, when `on`: the parts of a stale result.
+class Dimmed {
+ public:
+  explicit Dimmed(bool on) : on_(on) {
+    if (on_) ImGui::PushStyleVar(ImGuiStyleVar_Alpha, ImGui::GetStyle().Alpha * STALE_RESULT_ALPHA);
+  }
+  ~Dimmed() {
+    if (on_) ImGui::PopStyleVar();
+  }
+  Dimmed(const Dimmed&) = delete;
+  Dimmed& operator=(const Dimmed&) = delete;
+
+ private:
+  bool on_;
+};
+
 }  // namespace
 
-void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal) {
+void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal, bool stale) {
+  // The mark at full strength above everything it qualifies.
+  if (stale) label_in(ui, "bold", style_font(ui, TextStyle::Body).size, pal.bad, STALE_RESULT_MARK);
+  const Dimmed dim(stale);
   label_in(ui, "bold", 17.0f, r.solved ? pal.good : pal.bad, outcome_heading(r.outcome));
   if (!r.solved) {
     label(r.message);
@@ -75,7 +95,8 @@ void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal
   label_styled(ui, TextStyle::Small, pal.muted, elapsed_text(r.elapsed_ms));
 }
 
-void explanation_card(const UiContext& ui, const std::string& text) {
+void explanation_card(const UiContext& ui, const std::string& text, bool stale) {
+  const Dimmed dim(stale);
   label_in(ui, "bold", 17.0f, "What this means");
   label(text);
 }
@@ -95,7 +116,8 @@ void figure_card(const UiContext& ui, const FigureTexture& f, const Palette& pal
   if (!f.figure.caption.empty()) label_styled(ui, TextStyle::Small, pal.muted, f.figure.caption);
 }
 
-void figures_section(const UiContext& ui, const CapabilityState& s, const Palette& pal) {
+void figures_section(const UiContext& ui, const CapabilityState& s, const Palette& pal, bool stale) {
+  const Dimmed dim(stale);
   const std::vector<FigureTexture>& figs = s.figure_textures;
   if (figs.empty()) {
     if (s.result && s.result->solved && !s.computing)

@@ -12,12 +12,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "app/fonts.h"
 #include "app/theme.h"
 #include "app/ui.h"
+#include "thread.h"
 
 namespace {
 
@@ -222,8 +222,13 @@ class Shell {
       if (frames_left > 0) {
         blink_wait = frame();
         --frames_left;
-        // The font sizes the first frame did not need, now that the window shows.
-        if (ui_->fonts.pending()) bake_remaining_fonts(*ui_);
+        if (app_) app_->presented();
+        // The font sizes the first frame did not need, now that the window shows, and the
+        // characters a frame drew without their glyphs: the next frame draws them.
+        if (ui_->fonts.pending()) {
+          bake_remaining_fonts(*ui_);
+          frames_left = std::max(frames_left, 1);
+        }
       }
     }
   }
@@ -278,7 +283,7 @@ class Shell {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     glViewport(0, 0, w, h);
-    const ImVec4 bg = to_imgui_vec4(ui_->theme.current().visuals.panel_fill);
+    const ImVec4 bg = to_imgui_vec4(ui_->backdrop.value_or(ui_->theme.current().visuals.panel_fill));
     glClearColor(bg.x, bg.y, bg.z, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(dd);
@@ -309,19 +314,21 @@ std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& c
     return std::string("no display server is available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a calculator does not keep the screen awake
-  // The toolkit context and what the first frame needs of it, made while SDL opens the window.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return "the video system could not start (" + sdl_error() + ")";
+  // The toolkit context and what the first frame needs of it, made on a thread of its own while
+  // SDL opens the window and loads OpenGL. Started only now: SDL's video start reads the locale's
+  // compose table one character at a time, and once a second thread exists every such read takes
+  // the stream's lock.
   std::unique_ptr<UiContext> ui;
-  std::thread prepare([&ui, &o] {
+  const auto prepare_ui = [&ui, &o] {
     ui = std::make_unique<UiContext>();
     if (o.prepare) o.prepare(*ui);
-  });
-  struct Join {
-    std::thread& t;
-    ~Join() {
-      if (t.joinable()) t.join();
-    }
-  } join{prepare};
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return "the video system could not start (" + sdl_error() + ")";
+  };
+  ScopedThread prepare(prepare_ui);
+  const auto prepared = [&] {
+    prepare.join();
+    if (!ui) prepare_ui();  // the thread could not start: the work is done here
+  };
 
   std::optional<std::string> error;
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -346,7 +353,7 @@ std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& c
         g_wake_event = SDL_RegisterEvents(1);
         if (g_wake_event == static_cast<std::uint32_t>(-1)) g_wake_event = 0;
       }
-      prepare.join();
+      prepared();
       Shell shell(window, gl);
       error = shell.run(std::move(ui), create);
       std::lock_guard<std::mutex> lock(g_wake_mutex);

@@ -34,6 +34,8 @@ class AppFrame {
  public:
   virtual ~AppFrame() = default;
   virtual void update(UiContext& ui) = 0;
+  // Called after each frame is on the screen (UI thread).
+  virtual void presented() {}
 };
 
 // Called once, after the window and its drawing context exist, with the window's toolkit context.

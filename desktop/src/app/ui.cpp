@@ -7,6 +7,7 @@ UiContext::UiContext() : imgui_(ImGui::CreateContext()) {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // no persisted state: nothing is written next to the program
   io.LogFilename = nullptr;
+  io.UserData = this;  // what the widgets reach through the toolkit's current context
 }
 
 UiContext::~UiContext() { ImGui::DestroyContext(imgui_); }

@@ -2,6 +2,8 @@
 // together with what this program layers on top of it, the installed font families and the two
 // theme styles.
 #pragma once
+#include <optional>
+
 #include "app/fonts.h"
 #include "app/textures.h"
 #include "app/theme.h"
@@ -22,6 +24,9 @@ class UiContext {
 
   UiFonts fonts;
   UiTheme theme;
+  // The colour the window is cleared to before a frame is painted, when the frame sets one: the
+  // frame then leaves the area of that colour unpainted (without it, the panel fill).
+  std::optional<Color32> backdrop;
   // Set when the font atlas was rebuilt; the renderer uploads the texture again and clears it.
   bool fonts_changed = false;
   // Makes the figures' textures; the window sets it, so views stay testable without OpenGL.

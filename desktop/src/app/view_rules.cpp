@@ -75,6 +75,10 @@ std::string clipboard_text(const DisplayRow& row) {
   return row.unit.empty() ? row.exact_text : row.exact_text + " " + row.unit;
 }
 
+bool result_is_stale(const CapabilityState& s) {
+  return s.result && s.result_inputs && compute_request_text(s.form) != *s.result_inputs;
+}
+
 std::vector<std::size_t> visible_rows(const CapForm& form) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < form.rows.size(); ++i)
@@ -83,6 +87,15 @@ std::vector<std::size_t> visible_rows(const CapForm& form) {
 }
 
 float unit_field_width(const InputRow& row) { return row.si_unit.empty() || row.si_unit == "1" ? 0.0f : 96.0f; }
+
+std::string input_label_meaning(const InputRow& row) {
+  if (row.required) return row.meaning;
+  std::string lower = row.meaning;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower.find("optional") != std::string::npos) return row.meaning;
+  return row.meaning + " (optional)";
+}
 
 std::string choice_preview(const InputRow& row) {
   if (!row.value.empty()) return row.value;

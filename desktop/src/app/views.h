@@ -31,11 +31,13 @@ struct FormPresses {
 };
 void inputs_form(const UiContext& ui, CapabilityState& s, const Palette& pal, const std::optional<std::string>& focus_input,
                  FormPresses& presses);
-void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal);
-void explanation_card(const UiContext& ui, const std::string& text);
+// `stale`: the result is marked as not matching the form, and dimmed.
+void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal, bool stale = false);
+void explanation_card(const UiContext& ui, const std::string& text, bool stale = false);
 // One figure card: its title, its image (or the failure text) and its caption.
 void figure_card(const UiContext& ui, const FigureTexture& f, const Palette& pal);
-void figures_section(const UiContext& ui, const CapabilityState& s, const Palette& pal);
+// `stale`: the figures belong to a stale result and are dimmed like its card.
+void figures_section(const UiContext& ui, const CapabilityState& s, const Palette& pal, bool stale = false);
 
 // Every card of the central view: fill `card`, 1-point `border` stroke, margin 16, radius 10.
 FrameStyle card_style(const Palette& pal);
@@ -67,10 +69,20 @@ std::string shown_value(std::string_view text);
 // What "Copy" puts on the clipboard: every digit, then a blank and the unit when there is one.
 std::string clipboard_text(const DisplayRow& row);
 
+// The shown result was computed from other inputs than the form holds now (stale until the form
+// matches again or a new result arrives).
+bool result_is_stale(const CapabilityState& s);
+// The mark of a stale result, and how much its card and figures are dimmed (an alpha factor).
+inline constexpr const char* STALE_RESULT_MARK = "inputs changed: press Compute";
+inline constexpr float STALE_RESULT_ALPHA = 0.45f;
+
 // The rows of the form that are shown: all but the one being solved for.
 std::vector<std::size_t> visible_rows(const CapForm& form);
 // A row's unit field width: 96 when its kind has a unit, else 0.
 float unit_field_width(const InputRow& row);
+// The meaning a row's label shows: the row's meaning, followed by " (optional)" for an optional
+// row whose meaning does not say so already.
+std::string input_label_meaning(const InputRow& row);
 // The text a choice or boolean row's combo box shows.
 std::string choice_preview(const InputRow& row);
 // The solve-for chooser's shown text.

@@ -35,6 +35,7 @@ std::vector<std::string_view> wrapped_lines(std::string_view text, float width) 
 
 // A label in the current font and text colour, wrapped at the right edge of the layout area.
 void text_item(std::string_view text) {
+  note_glyphs(text);
   const float size = ImGui::GetFontSize();
   const std::vector<std::string_view> lines = wrapped_lines(text, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
   float widest = 0;
@@ -126,6 +127,7 @@ TextEditState text_edit(const char* id, std::string& text, const TextEditOptions
   st.changed = o.hint != nullptr
                    ? ImGui::InputTextWithHint(id, o.hint, text.data(), text.capacity() + 1, flags, resize_string, &text)
                    : ImGui::InputText(id, text.data(), text.capacity() + 1, flags, resize_string, &text);
+  note_glyphs(text);  // what was typed or pasted
   ImGui::PopStyleVar();
   st.lost_focus = ImGui::IsItemDeactivated();
   st.had_focus = ImGui::IsItemActive() || st.lost_focus;
@@ -337,6 +339,7 @@ ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_
   std::vector<ImFont*> fonts;
   std::vector<std::string_view> texts;
   for (const TextRun& run : runs) {
+    ui.fonts.note_text(run.text);
     ImFont* f = ui.fonts.font_for_text(run.family, run.size, run.text);
     fonts.push_back(f != nullptr ? f : ImGui::GetFont());
     texts.push_back(run.text);
@@ -347,7 +350,8 @@ ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_
   const auto measure = [&](std::size_t r, std::string_view t) { return text_width(fonts[r], runs[r].size, t); };
   for (const WrapPiece& p : wrap_runs(texts, wrap_width, measure)) {
     const TextRun& run = runs[p.run];
-    placed.push_back(PlacedText{fonts[p.run], run.size, to_imgui(run.colour), run.align,
+    // Through the style, so that a dimmed part of a view dims its runs too.
+    placed.push_back(PlacedText{fonts[p.run], run.size, ImGui::GetColorU32(to_imgui(run.colour)), run.align,
                                 run.text.substr(p.begin, p.end - p.begin), p.x, p.width, p.line});
     widest = std::max(widest, p.x + p.width);
     line = std::max(line, p.line);
@@ -388,6 +392,7 @@ ImRect rich_text(const UiContext& ui, std::span<const TextRun> runs, float wrap_
 }
 
 bool selectable_wrapped(const char* id, std::string_view text, bool selected) {
+  note_glyphs(text);
   const std::vector<std::string_view> lines = wrapped_lines(text, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
   const float size = ImGui::GetFontSize();
   const ImVec2 pos = ImGui::GetCursorScreenPos();
@@ -404,6 +409,7 @@ bool selectable_wrapped(const char* id, std::string_view text, bool selected) {
 }
 
 bool link(const UiContext& ui, const char* id, std::string_view text, TextStyle style) {
+  ui.fonts.note_text(text);
   push_text_style(ui, style);
   ImGuiWindow* w = ImGui::GetCurrentWindow();
   ImFont* font = ImGui::GetFont();

@@ -398,10 +398,22 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
   if (ex) {
     // The explanation context: "inputs" as made with the request, "outputs" one entry per
     // triple ({"value": its value, "unit": its unit}), looked up in place.
+    // A plain number is written with the unit its meaning names ("pack energy in kWh"), found
+    // when a template asks for it.
+    std::vector<std::optional<std::string>> named(view.triples.size());
     const ExplainFind find = [&](bool input, std::string_view symbol) -> std::optional<ExplainEntry> {
       if (input) return find_input(symbol);
-      for (const TripleRef& t : view.triples)
-        if (t.name == symbol) return ExplainEntry{true, t.value, t.unit};
+      for (std::size_t i = 0; i < view.triples.size(); ++i) {
+        const TripleRef& t = view.triples[i];
+        if (t.name != symbol) continue;
+        if (!t.unit.empty() || cap == nullptr) return ExplainEntry{true, t.value, t.unit};
+        if (!named[i]) {
+          named[i].emplace();
+          for (const Output& o : cap->outputs)
+            if (o.symbol == t.name) *named[i] = unit_named_in(o.meaning);
+        }
+        return ExplainEntry{true, t.value, *named[i]};
+      }
       return std::nullopt;
     };
     for (const auto* tmpl : {&ex->standard_text, &ex->short_text}) {

@@ -1,11 +1,18 @@
 #include "procedures/faults.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "procedures/kernel.h"
+#include "procedures/lane.h"
 #include "procedures/linear.h"
+#include "procedures/linear_kernel.h"
 #include "procedures/module_constant.h"
 #include "procedures/networks.h"
 #include "procedures/shared.h"
@@ -32,6 +39,28 @@ struct Network {
   Value n;
 };
 
+// len(set(nodes) - {0}), the set difference counting its one operation. Nodes that are all
+// 64-bit ints are counted by sorting a copy of them.
+PyResult distinct_buses(std::vector<Value> nodes) {
+  std::vector<std::int64_t> numbers;
+  numbers.reserve(nodes.size());
+  for (const Value& v : nodes) {
+    if (!v.is(ValueKind::SmallInt)) break;
+    numbers.push_back(v.as_int());
+  }
+  if (numbers.size() < nodes.size()) {
+    PY_TRY(distinct, set_from_iterable(value_new_list(std::move(nodes))));
+    PY_TRY(reference_set, set_from_iterable(value_new_list({value_int(0)})));
+    PY_TRY(buses, value_sub(distinct, reference_set));
+    return builtin_len(buses);
+  }
+  PROC_CHECK(op_budget_check());
+  std::sort(numbers.begin(), numbers.end());
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < numbers.size(); ++i) count += numbers[i] != 0 && (i == 0 || numbers[i] != numbers[i - 1]);
+  return value_int(count);
+}
+
 // The branches (a, b, x) of the network and its bus count n, every branch checked in order,
 // then the numbering of the buses and the connection to the reference node.
 PyRes<Network> pwr_read_network(const Value& network) {
@@ -54,8 +83,7 @@ PyRes<Network> pwr_read_network(const Value& network) {
 
   std::vector<Value> maxima, nodes;
   for (const Branch& br : net.branches) {
-    const Value pair[] = {br.a, br.b};
-    PY_TRY(m, builtin_minmax(pair, true));
+    PY_TRY(m, proc_max(br.a, br.b));
     maxima.push_back(std::move(m));
     nodes.push_back(br.a);
     nodes.push_back(br.b);
@@ -64,15 +92,13 @@ PyRes<Network> pwr_read_network(const Value& network) {
   PY_TRY(n, builtin_minmax(all_maxima, true));
   // Every node lies in 0..n, so the buses are exactly 1..n when there are n distinct nodes
   // besides 0; counting them never builds 1..n, whatever the size of a node number.
-  PY_TRY(distinct, set_from_iterable(value_new_list(std::move(nodes))));
-  PY_TRY(reference_set, set_from_iterable(value_new_list({value_int(0)})));
-  PY_TRY(buses, value_sub(distinct, reference_set));
-  PY_TRY(count, builtin_len(buses));
+  PY_TRY(count, distinct_buses(std::move(nodes)));
   PROC_CHECK(proc_require(value_eq(count, n), "buses must be numbered 1 to n without gaps"));
 
   bool reaches_reference = false;
   for (const Branch& br : net.branches) {
-    PY_TRY(has_zero, value_contains(value_new_tuple({br.a, br.b}), value_int(0)));
+    // 0 in (a, b): an element equal to 0.
+    const bool has_zero = value_eq(br.a, value_int(0)) || value_eq(br.b, value_int(0));
     if (has_zero) {
       reaches_reference = true;
       break;
@@ -85,18 +111,6 @@ PyRes<Network> pwr_read_network(const Value& network) {
 
 // [0j] * n.
 PyResult complex_zeros(const Value& n) { return value_mul(value_new_list({value_complex(0.0, 0.0)}), n); }
-
-PyResult minus_one(const Value& k) { return value_sub(k, value_int(1)); }
-
-// Y[i - 1][j - 1] += y (add) or Y[i - 1][j - 1] = Y[i - 1][j - 1] - y.
-PyStatus update_entry(const Value& Y, const Value& i, const Value& j, const Value& y, bool add) {
-  PY_TRY(row_index, minus_one(i));
-  PY_TRY(row, at(Y, row_index));
-  PY_TRY(column, minus_one(j));
-  PY_TRY(old, at(row, column));
-  PY_TRY(updated, add ? value_iadd(old, y) : value_sub(old, y));
-  return value_setitem(row, column, std::move(updated));
-}
 
 // 0.5 <= Vf <= 1.5, the upper bound tested only when the lower one holds (NaN fails).
 PyStatus prefault_check(const Value& Vf) {
@@ -268,6 +282,141 @@ PyResult pwr_fault(const Value& kind, const Value& X1, const Value& X2, const Va
                                        {"Vc", Vc}}));
 }
 
+// ---------------------------------------------------------------------------------------------
+// The faulted bus's column of the bus impedance matrix and the fault current, written once for both
+// lanes (procedures/kernel.h).
+
+template <class L>
+struct FaultData {
+  using Real = typename L::Num;
+  using Node = std::conditional_t<L::doubles, std::int64_t, Value>;
+  struct Branch {
+    Node a, b;
+    Real x;
+  };
+  std::vector<Branch> branches;
+  std::int64_t n = 0;
+  Node fault_bus{};
+  Real Vf{}, Xf{};
+};
+
+// The fault current I_f (a complex value), its magnitude, the Thevenin reactance and the list of
+// the bus voltage magnitudes.
+struct FaultColumn {
+  Value I_f, If, X_th, V;
+};
+
+// k - 1 of a bus number, counted as the runtime's subtraction, as a position.
+PyRes<std::int64_t> minus_one(BoxedLane&, const Value& k) {
+  PY_TRY(i, value_sub(k, value_int(1)));
+  return value_to_i64(i);
+}
+PyRes<std::int64_t> minus_one(DoubleLane& l, std::int64_t k) {
+  l.count(1);
+  return k - 1;
+}
+bool is_bus(const Value& node) { return value_truthy(node); }
+bool is_bus(std::int64_t node) { return node != 0; }
+
+// n rows of n complex zeros, each made as [0j] * n; the plain rows leave room for the right-hand
+// side.
+using BoxedRows = std::vector<std::vector<Value>>;
+PyRes<BoxedRows> zero_rows(BoxedLane&, std::int64_t n) {
+  BoxedRows rows;
+  rows.reserve(static_cast<std::size_t>(n));
+  for (std::int64_t k = 0; k < n; ++k) {
+    PY_TRY(row, complex_zeros(value_int(n)));
+    rows.push_back(std::move(row.list().items));
+  }
+  return rows;
+}
+PyRes<DenseRows<Complex2>> zero_rows(DoubleLane& l, std::int64_t n) {
+  l.count(static_cast<std::uint64_t>(n));
+  return DenseRows<Complex2>(static_cast<std::size_t>(n), static_cast<std::size_t>(n) + 1);
+}
+PyRes<std::vector<Value>> zero_row(BoxedLane&, std::int64_t n) {
+  PY_TRY(row, complex_zeros(value_int(n)));
+  return std::move(row.list().items);
+}
+PyRes<std::vector<Complex2>> zero_row(DoubleLane& l, std::int64_t n) {
+  l.count(1);
+  return std::vector<Complex2>(static_cast<std::size_t>(n));
+}
+
+// Y[i - 1][j - 1] += y (add) or Y[i - 1][j - 1] = Y[i - 1][j - 1] - y.
+template <class L, class Rows, class Node>
+PyStatus update_entry(L& l, Rows& Y, const Node& i, const Node& j, const typename L::Cplx& y, bool add) {
+  PY_TRY(row, minus_one(l, i));
+  PY_TRY(column, minus_one(l, j));
+  auto& entry = Y[static_cast<std::size_t>(row)][column];
+  if (add) {
+    PY_TRY(updated, l.add(entry, y));
+    entry = std::move(updated);
+  } else {
+    PY_TRY(updated, l.sub(entry, y));
+    entry = std::move(updated);
+  }
+  return PyOk{};
+}
+
+// The bus admittance matrix of the branches (y = 1/complex(0, x) on the diagonal of each bus end,
+// -y off it), e with 1 + 0j at the faulted bus, z = Y^-1 e, I_f = Vf/(z_ff + j Xf) and
+// |Vf - z_k I_f| for every bus.
+template <class L>
+PyRes<FaultColumn> fault_column(L& l, const FaultData<L>& d) {
+  PY_TRY(Y, zero_rows(l, d.n));
+  for (const auto& br : d.branches) {
+    PY_TRY(jx, l.make_complex(l.i(0), br.x));
+    PY_TRY(y, l.div(l.i(1), jx));
+    const bool a_bus = is_bus(br.a), b_bus = is_bus(br.b);
+    if (a_bus) PROC_CHECK(update_entry(l, Y, br.a, br.a, y, true));
+    if (b_bus) PROC_CHECK(update_entry(l, Y, br.b, br.b, y, true));
+    if (a_bus && b_bus) {
+      PROC_CHECK(update_entry(l, Y, br.a, br.b, y, false));
+      PROC_CHECK(update_entry(l, Y, br.b, br.a, y, false));
+    }
+  }
+  PY_TRY(e, zero_row(l, d.n));
+  PY_TRY(unit, l.add(l.i(1), l.c(0.0, 0.0)));
+  PY_TRY(f, minus_one(l, d.fault_bus));
+  e[static_cast<std::size_t>(f)] = std::move(unit);
+  PY_TRY(z, linear_solve_rows(l, Y, std::move(e)));  // Y z = e
+
+  PY_TRY(f_again, minus_one(l, d.fault_bus));
+  const auto& Z_ff = z[static_cast<std::size_t>(f_again)];
+  PY_TRY(jXf, l.make_complex(l.i(0), d.Xf));
+  PY_TRY(Z_total, l.add(Z_ff, jXf));
+  PY_TRY(I_f, l.div(d.Vf, Z_total));
+  std::vector<Value> V;
+  V.reserve(z.size());
+  for (const auto& zk : z) {
+    PY_TRY(drop, l.mul(zk, I_f));
+    PY_TRY(Vk, l.sub(d.Vf, drop));
+    PY_TRY(Vk_mag, l.abs(Vk));
+    V.push_back(lane_value(Vk_mag));
+  }
+  PY_TRY(If, l.abs(I_f));
+  PY_TRY(X_th, l.im(Z_ff));
+  return FaultColumn{lane_value(I_f), lane_value(If), lane_value(X_th), value_new_list(std::move(V))};
+}
+
+// The column on the double lane when every node and the faulted bus are 64-bit ints and every
+// reactance, Vf and Xf finite floats; empty where that does not hold or the lane hands back.
+std::optional<PyRes<FaultColumn>> fault_column_in_doubles(const FaultData<BoxedLane>& boxed) {
+  if (!boxed.fault_bus.is(ValueKind::SmallInt) || !lane_floats({&boxed.Vf, &boxed.Xf})) return std::nullopt;
+  FaultData<DoubleLane> d;
+  d.n = boxed.n;
+  d.fault_bus = boxed.fault_bus.as_int();
+  d.Vf = boxed.Vf.as_float();
+  d.Xf = boxed.Xf.as_float();
+  d.branches.reserve(boxed.branches.size());
+  for (const auto& br : boxed.branches) {
+    if (!br.a.is(ValueKind::SmallInt) || !br.b.is(ValueKind::SmallInt) || !lane_float(br.x)) return std::nullopt;
+    d.branches.push_back({br.a.as_int(), br.b.as_int(), br.x.as_float()});
+  }
+  return lane_run(LaneKernel::FaultColumn, [&](DoubleLane& l) { return fault_column(l, d); });
+}
+
 }  // namespace
 
 PyResult op_a_get() { return ModuleConstant<OpADef>::get(); }
@@ -287,49 +436,24 @@ PyResult energy_symmetrical_fault_compute(Value network, Value fault_bus, Value 
   const Value fault_reactance[] = {Xf};
   PROC_CHECK(proc_require_nonnegative("the fault reactance", fault_reactance));
 
+  FaultData<BoxedLane> data;
   PY_TRY(count, value_to_i64(n));
-  std::vector<Value> rows;
-  rows.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t k = 0; k < count; ++k) {
-    PY_TRY(row, complex_zeros(n));
-    rows.push_back(std::move(row));
-  }
-  const Value Y = value_new_list(std::move(rows));
-  for (const Branch& br : net.branches) {
-    PY_TRY(jx, proc_complex(value_int(0), br.x));
-    PY_TRY(y, value_truediv(value_int(1), jx));
-    const bool a_bus = value_truthy(br.a);
-    const bool b_bus = value_truthy(br.b);
-    if (a_bus) PROC_CHECK(update_entry(Y, br.a, br.a, y, true));
-    if (b_bus) PROC_CHECK(update_entry(Y, br.b, br.b, y, true));
-    if (a_bus && b_bus) {
-      PROC_CHECK(update_entry(Y, br.a, br.b, y, false));
-      PROC_CHECK(update_entry(Y, br.b, br.a, y, false));
-    }
-  }
-  PY_TRY(e, complex_zeros(n));
-  PY_TRY(unit, value_add(value_int(1), value_complex(0.0, 0.0)));
-  PY_TRY(f, minus_one(fault_bus));
-  PROC_CHECK(value_setitem(e, f, std::move(unit)));
-  PY_TRY(z, proc_solve_linear(Y, e));
-
-  PY_TRY(f_again, minus_one(fault_bus));
-  PY_TRY(Z_ff, at(z, f_again));
-  PY_TRY(jXf, proc_complex(value_int(0), Xf));
-  PY_TRY(Z_total, value_add(Z_ff, jXf));
-  PY_TRY(I_f, value_truediv(Vf, Z_total));
-  std::vector<Value> V;
-  V.reserve(static_cast<std::size_t>(count));
-  for (std::int64_t k = 0; k < count; ++k) {
-    PY_TRY(zk, at(z, k));
-    PY_TRY(drop, value_mul(zk, I_f));
-    PY_TRY(Vk, value_sub(Vf, drop));
-    PY_TRY(Vk_mag, builtin_abs(Vk));
-    V.push_back(std::move(Vk_mag));
-  }
-  PY_TRY(If, builtin_abs(I_f));
-  PY_TRY(X_th, attr_imag(Z_ff));
-  Value out = proc_dict({{"If", If}, {"X_th", X_th}, {"V", value_new_list(std::move(V))}});
+  data.n = count;
+  data.fault_bus = fault_bus;
+  data.Vf = Vf;
+  data.Xf = Xf;
+  for (const Branch& br : net.branches) data.branches.push_back({br.a, br.b, br.x});
+  std::optional<PyRes<FaultColumn>> plain;
+  if (lane_enabled()) plain = fault_column_in_doubles(data);
+  PyRes<FaultColumn> column = plain ? std::move(*plain) : [&] {
+    BoxedLane l;
+    return fault_column(l, data);
+  }();
+  if (!column.ok()) return std::move(column).error();
+  const Value& I_f = column.value().I_f;
+  const Value& If = column.value().If;
+  const Value& X_th = column.value().X_th;
+  Value out = proc_dict({{"If", If}, {"X_th", X_th}, {"V", column.value().V}});
   if (!proc_is_none(S_base) && !proc_is_none(V_base)) {
     const Value bases[] = {S_base, V_base};
     PROC_CHECK(proc_require_positive("the base power and voltage", bases));

@@ -16,6 +16,11 @@ LaneTally& lane_tally() {
   return tally;
 }
 
+LaneTally& lane_tally(LaneKernel kernel) {
+  thread_local LaneTally tallies[static_cast<int>(LaneKernel::Count)];
+  return tallies[static_cast<int>(kernel)];
+}
+
 bool LaneFloats::read(const Value& list) {
   n_ = 0;
   big_.clear();

@@ -19,10 +19,15 @@
 //
 // Results are PyRes in both lanes, so PY_TRY, PROC_CHECK and the shared checks serve both; a
 // hand-back travels as an error of its own that `lane_run` takes out of the result.
+//
+// Complex numbers (Cplx) are runtime values on the boxed lane and pairs of doubles (Complex2) on
+// the double lane, with the runtime's complex arithmetic (a real operand taken as (x, 0.0)).
+// Kernels over matrices use the lane's row elimination and its sums and maxima of lists.
 #pragma once
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <type_traits>
@@ -35,10 +40,24 @@
 #include "procedures/shared.h"
 #include "py/arith.h"
 #include "py/builtins.h"
+#include "py/cmath.h"
 #include "py/compare.h"
 #include "py/convert.h"
+#include "py/methods.h"
 #include "py/pymath.h"
 #include "py/value.h"
+
+// x, as a value the compiler cannot see through: a library call on it is made as written (pow
+// with an exponent of 2 is not turned into a product, sin and cos of one argument are not merged
+// into one sincos call), as the runtime makes it.
+inline double lane_opaque(double x) {
+#if defined(__x86_64__)
+  __asm__("" : "+x"(x));
+#else
+  __asm__("" : "+r"(x));
+#endif
+  return x;
+}
 
 // The error that carries a hand-back out of a DoubleLane kernel (never shown: lane_run takes it).
 PyErr lane_hand_back_error();
@@ -85,6 +104,54 @@ struct BoxedLane {
   // The None a kernel returns where it has no number.
   static PyResult none() { return value_none(); }
   static PyStatus checkpoint() { return PyOk{}; }
+  // Operations a double-lane step counts without performing them: nothing here (the runtime's
+  // operations count themselves).
+  static void count(std::uint64_t) {}
+
+  // Complex numbers: the same runtime operations on complex values.
+  using Cplx = Value;
+  static Value c(double re, double im) { return value_complex(re, im); }  // a complex literal
+  // complex(re, im) as the built-in makes it.
+  static PyResult make_complex(const Value& re, const Value& im) {
+    const Value parts[] = {re, im};
+    return builtin_complex(parts);
+  }
+  static PyResult conjugate(const Value& z) { return call_method(z, "conjugate", {}); }
+  static PyResult re(const Value& z) { return attr_real(z); }
+  static PyResult im(const Value& z) { return attr_imag(z); }
+  static PyResult sin(const Value& x) { return math_call("sin", x); }
+  static PyResult cos(const Value& x) { return math_call("cos", x); }
+  static PyResult degrees(const Value& x) { return math_call("degrees", x); }
+  static PyResult rect(const Value& r, const Value& phi) {
+    const Value polar[] = {r, phi};
+    return cmath_call("rect", polar);
+  }
+  // sum(terms) from the int 0, max(items) and min(items), over a list of the items.
+  static PyResult sum(std::vector<Value> terms) { return builtin_sum(value_new_list(std::move(terms))); }
+  static PyResult max_of(std::vector<Value> items) {
+    const Value one[] = {value_new_list(std::move(items))};
+    return builtin_minmax(one, true);
+  }
+  static PyResult min_of(std::vector<Value> items) {
+    const Value one[] = {value_new_list(std::move(items))};
+    return builtin_minmax(one, false);
+  }
+  // [x] * n: a list repetition, which counts one operation; only that count matters to a kernel.
+  static PyStatus repeat_list(std::int64_t n) {
+    PY_TRY(list, value_mul(value_new_list({value_float(0.0)}), value_int(n)));
+    (void)list;
+    return PyOk{};
+  }
+  // row[j] = row[j] - f * pivot[j] for j = from .. to (both included), in order.
+  template <class Row, class PivotRow>
+  static PyStatus eliminate(Row& row, const PivotRow& pivot, const Value& f, std::int64_t from, std::int64_t to) {
+    for (std::int64_t j = from; j <= to; ++j) {
+      PY_TRY(f_pivot, value_mul(f, pivot[j]));
+      PY_TRY(updated, value_sub(row[j], f_pivot));
+      row[j] = std::move(updated);
+    }
+    return PyOk{};
+  }
 
   // The shared checks of numbers, in order, the first that fails refusing.
   static PyStatus require_positive(std::string_view names, std::span<const Value> xs) {
@@ -144,7 +211,7 @@ class DoubleLane {
   // exponent) the runtime's power is the library's pow itself.
   static PyRes<double> pow(double x, double y) {
     if (std::isfinite(x) && std::isfinite(y) && (x > 0.0 || (y == std::floor(y) && (x != 0.0 || y > 0.0)))) {
-      const double r = std::pow(x, y);
+      const double r = std::pow(x, lane_opaque(y));
       if (!std::isfinite(r)) return hand_back();
       return r;
     }
@@ -235,6 +302,113 @@ class DoubleLane {
     }
     return out;
   }
+  // Operations counted without being performed here (a step whose count the kernel knows).
+  void count(std::uint64_t n) { pending_ += n; }
+
+  // Complex numbers as pairs of doubles, with the runtime's complex arithmetic; a real operand is
+  // taken as (x, 0.0).
+  using Cplx = Complex2;
+  static Complex2 c(double re, double im) { return {re, im}; }
+  static PyRes<Complex2> make_complex(double re, double im) { return Complex2{re, im}; }
+  [[gnu::always_inline]] PyRes<Complex2> add(Complex2 a, Complex2 b) { return ++pending_, Complex2{a.re + b.re, a.im + b.im}; }
+  [[gnu::always_inline]] PyRes<Complex2> sub(Complex2 a, Complex2 b) { return ++pending_, Complex2{a.re - b.re, a.im - b.im}; }
+  [[gnu::always_inline]] PyRes<Complex2> mul(Complex2 a, Complex2 b) { return ++pending_, complex_mul(a, b); }
+  PyRes<Complex2> div(Complex2 a, Complex2 b) {
+    ++pending_;
+    PyRes<Complex2> q = complex_div(a, b);
+    if (!q.ok()) return hand_back();
+    return q;
+  }
+  PyRes<Complex2> add(double a, Complex2 b) { return add(Complex2{a, 0.0}, b); }
+  PyRes<Complex2> sub(double a, Complex2 b) { return sub(Complex2{a, 0.0}, b); }
+  PyRes<Complex2> div(double a, Complex2 b) { return div(Complex2{a, 0.0}, b); }
+  // a == b against a real: both parts equal (NaN parts never are).
+  static bool eq(Complex2 a, double b) { return a.re == b && a.im == 0.0; }
+  // abs() of a complex number; an infinite magnitude of finite parts (an Overflow of the runtime)
+  // hands the call back.
+  static PyRes<double> abs(Complex2 z) {
+    if (z.re == 0.0 && z.im == 0.0) return 0.0;  // the norm of two zeros is +0.0
+    PyRes<double> r = complex_abs(z.re, z.im);
+    if (!r.ok()) return hand_back();
+    return r;
+  }
+  static PyRes<Complex2> conjugate(Complex2 z) { return Complex2{z.re, -z.im}; }
+  static PyRes<double> re(Complex2 z) { return z.re; }
+  static PyRes<double> im(Complex2 z) { return z.im; }
+  // math.sin and math.cos: the library's functions, each called on its own; an infinity (a domain
+  // error of the runtime) hands the call back.
+  static PyRes<double> sin(double x) {
+    if (std::isinf(x)) return hand_back();
+    return std::sin(lane_opaque(x));
+  }
+  static PyRes<double> cos(double x) {
+    if (std::isinf(x)) return hand_back();
+    return std::cos(lane_opaque(x));
+  }
+  static PyRes<double> degrees(double x) { return x * 57.29577951308232; }
+  // cmath.rect; a part that is not finite (refused by the runtime) hands the call back.
+  static PyRes<Complex2> rect(double r, double phi) {
+    std::optional<ComplexParts> z = cmath_rect(r, phi);
+    if (!z) return hand_back();
+    return Complex2{z->re, z->im};
+  }
+  // sum() of floats: the compensated float phase, which counts nothing (an empty sum, the int 0
+  // there, only ever meets a subtraction in a kernel, where 0.0 gives the same bits).
+  static PyRes<double> sum(std::span<const double> terms) {
+    CompensatedSum s;
+    for (double x : terms) s.add(x);
+    return s.result();
+  }
+  // sum() of complex numbers: one counted addition per term, the first onto the int 0, that is
+  // onto (0.0, 0.0).
+  PyRes<Complex2> sum(std::span<const Complex2> terms) {
+    Complex2 acc{0.0, 0.0};
+    for (const Complex2& t : terms) acc = Complex2{acc.re + t.re, acc.im + t.im};
+    pending_ += terms.size();
+    return acc;
+  }
+  // max(items): the first largest (an item replaces it only when the current one compares less,
+  // so a NaN stays where it is met first); an empty list (the runtime's refusal) hands back.
+  PyRes<double> max_of(std::span<const double> items) {
+    if (items.empty()) return hand_back();
+    pending_ += items.size() - 1;
+    return first_largest(items);
+  }
+  // min(items): the first smallest (an item replaces it only when it compares less).
+  PyRes<double> min_of(std::span<const double> items) {
+    if (items.empty()) return hand_back();
+    pending_ += items.size() - 1;
+    return first_smallest(items);
+  }
+  PyStatus repeat_list(std::int64_t) { return ++pending_, PyOk{}; }
+  // row[j] = row[j] - f * pivot[j] for j = from .. to, two counted operations each; the real rows
+  // four entries at a time as vectors, each lane the same product and difference as one entry.
+  PyStatus eliminate(double* __restrict row, const double* __restrict pivot, double f, std::int64_t from,
+                     std::int64_t to) {
+    using Four = double __attribute__((vector_size(32)));
+    const Four f4 = {f, f, f, f};
+    std::int64_t j = from;
+    for (; j + 3 <= to; j += 4) {
+      Four r, p;
+      std::memcpy(&r, row + j, sizeof r);
+      std::memcpy(&p, pivot + j, sizeof p);
+      r = r - f4 * p;
+      std::memcpy(row + j, &r, sizeof r);
+    }
+    for (; j <= to; ++j) row[j] = row[j] - f * pivot[j];
+    pending_ += 2 * static_cast<std::uint64_t>(to - from + 1);
+    return PyOk{};
+  }
+  PyStatus eliminate(Complex2* __restrict row, const Complex2* __restrict pivot, Complex2 f, std::int64_t from,
+                     std::int64_t to) {
+    for (std::int64_t j = from; j <= to; ++j) {
+      const Complex2 f_pivot = complex_mul(f, pivot[j]);
+      row[j] = Complex2{row[j].re - f_pivot.re, row[j].im - f_pivot.im};
+    }
+    pending_ += 2 * static_cast<std::uint64_t>(to - from + 1);
+    return PyOk{};
+  }
+
   // Charges the operations counted since the last checkpoint when they stay within the budget;
   // hands the call back otherwise.
   PyStatus checkpoint() {
@@ -255,6 +429,19 @@ class DoubleLane {
 
  private:
   static constexpr std::int64_t EXACT_INT = std::int64_t{1} << 53;
+  // The loops of max_of and min_of on their own, so that the running value stays in a register.
+  [[gnu::noinline]] static double first_largest(std::span<const double> items) {
+    double best = items[0];
+    for (std::size_t k = 1; k < items.size(); ++k)
+      if (best < items[k]) best = items[k];
+    return best;
+  }
+  [[gnu::noinline]] static double first_smallest(std::span<const double> items) {
+    double best = items[0];
+    for (std::size_t k = 1; k < items.size(); ++k)
+      if (items[k] < best) best = items[k];
+    return best;
+  }
   static PyRes<double> finite_of(double x, double r) {
     if (!std::isfinite(x) || !std::isfinite(r)) return hand_back();
     return r;
@@ -292,15 +479,20 @@ class LaneFloats {
 };
 
 // How many calls this thread's kernels ran on the double lane and how many of them it handed
-// back: what the tests that hold both lanes alike look at.
+// back: what the tests that hold both lanes alike look at. The network and operation kernels,
+// which call one another (the linear solver inside the load flow and the fault), also keep a
+// tally of their own.
 struct LaneTally {
   std::uint64_t runs = 0, hand_backs = 0;
 };
 LaneTally& lane_tally();
+enum class LaneKernel { LinearSolver, LoadFlow, FaultColumn, EconomicDispatch, Count };
+LaneTally& lane_tally(LaneKernel kernel);
 
 // A number of either lane as a runtime value.
 inline Value lane_value(const Value& v) { return v; }
 inline Value lane_value(double x) { return value_float(x); }
+inline Value lane_value(Complex2 z) { return value_complex(z.re, z.im); }
 
 // Runs kernel(DoubleLane&) -> PyRes<T> when the lane is on: its result (a value or the runtime's
 // error), its last operations charged; none where it hands the call back (nothing then stays
@@ -319,6 +511,16 @@ auto lane_run(Kernel&& kernel) -> std::optional<decltype(kernel(std::declval<Dou
   l.refund();
   ++tally.hand_backs;
   return std::nullopt;
+}
+// The same for one of the named kernels, whose own tally counts it too.
+template <class Kernel>
+auto lane_run(LaneKernel name, Kernel&& kernel) -> std::optional<decltype(kernel(std::declval<DoubleLane&>()))> {
+  if (!lane_enabled()) return std::nullopt;
+  LaneTally& own = lane_tally(name);
+  ++own.runs;
+  auto r = lane_run(std::forward<Kernel>(kernel));
+  if (!r) ++own.hand_backs;
+  return r;
 }
 
 // kernel(lane, args...) -> PyRes<T> on the double lane when every argument is a finite float (and

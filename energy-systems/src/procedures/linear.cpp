@@ -1,23 +1,69 @@
 #include "procedures/linear.h"
 
-#include <string_view>
+#include <cmath>
+#include <optional>
 
+#include "procedures/kernel.h"
+#include "procedures/lane.h"
+#include "procedures/linear_kernel.h"
 #include "procedures/shared.h"
 #include "py/runtime.h"
 
 namespace {
 
-constexpr std::string_view SINGULAR = "the system is singular: the network does not determine every unknown";
+// The entries of a list or tuple, or null for any other value.
+const std::vector<Value>* sequence_items(const Value& v) {
+  if (v.is(ValueKind::List)) return &v.list().items;
+  if (v.is(ValueKind::Tuple)) return &v.tuple().items;
+  return nullptr;
+}
 
-PyResult at(const Value& seq, std::int64_t i) { return value_getitem(seq, value_int(i)); }
+// A finite float as a double, a complex number with finite parts as a pair.
+bool plain_entry(const Value& v, double& out) {
+  if (!v.is(ValueKind::Float) || !std::isfinite(v.as_float())) return false;
+  out = v.as_float();
+  return true;
+}
+bool plain_entry(const Value& v, Complex2& out) {
+  if (!v.is(ValueKind::Complex) || !std::isfinite(v.complex_re()) || !std::isfinite(v.complex_im())) return false;
+  out = Complex2{v.complex_re(), v.complex_im()};
+  return true;
+}
 
-// Captures the working matrix and the column: row index i -> abs(M[i][k]).
-Value pivot_key_fn(const Value& M, std::int64_t k) {
-  return value_new_function([M, k](std::span<const Value> args) -> PyResult {
-    PY_TRY(row, value_getitem(M, args.empty() ? value_none() : args[0]));
-    PY_TRY(e, value_getitem(row, value_int(k)));
-    return builtin_abs(e);
+// The solve on contiguous rows of T on the double lane, when A is a list or tuple of n lists or
+// tuples of n entries, b a list or tuple of at least n, and every entry used is a T (a finite
+// float, or a complex number with finite parts); empty where that does not hold or the lane hands
+// the call back.
+template <class T>
+std::optional<PyResult> solve_plain(const std::vector<Value>& rows, const std::vector<Value>& rhs) {
+  const std::size_t n = rows.size();
+  DenseRows<T> M(n, n + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::vector<Value>* row = sequence_items(rows[i]);
+    if (row == nullptr || row->size() != n) return std::nullopt;
+    for (std::size_t j = 0; j < n; ++j)
+      if (!plain_entry((*row)[j], M[i][j])) return std::nullopt;
+    if (!plain_entry(rhs[i], M[i][n])) return std::nullopt;
+  }
+  std::optional<PyRes<std::vector<T>>> x = lane_run(LaneKernel::LinearSolver, [&](DoubleLane& l) {
+    l.count(n);  // the concatenation of each row with its entry of b
+    return linear_eliminate<T>(l, M, static_cast<std::int64_t>(n));
   });
+  if (!x) return std::nullopt;
+  if (!x->ok()) return PyResult(std::move(*x).error());
+  std::vector<Value> out;
+  out.reserve(n);
+  for (const T& v : x->value()) out.push_back(lane_value(v));
+  return PyResult(value_new_list(std::move(out)));
+}
+
+std::optional<PyResult> solve_in_doubles(const Value& A, const Value& b) {
+  const std::vector<Value>* rows = sequence_items(A);
+  const std::vector<Value>* rhs = sequence_items(b);
+  if (rows == nullptr || rhs == nullptr || rows->empty() || rhs->size() < rows->size()) return std::nullopt;
+  if ((*rhs)[0].is(ValueKind::Float)) return solve_plain<double>(*rows, *rhs);
+  if ((*rhs)[0].is(ValueKind::Complex)) return solve_plain<Complex2>(*rows, *rhs);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -37,6 +83,9 @@ std::vector<Value> proc_range_values(std::int64_t start, std::int64_t stop, std:
 }
 
 PyResult proc_solve_linear(const Value& A, const Value& b) {
+  if (lane_enabled()) {
+    if (std::optional<PyResult> x = solve_in_doubles(A, b)) return std::move(*x);
+  }
   PY_TRY(len_A, builtin_len(A));
   PY_TRY(n, value_to_i64(len_A));
 
@@ -44,8 +93,8 @@ PyResult proc_solve_linear(const Value& A, const Value& b) {
   Value identity = proc_identity_fn();
   PY_TRY(numbered, builtin_enumerate(A));
   PY_TRY(numbered_rows, value_iter(numbered));
-  std::vector<Value> m_rows;
-  m_rows.reserve(numbered_rows.size());
+  std::vector<std::vector<Value>> M;
+  M.reserve(numbered_rows.size());
   for (const Value& pair : numbered_rows) {
     const std::vector<Value>& i_row = pair.tuple().items;
     PY_TRY(elements, value_iter(i_row[1]));
@@ -55,78 +104,18 @@ PyResult proc_solve_linear(const Value& A, const Value& b) {
     if (static_cast<std::int64_t>(elements.size()) != n) return index_error();
     PY_TRY(b_i, value_getitem(b, i_row[0]));
     PY_TRY(augmented, value_add(copied, value_new_list({b_i})));
-    m_rows.push_back(std::move(augmented));
-  }
-  Value M = value_new_list(std::move(m_rows));
-
-  // The scale: the largest magnitude among A's entries (1.0 when there is none or it is zero).
-  std::vector<Value> magnitudes;
-  PY_TRY(rows, value_iter(A));
-  for (const Value& row : rows) {
-    PY_TRY(entries, value_iter(row));
-    for (const Value& v : entries) {
-      PY_TRY(m, builtin_abs(v));
-      magnitudes.push_back(std::move(m));
-    }
-  }
-  Value scale = value_float(1.0);
-  if (!magnitudes.empty()) {
-    const Value all[] = {value_new_list(std::move(magnitudes))};
-    PY_TRY(largest, builtin_minmax(all, true));
-    scale = std::move(largest);
-  }
-  if (!value_truthy(scale)) scale = value_float(1.0);
-
-  for (std::int64_t k = 0; k < n; ++k) {
-    PY_TRY(p, builtin_minmax_key(value_new_list(proc_range_values(k, n, 1)), pivot_key_fn(M, k)));
-    PY_TRY(threshold, value_mul(value_float(SINGULAR_PIVOT_RATIO), scale));
-    PY_TRY(M_p, value_getitem(M, p));
-    PY_TRY(M_pk, value_getitem(M_p, value_int(k)));
-    PY_TRY(pivot, builtin_abs(M_pk));
-    PY_TRY(nonzero, value_lt(threshold, pivot));
-    PROC_CHECK(proc_require(nonzero, SINGULAR));
-
-    PY_TRY(row_k, at(M, k));
-    PY_TRY(row_p, value_getitem(M, p));
-    PROC_CHECK(value_setitem(M, value_int(k), row_p));
-    PROC_CHECK(value_setitem(M, p, row_k));
-
-    PY_TRY(pivot_row, at(M, k));
-    for (std::int64_t i = k + 1; i < n; ++i) {
-      PY_TRY(row_i, at(M, i));
-      PY_TRY(M_ik, at(row_i, k));
-      PY_TRY(M_kk, at(pivot_row, k));
-      PY_TRY(f, value_truediv(M_ik, M_kk));
-      if (value_eq(f, value_int(0))) continue;
-      for (std::int64_t j = k; j <= n; ++j) {
-        PY_TRY(M_ij, at(row_i, j));
-        PY_TRY(M_kj, at(pivot_row, j));
-        PY_TRY(f_M_kj, value_mul(f, M_kj));
-        PY_TRY(updated, value_sub(M_ij, f_M_kj));
-        PROC_CHECK(value_setitem(row_i, value_int(j), std::move(updated)));
-      }
-    }
+    M.push_back(std::move(augmented.list().items));
   }
 
-  PY_TRY(x, value_mul(value_new_list({value_float(0.0)}), value_int(n)));
-  PY_TRY(backwards, builtin_reversed(value_new_list(proc_range_values(0, n, 1))));
-  PY_TRY(order, value_iter(backwards));
-  for (const Value& iv : order) {
-    const std::int64_t i = iv.as_int();
-    PY_TRY(row_i, at(M, i));
-    std::vector<Value> terms;
-    for (std::int64_t j = i + 1; j < n; ++j) {
-      PY_TRY(M_ij, at(row_i, j));
-      PY_TRY(x_j, at(x, j));
-      PY_TRY(t, value_mul(M_ij, x_j));
-      terms.push_back(std::move(t));
-    }
-    PY_TRY(s, builtin_sum(value_new_list(std::move(terms))));
-    PY_TRY(M_in, at(row_i, n));
-    PY_TRY(rhs, value_sub(M_in, s));
-    PY_TRY(M_ii, at(row_i, i));
-    PY_TRY(x_i, value_truediv(rhs, M_ii));
-    PROC_CHECK(value_setitem(x, iv, std::move(x_i)));
-  }
-  return x;
+  BoxedLane l;
+  PY_TRY(x, linear_eliminate<Value>(l, M, n));
+  return value_new_list(std::move(x));
+}
+
+PyRes<std::vector<Value>> linear_solve_rows(BoxedLane&, std::vector<std::vector<Value>>& A, std::vector<Value> b) {
+  std::vector<Value> rows;
+  rows.reserve(A.size());
+  for (std::vector<Value>& row : A) rows.push_back(value_new_list(std::move(row)));
+  PY_TRY(x, proc_solve_linear(value_new_list(std::move(rows)), value_new_list(std::move(b))));
+  return x.list().items;
 }

@@ -1,15 +1,22 @@
 #include "procedures/networks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "procedures/kernel.h"
+#include "procedures/lane.h"
 #include "procedures/linear.h"
+#include "procedures/linear_kernel.h"
 #include "procedures/shared.h"
 #include "py/cmath.h"
 #include "py/methods.h"
 #include "py/re.h"
+#include "py/repr.h"
 #include "py/runtime.h"
 
 namespace {
@@ -38,11 +45,6 @@ PyRes<bool> within(const Value& lo, const Value& x, const Value& hi) {
 
 Value float_list(std::int64_t n, double x) { return value_new_list(std::vector<Value>(static_cast<std::size_t>(n), value_float(x))); }
 
-PyResult max2(const Value& a, const Value& b) {
-  const Value two[] = {a, b};
-  return builtin_minmax(two, true);
-}
-
 PyResult max_of(const Value& seq, bool is_max) {
   const Value one[] = {seq};
   return builtin_minmax(one, is_max);
@@ -62,18 +64,31 @@ struct Numbering {
 
 PyRes<Numbering> bus_numbering(const std::vector<LineEnds>& lines) {
   std::vector<Value> line_maxima, buses;
+  std::vector<std::int64_t> numbers;  // the bus numbers while they are all 64-bit ints
+  bool small = true;
   for (const LineEnds& l : lines) {
-    PY_TRY(m, max2(l.from, l.to));
+    PY_TRY(m, proc_max(l.from, l.to));
     line_maxima.push_back(std::move(m));
     buses.push_back(l.from);
     buses.push_back(l.to);
+    small = small && l.from.is(ValueKind::SmallInt) && l.to.is(ValueKind::SmallInt);
+    if (small) numbers.insert(numbers.end(), {l.from.as_int(), l.to.as_int()});
   }
   PY_TRY(n, max_of(value_new_list(std::move(line_maxima)), true));
-  PY_TRY(distinct, set_from_iterable(value_new_list(std::move(buses))));
-  PY_TRY(count, builtin_len(distinct));
-  if (!value_eq(count, n)) return Numbering{n, false};
-  PY_TRY(smallest, max_of(distinct, false));
-  return Numbering{n, value_eq(smallest, value_int(1))};
+  if (!small) {
+    PY_TRY(distinct, set_from_iterable(value_new_list(std::move(buses))));
+    PY_TRY(count, builtin_len(distinct));
+    if (!value_eq(count, n)) return Numbering{n, false};
+    PY_TRY(smallest, max_of(distinct, false));
+    return Numbering{n, value_eq(smallest, value_int(1))};
+  }
+  // The same on the numbers: the distinct count, and min() of the distinct numbers, whose
+  // comparisons are counted one by one.
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  if (!value_eq(value_int(static_cast<std::int64_t>(numbers.size())), n)) return Numbering{n, false};
+  for (std::size_t i = 1; i < numbers.size(); ++i) PROC_CHECK(op_budget_check());
+  return Numbering{n, numbers.front() == 1};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -104,118 +119,341 @@ PyRes<BusRow> read_bus_row(const Value& row, const Value& n) {
   return BusRow{in_range, k};
 }
 
-// The injections of all buses, S(k) = Vc(k) conj(sum_m Y(k, m) Vc(m)) with Vc = rect(V, theta),
-// over the live voltage state.
-Value pf_newton_injection_fn(const Value& n, const Value& V, const Value& theta, const Value& Y) {
-  return value_new_function([n, V, theta, Y](std::span<const Value>) -> PyResult {
-    PY_TRY(count, value_to_i64(n));
-    std::vector<Value> Vc;
-    Vc.reserve(static_cast<std::size_t>(count));
-    for (std::int64_t k = 0; k < count; ++k) {
-      PY_TRY(Vk, at(V, k));
-      PY_TRY(tk, at(theta, k));
-      const Value polar[] = {Vk, tk};
-      PY_TRY(phasor, cmath_call("rect", polar));
-      Vc.push_back(std::move(phasor));
-    }
-    std::vector<Value> S;
-    S.reserve(Vc.size());
-    for (std::int64_t k = 0; k < count; ++k) {
-      PY_TRY(row, at(Y, k));
-      std::vector<Value> terms;
-      terms.reserve(Vc.size());
-      for (std::int64_t m = 0; m < count; ++m) {
-        PY_TRY(Ykm, at(row, m));
-        PY_TRY(t, value_mul(Ykm, Vc[static_cast<std::size_t>(m)]));
-        terms.push_back(std::move(t));
-      }
-      PY_TRY(I, builtin_sum(value_new_list(std::move(terms))));
-      PY_TRY(I_conj, call_method(I, "conjugate", {}));
-      PY_TRY(Sk, value_mul(Vc[static_cast<std::size_t>(k)], I_conj));
-      S.push_back(std::move(Sk));
-    }
-    return value_new_list(std::move(S));
-  });
-}
+// ---------------------------------------------------------------------------------------------
+// The Newton-Raphson iteration, written once for both lanes (procedures/kernel.h).
 
-// The state one Jacobian entry reads: the row bus's P, Q and magnitude, and Y(i, k).
-struct JacobianRow {
-  Value P, Q, V;
+// The network and the voltage state of the iteration on one lane; bus k at position k - 1.
+template <class L>
+struct LoadFlowState {
+  using Real = typename L::Num;
+  using Cplx = typename L::Cplx;
+  std::int64_t n = 0;
+  std::vector<Cplx> Y;  // n x n, row-major
+  std::vector<Real> P_sp, Q_sp, Q_load;
+  std::vector<Real> V, theta;  // changed in place by the iteration
+  const std::vector<std::int64_t>* nonslack = nullptr;  // bus numbers, ascending
+  const std::vector<std::int64_t>* PQ = nullptr;
+  const std::vector<std::int64_t>* PV = nullptr;
+  const Cplx& y(std::int64_t i, std::int64_t k) const { return Y[static_cast<std::size_t>(i * n + k)]; }
 };
 
-PyResult jacobian_same_bus(char block, const JacobianRow& r, const Value& G, const Value& B) {
+// The injections of all buses, S(k) = Vc(k) conj(sum_m Y(k, m) Vc(m)) with Vc = rect(V, theta),
+// each sum from the int 0 over m ascending.
+template <class L>
+PyRes<std::vector<typename L::Cplx>> pf_newton_injections(L& l, const LoadFlowState<L>& s) {
+  using Cplx = typename L::Cplx;
+  const std::size_t n = static_cast<std::size_t>(s.n);
+  std::vector<Cplx> Vc;
+  Vc.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    PY_TRY(phasor, l.rect(s.V[k], s.theta[k]));
+    Vc.push_back(std::move(phasor));
+  }
+  std::vector<Cplx> S, terms;
+  S.reserve(n);
+  terms.reserve(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    terms.clear();
+    for (std::size_t m = 0; m < n; ++m) {
+      PY_TRY(t, l.mul(s.Y[k * n + m], Vc[m]));
+      terms.push_back(std::move(t));
+    }
+    PY_TRY(I, l.sum(std::move(terms)));
+    PY_TRY(I_conj, l.conjugate(I));
+    PY_TRY(Sk, l.mul(Vc[k], I_conj));
+    S.push_back(std::move(Sk));
+  }
+  return S;
+}
+
+// The state one Jacobian row reads: the row bus's P, Q and magnitude.
+template <class L>
+struct JacobianRow {
+  typename L::Num P, Q, V;
+};
+
+template <class L>
+PyRes<typename L::Num> jacobian_same_bus(L& l, char block, const JacobianRow<L>& r,
+                                            const typename L::Num& G, const typename L::Num& B) {
   switch (block) {
     case 'H': {  // -Q_i - V_i^2 B_ii
-      PY_TRY(negQ, value_neg(r.Q));
-      PY_TRY(V2, value_pow(r.V, value_int(2)));
-      PY_TRY(V2B, value_mul(V2, B));
-      return value_sub(negQ, V2B);
+      PY_TRY(negQ, l.neg(r.Q));
+      PY_TRY(V2, l.pow(r.V, l.i(2)));
+      PY_TRY(V2B, l.mul(V2, B));
+      return l.sub(negQ, V2B);
     }
     case 'N': {  // P_i / V_i + V_i G_ii
-      PY_TRY(PV, value_truediv(r.P, r.V));
-      PY_TRY(VG, value_mul(r.V, G));
-      return value_add(PV, VG);
+      PY_TRY(PV, l.div(r.P, r.V));
+      PY_TRY(VG, l.mul(r.V, G));
+      return l.add(PV, VG);
     }
     case 'M': {  // P_i - V_i^2 G_ii
-      PY_TRY(V2, value_pow(r.V, value_int(2)));
-      PY_TRY(V2G, value_mul(V2, G));
-      return value_sub(r.P, V2G);
+      PY_TRY(V2, l.pow(r.V, l.i(2)));
+      PY_TRY(V2G, l.mul(V2, G));
+      return l.sub(r.P, V2G);
     }
     default: {  // L: Q_i / V_i - V_i B_ii
-      PY_TRY(QV, value_truediv(r.Q, r.V));
-      PY_TRY(VB, value_mul(r.V, B));
-      return value_sub(QV, VB);
+      PY_TRY(QV, l.div(r.Q, r.V));
+      PY_TRY(VB, l.mul(r.V, B));
+      return l.sub(QV, VB);
     }
   }
 }
+
+// sin and cos of one bus pair's angle difference, made where the pass first needs them: the
+// angles do not change within a pass, so every entry of the pair reads the same two numbers.
+template <class L>
+struct PairTrig {
+  typename L::Num s{}, c{};
+  bool known = false;
+};
 
 // G sin(th) - B cos(th) (H and L) or G cos(th) + B sin(th) (N and M).
-PyResult coupling(bool sin_minus_cos, const Value& G, const Value& B, const Value& th) {
-  PY_TRY(s, math_call("sin", th));
-  PY_TRY(c, math_call("cos", th));
-  if (sin_minus_cos) {
-    PY_TRY(Gs, value_mul(G, s));
-    PY_TRY(Bc, value_mul(B, c));
-    return value_sub(Gs, Bc);
+template <class L>
+PyRes<typename L::Num> coupling(L& l, bool sin_minus_cos, const typename L::Num& G, const typename L::Num& B,
+                                const typename L::Num& th, PairTrig<L>& trig) {
+  if (!trig.known) {
+    PY_TRY(s, l.sin(th));
+    PY_TRY(c, l.cos(th));
+    trig = PairTrig<L>{std::move(s), std::move(c), true};
   }
-  PY_TRY(Gc, value_mul(G, c));
-  PY_TRY(Bs, value_mul(B, s));
-  return value_add(Gc, Bs);
+  if (sin_minus_cos) {
+    PY_TRY(Gs, l.mul(G, trig.s));
+    PY_TRY(Bc, l.mul(B, trig.c));
+    return l.sub(Gs, Bc);
+  }
+  PY_TRY(Gc, l.mul(G, trig.c));
+  PY_TRY(Bs, l.mul(B, trig.s));
+  return l.add(Gc, Bs);
 }
 
-PyResult jacobian_other_bus(char block, const JacobianRow& r, const Value& Vk, const Value& G, const Value& B,
-                            const Value& th) {
+template <class L>
+PyRes<typename L::Num> jacobian_other_bus(L& l, char block, const JacobianRow<L>& r, const typename L::Num& Vk,
+                                          const typename L::Num& G, const typename L::Num& B,
+                                          const typename L::Num& th, PairTrig<L>& trig) {
   switch (block) {
     case 'H': {  // V_i V_k (G sin - B cos)
-      PY_TRY(VV, value_mul(r.V, Vk));
-      PY_TRY(w, coupling(true, G, B, th));
-      return value_mul(VV, w);
+      PY_TRY(VV, l.mul(r.V, Vk));
+      PY_TRY(w, coupling(l, true, G, B, th, trig));
+      return l.mul(VV, w);
     }
     case 'N': {  // V_i (G cos + B sin)
-      PY_TRY(w, coupling(false, G, B, th));
-      return value_mul(r.V, w);
+      PY_TRY(w, coupling(l, false, G, B, th, trig));
+      return l.mul(r.V, w);
     }
     case 'M': {  // -V_i V_k (G cos + B sin)
-      PY_TRY(negV, value_neg(r.V));
-      PY_TRY(VV, value_mul(negV, Vk));
-      PY_TRY(w, coupling(false, G, B, th));
-      return value_mul(VV, w);
+      PY_TRY(negV, l.neg(r.V));
+      PY_TRY(VV, l.mul(negV, Vk));
+      PY_TRY(w, coupling(l, false, G, B, th, trig));
+      return l.mul(VV, w);
     }
     default: {  // L: V_i (G sin - B cos)
-      PY_TRY(w, coupling(true, G, B, th));
-      return value_mul(r.V, w);
+      PY_TRY(w, coupling(l, true, G, B, th, trig));
+      return l.mul(r.V, w);
     }
   }
+}
+
+// The Jacobian of one pass: rows of values, or contiguous rows of doubles with room for the
+// mismatch (linear_solve_rows).
+using BoxedJacobian = std::vector<std::vector<Value>>;
+BoxedJacobian new_jacobian(const BoxedLane&, std::size_t size) {
+  return BoxedJacobian(size, std::vector<Value>(size));
+}
+DenseRows<double> new_jacobian(const DoubleLane&, std::size_t size) { return DenseRows<double>(size, size + 1); }
+
+// The passes until the mismatch is below 1e-13, then the outputs; a checkpoint at the start of
+// every pass.
+template <class L>
+PyResult load_flow_iterate(L& l, LoadFlowState<L>& s) {
+  using Real = typename L::Num;
+  const std::vector<std::int64_t>& nonslack = *s.nonslack;
+  const std::vector<std::int64_t>& PQ = *s.PQ;
+  const std::size_t na = nonslack.size(), nq = PQ.size(), size = na + nq;
+  const Real two = l.i(2);
+
+  std::vector<PairTrig<L>> trig;  // by bus pair, for the pass's Jacobian
+  auto bus_state = [&](const std::vector<typename L::Cplx>& S, std::int64_t bus) -> PyRes<JacobianRow<L>> {
+    PY_TRY(P, l.re(S[static_cast<std::size_t>(bus - 1)]));
+    PY_TRY(Q, l.im(S[static_cast<std::size_t>(bus - 1)]));
+    return JacobianRow<L>{std::move(P), std::move(Q), s.V[static_cast<std::size_t>(bus - 1)]};
+  };
+  // One Jacobian entry: the row of bus i, the column of bus k, in the given block.
+  auto entry = [&](char block, const JacobianRow<L>& r, std::int64_t i, std::int64_t k) -> PyRes<Real> {
+    const auto& Yik = s.y(i - 1, k - 1);
+    PY_TRY(G, l.re(Yik));
+    PY_TRY(B, l.im(Yik));
+    if (i == k) return jacobian_same_bus(l, block, r, G, B);
+    PY_TRY(th, l.sub(s.theta[static_cast<std::size_t>(i - 1)], s.theta[static_cast<std::size_t>(k - 1)]));
+    PairTrig<L>& pair = trig[static_cast<std::size_t>((i - 1) * s.n + (k - 1))];
+    return jacobian_other_bus(l, block, r, s.V[static_cast<std::size_t>(k - 1)], G, B, th, pair);
+  };
+
+  bool converged = false;
+  for (int pass = 0; pass < 40 && !converged; ++pass) {
+    PROC_CHECK(l.checkpoint());
+    PY_TRY(S, pf_newton_injections(l, s));
+    std::vector<Real> mismatch;
+    mismatch.reserve(size);
+    for (std::int64_t k : nonslack) {
+      PY_TRY(Pk, l.re(S[static_cast<std::size_t>(k - 1)]));
+      PY_TRY(dP, l.sub(s.P_sp[static_cast<std::size_t>(k - 1)], Pk));
+      mismatch.push_back(std::move(dP));
+    }
+    for (std::int64_t k : PQ) {
+      PY_TRY(Qk, l.im(S[static_cast<std::size_t>(k - 1)]));
+      PY_TRY(dQ, l.sub(s.Q_sp[static_cast<std::size_t>(k - 1)], Qk));
+      mismatch.push_back(std::move(dQ));
+    }
+    std::vector<Real> magnitudes;
+    magnitudes.reserve(size);
+    for (const Real& m : mismatch) {
+      PY_TRY(a, l.abs(m));
+      magnitudes.push_back(std::move(a));
+    }
+    PY_TRY(largest, l.max_of(std::move(magnitudes)));
+    PY_TRY(small, l.lt(largest, l.f(1e-13)));
+    if (small) {
+      converged = true;
+      break;
+    }
+
+    auto J = new_jacobian(l, size);
+    trig.assign(static_cast<std::size_t>(s.n * s.n), PairTrig<L>{});
+    for (std::size_t a = 0; a < size; ++a) {
+      const bool p_row = a < na;
+      const std::int64_t i = p_row ? nonslack[a] : PQ[a - na];
+      PY_TRY(r, bus_state(S, i));
+      for (std::size_t c = 0; c < size; ++c) {
+        const bool angle_col = c < na;
+        const std::int64_t k = angle_col ? nonslack[c] : PQ[c - na];
+        const char block = p_row ? (angle_col ? 'H' : 'N') : (angle_col ? 'M' : 'L');
+        PY_TRY(e, entry(block, r, i, k));
+        J[a][c] = std::move(e);
+      }
+    }
+    PY_TRY(dx, linear_solve_rows(l, J, std::move(mismatch)));
+    for (std::size_t a = 0; a < na; ++a) {
+      Real& th = s.theta[static_cast<std::size_t>(nonslack[a] - 1)];
+      PY_TRY(moved, l.add(th, dx[a]));
+      th = std::move(moved);
+    }
+    for (std::size_t a = 0; a < nq; ++a) {
+      Real& v = s.V[static_cast<std::size_t>(PQ[a] - 1)];
+      PY_TRY(moved, l.add(v, dx[na + a]));
+      v = std::move(moved);
+    }
+    for (const Real& Vk : s.V) {
+      PY_TRY(above, l.lt(l.f(0.3), Vk));
+      bool in_band = above;
+      if (in_band) {
+        PY_TRY(below, l.lt(Vk, two));
+        in_band = below;
+      }
+      PROC_CHECK(proc_require(in_band, DIVERGED));
+    }
+  }
+  PROC_CHECK(proc_require(converged, "the load flow did not converge in 40 iterations"));
+
+  PY_TRY(S, pf_newton_injections(l, s));
+  std::vector<Real> residues;
+  for (std::int64_t k : nonslack) {
+    PY_TRY(Pk, l.re(S[static_cast<std::size_t>(k - 1)]));
+    PY_TRY(dP, l.sub(s.P_sp[static_cast<std::size_t>(k - 1)], Pk));
+    PY_TRY(a, l.abs(dP));
+    residues.push_back(std::move(a));
+  }
+  PY_TRY(worst_residue, l.max_of(std::move(residues)));
+  PY_TRY(confirmed, l.lt(worst_residue, l.f(1e-10)));
+  PROC_CHECK(proc_require(confirmed, "the load flow did not converge"));
+
+  std::vector<Real> real_parts;
+  std::vector<Value> magnitudes, angles, Q_gen;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(s.n); ++k) {
+    PY_TRY(Pk, l.re(S[k]));
+    real_parts.push_back(std::move(Pk));
+    magnitudes.push_back(lane_value(s.V[k]));
+    PY_TRY(deg, l.degrees(s.theta[k]));
+    angles.push_back(lane_value(deg));
+  }
+  PY_TRY(P_loss, l.sum(std::move(real_parts)));
+  for (std::int64_t k : *s.PV) {
+    PY_TRY(Qk, l.im(S[static_cast<std::size_t>(k - 1)]));
+    PY_TRY(Qg, l.add(Qk, s.Q_load[static_cast<std::size_t>(k - 1)]));
+    Q_gen.push_back(lane_value(Qg));
+  }
+  PY_TRY(P_slack, l.re(S[0]));
+  PY_TRY(Q_slack, l.im(S[0]));
+  return proc_round_outputs(proc_dict({{"V", value_new_list(std::move(magnitudes))},
+                                       {"angle_deg", value_new_list(std::move(angles))},
+                                       {"P_slack", lane_value(P_slack)},
+                                       {"Q_slack", lane_value(Q_slack)},
+                                       {"P_loss", lane_value(P_loss)},
+                                       {"Q_gen", value_new_list(std::move(Q_gen))}}));
+}
+
+// The double lane's state of a boxed one, when every number in it is a finite float (Y: a complex
+// number with finite parts).
+std::optional<LoadFlowState<DoubleLane>> double_state(const LoadFlowState<BoxedLane>& b) {
+  LoadFlowState<DoubleLane> p;
+  p.n = b.n;
+  p.nonslack = b.nonslack;
+  p.PQ = b.PQ;
+  p.PV = b.PV;
+  p.Y.reserve(b.Y.size());
+  for (const Value& y : b.Y) {
+    if (!y.is(ValueKind::Complex) || !std::isfinite(y.complex_re()) || !std::isfinite(y.complex_im())) return std::nullopt;
+    p.Y.push_back(Complex2{y.complex_re(), y.complex_im()});
+  }
+  auto reals = [](const std::vector<Value>& from, std::vector<double>& to) {
+    to.reserve(from.size());
+    for (const Value& v : from) {
+      const std::optional<double> x = lane_float(v);
+      if (!x) return false;
+      to.push_back(*x);
+    }
+    return true;
+  };
+  if (!reals(b.P_sp, p.P_sp) || !reals(b.Q_sp, p.Q_sp) || !reals(b.Q_load, p.Q_load) || !reals(b.V, p.V) ||
+      !reals(b.theta, p.theta))
+    return std::nullopt;
+  return p;
+}
+
+// The iteration and the outputs: on the double lane where the state allows it, else (or where the
+// lane hands the call back) on values.
+PyResult load_flow_solve(LoadFlowState<BoxedLane>& boxed) {
+  if (lane_enabled()) {
+    if (std::optional<LoadFlowState<DoubleLane>> plain = double_state(boxed)) {
+      if (std::optional<PyResult> r = lane_run(LaneKernel::LoadFlow, [&](DoubleLane& l) { return load_flow_iterate(l, *plain); }))
+        return std::move(*r);
+    }
+  }
+  BoxedLane l;
+  return load_flow_iterate(l, boxed);
 }
 
 }  // namespace
 
 PyResult pf_parse_bus_names(Value name, Value /*extra*/) {
+  // A text of at most 18 ASCII digits matches the pattern, and int() of it is its decimal value:
+  // taken straight away.
+  if (name.is(ValueKind::Str) && !name.str().empty() && name.str().size() <= 18) {
+    std::int64_t value = 0;
+    bool digits = true;
+    for (char c : name.str()) {
+      digits = digits && c >= '0' && c <= '9';
+      value = value * 10 + (c - '0');
+    }
+    if (digits) return value_int(value);
+  }
   Value text = value_new_str_owned(value_to_str(name));
   PY_TRY(pattern, re_compile(BUS_NAME_PATTERN));
   PY_TRY(match, re_match(*pattern, "fullmatch", text, 0));
   if (!value_truthy(match)) {
-    return proc_refusal("bus names must be whole numbers 1, 2, 3, ... (got " + value_repr(name) + ")");
+    // A name as typed is quoted cut to its first 200 characters.
+    const std::string shown = name.is(ValueKind::Str) ? text_for_message(name.str(), true) : value_repr(name);
+    return proc_refusal("bus names must be whole numbers 1, 2, 3, ... (got " + shown + ")");
   }
   return builtin_int(name);
 }
@@ -341,135 +579,25 @@ PyResult energy_newton_load_flow_compute(Value lines, Value loads, Value gens, V
     const std::vector<Value>& kv = pair.tuple().items;
     PROC_CHECK(value_setitem(V, value_int(bus_index(kv[0])), kv[1]));
   }
-  Value injections = pf_newton_injection_fn(n, V, theta, Y);
-  const std::size_t na = nonslack.size(), nq = PQ.size(), size = na + nq;
-
-  auto bus_state = [&](const Value& S, std::int64_t bus) -> PyRes<JacobianRow> {
-    PY_TRY(Sb, at(S, bus - 1));
-    PY_TRY(P, attr_real(Sb));
-    PY_TRY(Q, attr_imag(Sb));
-    PY_TRY(Vb, at(V, bus - 1));
-    return JacobianRow{std::move(P), std::move(Q), std::move(Vb)};
-  };
-  // One Jacobian entry: the row of bus i, the column of bus k, in the given block.
-  auto entry = [&](char block, const JacobianRow& r, std::int64_t i, std::int64_t k) -> PyResult {
-    PY_TRY(Y_i, at(Y, i - 1));
-    PY_TRY(Yik, at(Y_i, k - 1));
-    PY_TRY(G, attr_real(Yik));
-    PY_TRY(B, attr_imag(Yik));
-    if (i == k) return jacobian_same_bus(block, r, G, B);
-    PY_TRY(th_i, at(theta, i - 1));
-    PY_TRY(th_k, at(theta, k - 1));
-    PY_TRY(th, value_sub(th_i, th_k));
-    PY_TRY(Vk, at(V, k - 1));
-    return jacobian_other_bus(block, r, Vk, G, B, th);
-  };
-
-  bool converged = false;
-  for (int pass = 0; pass < 40 && !converged; ++pass) {
-    PY_TRY(S, value_call(injections, {}));
-    std::vector<Value> mismatch;
-    mismatch.reserve(size);
-    for (std::int64_t k : nonslack) {
-      PY_TRY(Sk, at(S, k - 1));
-      PY_TRY(Pk, attr_real(Sk));
-      PY_TRY(dP, value_sub(P_sp[static_cast<std::size_t>(k - 1)], Pk));
-      mismatch.push_back(std::move(dP));
-    }
-    for (std::int64_t k : PQ) {
-      PY_TRY(Sk, at(S, k - 1));
-      PY_TRY(Qk, attr_imag(Sk));
-      PY_TRY(dQ, value_sub(Q_sp[static_cast<std::size_t>(k - 1)], Qk));
-      mismatch.push_back(std::move(dQ));
-    }
-    std::vector<Value> magnitudes;
-    magnitudes.reserve(size);
-    for (const Value& m : mismatch) {
-      PY_TRY(a, builtin_abs(m));
-      magnitudes.push_back(std::move(a));
-    }
-    PY_TRY(largest, max_of(value_new_list(std::move(magnitudes)), true));
-    PY_TRY(small, value_lt(largest, value_float(1e-13)));
-    if (small) {
-      converged = true;
-      break;
-    }
-
-    std::vector<Value> J_rows;
-    J_rows.reserve(size);
-    for (std::size_t a = 0; a < size; ++a) {
-      const bool p_row = a < na;
-      const std::int64_t i = p_row ? nonslack[a] : PQ[a - na];
-      PY_TRY(r, bus_state(S, i));
-      std::vector<Value> cells;
-      cells.reserve(size);
-      for (std::size_t c = 0; c < size; ++c) {
-        const bool angle_col = c < na;
-        const std::int64_t k = angle_col ? nonslack[c] : PQ[c - na];
-        const char block = p_row ? (angle_col ? 'H' : 'N') : (angle_col ? 'M' : 'L');
-        PY_TRY(e, entry(block, r, i, k));
-        cells.push_back(std::move(e));
-      }
-      J_rows.push_back(value_new_list(std::move(cells)));
-    }
-    PY_TRY(dx, proc_solve_linear(value_new_list(std::move(J_rows)), value_new_list(std::move(mismatch))));
-    for (std::size_t a = 0; a < na; ++a) {
-      PY_TRY(step, at(dx, static_cast<std::int64_t>(a)));
-      PROC_CHECK(add_at(theta, nonslack[a] - 1, step));
-    }
-    for (std::size_t a = 0; a < nq; ++a) {
-      PY_TRY(step, at(dx, static_cast<std::int64_t>(na + a)));
-      PROC_CHECK(add_at(V, PQ[a] - 1, step));
-    }
+  LoadFlowState<BoxedLane> state;
+  state.n = n_buses;
+  state.Y.reserve(static_cast<std::size_t>(n_buses * n_buses));
+  for (std::int64_t i = 0; i < n_buses; ++i) {
+    PY_TRY(row, at(Y, i));
     for (std::int64_t k = 0; k < n_buses; ++k) {
-      PY_TRY(Vk, at(V, k));
-      PY_TRY(in_band, proc_all_hold([&] { return value_lt(value_float(0.3), Vk); }, [&] { return value_lt(Vk, value_int(2)); }));
-      PROC_CHECK(proc_require(in_band, DIVERGED));
+      PY_TRY(Yik, at(row, k));
+      state.Y.push_back(std::move(Yik));
     }
   }
-  PROC_CHECK(proc_require(converged, "the load flow did not converge in 40 iterations"));
-
-  PY_TRY(S, value_call(injections, {}));
-  std::vector<Value> residues;
-  for (std::int64_t k : nonslack) {
-    PY_TRY(Sk, at(S, k - 1));
-    PY_TRY(Pk, attr_real(Sk));
-    PY_TRY(dP, value_sub(P_sp[static_cast<std::size_t>(k - 1)], Pk));
-    PY_TRY(a, builtin_abs(dP));
-    residues.push_back(std::move(a));
-  }
-  PY_TRY(worst, max_of(value_new_list(std::move(residues)), true));
-  PY_TRY(confirmed, value_lt(worst, value_float(1e-10)));
-  PROC_CHECK(proc_require(confirmed, "the load flow did not converge"));
-
-  std::vector<Value> real_parts, magnitudes, angles, Q_gen;
-  for (std::int64_t k = 0; k < n_buses; ++k) {
-    PY_TRY(Sk, at(S, k));
-    PY_TRY(Pk, attr_real(Sk));
-    real_parts.push_back(std::move(Pk));
-    PY_TRY(Vk, at(V, k));
-    magnitudes.push_back(std::move(Vk));
-    PY_TRY(tk, at(theta, k));
-    PY_TRY(deg, math_call("degrees", tk));
-    angles.push_back(std::move(deg));
-  }
-  PY_TRY(P_loss, builtin_sum(value_new_list(std::move(real_parts))));
-  for (std::int64_t k : PV) {
-    PY_TRY(Sk, at(S, k - 1));
-    PY_TRY(Qk, attr_imag(Sk));
-    PY_TRY(Ql, at(Q_load, k - 1));
-    PY_TRY(Qg, value_add(Qk, Ql));
-    Q_gen.push_back(std::move(Qg));
-  }
-  PY_TRY(S1, at(S, 0));
-  PY_TRY(P_slack, attr_real(S1));
-  PY_TRY(Q_slack, attr_imag(S1));
-  return proc_round_outputs(proc_dict({{"V", value_new_list(std::move(magnitudes))},
-                                       {"angle_deg", value_new_list(std::move(angles))},
-                                       {"P_slack", P_slack},
-                                       {"Q_slack", Q_slack},
-                                       {"P_loss", P_loss},
-                                       {"Q_gen", value_new_list(std::move(Q_gen))}}));
+  state.P_sp = std::move(P_sp);
+  state.Q_sp = std::move(Q_sp);
+  state.Q_load = Q_load.list().items;
+  state.V = V.list().items;
+  state.theta = theta.list().items;
+  state.nonslack = &nonslack;
+  state.PQ = &PQ;
+  state.PV = &PV;
+  return load_flow_solve(state);
 }
 
 PyResult energy_dc_power_flow_compute(Value lines, Value P) {

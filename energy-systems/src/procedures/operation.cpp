@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "procedures/kernel.h"
 #include "procedures/root.h"
 #include "procedures/shared.h"
 #include "py/runtime.h"
@@ -15,50 +16,125 @@ constexpr std::int64_t DISPATCH_HALVINGS = 2000;
 
 PyResult at(const Value& seq, std::int64_t i) { return value_getitem(seq, value_int(i)); }
 
-PyResult min_max(const Value& a, const Value& b, bool is_max) {
-  const Value two[] = {a, b};
-  return builtin_minmax(two, is_max);
-}
-
-PyResult min_max_of(std::vector<Value> items, bool is_max) {
-  const Value one[] = {value_new_list(std::move(items))};
-  return builtin_minmax(one, is_max);
-}
-
 // lo < x < hi; the upper bound is tested only when the lower one holds.
 PyRes<bool> strictly_between(const Value& lo, const Value& x, const Value& hi) {
   return proc_all_hold([&] { return value_lt(lo, x); }, [&] { return value_lt(x, hi); });
 }
 
-Value first_arg(std::span<const Value> args) { return args.empty() ? value_none() : args[0]; }
+// ---------------------------------------------------------------------------------------------
+// Economic dispatch, written once for both lanes (procedures/kernel.h).
+
+template <class L>
+struct DispatchUnit {
+  LaneNum<L> a, b, c, Pmin, Pmax;
+};
 
 // The outputs of all units at the incremental cost lambda: min(max((lambda - b)/(2 c), Pmin), Pmax).
-Value pf_dispatch_unit_outputs_fn(const Value& units) {
-  return value_new_function([units](std::span<const Value> args) -> PyResult {
-    const Value lambda = first_arg(args);
-    PY_TRY(rows, value_for_iter(units));
-    std::vector<Value> out;
-    while (std::optional<Value> unit = list_iter_next(rows)) {
-      const std::vector<Value>& u = unit->tuple().items;  // a, b, c, Pmin, Pmax
-      PY_TRY(num, value_sub(lambda, u[1]));
-      PY_TRY(den, value_mul(value_int(2), u[2]));
-      PY_TRY(x, value_truediv(num, den));
-      PY_TRY(floor, min_max(x, u[3], true));
-      PY_TRY(p, min_max(floor, u[4], false));
-      out.push_back(std::move(p));
-    }
-    return value_new_list(std::move(out));
-  });
+template <class L>
+PyRes<std::vector<LaneNum<L>>> pf_dispatch_unit_outputs(L& l, const std::vector<DispatchUnit<L>>& units,
+                                                        const LaneNum<L>& lambda) {
+  std::vector<LaneNum<L>> out;
+  out.reserve(units.size());
+  for (const DispatchUnit<L>& u : units) {
+    PY_TRY(num, l.sub(lambda, u.b));
+    PY_TRY(den, l.mul(l.i(2), u.c));
+    PY_TRY(x, l.div(num, den));
+    PY_TRY(floor, l.max(x, u.Pmin));
+    PY_TRY(p, l.min(floor, u.Pmax));
+    out.push_back(std::move(p));
+  }
+  return out;
 }
 
 // Total output at lambda minus the demand.
-Value pf_dispatch_balance_fn(const Value& unit_outputs, const Value& demand) {
-  return value_new_function([unit_outputs, demand](std::span<const Value> args) -> PyResult {
-    const Value lambda = first_arg(args);
-    PY_TRY(outputs, value_call(unit_outputs, std::span<const Value>(&lambda, 1)));
-    PY_TRY(total, builtin_sum(outputs));
-    return value_sub(total, demand);
-  });
+template <class L>
+PyRes<LaneNum<L>> pf_dispatch_balance(L& l, const std::vector<DispatchUnit<L>>& units, const LaneNum<L>& demand,
+                                      const LaneNum<L>& lambda) {
+  PY_TRY(outputs, pf_dispatch_unit_outputs(l, units, lambda));
+  PY_TRY(total, l.sum(std::move(outputs)));
+  return l.sub(total, demand);
+}
+
+// What the dispatch reports, as runtime values.
+struct DispatchResult {
+  Value lambda, P, cost;
+};
+
+// From the checked units on: the demand against the total limits, the bracket of the incremental
+// cost and its search, the outputs there, the incremental cost of the first free unit and the
+// total cost.
+template <class L>
+PyRes<DispatchResult> economic_dispatch(L& l, const std::vector<DispatchUnit<L>>& units, const LaneNum<L>& demand) {
+  using Num = LaneNum<L>;
+  auto column = [&](Num DispatchUnit<L>::*field) {
+    std::vector<Num> values;
+    values.reserve(units.size());
+    for (const DispatchUnit<L>& u : units) values.push_back(u.*field);
+    return values;
+  };
+  PY_TRY(sum_min, l.sum(column(&DispatchUnit<L>::Pmin)));
+  PY_TRY(above_min, l.le(sum_min, demand));
+  bool in_range = above_min;
+  if (in_range) {
+    PY_TRY(sum_max, l.sum(column(&DispatchUnit<L>::Pmax)));
+    PY_TRY(below_max, l.le(demand, sum_max));
+    in_range = below_max;
+  }
+  PROC_CHECK(proc_require(in_range, "the demand must lie between the total minimum and total maximum output"));
+
+  // The incremental costs b + (2 c) P at every unit's lower and upper limit.
+  auto incremental_costs = [&](Num DispatchUnit<L>::*limit) -> PyRes<std::vector<Num>> {
+    std::vector<Num> out;
+    out.reserve(units.size());
+    for (const DispatchUnit<L>& u : units) {
+      PY_TRY(c2, l.mul(l.i(2), u.c));
+      PY_TRY(slope, l.mul(c2, u.*limit));
+      PY_TRY(cost, l.add(u.b, slope));
+      out.push_back(std::move(cost));
+    }
+    return out;
+  };
+  PY_TRY(at_min, incremental_costs(&DispatchUnit<L>::Pmin));
+  PY_TRY(lowest, l.min_of(std::move(at_min)));
+  PY_TRY(lo, l.sub(lowest, l.i(1)));
+  PY_TRY(at_max, incremental_costs(&DispatchUnit<L>::Pmax));
+  PY_TRY(highest, l.max_of(std::move(at_max)));
+  PY_TRY(hi, l.add(highest, l.i(1)));
+  PY_TRY(lambda0, proc_find_root_of(
+                      l, [&units, &demand](auto& lane, const auto& x) { return pf_dispatch_balance(lane, units, demand, x); },
+                      lo, hi, DISPATCH_HALVINGS));
+  PY_TRY(P, pf_dispatch_unit_outputs(l, units, lambda0));
+
+  std::optional<std::size_t> first_free;
+  for (std::size_t i = 0; i < units.size() && !first_free; ++i) {
+    PY_TRY(above, l.lt(units[i].Pmin, P[i]));
+    if (!above) continue;
+    PY_TRY(below, l.lt(P[i], units[i].Pmax));
+    if (below) first_free = i;
+  }
+  PROC_CHECK(proc_require(first_free.has_value(), "every unit is at a limit: the incremental cost is not unique"));
+  const DispatchUnit<L>& k = units[*first_free];
+  PY_TRY(c2, l.mul(l.i(2), k.c));
+  PY_TRY(slope, l.mul(c2, P[*first_free]));
+  PY_TRY(lambda, l.add(k.b, slope));
+
+  // cost = sum of (a + b p) + (c p) p over the units and their outputs
+  std::vector<Num> terms;
+  terms.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const DispatchUnit<L>& u = units[i];
+    PY_TRY(bp, l.mul(u.b, P[i]));
+    PY_TRY(linear, l.add(u.a, bp));
+    PY_TRY(cp, l.mul(u.c, P[i]));
+    PY_TRY(cpp, l.mul(cp, P[i]));
+    PY_TRY(term, l.add(linear, cpp));
+    terms.push_back(std::move(term));
+  }
+  PY_TRY(cost, l.sum(std::move(terms)));
+  std::vector<Value> outputs;
+  outputs.reserve(P.size());
+  for (const Num& p : P) outputs.push_back(lane_value(p));
+  return DispatchResult{lane_value(lambda), value_new_list(std::move(outputs)), lane_value(cost)};
 }
 
 constexpr std::string_view NO_STABLE_ANGLE = "no clearing angle keeps the system stable (the decelerating area is too small)";
@@ -107,7 +183,7 @@ PyResult energy_economic_dispatch_compute(Value costs, Value demand) {
   PY_TRY(some, value_le(value_int(1), count));
   PROC_CHECK(proc_require(some, "give at least one generator"));
 
-  std::vector<Value> unit_rows;
+  std::vector<DispatchUnit<BoxedLane>> units;
   PY_TRY(rows, value_for_iter(costs));
   while (std::optional<Value> row = list_iter_next(rows)) {
     PY_TRY(len, builtin_len(*row));
@@ -122,76 +198,24 @@ PyResult energy_economic_dispatch_compute(Value costs, Value demand) {
     PROC_CHECK(proc_require(c_ok, "the quadratic cost coefficient c must be positive"));
     PY_TRY(limits_ok, proc_all_hold([&] { return value_le(value_int(0), u[3]); }, [&] { return value_lt(u[3], u[4]); }));
     PROC_CHECK(proc_require(limits_ok, "each generator needs 0 <= Pmin < Pmax"));
-    unit_rows.push_back(value_new_tuple(std::move(u)));
+    units.push_back({u[0], u[1], u[2], u[3], u[4]});
   }
-  Value units = value_new_list(unit_rows);
-
-  auto column_sum = [&](std::size_t j) -> PyResult {
-    std::vector<Value> column;
-    for (const Value& u : unit_rows) column.push_back(u.tuple().items[j]);
-    return builtin_sum(value_new_list(std::move(column)));
-  };
-  PY_TRY(sum_min, column_sum(3));
-  PY_TRY(in_range, proc_all_hold([&] { return value_le(sum_min, demand); },
-                                  [&]() -> PyRes<bool> {
-                                    PY_TRY(sum_max, column_sum(4));
-                                    return value_le(demand, sum_max);
-                                  }));
-  PROC_CHECK(proc_require(in_range, "the demand must lie between the total minimum and total maximum output"));
-
-  Value unit_outputs = pf_dispatch_unit_outputs_fn(units);
-  // The incremental costs b + (2 c) P at every unit's lower and upper limit.
-  auto incremental_costs = [&](std::size_t limit) -> PyRes<std::vector<Value>> {
-    std::vector<Value> out;
-    for (const Value& unit : unit_rows) {
-      const std::vector<Value>& u = unit.tuple().items;
-      PY_TRY(c2, value_mul(value_int(2), u[2]));
-      PY_TRY(slope, value_mul(c2, u[limit]));
-      PY_TRY(cost, value_add(u[1], slope));
-      out.push_back(std::move(cost));
+  std::optional<PyRes<DispatchResult>> plain;
+  if (lane_float(demand)) {
+    std::vector<DispatchUnit<DoubleLane>> doubles;
+    doubles.reserve(units.size());
+    for (const DispatchUnit<BoxedLane>& u : units) {
+      if (!lane_floats({&u.a, &u.b, &u.c, &u.Pmin, &u.Pmax})) break;
+      doubles.push_back({u.a.as_float(), u.b.as_float(), u.c.as_float(), u.Pmin.as_float(), u.Pmax.as_float()});
     }
-    return out;
-  };
-  PY_TRY(at_min, incremental_costs(3));
-  PY_TRY(lowest, min_max_of(std::move(at_min), false));
-  PY_TRY(lo, value_sub(lowest, value_int(1)));
-  PY_TRY(at_max, incremental_costs(4));
-  PY_TRY(highest, min_max_of(std::move(at_max), true));
-  PY_TRY(hi, value_add(highest, value_int(1)));
-  Value balance = pf_dispatch_balance_fn(unit_outputs, demand);
-  PY_TRY(lambda0, proc_find_root(balance, lo, hi, value_int(DISPATCH_HALVINGS)));
-  PY_TRY(P, value_call(unit_outputs, std::span<const Value>(&lambda0, 1)));
-
-  std::optional<std::int64_t> first_free;
-  for (std::size_t i = 0; i < unit_rows.size() && !first_free; ++i) {
-    const std::vector<Value>& u = unit_rows[i].tuple().items;
-    PY_TRY(p, at(P, static_cast<std::int64_t>(i)));
-    PY_TRY(free, strictly_between(u[3], p, u[4]));
-    if (free) first_free = static_cast<std::int64_t>(i);
+    if (doubles.size() == units.size())
+      plain = lane_run(LaneKernel::EconomicDispatch,
+                       [&](DoubleLane& l) { return economic_dispatch(l, doubles, demand.as_float()); });
   }
-  PROC_CHECK(proc_require(first_free.has_value(), "every unit is at a limit: the incremental cost is not unique"));
-  const std::vector<Value>& k = unit_rows[static_cast<std::size_t>(*first_free)].tuple().items;
-  PY_TRY(P_k, at(P, *first_free));
-  PY_TRY(c2, value_mul(value_int(2), k[2]));
-  PY_TRY(slope, value_mul(c2, P_k));
-  PY_TRY(lambda, value_add(k[1], slope));
-
-  // cost = sum of (a + b p) + (c p) p over the units and their outputs
-  PY_TRY(pairs, builtin_zip(std::vector<Value>{units, P}));
-  PY_TRY(pair_items, value_iter(pairs));
-  std::vector<Value> terms;
-  for (const Value& pair : pair_items) {
-    const std::vector<Value>& u = pair.tuple().items[0].tuple().items;
-    const Value& p = pair.tuple().items[1];
-    PY_TRY(bp, value_mul(u[1], p));
-    PY_TRY(linear, value_add(u[0], bp));
-    PY_TRY(cp, value_mul(u[2], p));
-    PY_TRY(cpp, value_mul(cp, p));
-    PY_TRY(term, value_add(linear, cpp));
-    terms.push_back(std::move(term));
-  }
-  PY_TRY(cost, builtin_sum(value_new_list(std::move(terms))));
-  return proc_round_outputs(proc_dict({{"lambda_", lambda}, {"P", P}, {"cost", cost}}));
+  BoxedLane boxed;
+  PyRes<DispatchResult> r = plain ? std::move(*plain) : economic_dispatch(boxed, units, demand);
+  if (!r.ok()) return std::move(r).error();
+  return proc_round_outputs(proc_dict({{"lambda_", r.value().lambda}, {"P", r.value().P}, {"cost", r.value().cost}}));
 }
 
 PyResult energy_droop_sharing_compute(Value R, Value ratings, Value dP, Value f0, Value D) {

@@ -152,13 +152,13 @@ PyRes<bool> proc_real_between(const Value& lo, bool lo_inclusive, const Value& x
 }
 
 PyResult proc_max(const Value& a, const Value& b) {
-  const Value two[] = {a, b};
-  return builtin_minmax(two, true);
+  PY_TRY(greater, value_lt(a, b));
+  return greater ? b : a;
 }
 
 PyResult proc_min(const Value& a, const Value& b) {
-  const Value two[] = {a, b};
-  return builtin_minmax(two, false);
+  PY_TRY(smaller, value_lt(b, a));
+  return smaller ? b : a;
 }
 
 Value proc_dict(std::initializer_list<std::pair<std::string_view, Value>> pairs) {

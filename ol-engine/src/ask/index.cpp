@@ -8,11 +8,28 @@
 
 #include "ask/formula.h"
 #include "ask/tokens.h"
+#include "ask/words.h"
 #include "text.h"
 
 namespace ask {
 
 namespace {
+
+std::vector<std::pair<std::string, std::string>> numbered_names(const ProcedureSpec& proc) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const auto scan = [&](const std::string& meaning) {
+    const std::vector<AskToken> t = tokenize(meaning);
+    for (std::size_t j = 1; j < t.size(); ++j) {
+      if (t[j].kind != AskTokenKind::Number || t[j - 1].kind != AskTokenKind::Word) continue;
+      if (!std::all_of(t[j].text.begin(), t[j].text.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+      std::string w = normalize_word(without_apostrophes(t[j - 1].lower));
+      if (!is_stop_word(w) && !is_listing_word(w)) out.emplace_back(std::move(w), t[j].text);
+    }
+  };
+  for (const InputSpec& in : proc.inputs) scan(in.meaning);
+  for (const OutputSpec& o : proc.outputs) scan(o.meaning);
+  return out;
+}
 
 std::string underscores_to_spaces(std::string_view s) { return str_replace_all(s, "_", " "); }
 
@@ -235,6 +252,10 @@ QuestionIndex build_question_index(const Pack& pack) {
   if (!pack.relations.empty()) ix.formula_terms = std::make_shared<const FormulaTerms>(build_formula_terms(pack));
 
   for (const ProcedureSpec& p : pack.procedures) {
+    std::vector<std::pair<std::string, std::string>> numbered = numbered_names(p);
+    if (!numbered.empty()) ix.numbered_names.emplace(p.key, std::move(numbered));
+    TextSet& topic = ix.topic_name_words[std::string(main_topic(p.topic))];
+    for (std::string& w : text_words(p.name)) topic.insert(std::move(w));
     ix.by_inputs[input_signature(p.inputs, true)].push_back(p.key);
     InputSignature all = input_signature(p.inputs, false);
     all.emplace_back("*", "all");
@@ -242,6 +263,8 @@ QuestionIndex build_question_index(const Pack& pack) {
   }
   return ix;
 }
+
+std::string_view main_topic(std::string_view topic) { return topic.substr(0, topic.find(" / ")); }
 
 std::shared_ptr<const QuestionIndex> shared_question_index(const Pack& pack) {
   const std::uint64_t fp = pack_fingerprint(pack);

@@ -79,7 +79,18 @@ struct QuestionIndex {
   std::vector<std::uint64_t> vocabulary_masks;
   // The question terms and labels cut into words, for a pack with formula capabilities.
   std::shared_ptr<const FormulaTerms> formula_terms;
+  // The words of the names of the procedures of each topic (the topic text before " / "): the
+  // subject's own words ("motor" and "generator" of the machines).
+  TextMapOf<TextSet> topic_name_words;
+  // By procedure key: (word, number) of every word, no stop or listing word, followed by a whole
+  // number in the meanings of its inputs and outputs ("rating of transformer 1": ("transformer",
+  // "1")); the numbers of names, not values.
+  TextMapOf<std::vector<std::pair<std::string, std::string>>> numbered_names;
 };
+
+// The topic of a procedure's topic text: what stands before " / " ("machines" of "machines / speed
+// and slip").
+std::string_view main_topic(std::string_view topic);
 
 inline std::uint64_t char_mask(std::u32string_view chars) {
   std::uint64_t m = 0;

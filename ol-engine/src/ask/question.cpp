@@ -1,6 +1,10 @@
 // Answering a question in words: documented forms first (a question worded like a documented one
 // is read by position), then the free reading of the best-scored capabilities.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
 #include <tuple>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,40 @@ constexpr std::size_t kQueryWords = 60;
 constexpr std::size_t kCandidatesRead = 12;
 constexpr float kCandidateShare = 0.3f;
 constexpr std::size_t kTracedReadings = 8;
+
+constexpr std::array<std::string_view, 10> kSpelledCounts = {"one", "two", "three", "four", "five",
+                                                              "six", "seven", "eight", "nine", "ten"};
+
+// The tokens with every whole number from 1 to 10 written in digits before a word, with or
+// without a blank or a hyphen between ("3 phase", "3-phase"), made that one word when the spelled
+// count joined to it is a word of the capabilities ("three-phase"): a part of a word, not a
+// stated value.
+std::vector<AskToken> with_count_words(std::span<const AskToken> t, const QuestionIndex& ix) {
+  std::vector<AskToken> out;
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const AskToken& a = t[i];
+    const bool digits = !a.text.empty() && a.text.size() <= 2 &&
+                        std::all_of(a.text.begin(), a.text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (a.kind == AskTokenKind::Number && digits && !(i > 0 && t[i - 1].text == "^")) {
+      const int count = std::stoi(a.text);
+      std::size_t j = i + 1;
+      if (j + 1 < t.size() && t[j].kind == AskTokenKind::Symbol && t[j].text == "-" && !t[j].space_before &&
+          !t[j + 1].space_before)
+        ++j;
+      if (count >= 1 && count <= 10 && j < t.size() && t[j].kind == AskTokenKind::Word) {
+        std::string w = std::string(kSpelledCounts[static_cast<std::size_t>(count - 1)]) + "-" + t[j].lower;
+        if (ix.idf.contains(w)) {
+          out.push_back(AskToken{w, w, std::nan(""), a.space_before, AskTokenKind::Word});
+          i = j;
+          continue;
+        }
+      }
+    }
+    out.push_back(a);
+  }
+  return out;
+}
 
 struct FormMatch {
   const FormTemplate* form;
@@ -113,12 +151,13 @@ std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& i
                                         std::vector<AskReading> readings) {
   if (candidates.empty()) return readings;
   const float floor = kCandidateShare * candidates[0].score;
-  const QuestionMarks marks = question_marks(tokens);
+  const std::vector<AskToken> words = with_count_words(tokens, ix);
+  const QuestionMarks marks = question_marks(words);
   for (std::size_t c = 0; c < std::min(candidates.size(), kCandidatesRead); ++c) {
     if (candidates[c].score < floor) break;
     const ProcedureSpec* p = find_procedure(pack.procedures, ix.entries[candidates[c].entry].key);
     if (p == nullptr) continue;
-    AskReading r = choose_target(ix, pack, *p, tokens, marks);
+    AskReading r = choose_target(ix, pack, *p, words, marks);
     r.score = candidates[c].score + r.bonus;
     for (const std::string& note : notes)
       if (note.starts_with("the wording")) r.doubts.push_back(note);

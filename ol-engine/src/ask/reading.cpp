@@ -92,6 +92,21 @@ WordSet choice_words_of(const ProcedureSpec& proc) {
   return out;
 }
 
+// The choices of a choice input whose words stand in the question's word pieces, in order.
+std::vector<const std::string*> written_choices(const InputSpec& in, const std::vector<std::string>& pieces) {
+  std::vector<const std::string*> matches;
+  for (const std::string& choice : in.choices) {
+    const std::vector<std::string> words = symbol_phrase_words(choice);
+    if (words.empty() || words.size() > pieces.size()) continue;
+    for (std::size_t s = 0; s + words.size() <= pieces.size(); ++s)
+      if (std::equal(words.begin(), words.end(), pieces.begin() + static_cast<std::ptrdiff_t>(s))) {
+        matches.push_back(&choice);
+        break;
+      }
+  }
+  return matches;
+}
+
 // The tokens of the units written after numbers ("m", "/", "s" of "10 m/s") and after the word
 // "in" (the unit an answer is asked in: "in kWh/kg").
 std::vector<bool> unit_tokens(std::span<const AskToken> toks) {
@@ -132,6 +147,7 @@ struct Reader {
   std::size_t n;
   std::vector<bool> used;
   const std::vector<bool>& unit;  // tokens of the units written after numbers and "in"
+  const std::vector<std::string>& pieces;  // the question's word pieces
   // Tokens that name the asked quantity: they describe the result asked for, not a stated value,
   // so they give no context words to the values around them.
   const std::vector<bool> asked;
@@ -148,7 +164,7 @@ struct Reader {
 
   Reader(const QuestionIndex& ix, const Pack& p, const ProcedureSpec& pr, std::span<const AskToken> t,
          const QuestionMarks& m)
-      : index(ix), pack(p), proc(pr), toks(t), n(t.size()), used(t.size(), false), unit(m.unit),
+      : index(ix), pack(p), proc(pr), toks(t), n(t.size()), used(t.size(), false), unit(m.unit), pieces(m.pieces),
         asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)) {
     for (const InputSpec& in : proc.inputs) input_sets.push_back(input_word_set(in));
   }
@@ -332,8 +348,15 @@ struct Reader {
       std::vector<ContextWord> context;
     };
     std::vector<Stated> nums;
+    const auto named = index.numbered_names.find(proc.key);
     for (std::size_t k = 0; k < n; ++k) {
       if (toks[k].kind != AskTokenKind::Number || used[k] || (k > 0 && toks[k - 1].text == "^")) continue;
+      // A whole number written after a word that the capability's meanings write with it
+      // ("transformer 1") is part of a name, not a stated value.
+      if (k > 0 && toks[k - 1].kind == AskTokenKind::Word && named != index.numbered_names.end()) {
+        const std::pair<std::string, std::string> written(normalize_word(without_apostrophes(toks[k - 1].lower)), toks[k].text);
+        if (std::find(named->second.begin(), named->second.end(), written) != named->second.end()) continue;
+      }
       Stated s{k, k + 1 < n && single(toks[k + 1], "%"), std::nullopt, {}};
       if (!s.pct) s.unit = read_unit_after(toks, n, k);
       const std::size_t span = s.pct ? 1 : (s.unit ? s.unit->tokens : 0);
@@ -372,16 +395,51 @@ struct Reader {
         a.free_rows.clear();
       }
     }
+    // A value left unplaced whose unit's dimension is that of exactly one input still open, and of
+    // no other value left unplaced, goes to that input: the only open one of its dimension now
+    // ("50 kVA" once the losses in W are placed).
+    std::vector<std::pair<std::size_t, std::size_t>> late;
+    const auto dimension_of = [&](std::size_t r) -> const DimExponents* {
+      const Stated& s = nums[r];
+      return s.pct || !s.unit || is_dimensionless(s.unit->unit.exponents) ? nullptr : &s.unit->unit.exponents;
+    };
+    for (std::size_t r : a.free_rows) {
+      const DimExponents* d = dimension_of(r);
+      if (d == nullptr) continue;
+      if (std::count_if(a.free_rows.begin(), a.free_rows.end(), [&](std::size_t r2) {
+            const DimExponents* e = dimension_of(r2);
+            return e != nullptr && dims_equal(*e, *d);
+          }) != 1)
+        continue;
+      std::optional<std::size_t> col;
+      std::size_t cols = 0;
+      for (std::size_t c : a.free_columns) {
+        if (std::any_of(a.pairs.begin(), a.pairs.end(), [&](const auto& pr) { return pr.second == c; })) continue;
+        const DimExponents* e = kind_dim(pack, inputs[c]->kind);
+        if (e != nullptr && dims_equal(*e, *d)) col = c, ++cols;
+      }
+      if (cols == 1 && compatible(*inputs[*col], toks[nums[r].token].value, false, nums[r].unit)) late.emplace_back(r, *col);
+    }
+    for (const auto& [r, c] : late) {
+      a.pairs.emplace_back(r, c);
+      unique_bonus[c] = kUniqueDimensionBonus;
+      std::erase(a.free_rows, r);
+    }
     // Whether the words around a value describe a result instead: only the words that name no
     // other value count. Those of the asked quantity and its qualifier name the result asked for
     // and what it belongs to; those of a choice ("lagging") name a choice input's value; those of
-    // another input that takes a value name that value ("500 m site altitude on day 172").
+    // another input that takes a value name that value ("500 m site altitude on day 172"), a
+    // choice input whose choice the question writes among them ("connection of the load" for "in
+    // star"); those of the capability's name say what it is about, its inputs and results alike
+    // ("hydrogen" of a hydrogen tank).
     WordSet named_elsewhere;
     if (!a.pairs.empty()) {
       named_elsewhere = choice_words_of(proc);
       for (const InputSpec& in : proc.inputs)
-        if (placed.contains(in.symbol)) named_elsewhere.insert(input_set(in).begin(), input_set(in).end());
+        if (placed.contains(in.symbol) || (in.type == "choice" && written_choices(in, pieces).size() == 1))
+          named_elsewhere.insert(input_set(in).begin(), input_set(in).end());
       for (const auto& [r, c] : a.pairs) named_elsewhere.insert(sets[c]->begin(), sets[c]->end());
+      for (std::string& w : text_words(proc.name)) named_elsewhere.insert(std::move(w));
     }
     for (const auto& [r, c] : a.pairs) {
       const InputSpec& in = *inputs[c];
@@ -427,19 +485,10 @@ struct Reader {
   }
 
   // Step 4: a choice written as its words.
-  void choice_words(const std::vector<std::string>& pieces) {
+  void choice_words() {
     for (const InputSpec& in : proc.inputs) {
       if (in.type != "choice" || placed.contains(in.symbol)) continue;
-      std::vector<const std::string*> matches;
-      for (const std::string& choice : in.choices) {
-        const std::vector<std::string> words = symbol_phrase_words(choice);
-        if (words.empty() || words.size() > pieces.size()) continue;
-        for (std::size_t s = 0; s + words.size() <= pieces.size(); ++s)
-          if (std::equal(words.begin(), words.end(), pieces.begin() + static_cast<std::ptrdiff_t>(s))) {
-            matches.push_back(&choice);
-            break;
-          }
-      }
+      const std::vector<const std::string*> matches = written_choices(in, pieces);
       if (matches.size() == 1) place(in.symbol, InputValue(*matches[0]));
       if (matches.size() >= 2) reasons.push_back("several values of " + in.symbol + " are written");
     }
@@ -456,7 +505,7 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     auto it = index.idf.find(w);
     return it != index.idf.end() && it->second >= threshold;
   };
-  AskedOutputChoice choice = asked_output_choice(proc, toks);
+  AskedOutputChoice choice = asked_output_choice(proc, toks, true);
   // Outputs that the asked words fit equally well: the one named by the unit it is asked in, else
   // the first in the declared order, is the asked one (the answer shows every output); a note
   // names the others.
@@ -481,7 +530,7 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     // The words before the head of the target's meaning ("real" of "real power") tell it from
     // other outputs of the same head word; with no such output they tell nothing.
     const auto has_rival = [&](const std::vector<std::string>& p) {
-      for (std::size_t k : find_output_by_head_word(proc.outputs, normalize_word(p.back())))
+      for (std::size_t k : find_output_by_head_word(proc.outputs, normalize_word(p.back()), true))
         if (proc.outputs[k].symbol != tout->symbol) return true;
       return false;
     };
@@ -493,7 +542,7 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
       return false;
     };
     if (tout != nullptr && !tied) {
-      const std::vector<std::string> p = phrase_words_of(tout->meaning);
+      const std::vector<std::string> p = phrase_words_of(tout->meaning, true);
       if (p.size() >= 2 && has_rival(p) && !names_symbol()) {
         std::vector<std::string> pieces;
         for (std::size_t k = 0; k + 1 < p.size(); ++k)
@@ -503,6 +552,32 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
       }
     }
   }
+  // The capabilities that take the same inputs (this one among them).
+  std::vector<std::string> keys;
+  InputSignature all = input_signature(proc.inputs, false);
+  all.emplace_back("*", "all");
+  for (const InputSignature& sig : {input_signature(proc.inputs, true), all})
+    if (auto it = index.by_inputs.find(sig); it != index.by_inputs.end())
+      for (const std::string& k : it->second)
+        if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+  // Words of the names of the capabilities of its topic are the subject's words ("motor" for the
+  // speed of an AC machine), except those of the names of capabilities that take the same inputs:
+  // they tell this one from them.
+  const TextSet* topic_words = nullptr;
+  if (auto it = index.topic_name_words.find(main_topic(proc.topic)); it != index.topic_name_words.end())
+    topic_words = &it->second;
+  std::optional<WordSet> sibling_name_words;
+  const auto topic_word = [&](const std::string& w) {
+    if (topic_words == nullptr || !topic_words->contains(w)) return false;
+    if (!sibling_name_words) {
+      sibling_name_words.emplace();
+      for (const std::string& k : keys)
+        if (k != proc.key)
+          if (const ProcedureSpec* sib = find_procedure(pack.procedures, k))
+            for (std::string& x : text_words(sib->name)) sibling_name_words->insert(std::move(x));
+    }
+    return !sibling_name_words->contains(w);
+  };
   const std::size_t n = toks.size();
   const IndexEntry* entry = nullptr;
   for (const IndexEntry& e : index.entries)
@@ -553,8 +628,9 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
       if (t.kind == AskTokenKind::Word) {
         for (const std::string& piece : split_normalized_words(without_apostrophes(t.lower), '-')) {
           if (is_stop_word(piece) || utf8_char_count(piece) < 2) continue;
-          const bool bad = (is_abbreviation(t) || is_arithmetic_word(piece)) ? !in_capability(piece)
-                                                                              : significant(piece) && !in_capability(piece);
+          const bool bad = (is_abbreviation(t) || is_arithmetic_word(piece))
+                               ? !in_capability(piece)
+                               : significant(piece) && !in_capability(piece) && !topic_word(piece);
           if (bad) {
             not_mentioned(piece);
             done = true;
@@ -568,14 +644,8 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
       }
     }
   }
-  // Capabilities that take the same inputs, told apart by a word of the name.
-  std::vector<std::string> keys;
-  InputSignature all = input_signature(proc.inputs, false);
-  all.emplace_back("*", "all");
-  for (const InputSignature& sig : {input_signature(proc.inputs, true), all})
-    if (auto it = index.by_inputs.find(sig); it != index.by_inputs.end())
-      for (const std::string& k : it->second)
-        if (std::find(keys.begin(), keys.end(), k) == keys.end()) keys.push_back(k);
+  // Capabilities that take the same inputs, told apart by a word of the name; one that gives no
+  // result the question asks for is told apart by what it asks ("swept area": not the disc).
   if (keys.size() >= 2) {
     const WordSet s = significant_word_set(proc.name);
     std::size_t taken = 0;
@@ -584,6 +654,10 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
       if (taken++ == kSiblings) break;
       const ProcedureSpec* sib = find_procedure(pack.procedures, k);
       if (sib == nullptr) continue;
+      if (rd.target) {
+        const AskedOutputChoice asked = asked_output_choice(*sib, toks, true);
+        if (!asked.target && asked.tied.empty()) continue;
+      }
       const WordSet other = significant_word_set(sib->name);
       std::vector<std::string> d;
       for (const std::string& w : s)
@@ -665,8 +739,9 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     bool done = false;
     for (const std::string& w : pr.qualifier) {
       for (const std::string& p : split_normalized_words(w, '-')) {
-        if (is_stop_word(p) || is_listing_word(p)) continue;
-        if (!cw2.contains(p)) {
+        // A word no capability knows tells nothing about this one ("star-connected").
+        if (is_stop_word(p) || is_listing_word(p) || !index.idf.contains(p)) continue;
+        if (!cw2.contains(p) && !topic_word(p)) {
           reasons.push_back("the question asks about a result of '" + p + "', which this capability does not name");
           done = true;
           break;
@@ -705,7 +780,13 @@ QuestionMarks question_marks(std::span<const AskToken> tokens) {
   m.unit = unit_tokens(tokens);
   m.asked = asked_phrase(tokens);
   m.asked_words.assign(tokens.size(), false);
+  // The asked phrase's words, the fillers before them ("the total real loss") and the words of
+  // what the answer is asked in or per ("in seconds").
   for (std::size_t k : m.asked.positions) m.asked_words[k] = true;
+  if (!m.asked.words.empty())
+    for (std::size_t k : m.asked.filler_positions) m.asked_words[k] = true;
+  for (std::size_t k : m.asked.tail_positions) m.asked_words[k] = true;
+  m.pieces = collect_word_pieces(tokens);
   return m;
 }
 
@@ -720,10 +801,9 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   r.assignments();
   r.lists();
   r.stated_numbers();
-  const std::vector<std::string> pieces = collect_word_pieces(tokens);
-  r.choice_words(pieces);
+  r.choice_words();
   WordSet q;
-  for (const std::string& p : pieces) q.insert(normalize_word(p));
+  for (const std::string& p : marks.pieces) q.insert(normalize_word(p));
   CapabilityReading rd;
   rd.key = procedure.key;
   const float threshold = significant_weight(index);

@@ -24,11 +24,12 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
                                 std::span<const AskToken> tokens);
 
 // What the reading of every candidate takes from the question alike: the tokens of the units
-// written after numbers (and after "in"), and the asked phrase with its tokens.
+// written after numbers (and after "in"), the asked phrase with its tokens, and the word pieces.
 struct QuestionMarks {
   std::vector<bool> unit;
   QuantityPhrase asked;
   std::vector<bool> asked_words;
+  std::vector<std::string> pieces;
 };
 QuestionMarks question_marks(std::span<const AskToken> tokens);
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,

@@ -179,6 +179,7 @@ QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size
     }
     std::string w = without_apostrophes(t.lower);
     if (q.words.empty() && is_filler(w)) {
+      q.filler_positions.push_back(i);
       ++i;
       continue;
     }
@@ -228,25 +229,70 @@ std::pair<std::size_t, std::size_t> question_verb_span(std::span<const AskToken>
   return {v, end};
 }
 
+namespace {
+
+// The words of "in ..." or "per ..." right after the asked phrase and its qualifier (a qualifier
+// opened by "in" is that already), up to a connector or a token that is no word.
+void read_asked_tail(std::span<const AskToken> tokens, std::size_t end, QuantityPhrase& q) {
+  if (q.words.empty() || q.preposition == "in") return;
+  const std::size_t limit = std::min(tokens.size(), end);
+  std::size_t i = (q.qualifier_positions.empty() ? q.positions.back() : q.qualifier_positions.back()) + 1;
+  if (i >= limit || tokens[i].kind != AskTokenKind::Word || (tokens[i].lower != "in" && tokens[i].lower != "per")) return;
+  for (++i; i < limit && tokens[i].kind == AskTokenKind::Word && q.tail.size() < 6; ++i) {
+    std::string w = without_apostrophes(tokens[i].lower);
+    if (in_table(kQualifierSkips, w)) continue;
+    if (is_connector_word(w)) break;
+    q.tail.push_back(std::move(w));
+    q.tail_positions.push_back(i);
+  }
+}
+
+// The tokens of a text without its asides in brackets that hold words only.
+std::vector<AskToken> without_asides(std::vector<AskToken> t) {
+  std::vector<AskToken> out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i].kind == AskTokenKind::Symbol && t[i].text == "(") {
+      std::size_t j = i + 1;
+      while (j < t.size() && t[j].kind == AskTokenKind::Word) ++j;
+      if (j > i + 1 && j < t.size() && t[j].kind == AskTokenKind::Symbol && t[j].text == ")") {
+        i = j;
+        continue;
+      }
+    }
+    out.push_back(std::move(t[i]));
+  }
+  return out;
+}
+
+}  // namespace
+
 QuantityPhrase asked_phrase(std::span<const AskToken> tokens) {
   if (tokens.empty()) return {};
   const auto [v, end] = question_verb_span(tokens);
-  if (question_verb_at(tokens, v)) return quantity_phrase_words(tokens, v + 1, end);
-  if (tokens[0].kind != AskTokenKind::Word || is_yes_no_lead_word(tokens[0].lower)) return {};
-  return quantity_phrase_words(tokens, 0, end);
+  QuantityPhrase q;
+  if (question_verb_at(tokens, v)) {
+    q = quantity_phrase_words(tokens, v + 1, end);
+  } else if (tokens[0].kind != AskTokenKind::Word || is_yes_no_lead_word(tokens[0].lower)) {
+    return {};
+  } else {
+    q = quantity_phrase_words(tokens, 0, end);
+  }
+  read_asked_tail(tokens, end, q);
+  return q;
 }
 
 std::vector<std::string> asked_phrase_words(std::span<const AskToken> tokens) { return asked_phrase(tokens).words; }
 
-std::vector<std::string> phrase_words_of(std::string_view text) {
-  const std::vector<AskToken> t = tokenize(text);
+std::vector<std::string> phrase_words_of(std::string_view text, bool asides) {
+  const std::vector<AskToken> t = asides ? without_asides(tokenize(text)) : tokenize(text);
   return quantity_phrase_words(t, 0, t.size()).words;
 }
 
-std::vector<std::size_t> find_output_by_head_word(const std::vector<OutputSpec>& outputs, std::string_view word) {
+std::vector<std::size_t> find_output_by_head_word(const std::vector<OutputSpec>& outputs, std::string_view word,
+                                                  bool asides) {
   std::vector<std::size_t> out;
   for (std::size_t k = 0; k < outputs.size(); ++k) {
-    const std::vector<std::string> p = phrase_words_of(outputs[k].meaning);
+    const std::vector<std::string> p = phrase_words_of(outputs[k].meaning, asides);
     if (!p.empty() && normalize_word(p.back()) == word) {
       out.push_back(k);
       continue;
@@ -276,7 +322,7 @@ std::optional<std::string> choose_asked_output(const ProcedureSpec& proc, std::s
   return asked_output_choice(proc, tokens).target;
 }
 
-AskedOutputChoice asked_output_choice(const ProcedureSpec& proc, std::span<const AskToken> tokens) {
+AskedOutputChoice asked_output_choice(const ProcedureSpec& proc, std::span<const AskToken> tokens, bool asides) {
   const std::vector<OutputSpec>& outputs = proc.outputs;
   if (outputs.empty()) return {};
   const std::vector<std::string> asked = split_hyphen_words(asked_phrase_words(tokens));
@@ -291,7 +337,7 @@ AskedOutputChoice asked_output_choice(const ProcedureSpec& proc, std::span<const
       }
   }
   if (head) {
-    std::vector<std::size_t> cands = find_output_by_head_word(outputs, *head);
+    std::vector<std::size_t> cands = find_output_by_head_word(outputs, *head, asides);
     if (cands.empty())
       for (std::size_t k = 0; k < outputs.size(); ++k) cands.push_back(k);
     std::optional<std::size_t> best_count;
@@ -335,8 +381,8 @@ AskedOutputChoice asked_output_choice(const ProcedureSpec& proc, std::span<const
 
 std::string first_of_tied_outputs(const ProcedureSpec& proc, const std::vector<std::string>& tied,
                                   const QuantityPhrase& asked) {
-  if (asked.preposition != "in") return tied[0];
-  const std::vector<std::string> unit_words = split_hyphen_words(asked.qualifier);
+  if (asked.preposition != "in" && asked.tail.empty()) return tied[0];
+  const std::vector<std::string> unit_words = split_hyphen_words(asked.preposition == "in" ? asked.qualifier : asked.tail);
   const std::string* named = nullptr;
   for (const std::string& symbol : tied)
     for (const OutputSpec& o : proc.outputs) {
@@ -417,9 +463,10 @@ ScoreAssignment assign_by_score(const std::vector<std::vector<float>>& m, std::s
       if (!best) break;
       const auto [r, c] = *best;
       float row_rival = 0.0f, col_rival = 0.0f;
+      // A column already assigned keeps its row, and a row already assigned its column: their
+      // scores here claim nothing more.
       for (std::size_t cc = 0; cc < cols; ++cc)
-        if (cc != c && m[r][cc] > row_rival) row_rival = m[r][cc];
-      // A row already assigned keeps its column: its weaker score here claims nothing more.
+        if (cc != c && col_free[cc] && m[r][cc] > row_rival) row_rival = m[r][cc];
       for (std::size_t rr = 0; rr < rows; ++rr)
         if (rr != r && row_free[rr] && m[rr][c] > col_rival) col_rival = m[rr][c];
       const float row_bar = row_rival * ratio, col_bar = col_rival * ratio;

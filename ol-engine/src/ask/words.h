@@ -53,6 +53,11 @@ struct QuantityPhrase {
   std::vector<std::size_t> positions;            // the token of each of `words`
   std::vector<std::size_t> qualifier_positions;  // the token of each of `qualifier`
   std::string preposition;                       // the word that opens the qualifier
+  std::vector<std::size_t> filler_positions;     // the leading fillers passed over ("the total real loss")
+  // Of the asked phrase only: the words of "in ..." or "per ..." right after it and its qualifier,
+  // what the answer is asked in or per ("equation of time in seconds", "emf per phase").
+  std::vector<std::string> tail;
+  std::vector<std::size_t> tail_positions;
 };
 QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size_t start, std::size_t end);
 // Whether the word at i asks as a question verb (a verb or a contraction of one; "state" not
@@ -65,21 +70,27 @@ std::vector<std::string> asked_phrase_words(std::span<const AskToken> tokens);
 // when the phrase is, but asked_phrase_words keeps the phrase words only).
 QuantityPhrase asked_phrase(std::span<const AskToken> tokens);
 // The positions of the outputs a word names: by the head word of the meaning or a symbol piece.
-std::vector<std::size_t> find_output_by_head_word(const std::vector<OutputSpec>& outputs, std::string_view word);
-// The phrase words of a whole text.
-std::vector<std::string> phrase_words_of(std::string_view text);
+// With `asides`, a meaning's asides in brackets of words only are passed over ("maximum (pull-out)
+// torque" names a torque).
+std::vector<std::size_t> find_output_by_head_word(const std::vector<OutputSpec>& outputs, std::string_view word,
+                                                  bool asides = false);
+// The phrase words of a whole text (with `asides`, its asides in brackets of words only passed over).
+std::vector<std::string> phrase_words_of(std::string_view text, bool asides = false);
 std::vector<std::string> split_hyphen_words(const std::vector<std::string>& words);
 // The output a question asks for, or none when its words do not single one out.
 std::optional<std::string> choose_asked_output(const ProcedureSpec& procedure, std::span<const AskToken> tokens);
 // The same choice, and when the head word of the asked phrase fits several outputs equally well
-// (no target), those outputs in declared order.
+// (no target), those outputs in declared order. The free reader reads the outputs' meanings with
+// their asides passed over (`asides`).
 struct AskedOutputChoice {
   std::optional<std::string> target;
   std::vector<std::string> tied;
 };
-AskedOutputChoice asked_output_choice(const ProcedureSpec& procedure, std::span<const AskToken> tokens);
-// Of outputs the asked phrase fits alike, the one that a qualifier opened by "in" names ("declination
-// in radians": the unit the answer is asked in) when it names exactly one; else the first declared.
+AskedOutputChoice asked_output_choice(const ProcedureSpec& procedure, std::span<const AskToken> tokens,
+                                      bool asides = false);
+// Of outputs the asked phrase fits alike, the one that a qualifier opened by "in", or the words of
+// "in ..." or "per ..." after the asked phrase ("declination in radians", "emf per phase": what
+// the answer is asked in or per), name when they name exactly one; else the first declared.
 std::string first_of_tied_outputs(const ProcedureSpec& procedure, const std::vector<std::string>& tied,
                                   const QuantityPhrase& asked);
 
@@ -99,8 +110,9 @@ struct ScoreAssignment {
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
   std::vector<std::size_t> free_rows, free_columns;
 };
-// Pairs rows with columns best score first; a pair is barred while its row's best other score, or
-// the best score of its column in another row not yet assigned, times `ratio` exceeds it.
+// Pairs rows with columns best score first; a pair is barred while its row's best score in another
+// column not yet assigned, or the best score of its column in another row not yet assigned, times
+// `ratio` exceeds it.
 ScoreAssignment assign_by_score(const std::vector<std::vector<float>>& matrix, std::size_t rows, float ratio);
 
 // ln(N / 15 + 1) in 32-bit floats: the weight of a word that is significant in the index.

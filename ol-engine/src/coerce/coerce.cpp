@@ -51,13 +51,14 @@ std::string plain_text(const InputValue& v) {
   return {};
 }
 
+// The list text of a row in a message (cut as a whole like any quoted value).
 std::string list_text(const std::vector<InputValue>& row) {
   std::string out = "[";
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) out += ", ";
     out += input_value_text(row[i]);
   }
-  return out + "]";
+  return text_for_message(out + "]", false);
 }
 
 CoerceResult refuse(std::string message) { return CoerceResult{std::nullopt, std::move(message)}; }
@@ -121,6 +122,15 @@ std::optional<std::vector<InputValue>> json_items(const InputValue& v) {
     return std::nullopt;
   }
   return out;
+}
+
+// The number of items of a JSON value (json_items), found without making them.
+std::optional<std::size_t> json_item_count(const InputValue& v) {
+  if (input_kind(v) != InputKind::Json) return std::nullopt;
+  const Json& j = std::get<Json>(v);
+  if (j.is_array()) return j.items().size();
+  if (j.is_object()) return j.members().size();
+  return std::nullopt;
 }
 
 // The characters of a text, each as a text item (Python's list of a string).
@@ -334,25 +344,34 @@ std::optional<std::vector<std::string_view>> space_edge(std::string_view piece) 
   return std::nullopt;
 }
 
+// The number of edges is checked before any edge is read.
 CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
   std::vector<std::vector<InputValue>> rows;
   if (input_kind(raw) == InputKind::Text) {
     std::string_view s = py_strip(std::get<std::string>(raw));
+    std::vector<std::string_view> pieces;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= s.size(); ++i) {
       if (i < s.size() && s[i] != ';' && s[i] != ',') continue;
       std::string_view piece = s.substr(start, i - start);
       start = i + 1;
-      if (blank(piece)) continue;
+      if (!blank(piece)) pieces.push_back(piece);
+    }
+    if (auto m = check_count(spec, pieces.size())) return refuse(std::move(*m));
+    for (std::string_view piece : pieces) {
       auto groups = dash_edge(piece);
       if (!groups) groups = space_edge(piece);
       if (!groups)
-        return refuse(spec.symbol + ": cannot read the edge " + str_repr(py_strip(piece)) + "; write 'A-B 4' or 'A B 4'");
+        return refuse(spec.symbol + ": cannot read the edge " + text_for_message(py_strip(piece), true) +
+                      "; write 'A-B 4' or 'A B 4'");
       std::vector<InputValue> row;
       for (std::string_view g : *groups) row.push_back(InputValue(std::in_place_index<1>, std::string(g)));
       rows.push_back(std::move(row));
     }
   } else {
+    const std::optional<std::size_t> count = json_item_count(raw);
+    if (!count) return refuse_shape();
+    if (auto m = check_count(spec, *count)) return refuse(std::move(*m));
     auto items = json_rows(raw);
     if (!items) return refuse_shape();
     rows = std::move(*items);
@@ -375,7 +394,6 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
     edges.push_back(std::move(e));
   }
   if (weighted != 0 && weighted != edges.size()) return refuse(spec.symbol + ": give a weight for every edge or for none");
-  if (auto m = check_count(spec, edges.size())) return refuse(std::move(*m));
   return CoerceResult{proc_arg_edges(std::move(edges)), std::nullopt};
 }
 
@@ -416,28 +434,35 @@ std::optional<std::string> append_numbers(const Items& items, ItemNumber item_nu
   return std::nullopt;
 }
 
+// The number of elements is checked before any element is read, so a long list beyond the bound
+// is refused at the cost of splitting it.
 CoerceResult coerce_vector(const InputSpec& spec, const InputValue& raw) {
   std::vector<double> out;
   std::optional<std::string> refused;
   if (input_kind(raw) == InputKind::Text) {
     const std::vector<std::string_view> pieces = split_vector_pieces(std::get<std::string>(raw));
+    if (auto m = check_count(spec, pieces.size())) return refuse(std::move(*m));
     out.reserve(pieces.size());
     refused = append_numbers(pieces, [&](std::string_view p) { return text_item_number(spec, p); }, out);
   } else if (input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_array()) {
     const std::vector<Json>& items = std::get<Json>(raw).items();
+    if (auto m = check_count(spec, items.size())) return refuse(std::move(*m));
     out.reserve(items.size());
     refused = append_numbers(items, [&](const Json& j) { return json_item_number(spec, j); }, out);
   } else {
+    const std::optional<std::size_t> count = json_item_count(raw);
+    if (!count) return refuse_shape();
+    if (auto m = check_count(spec, *count)) return refuse(std::move(*m));
     auto j = json_items(raw);
-    if (!j) return refuse_shape();
     out.reserve(j->size());
     refused = append_numbers(*j, [&](const InputValue& v) { return coerce_number(spec, v); }, out);
   }
   if (refused) return refuse(std::move(*refused));
-  if (auto m = check_count(spec, out.size())) return refuse(std::move(*m));
   return CoerceResult{proc_arg_vector(std::move(out)), std::nullopt};
 }
 
+// A matrix's rows are counted against `min_length` and `max_length` (the bound a capability
+// puts on the size of its problem) before any row is split or read.
 CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
   ProcMatrix out;
   auto text_number = [&](std::string_view p) { return text_item_number(spec, p); };
@@ -455,12 +480,16 @@ CoerceResult coerce_matrix(const InputSpec& spec, const InputValue& raw) {
         start = i + 1;
       }
     }
+    std::erase_if(texts, blank);
+    if (auto m = check_count(spec, texts.size())) return refuse(std::move(*m));
     for (std::string_view t : texts) {
-      if (blank(t)) continue;
       if (auto m = append_numbers(split_vector_pieces(t), text_number, out.values)) return refuse(std::move(*m));
       out.row_ends.push_back(out.values.size());
     }
   } else {
+    const std::optional<std::size_t> count = json_item_count(raw);
+    if (!count) return refuse_shape();
+    if (auto m = check_count(spec, *count)) return refuse(std::move(*m));
     // Rows that are JSON lists are read item by item in place; any other row through its items.
     std::vector<std::vector<InputValue>> other_rows;
     const Json* array = input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_array() ? &std::get<Json>(raw) : nullptr;
@@ -550,7 +579,7 @@ CoerceResult coerce_text(const InputSpec& spec, const InputValue& raw) {
   }
   if (input_kind(raw) == InputKind::Json && std::get<Json>(raw).is_string())
     return CoerceResult{proc_arg_text(std::get<Json>(raw).text()), std::nullopt};
-  return refuse(spec.symbol + ": expected text, got " + plain_text(raw));
+  return refuse(spec.symbol + ": expected text, got " + text_for_message(plain_text(raw), false));
 }
 
 CoerceResult coerce_boolean(const InputSpec& spec, const InputValue& raw) {
@@ -649,8 +678,8 @@ std::string json_value_text(const Json& v) {
 }
 
 std::string input_value_text(const InputValue& v) {
-  if (input_kind(v) == InputKind::Text) return str_repr(std::get<std::string>(v));
-  return plain_text(v);
+  if (input_kind(v) == InputKind::Text) return text_for_message(std::get<std::string>(v), true);
+  return text_for_message(plain_text(v), false);
 }
 
 CoerceResult coerce_input(const InputSpec& spec, const InputValue& raw) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "decimal.h"
 #include "num.h"
@@ -39,7 +40,157 @@ std::optional<std::string> complex_text(const Json& re, const Json& im) {
   return format_sig(*r, 6) + sign + format_sig(std::fabs(*i), 6) + "i";
 }
 
+
+// A unit as texts name it: its own text, the names prose gives it (matched without regard to
+// letter case) and the symbols written for it (matched exactly).
+struct UnitNames {
+  std::string_view unit;
+  std::vector<std::string_view> names;
+  std::vector<std::string_view> symbols;
+};
+
+const std::vector<UnitNames>& unit_names() {
+  static const std::vector<UnitNames> table = {
+      {"W", {"watts", "watt"}, {"W"}},
+      {"kW", {"kilowatts", "kilowatt"}, {"kW"}},
+      {"MW", {"megawatts", "megawatt"}, {"MW"}},
+      {"V", {"volts", "volt"}, {"V"}},
+      {"kV", {"kilovolts", "kilovolt"}, {"kV"}},
+      {"A", {"amperes", "ampere", "amps", "amp"}, {"A"}},
+      {"ohm", {"ohms", "ohm"}, {"\u03a9", "\u2126"}},
+      {"Hz", {"hertz"}, {"Hz"}},
+      {"K", {"kelvins", "kelvin"}, {"K"}},
+      {"\u00b0C", {"degrees celsius", "degree celsius"}, {"\u00b0C", "degC"}},
+      {"C", {"coulombs", "coulomb"}, {"C"}},
+      {"kg", {"kilograms", "kilogram"}, {"kg"}},
+      {"g", {"grams", "gram"}, {"g"}},
+      {"m", {"meters", "metres", "meter", "metre"}, {"m"}},
+      {"m/s", {"meters per second", "metres per second"}, {"m/s"}},
+      {"W/m^2", {"watts per square meter", "watts per square metre"}, {"W/m^2", "W/m\u00b2"}},
+      {"Wh", {"watt-hours", "watt hours"}, {"Wh"}},
+      {"kWh", {"kilowatt-hours", "kilowatt hours"}, {"kWh"}},
+      {"MWh", {"megawatt-hours", "megawatt hours"}, {"MWh"}},
+      {"Ah", {"ampere-hours", "amp-hours", "ampere hours", "amp hours"}, {"Ah"}},
+      {"h", {"decimal hours", "hours", "hour"}, {"h"}},
+      {"min", {"minutes", "minute"}, {"min"}},
+      {"s", {"seconds", "second"}, {"s"}},
+      {"degrees", {"degrees", "degree"}, {"deg", "\u00b0"}},
+      {"rad", {"radians", "radian"}, {"rad"}},
+      {"%", {"percent", "per cent"}, {"%"}},
+      {"pu", {"per unit", "per-unit"}, {"pu", "p.u."}},
+      {"rpm", {"revolutions per minute"}, {"rpm"}},
+      {"VA", {"volt-amperes"}, {"VA"}},
+      {"var", {"vars"}, {"var"}},
+      {"J", {"joules", "joule"}, {"J"}},
+      {"Pa", {"pascals", "pascal"}, {"Pa"}},
+      {"1/m", {"per meter", "per metre"}, {"1/m"}},
+      {"Np", {"nepers", "neper"}, {"Np"}},
+      {"kg/h", {"kilograms per hour"}, {"kg/h"}},
+      {"g/h", {"grams per hour"}, {"g/h"}},
+      {"kWh/kg", {"kilowatt-hours per kilogram"}, {"kWh/kg"}},
+      {"$/MWh", {}, {"$/MWh"}},
+      {"$/h", {}, {"$/h"}},
+      {"mH/km", {}, {"mH/km"}},
+      {"nF/km", {}, {"nF/km"}},
+      {"uS/km", {}, {"uS/km"}},
+      {"ohm/km", {}, {"ohm/km"}},
+  };
+  return table;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+// A unit's name or symbol ends where no letter, digit, "/", "^" or "_" follows.
+bool ends_word(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return true;
+  const char c = text[at];
+  const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return !alnum && c != '/' && c != '^' && c != '_';
+}
+
+// The unit whose name or symbol `text` begins with (the longest one), and its length.
+struct Mention {
+  const UnitNames* unit = nullptr;
+  std::size_t length = 0;
+};
+
+Mention unit_at(std::string_view text) {
+  Mention best;
+  const auto consider = [&](const UnitNames& u, std::string_view word, bool any_case) {
+    if (word.size() <= best.length || word.size() > text.size()) return;
+    const std::string_view head = text.substr(0, word.size());
+    if ((any_case ? iequals(head, word) : head == word) && ends_word(text, word.size())) best = Mention{&u, word.size()};
+  };
+  for (const UnitNames& u : unit_names()) {
+    for (std::string_view n : u.names) consider(u, n, true);
+    for (std::string_view sym : u.symbols) consider(u, sym, false);
+  }
+  return best;
+}
+
+// The unit of the table that a unit text is: its own text or one of its symbols, or one of its
+// names in any case.
+const UnitNames* unit_of(std::string_view unit) {
+  for (const UnitNames& u : unit_names()) {
+    if (u.unit == unit) return &u;
+    for (std::string_view sym : u.symbols)
+      if (sym == unit) return &u;
+    for (std::string_view n : u.names)
+      if (iequals(n, unit)) return &u;
+  }
+  return nullptr;
+}
+
+// The unit the template names right after a placeholder: a blank, an optional "in " and a unit's
+// name or symbol ("{out:P} watts", "{in:v} m/s and", "{out:P_kW} in kilowatts"). `length` counts
+// all of it, the blank included.
+Mention unit_after(std::string_view rest) {
+  if (rest.empty() || rest[0] != ' ') return {};
+  std::size_t skip = 1;
+  Mention m = unit_at(rest.substr(skip));
+  if (m.unit == nullptr && rest.size() > 4 && iequals(rest.substr(1, 3), "in ")) {
+    skip = 4;
+    m = unit_at(rest.substr(skip));
+  }
+  if (m.unit != nullptr) m.length += skip;
+  return m;
+}
+
+// For a unit "X/Y" followed in the template by " per " and a name of Y ("{out:w} per kilogram"
+// with kWh/kg, "{out:cost} per hour" with $/h): the length of " per ", so that X alone is written
+// before the template's own "per ...".
+std::size_t per_after(std::string_view rest, std::string_view unit) {
+  const std::size_t slash = unit.find('/');
+  if (slash == std::string_view::npos || slash == 0 || rest.substr(0, 5) != " per ") return 0;
+  const UnitNames* below = unit_of(unit.substr(slash + 1));
+  const Mention m = unit_at(rest.substr(5));
+  return below != nullptr && m.unit == below ? 5 : 0;
+}
+
 }  // namespace
+
+std::string unit_named_in(std::string_view meaning) {
+  for (std::size_t i = 0; i < meaning.size(); ++i) {
+    std::size_t at = std::string_view::npos;
+    if (meaning.substr(i, 4) == " in ") at = i + 4;
+    else if (meaning.substr(i, 2) == ", ") at = i + 2;
+    else if (meaning.substr(i, 1) == "(") at = i + 1;
+    if (at == std::string_view::npos) continue;
+    const Mention m = unit_at(meaning.substr(at));
+    if (m.unit == nullptr) continue;
+    // In brackets only the per-unit mark ("(pu)"), which stands for the whole quantity.
+    if (meaning[i] == '(' && m.unit->unit != "pu") continue;
+    return std::string(m.unit->unit);
+  }
+  return {};
+}
 
 std::optional<std::string> value_text(const Json& value) {
   switch (value.type()) {
@@ -178,10 +329,22 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
       continue;
     }
     out += *t;
-    if (!u.empty()) {
-      out += ' ';
-      out += u;
+    if (u.empty()) continue;
+    // The number is written with its unit once: where the template goes on with the name of the
+    // value's unit, the name stands for it; where it names another unit (an input given in
+    // another one), the value's own unit stands instead of that name.
+    const std::string_view rest = tmpl.substr(pos);
+    if (rest.size() > u.size() && rest[0] == ' ' && rest.substr(1, u.size()) == u && ends_word(rest, 1 + u.size()))
+      continue;
+    const Mention named = unit_after(rest);
+    if (named.unit != nullptr && named.unit == unit_of(u)) continue;
+    out += ' ';
+    if (per_after(rest, u) > 0) {
+      out += u.substr(0, u.find('/'));
+      continue;
     }
+    out += u;
+    pos += named.length;
   }
   if (failed) return std::nullopt;
   return out;

@@ -9,7 +9,9 @@
 #include "json.h"
 
 // The template with every placeholder filled from the result's "inputs" and "outputs" objects,
-// or none when any placeholder cannot be filled.
+// or none when any placeholder cannot be filled. A value is written with its unit, once: where the
+// template names the value's unit right after the placeholder ("{out:P} watts"), the number
+// alone; where it names another unit there, the value's unit instead of that name.
 std::optional<std::string> fill_explanation(std::string_view tmpl, const Json& result);
 
 // What a placeholder's symbol finds: an entry (an object with its "value", when it has one, and
@@ -27,6 +29,10 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
 // The entry a member of "inputs" or "outputs" gives (none for no member); a unit that is not a
 // string is written into `unit_buffer`, which the entry then refers to.
 std::optional<ExplainEntry> explain_entry_of(const Json* entry, std::string& unit_buffer);
+
+// The unit a quantity's meaning names ("pack energy in kWh" -> "kWh", "day length in hours" ->
+// "h", "|I_a| (pu)" -> "pu", "output over its rating, percent" -> "%"), or the empty text.
+std::string unit_named_in(std::string_view meaning);
 
 // The display text of a value ("yes", "0.333333", "1 + 2i", "[1, 2]"), or none for null and for
 // anything that holds a null.

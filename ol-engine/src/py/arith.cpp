@@ -416,24 +416,6 @@ PyResult value_mod(const Value& a, const Value& b) {
 // ---------------------------------------------------------------------------------------------
 // Powers
 
-Complex2 complex_mul(Complex2 a, Complex2 b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-
-PyRes<Complex2> complex_div(Complex2 a, Complex2 b) {
-  double abs_r = std::fabs(b.re), abs_s = std::fabs(b.im);
-  if (abs_r >= abs_s) {
-    if (b.re == 0.0) return zero_division_error();  // both parts are zero
-    double t = b.im / b.re;
-    double den = b.re + b.im * t;
-    return Complex2{(a.re + a.im * t) / den, (a.im - a.re * t) / den};
-  }
-  if (abs_s > abs_r) {
-    double t = b.re / b.im;
-    double den = b.re * t + b.im;
-    return Complex2{(a.re * t + a.im) / den, (a.im * t - a.re) / den};
-  }
-  return Complex2{NAN, NAN};
-}
-
 PyRes<Complex2> complex_pow(Complex2 a, Complex2 b) {
   auto finish = [&](Complex2 r) -> PyRes<Complex2> {
     bool inputs_finite = std::isfinite(a.re) && std::isfinite(a.im) && std::isfinite(b.re) && std::isfinite(b.im);

@@ -4,6 +4,7 @@
 // that accepts the operands computes the result.
 #pragma once
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -197,6 +198,20 @@ struct Complex2 {
 };
 // Complex products, Smith's division (ZeroDivision for a zero divisor) and the complex power
 // (repeated squaring for integral exponents up to 100 in magnitude, else the polar form).
-Complex2 complex_mul(Complex2 a, Complex2 b);
-PyRes<Complex2> complex_div(Complex2 a, Complex2 b);
+inline Complex2 complex_mul(Complex2 a, Complex2 b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+inline PyRes<Complex2> complex_div(Complex2 a, Complex2 b) {
+  double abs_r = std::fabs(b.re), abs_s = std::fabs(b.im);
+  if (abs_r >= abs_s) {
+    if (b.re == 0.0) return zero_division_failure();  // both parts are zero
+    double t = b.im / b.re;
+    double den = b.re + b.im * t;
+    return Complex2{(a.re + a.im * t) / den, (a.im - a.re * t) / den};
+  }
+  if (abs_s > abs_r) {
+    double t = b.re / b.im;
+    double den = b.re * t + b.im;
+    return Complex2{(a.re * t + a.im) / den, (a.im * t - a.re) / den};
+  }
+  return Complex2{__builtin_nan(""), __builtin_nan("")};
+}
 PyRes<Complex2> complex_pow(Complex2 a, Complex2 b);

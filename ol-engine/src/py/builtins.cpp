@@ -149,18 +149,22 @@ PyResult builtin_abs(const Value& v) {
     case ValueKind::BigInt: return bigint_to_value(abs(value_bigint(v)));
     case ValueKind::Float: return value_float(std::fabs(v.as_float()));
     case ValueKind::Complex: {
-      double re = v.complex_re(), im = v.complex_im();
-      if (std::isinf(re) || std::isinf(im)) return value_float(HUGE_VAL);
-      if (std::isnan(re) || std::isnan(im)) return value_float(NAN);
-      double m[2] = {std::fabs(re), std::fabs(im)};
-      double r = vector_norm(m, std::max(m[0], m[1]), false);
-      if (std::isinf(r)) return overflow_error();
+      PY_TRY(r, complex_abs(v.complex_re(), v.complex_im()));
       return value_float(r);
     }
     case ValueKind::Fraction: return fraction_box(abs(value_fraction(v)));
     case ValueKind::Mpf: return mpf_finish(mpf_abs(value_mpf(v)));
     default: return unsupported_operand("abs");
   }
+}
+
+PyRes<double> complex_abs(double re, double im) {
+  if (std::isinf(re) || std::isinf(im)) return HUGE_VAL;
+  if (std::isnan(re) || std::isnan(im)) return static_cast<double>(NAN);
+  double m[2] = {std::fabs(re), std::fabs(im)};
+  double r = vector_norm(m, std::max(m[0], m[1]), false);
+  if (std::isinf(r)) return overflow_error();
+  return r;
 }
 
 PyResult builtin_minmax(std::span<const Value> args, bool is_max) {
@@ -221,18 +225,12 @@ PyResult builtin_sum(const Value& iterable, std::optional<Value> start) {
                                  [](const Value& v) { return in(v, FLOAT_PHASE); });
   if (float_phase) {
     PY_TRY(s0, value_to_f64(acc));
-    double s = s0, c = 0.0;
+    CompensatedSum sum{s0, 0.0};
     for (; i < items.size(); ++i) {
       PY_TRY(x, value_to_f64(items[i]));
-      double t = s + x;
-      if (std::fabs(s) >= std::fabs(x)) {
-        c += (s - t) + x;
-      } else {
-        c += (x - t) + s;
-      }
-      s = t;
+      sum.add(x);
     }
-    return value_float(std::isfinite(c) && c != 0.0 ? s + c : s);
+    return value_float(sum.result());
   }
   for (; i < items.size(); ++i) {
     PY_TRY(r, value_add(acc, items[i]));

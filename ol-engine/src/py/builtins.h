@@ -1,5 +1,6 @@
 // Built-in functions and the subscript, call and attribute entry points.
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -51,12 +52,30 @@ PyStatus value_setitem_general(const Value& obj, const Value& key, Value v);
 }
 PyResult builtin_len(const Value& v);
 PyResult builtin_abs(const Value& v);
+// abs() of the complex number re + j im: +inf when a part is infinite, NaN when a part is NaN,
+// else the scaled Euclidean norm; Overflow when that is infinite.
+PyRes<double> complex_abs(double re, double im);
 // min(...) / max(...) with one iterable or (the first) two values.
 PyResult builtin_minmax(std::span<const Value> args, bool is_max);
 // max(iterable, key=f).
 PyResult builtin_minmax_key(const Value& iterable, const Value& key);
 // sum(iterable[, start]): exact for integers, Neumaier-compensated for floats.
 PyResult builtin_sum(const Value& iterable, std::optional<Value> start = std::nullopt);
+// The float phase of sum(): a running sum with its compensation, added to left to right; the
+// result adds the compensation when it is finite and not zero.
+struct CompensatedSum {
+  double s = 0.0, c = 0.0;
+  void add(double x) {
+    const double t = s + x;
+    if (std::fabs(s) >= std::fabs(x)) {
+      c += (s - t) + x;
+    } else {
+      c += (x - t) + s;
+    }
+    s = t;
+  }
+  double result() const { return std::isfinite(c) && c != 0.0 ? s + c : s; }
+};
 PyResult set_from_iterable(const Value& iterable);
 // Keeps the first occurrence of each value (by value_eq), in order.
 std::vector<Value> dedupe_values(std::vector<Value> values);

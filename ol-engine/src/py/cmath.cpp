@@ -211,6 +211,12 @@ PyResult complex_value(CRes r) {
 
 }  // namespace
 
+std::optional<ComplexParts> cmath_rect(double r, double phi) {
+  if (!std::isfinite(r) || !std::isfinite(phi)) return std::nullopt;
+  if (phi == 0.0) return ComplexParts{r, r * phi};
+  return ComplexParts{r * std::cos(phi), r * std::sin(phi)};
+}
+
 PyResult cmath_call(std::string_view name, std::span<const Value> args) {
   std::optional<Fn> fn = lookup(name);
   std::size_t want = fn == Fn::Rect ? 2 : 1;
@@ -220,9 +226,9 @@ PyResult cmath_call(std::string_view name, std::span<const Value> args) {
   if (*fn == Fn::Rect) {
     PY_TRY(r, value_to_f64(args[0]));
     PY_TRY(phi, value_to_f64(args[1]));
-    if (!std::isfinite(r) || !std::isfinite(phi)) return non_finite("rect");
-    if (phi == 0.0) return value_complex(r, r * phi);
-    return value_complex(r * std::cos(phi), r * std::sin(phi));
+    std::optional<ComplexParts> z = cmath_rect(r, phi);
+    if (!z) return non_finite("rect");
+    return value_complex(z->re, z->im);
   }
 
   std::optional<ComplexParts> p = value_to_complex_opt(args[0]);

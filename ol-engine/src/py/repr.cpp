@@ -8,6 +8,7 @@
 #include "py/bignum.h"
 #include "py/hooks.h"
 #include "pympf/mpf.h"
+#include "text.h"
 
 std::string int_to_text(std::int64_t n) {
   char buf[24];
@@ -150,6 +151,15 @@ std::string str_repr(std::string_view text) {
   std::string s;
   str_repr_into(s, text);
   return s;
+}
+
+std::string text_for_message(std::string_view text, bool quote, std::size_t max_chars) {
+  std::size_t cut = 0, chars = 0;
+  while (cut < text.size() && chars < max_chars) utf8_next(text, cut), ++chars;
+  if (cut == text.size()) return quote ? str_repr(text) : std::string(text);
+  const std::size_t n = utf8_char_count(text);
+  const std::string_view head = text.substr(0, cut);
+  return (quote ? str_repr(head) : std::string(head)) + "\u2026 (" + std::to_string(n) + " characters)";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -302,8 +302,10 @@ MpFloat mpf_parse_decimal(std::string_view t, std::uint64_t p) {
     bool eneg = false;
     if (j < n && (t[j] == '+' || t[j] == '-')) eneg = t[j++] == '-';
     if (j < n && is_digit(t[j])) {
+      // Saturating at 2^62 before the product could leave 64 bits.
+      constexpr std::int64_t LIM = std::int64_t{1} << 62;
       while (j < n && is_digit(t[j])) {
-        written = std::min<std::int64_t>(written * 10 + (t[j] - '0'), std::int64_t{1} << 62);
+        written = written > (LIM - 9) / 10 ? LIM : std::min<std::int64_t>(written * 10 + (t[j] - '0'), LIM);
         ++j;
       }
       if (eneg) written = -written;

@@ -216,8 +216,6 @@ PyResult polyval(const Call& c) {
   return value_float(acc);
 }
 
-constexpr std::uint64_t kLinspaceLimit = 16777216;
-
 PyResult linspace(const Call& c) {
   PY_TRY(a, first_f64(c));
   if (c.args.size() < 2) return missing_argument(c.name);
@@ -225,7 +223,8 @@ PyResult linspace(const Call& c) {
   if (c.args.size() != 3) return missing_argument(c.name);
   PY_TRY(nf, value_to_f64(c.args[2]));
   const std::uint64_t n = mp_unsigned_count(nf);
-  if (n > kLinspaceLimit) return unsupported_error("mpmath.linspace of more than 16777216 points");
+  // A list like any other result of one operation: at most 16 MiB of values.
+  if (!seq_fits(n, sizeof(Value))) return memory_error();
   std::vector<double> xs;
   if (n == 1) {
     xs.push_back(a);
@@ -319,8 +318,6 @@ PyResult polyroots(const Call& c) {
   return mpmath_polyroots(coefficients, maxsteps, error);
 }
 
-constexpr std::uint64_t kTaylorOrderLimit = 10000;
-
 PyResult taylor(const Call& c) {
   if (c.args.size() < 2) return type_error("taylor() needs a point");
   PY_TRY(x0, value_to_f64(c.args[1]));
@@ -328,7 +325,7 @@ PyResult taylor(const Call& c) {
   PY_TRY(nf, value_to_f64(c.args[2]));
   const std::uint64_t n = mp_unsigned_count(nf);
   // Each series kernel costs O(n^2).
-  if (n > kTaylorOrderLimit) return unsupported_error("mpmath.taylor of order above 10000");
+  if (n > MPMATH_MAX_SERIES_ORDER) return unsupported_error("mpmath.taylor of order above 10000");
   auto fe = sym_function_expr(c.x());
   if (!fe) return unsupported_error("mpmath.taylor of a function with no expression");
   if (fe->second.size() != 1) return unsupported_error("mpmath.taylor of several variables");

@@ -6,6 +6,7 @@
 //   std::pair<std::string, Value> kw[] = {{"regularized", value_bool(true)}};
 //   PyResult r = mpmath_call("gammainc", args, kw);
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,10 @@
 PyResult mpmath_call(std::string_view name, std::span<const Value> args,
                      std::span<const std::pair<std::string, Value>> kwargs);
 
+// The highest order of a power series that taylor and diff compute (each series kernel costs the
+// square of the order).
+inline constexpr std::uint64_t MPMATH_MAX_SERIES_ORDER = 10000;
+
 // The value of the first keyword pair named `key`, or none.
 std::optional<Value> mpmath_kwarg(std::span<const std::pair<std::string, Value>> kwargs, std::string_view key);
 
@@ -32,8 +37,11 @@ std::optional<Value> mpmath_kwarg(std::span<const std::pair<std::string, Value>>
 // differentiated exactly: in floats at 53 bits or less, symbolically and evaluated at the point
 // above. Any other callable: order 0 is f itself, order 1 Ridders' method (53 bits or less) or a
 // central difference at 2p + 40 bits with step 2^(-p-10); the precision is restored on every
-// way out. Refusals: Type "diff() needs a point", "diff(): the orders do not match the point";
-// Unsupported "mpmath.diff of higher order of a function with no expression".
+// way out. Refusals: Type "diff() needs a point" (also for an empty point), "diff(): the orders do
+// not match the point"; Unsupported "mpmath.diff of higher order of a function with no
+// expression", "mpmath.diff of order above 10000" (the sum of the orders, the order of the series
+// behind it) and "mpmath.diff of a mixed derivative of this order" (a least-squares fit with fewer
+// directions than unknowns, or one too large to hold).
 PyResult mpmath_diff(std::span<const Value> args, std::span<const std::pair<std::string, Value>> kwargs);
 
 // A root of f in the bracket (a, b) by bisection (at most 200 evaluations after the ends), as a

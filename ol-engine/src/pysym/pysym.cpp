@@ -460,6 +460,43 @@ std::vector<Value> items_or_self(const Value& v) {
 
 PyErr no_expression() { return unsupported_error("mpmath.diff of higher order of a function with no expression"); }
 
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+// The bounds of the size of a derivative of a function made from an expression, checked before
+// any work. The total order, the order of the power series in floats and the number of symbolic
+// differentiations above, is bounded as mpmath.taylor bounds its order. In floats (`fitted`) a
+// mixed derivative in g variables of total order m is a least-squares fit of
+// N = C(m + g - 1, g - 1) partials from D = 2 * 5^(g - 1) directions: with fewer directions than
+// partials the fit cannot determine them (its elimination would refuse it after all the work), and
+// the fit's normal matrix (N x N doubles) and its accumulation (N^2 per direction) stay within the
+// limit of one operation's result.
+PyStatus check_diff_size(const std::vector<std::uint64_t>& orders, bool fitted) {
+  std::uint64_t m = 0, g = 0;
+  for (std::uint64_t o : orders) {
+    m = o > UINT64_MAX - m ? UINT64_MAX : m + o;
+    if (o != 0) ++g;
+  }
+  if (m > MPMATH_MAX_SERIES_ORDER) return unsupported_error("mpmath.diff of order above 10000");
+  if (!fitted || g < 2) return PyOk{};
+  const PyErr too_large = unsupported_error("mpmath.diff of a mixed derivative of this order");
+  constexpr std::uint64_t kMostEntries = SEQ_MAX_BYTES / sizeof(double);  // of the normal matrix
+  std::uint64_t directions = 2;
+  for (std::uint64_t j = 1; j < g && directions <= kMostEntries; ++j) directions *= 5;
+  if (directions > kMostEntries) return too_large;
+  // N = C(m + g - 1, g - 1), built as the product of (m + j) / j for j = 1 .. g - 1 (each step
+  // exact), stopped once it passes the number of directions.
+  std::uint64_t unknowns = 1;
+  for (std::uint64_t j = 1; j < g; ++j) {
+    const std::uint64_t next = saturating_mul(unknowns, m + j);
+    if (next == UINT64_MAX) return too_large;
+    unknowns = next / j;
+    if (unknowns > directions) return too_large;
+  }
+  if (saturating_mul(unknowns, unknowns) > kMostEntries) return too_large;
+  if (saturating_mul(directions, saturating_mul(unknowns, unknowns)) > kMostEntries * 16) return too_large;
+  return PyOk{};
+}
+
 // (f(x + h) - f(x - h)) / (2 h) at 2p + 40 bits, h = 2^(-p-10), then rounded to p bits by adding
 // an mpf zero made at p.
 PyResult central_difference(const Value& f, const Value& x, std::uint64_t p) {
@@ -496,6 +533,8 @@ PyResult mpmath_diff(std::span<const Value> args, std::span<const std::pair<std:
     orders_value = mpmath_kwarg(kwargs, "n");
   }
   const std::vector<Value> point_items = items_or_self(point);
+  // An empty list or tuple is no point at all.
+  if (point_items.empty()) return type_error("diff() needs a point");
   std::vector<double> coords;
   coords.reserve(point_items.size());
   for (const Value& v : point_items) {
@@ -505,7 +544,7 @@ PyResult mpmath_diff(std::span<const Value> args, std::span<const std::pair<std:
   std::vector<std::uint64_t> orders;
   if (!orders_value) {
     orders.assign(coords.size(), 0);
-    if (!orders.empty()) orders[0] = 1;
+    orders[0] = 1;
   } else {
     for (const Value& v : items_or_self(*orders_value)) {
       PY_TRY(o, value_to_f64(v));
@@ -517,6 +556,7 @@ PyResult mpmath_diff(std::span<const Value> args, std::span<const std::pair<std:
   auto fe = sym_function_expr(f);
   if (fe && fe->second.size() == coords.size()) {
     const auto& [e, names] = *fe;
+    if (PyStatus s = check_diff_size(orders, p <= 53); !s.ok()) return std::move(s).error();
     if (p <= 53) {
       PY_TRY(d, expr_diff_at_point(e, names, coords, orders));
       return value_float(d);
@@ -535,6 +575,7 @@ PyResult mpmath_diff(std::span<const Value> args, std::span<const std::pair<std:
     PY_TRY(g, sym_make_function(de, names));
     return value_call(g, point_items);
   }
+  // Without a usable expression only a point of one coordinate is differentiated.
   if (coords.size() > 1) return no_expression();
   if (orders[0] == 0) {
     Value x = value_float(coords[0]);

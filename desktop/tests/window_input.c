@@ -1,0 +1,122 @@
+// Drives a window under the test X server like a user would, through the XTest extension:
+//   window_input click X Y      moves the pointer to (X, Y) on the screen and clicks the left button
+//   window_input keys KEY...    presses and releases each key in turn; a key is a keysym name
+//                               ("Return", "BackSpace", "a") or modifiers and a keysym joined by
+//                               "+" ("ctrl+a")
+//   window_input type TEXT      types the ASCII text, a key for each character
+// The XTest library is opened at run time (only its run-time part needs to be installed); exit
+// status 77 where it or the X server's extension is missing, 1 on other failures.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+typedef int (*FakeKey)(Display*, unsigned int, Bool, unsigned long);
+typedef int (*FakeButton)(Display*, unsigned int, Bool, unsigned long);
+typedef int (*FakeMotion)(Display*, int, int, int, unsigned long);
+typedef Bool (*QueryExtension)(Display*, int*, int*, int*, int*);
+
+static FakeKey fake_key;
+static FakeButton fake_button;
+static FakeMotion fake_motion;
+
+// Lets the program take in each event before the next one comes, as a user's typing would.
+static void pause_a_little(Display* d) {
+  XSync(d, False);
+  usleep(30 * 1000);
+}
+
+static int key(Display* d, KeySym sym, Bool press) {
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  if (code == 0) return 0;
+  fake_key(d, code, press, CurrentTime);
+  return 1;
+}
+
+// "ctrl+a", "shift+Tab", "Return".
+static int chord(Display* d, const char* spec) {
+  KeySym mods[4];
+  int n = 0;
+  char buf[64];
+  snprintf(buf, sizeof buf, "%s", spec);
+  char* name = buf;
+  for (char* plus; (plus = strchr(name, '+')) != NULL && plus[1] != 0 && n < 4; name = plus + 1) {
+    *plus = 0;
+    if (strcmp(name, "ctrl") == 0) mods[n++] = XK_Control_L;
+    else if (strcmp(name, "shift") == 0) mods[n++] = XK_Shift_L;
+    else if (strcmp(name, "alt") == 0) mods[n++] = XK_Alt_L;
+    else return 0;
+  }
+  const KeySym sym = XStringToKeysym(name);
+  if (sym == NoSymbol) return 0;
+  for (int i = 0; i < n; ++i) key(d, mods[i], True);
+  int ok = key(d, sym, True);
+  pause_a_little(d);
+  ok = key(d, sym, False) && ok;
+  for (int i = n - 1; i >= 0; --i) key(d, mods[i], False);
+  pause_a_little(d);
+  return ok;
+}
+
+static int type_char(Display* d, char c) {
+  char name[2] = {c, 0};
+  const KeySym sym = c == ' ' ? XK_space : c == '.' ? XK_period : c == '-' ? XK_minus : XStringToKeysym(name);
+  if (sym == NoSymbol) return 0;
+  const Bool shift = c >= 'A' && c <= 'Z';
+  if (shift) key(d, XK_Shift_L, True);
+  int ok = key(d, sym, True);
+  pause_a_little(d);
+  ok = key(d, sym, False) && ok;
+  if (shift) key(d, XK_Shift_L, False);
+  pause_a_little(d);
+  return ok;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: window_input click X Y | keys KEY... | type TEXT\n");
+    return 2;
+  }
+  void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+  if (xtst == NULL) {
+    fprintf(stderr, "window_input: no XTest library (%s)\n", dlerror());
+    return 77;
+  }
+  fake_key = (FakeKey)dlsym(xtst, "XTestFakeKeyEvent");
+  fake_button = (FakeButton)dlsym(xtst, "XTestFakeButtonEvent");
+  fake_motion = (FakeMotion)dlsym(xtst, "XTestFakeMotionEvent");
+  const QueryExtension query = (QueryExtension)dlsym(xtst, "XTestQueryExtension");
+  if (!fake_key || !fake_button || !fake_motion || !query) return 77;
+  Display* d = XOpenDisplay(NULL);
+  if (d == NULL) {
+    fprintf(stderr, "window_input: no X display\n");
+    return 1;
+  }
+  int event_base, error_base, major, minor;
+  if (!query(d, &event_base, &error_base, &major, &minor)) {
+    fprintf(stderr, "window_input: the X server has no XTest extension\n");
+    return 77;
+  }
+  int ok = 1;
+  if (strcmp(argv[1], "click") == 0 && argc == 4) {
+    fake_motion(d, -1, atoi(argv[2]), atoi(argv[3]), CurrentTime);
+    pause_a_little(d);
+    fake_button(d, 1, True, CurrentTime);
+    pause_a_little(d);
+    fake_button(d, 1, False, CurrentTime);
+    pause_a_little(d);
+  } else if (strcmp(argv[1], "keys") == 0) {
+    for (int i = 2; i < argc && ok; ++i) ok = chord(d, argv[i]);
+  } else if (strcmp(argv[1], "type") == 0 && argc == 3) {
+    for (const char* c = argv[2]; *c && ok; ++c) ok = type_char(d, *c);
+  } else {
+    fprintf(stderr, "window_input: unknown command\n");
+    ok = 0;
+  }
+  XCloseDisplay(d);
+  if (!ok) fprintf(stderr, "window_input: a key could not be sent\n");
+  return ok ? 0 : 1;
+}
