@@ -194,8 +194,7 @@ std::string_view trim_unicode_white_space(std::string_view s) {
   return s.substr(i, j - i);
 }
 
-bool py_space(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x1f);
+bool py_space_beyond_ascii(char32_t c) {
   switch (c) {
     case 0x85: case 0xa0: case 0x1680: case 0x2028: case 0x2029: case 0x202f: case 0x205f: case 0x3000:
       return true;

@@ -138,6 +138,21 @@ Value proc_str_slow(std::string_view text) {
 
 Value proc_arg_value_boxed(const ProcArg& arg) {
   if (const std::string* text = std::get_if<std::string>(&arg)) return proc_str(*text);
+  if (const std::vector<Edge>* edges = std::get_if<std::vector<Edge>>(&arg)) {
+    // The list of (from, to) or (from, to, weight) tuples, the node names (which recur from
+    // edge to edge and solve to solve) made by proc_str.
+    std::vector<Value> items;
+    items.reserve(edges->size());
+    for (const Edge& e : *edges) {
+      std::vector<Value> t;
+      t.reserve(e.weight ? 3 : 2);
+      t.push_back(proc_str(e.from));
+      t.push_back(proc_str(e.to));
+      if (e.weight) t.push_back(value_float(*e.weight));
+      items.push_back(value_new_tuple(std::move(t)));
+    }
+    return value_new_list(std::move(items));
+  }
   return value_from_proc_arg(arg);
 }
 
