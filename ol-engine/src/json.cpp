@@ -545,10 +545,15 @@ const char* plain_run_end(const char* p, const char* end) {
 }  // namespace
 
 void json_write_escaped_str(std::string& out, std::string_view s) {
-  static const char hex[] = "0123456789abcdef";
   const std::size_t at = out.size();
   out.resize(at + 1);  // the opening quote; room for the rest is made by append
   out[at] = '"';
+  json_write_escaped_chars(out, s);
+  out += '"';
+}
+
+void json_write_escaped_chars(std::string& out, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
   // Runs of bytes that stand for themselves are appended whole; sixteen bytes at a time are tested
   // for a quote, a backslash or a control byte.
   const char* run = s.data();
@@ -574,7 +579,6 @@ void json_write_escaped_str(std::string& out, std::string_view s) {
     }
   }
   out.append(run, static_cast<std::size_t>(end - run));
-  out += '"';
 }
 
 namespace {

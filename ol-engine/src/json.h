@@ -122,6 +122,8 @@ JsonParseResult json_parse(std::string_view text, int max_depth = 128);
 
 // Compact writer (no white space between tokens).
 void json_write_escaped_str(std::string& out, std::string_view s);
+// The same text's escaped bytes without the quotes around them (a part of a string literal).
+void json_write_escaped_chars(std::string& out, std::string_view s);
 void json_write_value(std::string& out, const Json& v);
 void json_write_array(std::string& out, const std::vector<Json>& items);
 std::string json_to_text(const Json& v);

@@ -17,6 +17,8 @@
 #include "text.h"
 #include "units.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr const char* kDefect =
@@ -362,6 +364,7 @@ namespace {
 // procedure computed from its formulas), or a native procedure's solved run with the numbers.
 struct RoadEnd {
   std::optional<SolveOutcome> outcome;
+  std::optional<std::string> refusal;  // a refusal's text: its outcome is refusal_outcome of it
   RunSolved solved;
   NumberList numbers;
 };
@@ -369,6 +372,13 @@ struct RoadEnd {
 RoadEnd ended(SolveOutcome o) {
   RoadEnd e;
   e.outcome = std::move(o);
+  return e;
+}
+
+RoadEnd refused(std::string text, NumberList numbers) {
+  RoadEnd e;
+  e.refusal = std::move(text);
+  e.numbers = std::move(numbers);
   return e;
 }
 
@@ -447,7 +457,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
     if (!b) continue;
     double x = *b;
     if (!(std::isinf(x) || x == std::trunc(x)))
-      return ended(refusal_outcome(spec, si_list(spec, numbers), in.symbol + " must be a whole number"));
+      return refused(in.symbol + " must be a whole number", std::move(numbers));
   }
 
   // The formulas' environment: name -> SI value of every numeric input.
@@ -456,14 +466,13 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
     for (const StatedNumber& n : numbers) bindings.emplace(spec.inputs[n.input].symbol, n.value);
   for (const ConditionSpec& c : spec.conditions) {
     if (!condition_holds(c.op, condition_value(c.diff, bindings)))
-      return ended(refusal_outcome(spec, si_list(spec, numbers), "the condition " + c.text + " does not hold for these inputs"));
+      return refused("the condition " + c.text + " does not hold for these inputs", std::move(numbers));
   }
 
   if (!spec.native) return ended(run_formulas(pack, spec, bindings, si_list(spec, numbers)));
   if (!pack.run) return ended(internal_error_outcome());
   RunResult result = pack.run(key, args);
-  if (auto* refused = std::get_if<RunRefused>(&result))
-    return ended(refusal_outcome(spec, si_list(spec, numbers), refused->message));
+  if (auto* refusal = std::get_if<RunRefused>(&result)) return refused(std::move(refusal->message), std::move(numbers));
   auto* solved = std::get_if<RunSolved>(&result);
   if (!solved) return ended(internal_error_outcome());
   RoadEnd e;
@@ -477,8 +486,39 @@ void write_number(std::string& out, double x) {
   if (std::isfinite(x)) {
     float_repr_into(out, x);
   } else {
-    out += "null";
+    out += "null"sv;
   }
+}
+
+// The member "si" of the numbers, when there are any.
+void write_si(std::string& out, const ProcedureSpec& spec, const NumberList& numbers) {
+  if (numbers.empty()) return;
+  const InputPlan* plan = spec.input_plan.get();
+  const bool heads = plan != nullptr && plan->inputs.size() == spec.inputs.size();
+  out += ",\"si\":["sv;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) out += ',';
+    if (heads) {
+      out += plan->inputs[numbers[i].input].si_head;
+    } else {
+      out += '[';
+      json_write_escaped_str(out, spec.inputs[numbers[i].input].symbol);
+      out += ',';
+    }
+    write_number(out, numbers[i].value);
+    out += ']';
+  }
+  out += ']';
+}
+
+// The JSON form of refusal_outcome's outcome, the record's fixed parts copied as written at load.
+void write_refused(std::string& out, const OutcomeTail& t, const ProcedureSpec& spec, std::string_view text,
+                   const NumberList& numbers) {
+  out += t.refusal_head;
+  json_write_escaped_chars(out, text);
+  out += t.refusal_end;
+  write_si(out, spec, numbers);
+  out += '}';
 }
 
 // The JSON form of finish_outcome's outcome for a solved run, written straight from the run's
@@ -487,7 +527,7 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
                     const NumberList& numbers) {
   const bool passed = run.residual <= RESIDUAL_TOLERANCE;  // false for NaN
   if (passed) {
-    out += R"({"outcome":"SOLVED","message":"","value":)";
+    out += R"({"outcome":"SOLVED","message":"","value":)"sv;
     std::optional<double> value;
     for (const OutputEntry& e : run.outputs) {
       if (e.name != spec.primary) continue;
@@ -501,34 +541,17 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
     if (value) {
       float_repr_into(out, *value);
     } else {
-      out += "null";
+      out += "null"sv;
     }
   } else {
-    out += R"({"outcome":"INTERNAL_ERROR","message":")";
+    out += R"({"outcome":"INTERNAL_ERROR","message":")"sv;
     out += kWithheld;
-    out += R"(","value":null)";
+    out += R"(","value":null)"sv;
   }
   out += t.unit_solved_for;
-  if (!numbers.empty()) {
-    const InputPlan* plan = spec.input_plan.get();
-    const bool heads = plan != nullptr && plan->inputs.size() == spec.inputs.size();
-    out += ",\"si\":[";
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      if (i > 0) out += ',';
-      if (heads) {
-        out += plan->inputs[numbers[i].input].si_head;
-      } else {
-        out += '[';
-        json_write_escaped_str(out, spec.inputs[numbers[i].input].symbol);
-        out += ',';
-      }
-      write_number(out, numbers[i].value);
-      out += ']';
-    }
-    out += ']';
-  }
+  write_si(out, spec, numbers);
   if (passed && !run.outputs.empty()) {
-    out += ",\"values\":[";
+    out += ",\"values\":["sv;
     for (std::size_t i = 0; i < run.outputs.size(); ++i) {
       const OutputEntry& e = run.outputs[i];
       if (i > 0) out += ',';
@@ -555,7 +578,7 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
       } else {
         json_write_value(out, e.value);
       }
-      out += row != nullptr ? std::string_view(row->end) : std::string_view(",\"\"]");
+      out += row != nullptr ? std::string_view(row->end) : ",\"\"]"sv;
     }
     out += ']';
   }
@@ -569,6 +592,7 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
                                 const std::vector<NamedInput>& inputs) {
   RoadEnd e = road(pack, spec, key, inputs);
   if (e.outcome) return std::move(*e.outcome);
+  if (e.refusal) return refusal_outcome(spec, si_list(spec, e.numbers), *e.refusal);
   return finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), si_list(spec, e.numbers),
                         e.solved.residual, pack);
 }
@@ -576,6 +600,7 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
 void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
                           const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>* solved) {
   RoadEnd e = road(pack, spec, key, inputs);
+  if (e.refusal && spec.outcome_tail) return write_refused(out, *spec.outcome_tail, spec, *e.refusal, e.numbers);
   if (!e.outcome && spec.outcome_tail) {
     // The buffer is made as large as the last response written on this thread needed.
     thread_local std::size_t last_size = 0;
@@ -588,8 +613,9 @@ void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpe
                                e.solved.residual, pack);
     return;
   }
-  SolveOutcome o = e.outcome ? std::move(*e.outcome)
-                             : finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)),
+  SolveOutcome o = e.outcome   ? std::move(*e.outcome)
+                  : e.refusal ? refusal_outcome(spec, si_list(spec, e.numbers), *e.refusal)
+                              : finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)),
                                               si_list(spec, e.numbers), e.solved.residual, pack);
   write_solve_outcome(out, o);
   if (solved != nullptr && o.outcome == "SOLVED") *solved = std::move(o);

@@ -331,6 +331,11 @@ std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec,
   json_write_escaped_str(tail->unit_solved_for, primary_unit);
   tail->unit_solved_for += ",\"solved_for\":";
   json_write_escaped_str(tail->unit_solved_for, spec.primary);
+  tail->refusal_head = "{\"outcome\":\"INVALID_INPUT\",\"message\":\"";
+  json_write_escaped_chars(tail->refusal_head, spec.name);
+  tail->refusal_head += ": ";
+  tail->refusal_end = ".\",\"value\":null,\"unit\":null,\"solved_for\":";
+  json_write_escaped_str(tail->refusal_end, spec.primary);
   for (const OutputSpec& o : spec.outputs) {
     OutcomeTail::Row row{o.symbol, std::string(unit_of(o.kind)), "[", ","};
     json_write_escaped_str(row.head, o.symbol);

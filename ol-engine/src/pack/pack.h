@@ -106,6 +106,9 @@ struct OutcomeTail {
   // order, its symbol, the unit text of its kind, and the written start ["symbol", and end
   // ,"unit"] of its row in "values".
   std::string unit_solved_for;
+  // A refusal's outcome, written around the refusal text: {"outcome":"INVALID_INPUT","message":"
+  // and the name and ": " before it, and after it ".", null value and unit and the primary symbol.
+  std::string refusal_head, refusal_end;
   struct Row {
     std::string symbol, unit, head, end;
   };
