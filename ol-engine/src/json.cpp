@@ -546,6 +546,12 @@ const char* plain_run_end(const char* p, const char* end) {
 
 void json_write_escaped_str(std::string& out, std::string_view s) {
   const std::size_t at = out.size();
+  if (plain_run_end(s.data(), s.data() + s.size()) == s.data() + s.size()) {
+    // Nothing to escape (the usual text): the quotes and the text in one piece.
+    out.append(s.size() + 2, '"');
+    if (!s.empty()) std::memcpy(out.data() + at + 1, s.data(), s.size());
+    return;
+  }
   out.resize(at + 1);  // the opening quote; room for the rest is made by append
   out[at] = '"';
   json_write_escaped_chars(out, s);
@@ -650,14 +656,14 @@ void JsonObjectWriter::key(std::string_view k) {
   out_ += ':';
 }
 
-void JsonObjectWriter::entry_value(std::string_view k, const Json& v) {
-  key(k);
-  json_write_value(out_, v);
-}
-
 void JsonObjectWriter::entry_str(std::string_view k, std::string_view v) {
   key(k);
   json_write_escaped_str(out_, v);
+}
+
+void JsonObjectWriter::entry_value(std::string_view k, const Json& v) {
+  key(k);
+  json_write_value(out_, v);
 }
 
 void JsonObjectWriter::entry_raw(std::string_view k, std::string_view raw) {

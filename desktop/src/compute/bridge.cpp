@@ -131,7 +131,7 @@ bool plain_decimal(std::string_view s) {
 
 std::optional<ValueParts> value_parts(std::string_view value) {
   if (plain_decimal(value)) return ValueParts{value, std::string_view()};
-  const std::optional<StatedQuantity> q = quantity_from_input(InputValue(std::string(value)), "");
+  const std::optional<StatedQuantityView> q = quantity_parts_of_text(value, "");
   if (!q) return std::nullopt;
   // The unit is the value's end with the blanks before it removed, so it is a suffix of it.
   const std::string_view unit = value.substr(value.size() - q->unit.size());
@@ -324,7 +324,6 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
   if (parts) {
     parts->key_end = out.size() - 10;  // before ,"inputs":
     parts->inputs_begin = out.size();
-    parts->utf8 = valid_utf8(form.key);
   }
   JsonObjectWriter inputs(out);
   if (explain_inputs) {
@@ -337,20 +336,19 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     if (!sent_row(form, row, sent, refusal)) continue;
     inputs.entry_str(row.symbol, sent.text);
     if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, sent));
-    if (parts) {
-      parts->utf8 = parts->utf8 && valid_utf8(row.symbol) && valid_utf8(sent.text);
-      parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
-    }
+    if (parts) parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
   }
   inputs.end();
   if (parts) {
     parts->inputs_end = out.size();
     parts->target_begin = out.size() + 10;  // after ,"target":
-    if (form.target) parts->utf8 = parts->utf8 && valid_utf8(*form.target);
   }
   json_write_entry_opt_str(w, "target", form.target);
   if (parts) parts->target_end = out.size();
   w.end();
+  // The written texts are valid UTF-8 exactly when the whole request is: the JSON around them is
+  // ASCII, and escaping changes only ASCII bytes.
+  if (parts) parts->utf8 = valid_utf8(out);
   return out;
 }
 

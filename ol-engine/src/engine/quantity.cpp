@@ -40,6 +40,10 @@ std::optional<StatedQuantityView> from_text(std::string_view text, std::string_v
 
 }  // namespace
 
+std::optional<StatedQuantityView> quantity_parts_of_text(std::string_view text, std::string_view default_unit) {
+  return from_text(text, default_unit);
+}
+
 std::optional<StatedQuantityView> quantity_parts(const InputValue& input, std::string_view default_unit) {
   switch (input_kind(input)) {
     case InputKind::Int: return StatedQuantityView{static_cast<double>(std::get<std::int64_t>(input)), default_unit};

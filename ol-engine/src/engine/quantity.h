@@ -21,3 +21,5 @@ struct StatedQuantityView {
   std::string_view unit;
 };
 std::optional<StatedQuantityView> quantity_parts(const InputValue& input, std::string_view default_unit);
+// The same for a text.
+std::optional<StatedQuantityView> quantity_parts_of_text(std::string_view text, std::string_view default_unit);

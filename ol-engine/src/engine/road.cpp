@@ -523,8 +523,9 @@ void write_refused(std::string& out, const OutcomeTail& t, const ProcedureSpec& 
 
 // The JSON form of finish_outcome's outcome for a solved run, written straight from the run's
 // outputs with the record's fixed members copied as written at load.
-void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec& spec, const RunSolved& run,
-                    const NumberList& numbers) {
+// With `keep_texts`, a float output's JSON value is made from the text written for it.
+void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec& spec, RunSolved& run,
+                    const NumberList& numbers, bool keep_texts) {
   const bool passed = run.residual <= RESIDUAL_TOLERANCE;  // false for NaN
   if (passed) {
     out += R"({"outcome":"SOLVED","message":"","value":)"sv;
@@ -553,7 +554,7 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
   if (passed && !run.outputs.empty()) {
     out += ",\"values\":["sv;
     for (std::size_t i = 0; i < run.outputs.size(); ++i) {
-      const OutputEntry& e = run.outputs[i];
+      OutputEntry& e = run.outputs[i];
       if (i > 0) out += ',';
       // The declared output of that symbol: at the same place in the usual case.
       const OutcomeTail::Row* row = nullptr;
@@ -574,7 +575,12 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
         out += ',';
       }
       if (e.float_only) {
+        const std::size_t at = out.size();
         float_repr_into(out, *e.number);
+        if (keep_texts) {
+          e.value = Json::number(out.substr(at));
+          e.float_only = false;
+        }
       } else {
         json_write_value(out, e.value);
       }
@@ -606,7 +612,8 @@ void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpe
     thread_local std::size_t last_size = 0;
     const std::size_t start = out.size();
     out.reserve(start + last_size);
-    write_finished(out, *spec.outcome_tail, spec, e.solved, e.numbers);
+    const bool keep = solved != nullptr && e.solved.residual <= RESIDUAL_TOLERANCE;
+    write_finished(out, *spec.outcome_tail, spec, e.solved, e.numbers, keep);
     last_size = out.size() - start;
     if (solved != nullptr && e.solved.residual <= RESIDUAL_TOLERANCE)
       *solved = finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), si_list(spec, e.numbers),
