@@ -214,7 +214,7 @@ class UsualRequest {
     ++p_;
     space();
     if (at('}')) return ++p_, true;
-    out.reserve(8);
+    out.reserve(6);  // most requests; a block the allocator hands out from its quickest lists
     for (;;) {
       std::string_view name;
       if (!string_view_at(name) || !token(':')) return false;
