@@ -78,7 +78,7 @@ bool valid_utf8(std::string_view s) {
 // The value of one sent input in the explanation context: a boolean, an integer, a number or
 // the text itself, tested in that order.
 Json explanation_value(const InputRow& row, std::string_view value) {
-  if (row.input_type == "boolean") {
+  if (std::string_view(row.input_type) == "boolean") {
     if (ascii_iequals(value, "true")) return Json::boolean(true);
     if (ascii_iequals(value, "false")) return Json::boolean(false);
   }
@@ -206,7 +206,7 @@ DisplayRow display_row(const TripleRef& t, const CapForm& form, const CapData* c
     }
   }
   row.exact_text = value.is_number() || value.is_string() ? value.text() : json_to_text(value);
-  if (t.unit != "1") row.unit = std::string(t.unit);
+  if (t.unit != std::string_view("1")) row.unit = std::string(t.unit);
   return row;
 }
 
@@ -245,7 +245,7 @@ bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::opti
   if (form.target && row.symbol == *form.target) return false;
   const std::string_view value = trim_unicode_white_space(row.value);
   if (value.empty()) return false;
-  const bool has_unit = !row.si_unit.empty() && row.si_unit != "1";
+  const bool has_unit = !row.si_unit.empty() && std::string_view(row.si_unit) != "1";
   const std::string_view unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
   sent.shown_value = value, sent.shown_unit = unit;
   bool as_typed = unit.empty();
@@ -456,7 +456,7 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
   const Json* outcome = response.find("outcome");
   r.outcome = outcome && outcome->is_string() ? outcome->text() : "INTERNAL_ERROR";
   r.message = first_string(response.find("message"));
-  r.solved = r.outcome == "SOLVED";
+  r.solved = std::string_view(r.outcome) == "SOLVED";
   if (!r.solved) return r;
 
   const std::vector<Triple> triples = output_triples(response, form);

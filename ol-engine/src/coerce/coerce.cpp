@@ -733,7 +733,7 @@ std::string input_value_text(const InputValue& v) {
 }
 
 CoerceResult coerce_input(const InputSpec& spec, const InputValue& raw) {
-  const std::string& t = spec.type;
+  const std::string_view t = spec.type;
   if (t == "text") return coerce_text(spec, raw);
   if (t == "edges") return coerce_edges(spec, raw);
   if (t == "vector") return coerce_vector(spec, raw);

@@ -343,8 +343,8 @@ Reading reading_of(const Pack& pack, const ProcedureSpec& spec, std::size_t at) 
     return Reading{p.number, p.kind ? &*p.kind : nullptr, p.clock_time};
   }
   Reading r;
-  r.number = in.type == "number" || in.type.empty();
-  if (r.number && in.kind != "number")
+  r.number = in.type == "number"sv || in.type.empty();
+  if (r.number && in.kind != "number"sv)
     if (auto it = pack.kinds.find(in.kind); it != pack.kinds.end()) r.kind = &it->second;
   r.clock_time = r.number && !r.kind && takes_clock_time(in);
   return r;
@@ -429,7 +429,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
       args.insert_or_assign_number_at(*at, stated.name, si_value);
       continue;
     }
-    if (in->type != "choice" && !spec.native)
+    if (in->type != "choice"sv && !spec.native)
       return ended(invalid(stated.name + ": a " + in->type + " input is not supported by this build."));
     CoerceResult c = coerce_input(*in, stated.value);
     if (!c.ok()) {
@@ -452,7 +452,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
                                                  "). Example: " + spec.structured_example + "."));
 
   for (const InputSpec& in : spec.inputs) {
-    if (in.kind != "integer") continue;
+    if (in.kind != "integer"sv) continue;
     const double* b = number_of(spec, numbers, in.symbol);
     if (!b) continue;
     double x = *b;
@@ -625,5 +625,5 @@ void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpe
                               : finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)),
                                               si_list(spec, e.numbers), e.solved.residual, pack);
   write_solve_outcome(out, o);
-  if (solved != nullptr && o.outcome == "SOLVED") *solved = std::move(o);
+  if (solved != nullptr && o.outcome == "SOLVED"sv) *solved = std::move(o);
 }

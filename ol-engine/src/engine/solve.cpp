@@ -27,7 +27,7 @@ SolveOutcome make_outcome(std::string_view code, std::string message) {
 }
 
 std::string kind_unit_text(const Pack& pack, std::string_view kind) {
-  if (kind == "number") return {};
+  if (kind == std::string_view("number")) return {};
   auto it = pack.kinds.find(std::string(kind));
   return it == pack.kinds.end() ? std::string() : it->second.unit;
 }
@@ -47,7 +47,7 @@ void solve_write(std::string& out, const Pack& pack, std::string_view key, const
     return write_procedure_call(out, pack, *spec, key, inputs, solved);
   SolveOutcome o = solve(pack, key, inputs, target);
   write_solve_outcome(out, o);
-  if (solved != nullptr && o.outcome == "SOLVED") *solved = std::move(o);
+  if (solved != nullptr && std::string_view(o.outcome) == "SOLVED") *solved = std::move(o);
 }
 
 namespace {

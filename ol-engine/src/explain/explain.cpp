@@ -338,7 +338,7 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
       failed = true;
       continue;
     }
-    const std::string_view u = entry->unit == "1" ? std::string_view() : entry->unit;
+    const std::string_view u = entry->unit == std::string_view("1") ? std::string_view() : entry->unit;
     if (unit) {
       if (u.empty()) failed = true;
       out += u;
