@@ -180,19 +180,25 @@ std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, 
   std::vector<OutputRow> rows;
   rows.reserve(entries.size());
   const OutcomeTail* tail = spec.outcome_tail.get();
-  for (OutputEntry& e : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    OutputEntry& e = entries[i];
     std::string unit;
     if (tail != nullptr) {
-      // The units of the declared outputs, as the loader found them for the record.
-      for (const OutcomeTail::Row& r : tail->rows)
-        if (r.symbol == e.name) {
-          unit = r.unit;
-          break;
-        }
+      // The units of the declared outputs, as the loader found them for the record (the output
+      // of the same place first: the usual order).
+      if (i < tail->rows.size() && tail->rows[i].symbol == e.name) {
+        unit = tail->rows[i].unit;
+      } else {
+        for (const OutcomeTail::Row& r : tail->rows)
+          if (r.symbol == e.name) {
+            unit = r.unit;
+            break;
+          }
+      }
     } else if (const OutputSpec* o = find_output(spec, e.name)) {
       unit = kind_unit_text(pack, o->kind);
     }
-    rows.push_back(OutputRow{std::move(e.name), e.take_json(), std::move(unit)});
+    rows.emplace_back(std::move(e.name), e.take_json(), std::move(unit));
   }
   return rows;
 }
@@ -210,7 +216,15 @@ SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> ro
     }
   }
   const OutputSpec* primary = find_output(spec, spec.primary);
-  o.unit = primary ? kind_unit_text(pack, primary->kind) : std::string();
+  if (!primary) {
+    o.unit = std::string();
+  } else if (const OutcomeTail* tail = spec.outcome_tail.get();
+             tail != nullptr && tail->rows.size() == spec.outputs.size()) {
+    // The unit the loader found for that output's kind.
+    o.unit = tail->rows[static_cast<std::size_t>(primary - spec.outputs.data())].unit;
+  } else {
+    o.unit = kind_unit_text(pack, primary->kind);
+  }
   o.solved_for = spec.primary;
   o.target = spec.primary;
   if (!spec.outputs.empty()) o.phrase = spec.outputs.front().meaning;
