@@ -198,7 +198,7 @@ std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, 
     } else if (const OutputSpec* o = find_output(spec, e.name)) {
       unit = kind_unit_text(pack, o->kind);
     }
-    rows.emplace_back(std::move(e.name), e.take_json(), std::move(unit));
+    rows.push_back(OutputRow{std::move(e.name), e.take_json(), std::move(unit)});
   }
   return rows;
 }
