@@ -75,6 +75,38 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+// Whether every text in a JSON value (strings and member names) is valid UTF-8.
+bool json_texts_valid(const Json& v) {
+  switch (v.type()) {
+    case JsonType::String: return valid_utf8(v.text());
+    case JsonType::Array:
+      for (const Json& item : v.items())
+        if (!json_texts_valid(item)) return false;
+      return true;
+    case JsonType::Object:
+      for (const auto& [key, item] : v.members())
+        if (!valid_utf8(key) || !json_texts_valid(item)) return false;
+      return true;
+    default: return true;
+  }
+}
+
+// Whether every text of an outcome is valid UTF-8: then its JSON form is too (the JSON around
+// the texts is ASCII and escaping changes only ASCII bytes), and reads back as these very texts.
+bool outcome_texts_valid(const SolveOutcome& o) {
+  auto valid_opt = [](const std::optional<std::string>& t) { return !t || valid_utf8(*t); };
+  if (!valid_utf8(o.outcome) || !valid_utf8(o.message) || !valid_opt(o.unit) || !valid_opt(o.solved_for) ||
+      !valid_opt(o.target) || !valid_utf8(o.phrase) || !valid_utf8(o.name) || !valid_utf8(o.equation))
+    return false;
+  for (const auto& [name, x] : o.si)
+    if (!valid_utf8(name)) return false;
+  for (const OutputRow& row : o.values)
+    if (!valid_utf8(row.name) || !valid_utf8(row.unit) || !json_texts_valid(row.value)) return false;
+  for (const std::string& a : o.assumptions)
+    if (!valid_utf8(a)) return false;
+  return true;
+}
+
 // The value of one sent input in the explanation context: a boolean, an integer, a number or
 // the text itself, tested in that order.
 Json explanation_value(const InputRow& row, std::string_view value) {
@@ -192,16 +224,19 @@ std::string row_label(std::string_view name, const CapForm& form, const CapData*
   return {};
 }
 
-DisplayRow display_row(const TripleRef& t, const CapForm& form, const CapData* cap) {
+// `value_text_shown` tells whether the row's text is value_text of its value.
+DisplayRow display_row(const TripleRef& t, const CapForm& form, const CapData* cap, bool& value_text_shown) {
   DisplayRow row;
   const Json& value = *t.value;
   row.symbol = std::string(t.name);
   row.label = row_label(t.name, form, cap);
+  value_text_shown = false;
   switch (value.type()) {
     case JsonType::Null: row.text = "none"; break;
     case JsonType::Bool: row.text = value.as_bool() ? "true" : "false"; break;
     default: {
       auto shown = value_text(value);
+      value_text_shown = shown.has_value();
       row.text = shown ? std::move(*shown) : json_to_text(value);
     }
   }
@@ -383,7 +418,13 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
                  const InputFind& find_input) {
   const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
   r.rows.reserve(view.triples.size());
-  for (const TripleRef& t : view.triples) r.rows.push_back(display_row(t, form, cap));
+  // The explanation shows an output's value in the text its row shows, where that is value_text.
+  std::vector<const std::string*> shown(view.triples.size(), nullptr);
+  for (const TripleRef& t : view.triples) {
+    bool value_text_shown = false;
+    r.rows.push_back(display_row(t, form, cap, value_text_shown));
+    if (value_text_shown) shown[r.rows.size() - 1] = &r.rows.back().text;
+  }
 
   r.heading = std::string(view.name);
   if (!view.equation.empty() && view.equation != view.name) {
@@ -404,13 +445,13 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
       for (std::size_t i = 0; i < view.triples.size(); ++i) {
         const TripleRef& t = view.triples[i];
         if (t.name != symbol) continue;
-        if (!t.unit.empty() || cap == nullptr) return ExplainEntry{true, t.value, t.unit};
+        if (!t.unit.empty() || cap == nullptr) return ExplainEntry{true, t.value, t.unit, shown[i]};
         if (!named[i]) {
           named[i].emplace();
           for (const Output& o : cap->outputs)
             if (o.symbol == t.name) *named[i] = unit_named_in(o.meaning);
         }
-        return ExplainEntry{true, t.value, *named[i]};
+        return ExplainEntry{true, t.value, *named[i], shown[i]};
       }
       return std::nullopt;
     };
@@ -511,17 +552,21 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     cache_key += text.substr(parts.target_begin, parts.target_end - parts.target_begin);
     cache_key += ']';
 
+    // A solved outcome is kept without its response text, which is written only where the
+    // display reads it back (any other outcome, or texts that would not read back as they are).
     std::optional<SolveOutcome> solved;
     const std::uint64_t before = op_budget().counter;
-    solve_write(response, model.pack, form.key, parts.inputs, form.target, &solved);
+    solve_keep(response, model.pack, form.key, parts.inputs, form.target, solved);
     const std::uint64_t ops = op_budget().counter - before;
 
     std::optional<LastResult>& slot = last_result_slot();
     drop_last_result(slot);
     const double elapsed = milliseconds_since(start);
 
+    const bool direct = solved && outcome_texts_valid(*solved);
+    if (solved && !direct) write_solve_outcome(response, *solved);
     DisplayResult r;
-    if (solved && valid_utf8(response)) {
+    if (direct) {
       // The response read back would give this outcome's own texts and values.
       r.outcome = solved->outcome;
       r.message = solved->message;

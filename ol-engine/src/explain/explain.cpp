@@ -344,12 +344,16 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
       out += u;
       continue;
     }
-    std::optional<std::string> t = entry->value ? value_text(*entry->value) : std::nullopt;
-    if (!t) {
-      failed = true;
-      continue;
+    if (entry->shown != nullptr) {
+      out += *entry->shown;
+    } else {
+      std::optional<std::string> t = entry->value ? value_text(*entry->value) : std::nullopt;
+      if (!t) {
+        failed = true;
+        continue;
+      }
+      out += *t;
     }
-    out += *t;
     if (u.empty()) continue;
     // The number is written with its unit once: where the template goes on with the name of the
     // value's unit, the name stands for it; where it names another unit (an input given in
