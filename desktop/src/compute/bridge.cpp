@@ -181,6 +181,7 @@ struct TripleRef {
   std::string_view name;
   const Json* value;
   std::string_view unit;
+  const std::string* shown = nullptr;  // value_text of the value, once its display row has made it
 };
 
 std::vector<Triple> output_triples(const Json& response, const CapForm& form) {
@@ -417,17 +418,18 @@ using InputFind = std::function<std::optional<ExplainEntry>(std::string_view sym
 void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const ModelDocument* doc,
                  const InputFind& find_input) {
   const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
-  r.rows.reserve(view.triples.size());
+  r.rows.reserve(view.triples.size());  // no row moves: the triples keep pointers to their texts
   // The explanation shows an output's value in the text its row shows, where that is value_text.
-  std::vector<const std::string*> shown(view.triples.size(), nullptr);
-  for (const TripleRef& t : view.triples) {
+  for (TripleRef& t : view.triples) {
     bool value_text_shown = false;
     r.rows.push_back(display_row(t, form, cap, value_text_shown));
-    if (value_text_shown) shown[r.rows.size() - 1] = &r.rows.back().text;
+    if (value_text_shown) t.shown = &r.rows.back().text;
   }
 
-  r.heading = std::string(view.name);
-  if (!view.equation.empty() && view.equation != view.name) {
+  const bool with_equation = !view.equation.empty() && view.equation != view.name;
+  r.heading.reserve(view.name.size() + (with_equation ? 2 + view.equation.size() : 0));
+  r.heading = view.name;
+  if (with_equation) {
     r.heading += ": ";
     r.heading += view.equation;
   }
@@ -439,19 +441,20 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
     // triple ({"value": its value, "unit": its unit}), looked up in place.
     // A plain number is written with the unit its meaning names ("pack energy in kWh"), found
     // when a template asks for it.
-    std::vector<std::optional<std::string>> named(view.triples.size());
+    std::vector<std::optional<std::string>> named;  // sized at the first use: never moves after
     const ExplainFind find = [&](bool input, std::string_view symbol) -> std::optional<ExplainEntry> {
       if (input) return find_input(symbol);
       for (std::size_t i = 0; i < view.triples.size(); ++i) {
         const TripleRef& t = view.triples[i];
         if (t.name != symbol) continue;
-        if (!t.unit.empty() || cap == nullptr) return ExplainEntry{true, t.value, t.unit, shown[i]};
+        if (!t.unit.empty() || cap == nullptr) return ExplainEntry{true, t.value, t.unit, t.shown};
+        if (named.empty()) named.resize(view.triples.size());
         if (!named[i]) {
           named[i].emplace();
           for (const Output& o : cap->outputs)
             if (o.symbol == t.name) *named[i] = unit_named_in(o.meaning);
         }
-        return ExplainEntry{true, t.value, *named[i], shown[i]};
+        return ExplainEntry{true, t.value, *named[i], t.shown};
       }
       return std::nullopt;
     };
