@@ -262,6 +262,12 @@ namespace {
 struct RequestParts {
   std::size_t key_begin = 0, key_end = 0, inputs_begin = 0, inputs_end = 0, target_begin = 0, target_end = 0;
   std::vector<NamedInput> inputs;
+  // Each sent row (in form order) with the value and unit its explanation entry shows.
+  struct Shown {
+    const InputRow* row;
+    std::string_view value, unit;
+  };
+  std::vector<Shown> shown;
   bool utf8 = true;
 };
 
@@ -324,26 +330,28 @@ Json explanation_inputs(const CapForm& form) {
   return inputs;
 }
 
-// The entries of that "inputs" object made when first looked for: the first sent row of a symbol.
+// The entries of that "inputs" object made when first looked for: the first sent row of a symbol,
+// with what the request writing found it shows.
 class LazyExplanationInputs {
  public:
-  explicit LazyExplanationInputs(const CapForm& form) : form_(form) { made_.reserve(form.rows.size()); }
+  explicit LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent) : sent_(sent) {
+    made_.reserve(sent.size());
+  }
 
   std::optional<ExplainEntry> find(std::string_view symbol) {
-    SentRow sent;
-    for (const InputRow& row : form_.rows) {
-      if (row.symbol != symbol || !sent_row(form_, row, sent, nullptr)) continue;
+    for (const RequestParts::Shown& sent : sent_) {
+      if (sent.row->symbol != symbol) continue;
       for (const auto& [name, v] : made_)
-        if (name == symbol) return ExplainEntry{true, &v, sent.shown_unit};
-      made_.emplace_back(row.symbol, explanation_value(row, sent.shown_value));
-      return ExplainEntry{true, &made_.back().second, sent.shown_unit};
+        if (name == symbol) return ExplainEntry{true, &v, sent.unit};
+      made_.emplace_back(sent.row->symbol, explanation_value(*sent.row, sent.value));
+      return ExplainEntry{true, &made_.back().second, sent.unit};
     }
     return std::nullopt;
   }
 
  private:
-  const CapForm& form_;
-  std::vector<std::pair<std::string_view, Json>> made_;  // room for every row: never moves
+  const std::vector<RequestParts::Shown>& sent_;
+  std::vector<std::pair<std::string_view, Json>> made_;  // room for every sent row: never moves
 };
 
 std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts,
@@ -352,7 +360,10 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
   std::size_t room = 40 + form.key.size() + (form.target ? form.target->size() : 0);
   for (const InputRow& row : form.rows) room += 8 + row.symbol.size() + row.value.size() + row.unit.size();
   out.reserve(room);
-  if (parts) parts->inputs.reserve(form.rows.size());
+  if (parts) {
+    parts->inputs.reserve(form.rows.size());
+    parts->shown.reserve(form.rows.size());
+  }
   JsonObjectWriter w(out);
   if (parts) parts->key_begin = out.size() + 6;  // after the "key": that follows the opening brace
   w.entry_str("key", form.key);
@@ -372,7 +383,10 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     if (!sent_row(form, row, sent, refusal)) continue;
     inputs.entry_str(row.symbol, sent.text);
     if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, sent));
-    if (parts) parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
+    if (parts) {
+      parts->shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
+      parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
+    }
   }
   inputs.end();
   if (parts) {
@@ -575,7 +589,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
       r.message = solved->message;
       r.solved = true;
       std::vector<Triple> main;
-      LazyExplanationInputs inputs(form);
+      LazyExplanationInputs inputs(parts.shown);
       fill_solved(r, solved_view(*solved, form, main), form, doc,
                   [&inputs](std::string_view symbol) { return inputs.find(symbol); });
     } else {
