@@ -95,7 +95,9 @@ TEST(GoldenResponses, TheDirectResponseIsTheOutcomeRecordsJsonForm) {
       solve_keep(written, pack, read.args->key, read.args->inputs, read.args->target, alone);
       ASSERT_EQ(alone.has_value(), is_solved) << request;
       EXPECT_EQ(alone ? solve_outcome_json(*alone) : written, record) << request;
-      if (alone) EXPECT_EQ(written, "") << request;
+      if (alone) {
+        EXPECT_EQ(written, "") << request;
+      }
       if (!outcome) continue;
       ++solved;
       EXPECT_EQ(solve_outcome_json(*outcome), record) << request;
