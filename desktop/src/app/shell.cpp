@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/fans.h"
 #include "app/fonts.h"
 #include "app/theme.h"
 #include "app/ui.h"
@@ -280,6 +281,7 @@ class Shell {
     ImGui::Render();
     ImDrawData* dd = ImGui::GetDrawData();
     theme_add_shadows(*ui_, dd);
+    cut_fill_fans(dd);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     glViewport(0, 0, w, h);
