@@ -160,7 +160,7 @@ struct PressTracker {
 
 class Shell {
  public:
-  Shell(SDL_Window* w, GlContext gl) : window_(w), gl_(gl) {}
+  Shell(SDL_Window* w, GlContext gl, std::optional<IconImage> icon) : window_(w), gl_(gl), icon_(std::move(icon)) {}
   ~Shell() {
     app_.reset();
     if (font_texture_ != 0) glDeleteTextures(1, &font_texture_);
@@ -223,6 +223,10 @@ class Shell {
       if (frames_left > 0) {
         blink_wait = frame();
         --frames_left;
+        if (icon_) {
+          set_icon(window_, *icon_);
+          icon_.reset();
+        }
         if (app_) app_->presented();
         // The font sizes the first frame did not need, now that the window shows, and the
         // characters a frame drew without their glyphs: the next frame draws them.
@@ -301,6 +305,7 @@ class Shell {
   bool backends_ = false;
   GLuint font_texture_ = 0;
   std::optional<ImVec2> pointer_;
+  std::optional<IconImage> icon_;  // until the first frame is shown
 };
 
 }  // namespace
@@ -339,7 +344,6 @@ std::optional<std::string> open_window(const WindowOptions& o, bool true_colour,
                                         o.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
   if (window == nullptr) return "the window could not be created (" + sdl_error() + ")";
   SDL_SetWindowMinimumSize(window, o.min_width, o.min_height);
-  if (o.icon) set_icon(window, *o.icon);
   const GlContext gl = create_gl_context(window);
   if (gl.context == nullptr) {
     std::string error = "no OpenGL 3 context could be created (" + sdl_error() + ")";
@@ -371,9 +375,11 @@ std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& c
   // compose table one character at a time, and once a second thread exists every such read takes
   // the stream's lock.
   std::unique_ptr<UiContext> ui;
-  const auto prepare_ui = [&ui, &o] {
+  std::optional<IconImage> icon;
+  const auto prepare_ui = [&ui, &icon, &o] {
     ui = std::make_unique<UiContext>();
     if (o.prepare) o.prepare(*ui);
+    if (o.icon) icon = o.icon();
   };
   ScopedThread prepare(prepare_ui);
   const auto prepared = [&] {
@@ -397,7 +403,7 @@ std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& c
       if (g_wake_event == static_cast<std::uint32_t>(-1)) g_wake_event = 0;
     }
     prepared();
-    Shell shell(w.window, w.gl);
+    Shell shell(w.window, w.gl, std::move(icon));
     error = shell.run(std::move(ui), create);
     std::lock_guard<std::mutex> lock(g_wake_mutex);
     g_wake_event = 0;
