@@ -121,16 +121,37 @@ struct Mention {
   std::size_t length = 0;
 };
 
+// Every name (any case) and symbol (exact) of the table, in table order (a unit's names, then its
+// symbols), filed by the lower case of its first byte: a text can only begin with those filed
+// under its own first byte.
+struct UnitWord {
+  const UnitNames* unit;
+  std::string_view word;
+  bool any_case;
+};
+const std::array<std::vector<UnitWord>, 256>& unit_words_by_first_byte() {
+  static const std::array<std::vector<UnitWord>, 256> table = [] {
+    std::array<std::vector<UnitWord>, 256> t;
+    auto file = [&t](const UnitNames& u, std::string_view w, bool any_case) {
+      if (!w.empty()) t[static_cast<unsigned char>(ascii_lower(w[0]))].push_back(UnitWord{&u, w, any_case});
+    };
+    for (const UnitNames& u : unit_names()) {
+      for (std::string_view n : u.names) file(u, n, true);
+      for (std::string_view sym : u.symbols) file(u, sym, false);
+    }
+    return t;
+  }();
+  return table;
+}
+
 Mention unit_at(std::string_view text) {
   Mention best;
-  const auto consider = [&](const UnitNames& u, std::string_view word, bool any_case) {
-    if (word.size() <= best.length || word.size() > text.size()) return;
-    const std::string_view head = text.substr(0, word.size());
-    if ((any_case ? iequals(head, word) : head == word) && ends_word(text, word.size())) best = Mention{&u, word.size()};
-  };
-  for (const UnitNames& u : unit_names()) {
-    for (std::string_view n : u.names) consider(u, n, true);
-    for (std::string_view sym : u.symbols) consider(u, sym, false);
+  if (text.empty()) return best;
+  for (const UnitWord& w : unit_words_by_first_byte()[static_cast<unsigned char>(ascii_lower(text[0]))]) {
+    if (w.word.size() <= best.length || w.word.size() > text.size()) continue;
+    const std::string_view head = text.substr(0, w.word.size());
+    if ((w.any_case ? iequals(head, w.word) : head == w.word) && ends_word(text, w.word.size()))
+      best = Mention{w.unit, w.word.size()};
   }
   return best;
 }
@@ -279,9 +300,9 @@ std::optional<std::string> fill_explanation(std::string_view tmpl, const Json& r
 }
 
 std::optional<std::string> fill_explanation_by(std::string_view tmpl, const ExplainFind& find) {
+  // A placeholder that cannot be filled leaves nothing at all: the first one ends the filling.
   std::string out;
   out.reserve(tmpl.size() + tmpl.size() / 2);
-  bool failed = false;
   std::size_t pos = 0;
   while (pos < tmpl.size()) {
     std::size_t brace = tmpl.find('{', pos);
@@ -313,22 +334,20 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
       entry = find(false, name);
       if (!entry) entry = find(true, name);
     }
-    if (!entry || !entry->is_entry) {
-      failed = true;
-      continue;
-    }
-    const std::string_view u = entry->unit == "1" ? std::string_view() : entry->unit;
+    if (!entry || !entry->is_entry) return std::nullopt;
+    const std::string_view u = entry->unit == std::string_view("1") ? std::string_view() : entry->unit;
     if (unit) {
-      if (u.empty()) failed = true;
+      if (u.empty()) return std::nullopt;
       out += u;
       continue;
     }
-    std::optional<std::string> t = entry->value ? value_text(*entry->value) : std::nullopt;
-    if (!t) {
-      failed = true;
-      continue;
+    if (entry->shown != nullptr) {
+      out += *entry->shown;
+    } else {
+      std::optional<std::string> t = entry->value ? value_text(*entry->value) : std::nullopt;
+      if (!t) return std::nullopt;
+      out += *t;
     }
-    out += *t;
     if (u.empty()) continue;
     // The number is written with its unit once: where the template goes on with the name of the
     // value's unit, the name stands for it; where it names another unit (an input given in
@@ -346,6 +365,5 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
     out += u;
     pos += named.length;
   }
-  if (failed) return std::nullopt;
   return out;
 }
