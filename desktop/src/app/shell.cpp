@@ -308,10 +308,6 @@ class Shell {
   std::optional<IconImage> icon_;  // until the first frame is shown
 };
 
-}  // namespace
-
-namespace {
-
 // Starts SDL's video system with the shell's settings. On X11 with `egl`, OpenGL is reached through
 // EGL rather than GLX: SDL's GLX start makes a throw-away context to list the extensions and matches
 // the server's visuals, which takes a window about 13 ms longer to open (software OpenGL, two cores).
