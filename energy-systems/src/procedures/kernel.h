@@ -494,6 +494,25 @@ inline Value lane_value(const Value& v) { return v; }
 inline Value lane_value(double x) { return value_float(x); }
 inline Value lane_value(Complex2 z) { return value_complex(z.re, z.im); }
 
+// The output keys of a kernel, in their order: the strs of proc_str, taken once by a holder that
+// lives as long as its thread (a function's thread_local), so that each call only copies them.
+template <std::size_t N>
+struct LaneOutputKeys {
+  explicit LaneOutputKeys(const std::array<std::string_view, N>& names) {
+    for (std::size_t i = 0; i < N; ++i) keys[i] = proc_str(names[i]);
+  }
+  std::array<Value, N> keys;
+};
+
+// The outputs dict of a kernel whose results are floats of the double lane: what
+// proc_round_outputs(proc_dict(...)) gives for these keys and floats (in the order given, each
+// value rounded as proc_round12 rounds a float), made in one pass.
+Value lane_float_outputs(std::span<const Value> keys, std::initializer_list<double> values);
+template <std::size_t N>
+Value lane_float_outputs(const LaneOutputKeys<N>& keys, std::initializer_list<double> values) {
+  return lane_float_outputs(std::span<const Value>(keys.keys), values);
+}
+
 // Runs kernel(DoubleLane&) -> PyRes<T> when the lane is on: its result (a value or the runtime's
 // error), its last operations charged; none where it hands the call back (nothing then stays
 // charged, and the caller runs the boxed lane).
