@@ -12,6 +12,7 @@
 #include "compute/bridge.h"
 #include "data/input_rows.h"
 #include "data/model_data.h"
+#include "engine/request.h"
 #include "engine/solve.h"
 #include "lib/model.h"
 
@@ -47,13 +48,9 @@ namespace {
 // with the response written.
 [[gnu::noinline]] void engine_road_once(const Pack& pack, const std::string& request, std::string& response) {
   response.clear();
-  JsonParseResult parsed = json_parse(request);
-  const Json& req = *parsed.value;
-  const std::vector<NamedInput> named = request_inputs(req.find("inputs"));
-  const Json* target = req.find("target");
-  std::optional<std::string> target_text;
-  if (target && target->is_string()) target_text = target->text();
-  solve_write(response, pack, req.find("key")->text(), named, target_text);
+  const ComputeRequestRead read = read_compute_request(request);
+  const ComputeRequestArgs& args = *read.args;
+  solve_write(response, pack, args.key, args.inputs, args.target);
   benchmark::DoNotOptimize(response.data());
 }
 

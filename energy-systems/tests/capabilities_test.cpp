@@ -72,7 +72,7 @@ TEST(Capabilities, DispatcherAnswersAsTheTranscriptions) {
         ASSERT_EQ(s.outputs.size(), expected.size()) << where;
         for (std::size_t i = 0; i < expected.size(); ++i) {
           EXPECT_EQ(s.outputs[i].name, expected[i].items()[0].text()) << where;
-          expect_value(expected[i].items()[1], s.outputs[i].value, where + " " + s.outputs[i].name);
+          expect_value(expected[i].items()[1], s.outputs[i].json(), where + " " + s.outputs[i].name);
         }
         EXPECT_EQ(proc_fixture::bits(s.residual), proc_fixture::bits(f64(*c.find("residual")))) << where;
       }

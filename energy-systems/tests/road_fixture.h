@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/request.h"
 #include "engine/solve.h"
 #include "json.h"
 #include "lib.h"
@@ -28,29 +29,18 @@ inline std::string request_text(const Json& solve_case) {
 // solve's outcome record (write_solve_outcome).
 enum class Route { Direct, Record };
 
-// The response text for a request text (a request that does not read gives no response). With
+// The response text for a request text (a text that is not JSON gives no response). With
 // `solved`, a "SOLVED" outcome is also kept there.
 inline void respond(const Pack& pack, std::string_view request, std::string& response, Route route = Route::Direct,
                     std::optional<SolveOutcome>* solved = nullptr) {
   response.clear();
-  JsonParseResult parsed = json_parse(request);
-  if (!parsed.ok() || !parsed.value->is_object()) return;
-  const Json& req = *parsed.value;
-  const Json* key = req.find("key");
-  const Json* inputs = req.find("inputs");
-  const Json* target = req.find("target");
-  std::vector<NamedInput> named;
-  if (inputs && inputs->is_object()) {
-    named.reserve(inputs->members().size());
-    for (const auto& [name, value] : inputs->members()) named.push_back(NamedInput{name, json_to_input(value)});
-  }
-  std::optional<std::string> target_text;
-  if (target && target->is_string()) target_text = target->text();
-  const std::string key_text = key && key->is_string() ? key->text() : std::string();
+  ComputeRequestRead read = read_compute_request(request);
+  if (!read.ok()) return;
+  const ComputeRequestArgs& args = *read.args;
   if (route == Route::Direct) {
-    solve_write(response, pack, key_text, named, target_text, solved);
+    solve_write(response, pack, args.key, args.inputs, args.target, solved);
   } else {
-    write_solve_outcome(response, solve(pack, key_text, named, target_text));
+    write_solve_outcome(response, solve(pack, args.key, args.inputs, args.target));
   }
 }
 

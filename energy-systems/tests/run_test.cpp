@@ -144,7 +144,7 @@ TEST(RunWrapper, ReRunReadsTheGivenInputsWithTheDispatchersDefaults) {
   EXPECT_EQ(seen, (std::vector<std::string>{"2;0.14285714285714285;'leading';", "2;0.14285714285714285;'leading';"}));
   // The two runs disagree (1 against 2): the residual is their relative difference.
   EXPECT_EQ(std::get<RunSolved>(r).residual, 0.5);
-  EXPECT_EQ(json_to_text(std::get<RunSolved>(r).outputs[0].value), "1");
+  EXPECT_EQ(json_to_text(std::get<RunSolved>(r).outputs[0].json()), "1");
 }
 
 TEST(RunWrapper, ResidualDifferenceOfTwoValues) {

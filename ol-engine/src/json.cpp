@@ -54,9 +54,7 @@ const Json* Json::find(std::string_view key) const {
   return nullptr;
 }
 
-std::optional<std::int64_t> Json::as_i64() const {
-  if (type_ != JsonType::Number) return std::nullopt;
-  std::string_view s = text_;
+std::optional<std::int64_t> decimal_text_i64(std::string_view s) {
   bool neg = false;
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
     neg = s[0] == '-';
@@ -76,6 +74,11 @@ std::optional<std::int64_t> Json::as_i64() const {
     acc = -acc;
   }
   return acc;
+}
+
+std::optional<std::int64_t> Json::as_i64() const {
+  if (type_ != JsonType::Number) return std::nullopt;
+  return decimal_text_i64(text_);
 }
 
 std::optional<double> Json::as_f64() const {
@@ -542,10 +545,21 @@ const char* plain_run_end(const char* p, const char* end) {
 }  // namespace
 
 void json_write_escaped_str(std::string& out, std::string_view s) {
-  static const char hex[] = "0123456789abcdef";
   const std::size_t at = out.size();
+  if (plain_run_end(s.data(), s.data() + s.size()) == s.data() + s.size()) {
+    // Nothing to escape (the usual text): the quotes and the text in one piece.
+    out.append(s.size() + 2, '"');
+    if (!s.empty()) std::memcpy(out.data() + at + 1, s.data(), s.size());
+    return;
+  }
   out.resize(at + 1);  // the opening quote; room for the rest is made by append
   out[at] = '"';
+  json_write_escaped_chars(out, s);
+  out += '"';
+}
+
+void json_write_escaped_chars(std::string& out, std::string_view s) {
+  static const char hex[] = "0123456789abcdef";
   // Runs of bytes that stand for themselves are appended whole; sixteen bytes at a time are tested
   // for a quote, a backslash or a control byte.
   const char* run = s.data();
@@ -571,7 +585,6 @@ void json_write_escaped_str(std::string& out, std::string_view s) {
     }
   }
   out.append(run, static_cast<std::size_t>(end - run));
-  out += '"';
 }
 
 namespace {
@@ -643,14 +656,14 @@ void JsonObjectWriter::key(std::string_view k) {
   out_ += ':';
 }
 
-void JsonObjectWriter::entry_value(std::string_view k, const Json& v) {
-  key(k);
-  json_write_value(out_, v);
-}
-
 void JsonObjectWriter::entry_str(std::string_view k, std::string_view v) {
   key(k);
   json_write_escaped_str(out_, v);
+}
+
+void JsonObjectWriter::entry_value(std::string_view k, const Json& v) {
+  key(k);
+  json_write_value(out_, v);
 }
 
 void JsonObjectWriter::entry_raw(std::string_view k, std::string_view raw) {

@@ -92,6 +92,10 @@ class Json {
   std::vector<JsonMember> members_;
 };
 
+// A decimal text read as a signed 64-bit integer: an optional sign and digits only, within range
+// (what Json::as_i64 reads a number's text as); none otherwise.
+std::optional<std::int64_t> decimal_text_i64(std::string_view text);
+
 // Equality of JSON values in which the order of an object's members does not count: objects are
 // equal when they have as many members and every key of each is found in the other with an equal
 // value; numbers compare by their decimal text, everything else as operator==.
@@ -118,6 +122,8 @@ JsonParseResult json_parse(std::string_view text, int max_depth = 128);
 
 // Compact writer (no white space between tokens).
 void json_write_escaped_str(std::string& out, std::string_view s);
+// The same text's escaped bytes without the quotes around them (a part of a string literal).
+void json_write_escaped_chars(std::string& out, std::string_view s);
 void json_write_value(std::string& out, const Json& v);
 void json_write_array(std::string& out, const std::vector<Json>& items);
 std::string json_to_text(const Json& v);

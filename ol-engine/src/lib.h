@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -27,3 +28,5 @@ inline std::vector<NamedInput> named_inputs_clone(const std::vector<NamedInput>&
 // Never fails: strings give Text; numbers Int when their text is a 64-bit integer, else the
 // nearest Float (NaN for a text that reads as an infinity); everything else a deep copy as Json.
 InputValue json_to_input(const Json& v);
+// The input of a JSON number with this decimal text (json_to_input's rule).
+InputValue input_from_number_text(std::string_view text);

@@ -168,6 +168,14 @@ bool is_unicode_white_space(char32_t c) {
 }
 
 std::string_view trim_unicode_white_space(std::string_view s) {
+  // ASCII white space at the ends first, byte by byte; the rest only when an end is not ASCII.
+  {
+    std::size_t i = 0, j = s.size();
+    while (i < j && static_cast<unsigned char>(s[i]) < 0x80 && is_unicode_white_space(static_cast<unsigned char>(s[i]))) ++i;
+    while (j > i && static_cast<unsigned char>(s[j - 1]) < 0x80 && is_unicode_white_space(static_cast<unsigned char>(s[j - 1]))) --j;
+    s = s.substr(i, j - i);
+    if (s.empty() || (static_cast<unsigned char>(s.front()) < 0x80 && static_cast<unsigned char>(s.back()) < 0x80)) return s;
+  }
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t len = 1;
@@ -186,8 +194,7 @@ std::string_view trim_unicode_white_space(std::string_view s) {
   return s.substr(i, j - i);
 }
 
-bool py_space(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x1f);
+bool py_space_beyond_ascii(char32_t c) {
   switch (c) {
     case 0x85: case 0xa0: case 0x1680: case 0x2028: case 0x2029: case 0x202f: case 0x205f: case 0x3000:
       return true;
@@ -196,6 +203,14 @@ bool py_space(char32_t c) {
 }
 
 std::string_view py_strip(std::string_view s) {
+  // ASCII white space at the ends first, byte by byte; the rest only when an end is not ASCII.
+  {
+    std::size_t i = 0, j = s.size();
+    while (i < j && static_cast<unsigned char>(s[i]) < 0x80 && py_space(static_cast<unsigned char>(s[i]))) ++i;
+    while (j > i && static_cast<unsigned char>(s[j - 1]) < 0x80 && py_space(static_cast<unsigned char>(s[j - 1]))) --j;
+    s = s.substr(i, j - i);
+    if (s.empty() || (static_cast<unsigned char>(s.front()) < 0x80 && static_cast<unsigned char>(s.back()) < 0x80)) return s;
+  }
   std::size_t start = 0, i = 0;
   while (i < s.size()) {
     std::size_t j = i;

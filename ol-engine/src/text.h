@@ -58,7 +58,11 @@ std::string_view trim_unicode_white_space(std::string_view text);
 std::size_t utf8_char_count(std::string_view text);
 // Python's white space (str.isspace): ASCII 9-13 and 28-32, U+0085, U+00A0, U+1680, U+2000-U+200A,
 // U+2028, U+2029, U+202F, U+205F, U+3000.
-bool py_space(char32_t c);
+bool py_space_beyond_ascii(char32_t c);
+inline bool py_space(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0d) || (c >= 0x1c && c <= 0x1f);
+  return py_space_beyond_ascii(c);
+}
 // The text without leading and trailing Python white space (str.strip()).
 std::string_view py_strip(std::string_view text);
 // The texts in order with the separator between each two.

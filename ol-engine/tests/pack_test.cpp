@@ -305,8 +305,12 @@ TEST(PackLoader, LookupByKeyIsExactAndFirstWins) {
   EXPECT_EQ(find_procedure(p.procedures, "energy_"), nullptr);
   ASSERT_NE(find_procedure(p.procedures, ""), nullptr);
   EXPECT_EQ(find_procedure(p.procedures, "")->name, "keyless");
-  EXPECT_EQ(find_procedure({}, ""), nullptr);
+  EXPECT_EQ(find_procedure(std::vector<ProcedureSpec>{}, ""), nullptr);
   EXPECT_EQ(find_relation(p.relations, ""), nullptr);
+  // Through the pack's index: the same records.
+  for (std::string_view key : {"energy_a", "ENERGY_A", "energy_", "", "energy_b"})
+    EXPECT_EQ(find_procedure(p, key), find_procedure(p.procedures, key)) << key;
+  EXPECT_EQ(find_procedure(Pack{}, "energy_a"), nullptr);
 }
 
 // The built-in document: its identity, kinds and question vocabulary are fixed; procedures and

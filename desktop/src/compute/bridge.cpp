@@ -10,6 +10,7 @@
 #include "data/model_data.h"
 #include "decimal.h"
 #include "engine/quantity.h"
+#include "engine/request.h"
 #include "engine/solve.h"
 #include "explain/explain.h"
 #include "figures/cache.h"
@@ -77,7 +78,7 @@ bool valid_utf8(std::string_view s) {
 // The value of one sent input in the explanation context: a boolean, an integer, a number or
 // the text itself, tested in that order.
 Json explanation_value(const InputRow& row, std::string_view value) {
-  if (row.input_type == "boolean") {
+  if (std::string_view(row.input_type) == "boolean") {
     if (ascii_iequals(value, "true")) return Json::boolean(true);
     if (ascii_iequals(value, "false")) return Json::boolean(false);
   }
@@ -130,7 +131,7 @@ bool plain_decimal(std::string_view s) {
 
 std::optional<ValueParts> value_parts(std::string_view value) {
   if (plain_decimal(value)) return ValueParts{value, std::string_view()};
-  const std::optional<StatedQuantity> q = quantity_from_input(InputValue(std::string(value)), "");
+  const std::optional<StatedQuantityView> q = quantity_parts_of_text(value, "");
   if (!q) return std::nullopt;
   // The unit is the value's end with the blanks before it removed, so it is a suffix of it.
   const std::string_view unit = value.substr(value.size() - q->unit.size());
@@ -205,7 +206,7 @@ DisplayRow display_row(const TripleRef& t, const CapForm& form, const CapData* c
     }
   }
   row.exact_text = value.is_number() || value.is_string() ? value.text() : json_to_text(value);
-  if (t.unit != "1") row.unit = std::string(t.unit);
+  if (t.unit != std::string_view("1")) row.unit = std::string(t.unit);
   return row;
 }
 
@@ -244,7 +245,7 @@ bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::opti
   if (form.target && row.symbol == *form.target) return false;
   const std::string_view value = trim_unicode_white_space(row.value);
   if (value.empty()) return false;
-  const bool has_unit = !row.si_unit.empty() && row.si_unit != "1";
+  const bool has_unit = !row.si_unit.empty() && std::string_view(row.si_unit) != "1";
   const std::string_view unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
   sent.shown_value = value, sent.shown_unit = unit;
   bool as_typed = unit.empty();
@@ -323,7 +324,6 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
   if (parts) {
     parts->key_end = out.size() - 10;  // before ,"inputs":
     parts->inputs_begin = out.size();
-    parts->utf8 = valid_utf8(form.key);
   }
   JsonObjectWriter inputs(out);
   if (explain_inputs) {
@@ -336,20 +336,19 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     if (!sent_row(form, row, sent, refusal)) continue;
     inputs.entry_str(row.symbol, sent.text);
     if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, sent));
-    if (parts) {
-      parts->utf8 = parts->utf8 && valid_utf8(row.symbol) && valid_utf8(sent.text);
-      parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
-    }
+    if (parts) parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
   }
   inputs.end();
   if (parts) {
     parts->inputs_end = out.size();
     parts->target_begin = out.size() + 10;  // after ,"target":
-    if (form.target) parts->utf8 = parts->utf8 && valid_utf8(*form.target);
   }
   json_write_entry_opt_str(w, "target", form.target);
   if (parts) parts->target_end = out.size();
   w.end();
+  // The written texts are valid UTF-8 exactly when the whole request is: the JSON around them is
+  // ASCII, and escaping changes only ASCII bytes.
+  if (parts) parts->utf8 = valid_utf8(out);
   return out;
 }
 
@@ -457,7 +456,7 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
   const Json* outcome = response.find("outcome");
   r.outcome = outcome && outcome->is_string() ? outcome->text() : "INTERNAL_ERROR";
   r.message = first_string(response.find("message"));
-  r.solved = r.outcome == "SOLVED";
+  r.solved = std::string_view(r.outcome) == "SOLVED";
   if (!r.solved) return r;
 
   const std::vector<Triple> triples = output_triples(response, form);
@@ -591,23 +590,5 @@ DisplayResult run_computation(const ModelRecord& record, const CapForm& form) {
 }
 
 std::vector<NamedInput> request_inputs(const Json* inputs, std::size_t limit) {
-  std::vector<NamedInput> out;
-  if (!inputs) return out;
-  if (inputs->is_object()) {
-    out.reserve(inputs->members().size());
-    for (const auto& [name, value] : inputs->members()) {
-      if (out.size() >= limit) break;
-      out.push_back(NamedInput{name, json_to_input(value)});
-    }
-  } else if (inputs->is_array()) {
-    for (const Json& e : inputs->items()) {
-      if (out.size() >= limit) break;
-      NamedInput in;
-      const bool pair = e.is_array();
-      if (pair && !e.items().empty() && e.items()[0].is_string()) in.name = e.items()[0].text();
-      in.value = json_to_input(pair && e.items().size() >= 2 ? e.items()[1] : Json::null());
-      out.push_back(std::move(in));
-    }
-  }
-  return out;
+  return compute_request_inputs(inputs, limit);
 }

@@ -196,7 +196,7 @@ RunResult proc_run_row(const CapabilityRow& row, const ProcInputs& inputs) {
   std::array<Value, MAX_ARGS> args;
   for (std::size_t i = 0; i < row.inputs.size(); ++i) {
     const DispatchInput& in = row.inputs[i];
-    if (const ProcArg* arg = proc_input_get(inputs, in.symbol)) {
+    if (const ProcArg* arg = inputs.find_at(i, in.symbol)) {
       args[i] = proc_arg_value(*arg);
     } else if (in.required()) {
       return RunNotHandled{};

@@ -76,8 +76,7 @@ PyResult proc_rerun_row(const CapabilityRow& row, const ProcInputs& inputs) {
   const std::span<Value> args = n > in_place.size() ? std::span<Value>(beyond) : std::span<Value>(in_place.data(), n);
   for (std::size_t i = 0; i < n; ++i) {
     const DispatchInput& in = row.inputs[i];
-    const auto found = inputs.find(in.symbol);
-    const ProcArg* given = found == inputs.end() ? nullptr : &found->second;
+    const ProcArg* given = inputs.find_at(i, in.symbol);
     if (in.required()) {
       if (given == nullptr) return PyErr{PyErrKind::Key, str_repr(in.symbol)};
       args[i] = proc_arg_value(*given);
@@ -139,9 +138,11 @@ bool real_modulus(double re, double& out) {
   return true;
 }
 
-// The value under the str key `name` in d (looked for at `hint` first), or null.
-const Value* str_entry(const PyDict& d, std::string_view name, std::size_t hint) {
-  if (hint < d.items.size() && d.items[hint].first.is(ValueKind::Str) && d.items[hint].first.str() == name)
+// The value under the str key `key` in d (looked for at `hint` first), or null.
+const Value* str_entry(const PyDict& d, const Value& key, std::size_t hint) {
+  const std::string_view name = key.str();
+  if (hint < d.items.size() && d.items[hint].first.is(ValueKind::Str) &&
+      (d.items[hint].first.payload() == key.payload() || d.items[hint].first.str() == name))
     return &d.items[hint].second;
   for (const auto& [key, value] : d.items)
     if (key.is(ValueKind::Str) && key.str() == name) return &value;
@@ -165,7 +166,7 @@ std::optional<double> compare_float_dicts(const PyDict& first, const PyDict& sec
   for (std::size_t i = 0; i < n; ++i) {
     const auto& [key, v] = second.items[i];
     if (!key.is(ValueKind::Str) || !v.is(ValueKind::Float)) return std::nullopt;
-    const Value* a = str_entry(first, key.str(), i);
+    const Value* a = str_entry(first, key, i);
     if (a == nullptr || !a->is(ValueKind::Float)) return std::nullopt;
     const double x = a->as_float(), y = v.as_float();
     // proc_residual_difference(x, y)
@@ -257,8 +258,14 @@ RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun) {
     const PyDict& d = result.dict();
     ReadBorrow borrow(d);
     solved.outputs.reserve(d.items.size());
-    for (const auto& [key, value] : d.items)
-      solved.outputs.push_back(OutputEntry{value_to_str(key), value_to_json(value), json_number_of(value)});
+    for (const auto& [key, value] : d.items) {
+      OutputEntry& e = solved.outputs.emplace_back();
+      e.name = key.is(ValueKind::Str) ? key.str_string() : value_to_str(key);
+      e.number = json_number_of(value);
+      // A finite float's JSON value is its number's text: written from the number when needed.
+      e.float_only = value.is(ValueKind::Float) && e.number.has_value();
+      if (!e.float_only) e.value = value_to_json(value);
+    }
   }
 
   PyResult second = rerun();

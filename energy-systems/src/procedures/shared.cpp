@@ -33,7 +33,7 @@ namespace {
 
 // One element of a positivity check: a real kind, math.isfinite(x), then 0 < x (or 0 <= x),
 // stopping at the first test that fails.
-PyRes<bool> element_passes(const Value& x, bool zero_allowed) {
+[[gnu::always_inline]] inline PyRes<bool> element_passes(const Value& x, bool zero_allowed) {
   if (!proc_is_real(x)) return false;
   if (x.is(ValueKind::Float)) {
     if (!std::isfinite(x.as_float())) return false;
@@ -115,31 +115,44 @@ constexpr std::size_t SHARED_STR_LONGEST = 64, SHARED_STR_MOST = 1024;
 
 }  // namespace
 
-Value proc_str(std::string_view text) {
-  // Most texts come from the same places every time (literals, the dispatcher's table): a slot
-  // per place remembers the last str made for it, checked against the text before it is used.
-  struct Recent {
-    const char* data = nullptr;
-    Value str;
-  };
-  thread_local std::array<Recent, 128> recent;
-  thread_local std::unordered_map<std::string, Value, TextHash, std::equal_to<>> shared;
+namespace proc_detail {
+
+thread_local constinit RecentStr t_recent_strs[RECENT_STRS] = {};
+
+// Most texts come from the same places every time (literals, the dispatcher's table). The strs
+// made are kept per thread by their text; a slot per place (the text's address) remembers the
+// last one found for it (proc_str), so that finding it again takes no guarded thread-local state.
+Value proc_str_slow(std::string_view text) {
   if (text.size() > SHARED_STR_LONGEST) return value_new_str(text);
-  Recent& r = recent[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % recent.size()];
-  if (r.data != nullptr && r.data == text.data() && r.str.str() == text) return r.str;
-  Value s;
-  if (auto it = shared.find(text); it != shared.end()) {
-    s = it->second;
-  } else {
-    s = value_new_str(text);
-    if (shared.size() < SHARED_STR_MOST) shared.emplace(std::string(text), s);
+  thread_local std::unordered_map<std::string, Value, TextHash, std::equal_to<>> shared;
+  auto it = shared.find(text);
+  if (it == shared.end()) {
+    if (shared.size() >= SHARED_STR_MOST) return value_new_str(text);
+    it = shared.emplace(std::string(text), value_new_str(text)).first;
   }
-  r = Recent{text.data(), s};
-  return s;
+  recent_str(text) = RecentStr{text.data(), text.size(), &it->second};
+  return it->second;
 }
 
-Value proc_arg_value(const ProcArg& arg) {
+}  // namespace proc_detail
+
+Value proc_arg_value_boxed(const ProcArg& arg) {
   if (const std::string* text = std::get_if<std::string>(&arg)) return proc_str(*text);
+  if (const std::vector<Edge>* edges = std::get_if<std::vector<Edge>>(&arg)) {
+    // The list of (from, to) or (from, to, weight) tuples, the node names (which recur from
+    // edge to edge and solve to solve) made by proc_str.
+    std::vector<Value> items;
+    items.reserve(edges->size());
+    for (const Edge& e : *edges) {
+      std::vector<Value> t;
+      t.reserve(e.weight ? 3 : 2);
+      t.push_back(proc_str(e.from));
+      t.push_back(proc_str(e.to));
+      if (e.weight) t.push_back(value_float(*e.weight));
+      items.push_back(value_new_tuple(std::move(t)));
+    }
+    return value_new_list(std::move(items));
+  }
   return value_from_proc_arg(arg);
 }
 
@@ -194,6 +207,16 @@ PyResult proc_round_outputs(Value&& d) {
     PyDict& dict = d.dict();
     WriteBorrow borrow(dict.borrow);
     for (auto& [key, value] : dict.items) {
+      if (value.is(ValueKind::Float)) {
+        // proc_round12 of a float, in place.
+        const double v = value.as_float();
+        if (v == 0.0) {
+          value = value_float(0.0);
+        } else if (std::isfinite(v)) {
+          value = value_float(round_sig12(v));
+        }
+        continue;
+      }
       PY_TRY(rounded, proc_round12(value));
       value = std::move(rounded);
     }

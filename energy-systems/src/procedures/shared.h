@@ -5,6 +5,8 @@
 // A failed check is a refusal: an error of kind Value whose text reaches the user after the
 // capability's name. Errors of the runtime operations the checks call pass through unchanged.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -99,9 +101,31 @@ PyRes<bool> proc_all_hold(Tests&&... tests) {
 // A str for a short text that recurs on every solve (output symbols, input names, choice words):
 // made once per text and thread and shared from then on (a str is never changed in place).
 // Longer texts, and texts beyond the table's size, are made afresh.
-Value proc_str(std::string_view text);
+namespace proc_detail {
+// The str last found for a text at this address (checked against the text before it is used).
+struct RecentStr {
+  const char* data;
+  std::size_t size;
+  const Value* str;  // kept alive by the thread's table of strs
+};
+inline constexpr std::size_t RECENT_STRS = 128;
+extern thread_local constinit RecentStr t_recent_strs[RECENT_STRS];
+inline RecentStr& recent_str(std::string_view text) {
+  return t_recent_strs[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % RECENT_STRS];
+}
+Value proc_str_slow(std::string_view text);
+}  // namespace proc_detail
+inline Value proc_str(std::string_view text) {
+  const proc_detail::RecentStr& r = proc_detail::recent_str(text);
+  if (r.data == text.data() && r.size == text.size() && r.str->str() == text) return *r.str;
+  return proc_detail::proc_str_slow(text);
+}
 // value_from_proc_arg, with a text argument made by proc_str.
-Value proc_arg_value(const ProcArg& arg);
+Value proc_arg_value_boxed(const ProcArg& arg);
+inline Value proc_arg_value(const ProcArg& arg) {
+  if (const double* x = std::get_if<double>(&arg)) return value_float(*x);
+  return proc_arg_value_boxed(arg);
+}
 
 // Python's chained range test lo < x < hi (each bound inclusive as asked): the upper comparison is
 // made only when the lower one holds, so NaN fails it.

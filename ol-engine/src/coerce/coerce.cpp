@@ -1,5 +1,8 @@
 #include "coerce/coerce.h"
 
+#include <array>
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <unicode/uchar.h>
@@ -91,7 +94,9 @@ NumberElement coerce_number(const InputSpec& spec, const InputValue& v) {
         if (!j.is_string()) return not_a_number();
         text = &j.text();
       }
-      auto d = parse_float_text(remove_chars(str_replace_all(*text, kMinus, "-"), ","));
+      // Read as it stands when it holds no comma and no minus sign to replace.
+      const bool as_it_stands = text->find(',') == std::string::npos && text->find(kMinus) == std::string::npos;
+      auto d = as_it_stands ? parse_float_text(*text) : parse_float_text(remove_chars(str_replace_all(*text, kMinus, "-"), ","));
       if (!d) return not_a_number();
       x = *d;
       break;
@@ -99,6 +104,14 @@ NumberElement coerce_number(const InputSpec& spec, const InputValue& v) {
   }
   if (!std::isfinite(x)) return {0.0, spec.symbol + ": " + input_value_text(v) + " is not a finite number"};
   return {x, std::nullopt};
+}
+
+// coerce_number of a Text input: read in place where it holds no comma and no minus sign to
+// replace and reads as a finite number (what coerce_number then gives), else by coerce_number.
+NumberElement coerce_number_text(const InputSpec& spec, std::string_view text) {
+  if (text.find(',') == std::string_view::npos && text.find(kMinus) == std::string_view::npos)
+    if (auto d = parse_float_text(text); d && std::isfinite(*d)) return {*d, std::nullopt};
+  return coerce_number(spec, InputValue(std::in_place_index<1>, std::string(text)));
 }
 
 InputValue json_item(const Json& j) {
@@ -247,12 +260,15 @@ bool blank(std::string_view s) { return py_strip(s).empty(); }
 
 bool is_dash_at(std::string_view s, std::size_t i, std::size_t& len) {
   if (s[i] == '-') return len = 1, true;
-  if (s.substr(i, kEnDash.size()) == kEnDash) return len = kEnDash.size(), true;
+  if (s[i] == kEnDash[0] && s.substr(i, kEnDash.size()) == kEnDash) return len = kEnDash.size(), true;
   return false;
 }
 
 // Python's \\d in a text pattern: any Unicode decimal digit.
-bool unicode_digit(char32_t c) { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+bool unicode_digit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
 
 // The weight pattern [-+−]?[\d.]+(?:[eE][-+]?\d+)? over a whole token.
 bool weight_token(std::string_view t) {
@@ -264,6 +280,11 @@ bool weight_token(std::string_view t) {
   }
   std::size_t run = 0;
   while (i < t.size()) {
+    // ASCII digits and points byte by byte; other characters decoded.
+    if (const char b = t[i]; b == '.' || (b >= '0' && b <= '9')) {
+      ++i, ++run;
+      continue;
+    }
     std::size_t j = i;
     char32_t c = utf8_next(t, j);
     if (c != '.' && !unicode_digit(c)) break;
@@ -303,10 +324,16 @@ std::vector<std::string_view> tokens(std::string_view s) {
   return out;
 }
 
+// The two or three groups of an edge read from a piece of text: the names and the weight.
+struct EdgeGroups {
+  std::array<std::string_view, 3> text;
+  std::size_t count = 0;
+};
+
 // The groups of an edge written with a dash, or none: a name, optional blanks, "-" or an en
 // dash, optional blanks, a name, and optionally blanks and a weight. Names hold no blank and no
 // dash, so the longest run is the only one that can match.
-std::optional<std::vector<std::string_view>> dash_edge(std::string_view piece) {
+std::optional<EdgeGroups> dash_edge(std::string_view piece) {
   std::string_view s = py_strip(piece);
   std::size_t len = 0;
   auto name_end = [&](std::size_t i) {
@@ -324,21 +351,22 @@ std::optional<std::vector<std::string_view>> dash_edge(std::string_view piece) {
   std::size_t b_start = skip_space(s, i + len);
   std::size_t b_end = name_end(b_start);
   if (b_end == b_start) return std::nullopt;
-  std::vector<std::string_view> groups{s.substr(0, a_end), s.substr(b_start, b_end - b_start)};
+  EdgeGroups groups{{s.substr(0, a_end), s.substr(b_start, b_end - b_start)}, 2};
   if (b_end == s.size()) return groups;
   std::size_t w_start = skip_space(s, b_end);
   if (w_start == b_end) return std::nullopt;  // a dash right after the second name
   std::string_view weight = s.substr(w_start);  // s is stripped: the weight runs to its end
   if (!weight_token(weight)) return std::nullopt;
-  groups.push_back(weight);
+  groups.text[2] = weight;
+  groups.count = 3;
   return groups;
 }
 
 // The groups of an edge written with blanks, or none.
-std::optional<std::vector<std::string_view>> space_edge(std::string_view piece) {
+std::optional<EdgeGroups> space_edge(std::string_view piece) {
   std::vector<std::string_view> t = tokens(piece);
-  if (t.size() == 2) return t;
-  if (t.size() == 3 && weight_token(t[2])) return t;
+  if (t.size() == 2) return EdgeGroups{{t[0], t[1]}, 2};
+  if (t.size() == 3 && weight_token(t[2])) return EdgeGroups{{t[0], t[1], t[2]}, 3};
   return std::nullopt;
 }
 
@@ -356,16 +384,40 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& raw) {
       if (!blank(piece)) pieces.push_back(piece);
     }
     if (auto m = check_count(spec, pieces.size())) return refuse(std::move(*m));
+    // Every piece is read before any edge is made of its groups (two or three texts, the names
+    // without blanks), so a piece that does not read is reported first, as the rows' checks
+    // below would find it; the edges are then made straight from the texts.
+    std::vector<EdgeGroups> groups_of;
+    groups_of.reserve(pieces.size());
     for (std::string_view piece : pieces) {
       auto groups = dash_edge(piece);
       if (!groups) groups = space_edge(piece);
       if (!groups)
         return refuse(spec.symbol + ": cannot read the edge " + text_for_message(py_strip(piece), true) +
                       "; write 'A-B 4' or 'A B 4'");
-      std::vector<InputValue> row;
-      for (std::string_view g : *groups) row.push_back(InputValue(std::in_place_index<1>, std::string(g)));
-      rows.push_back(std::move(row));
+      groups_of.push_back(std::move(*groups));
     }
+    std::vector<Edge> edges;
+    edges.reserve(groups_of.size());
+    std::size_t weighted = 0;
+    for (const EdgeGroups& g : groups_of) {
+      Edge& e = edges.emplace_back();
+      e.from.assign(py_strip(g.text[0]));
+      e.to.assign(py_strip(g.text[1]));
+      if (e.from.empty() || e.to.empty()) {
+        std::vector<InputValue> row;
+        for (std::size_t k = 0; k < g.count; ++k) row.push_back(InputValue(std::in_place_index<1>, std::string(g.text[k])));
+        return refuse(spec.symbol + ": an edge needs two node names; got " + list_text(row));
+      }
+      if (g.count == 3) {
+        NumberElement w = coerce_number_text(spec, g.text[2]);
+        if (w.message) return refuse(std::move(*w.message));
+        e.weight = w.value;
+        ++weighted;
+      }
+    }
+    if (weighted != 0 && weighted != edges.size()) return refuse(spec.symbol + ": give a weight for every edge or for none");
+    return CoerceResult{proc_arg_edges(std::move(edges)), std::nullopt};
   } else {
     const std::optional<std::size_t> count = json_item_count(raw);
     if (!count) return refuse_shape();
@@ -599,8 +651,14 @@ CoerceResult refuse_choice(const InputSpec& spec, const InputValue& raw) {
 }
 
 bool all_ascii(std::string_view s) {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
 }
 
@@ -608,6 +666,7 @@ char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (a == b) return true;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
@@ -674,7 +733,7 @@ std::string input_value_text(const InputValue& v) {
 }
 
 CoerceResult coerce_input(const InputSpec& spec, const InputValue& raw) {
-  const std::string& t = spec.type;
+  const std::string_view t = spec.type;
   if (t == "text") return coerce_text(spec, raw);
   if (t == "edges") return coerce_edges(spec, raw);
   if (t == "vector") return coerce_vector(spec, raw);

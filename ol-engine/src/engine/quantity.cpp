@@ -7,7 +7,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::optional<StatedQuantity> from_text(std::string_view text, std::string_view default_unit) {
+std::optional<StatedQuantityView> from_text(std::string_view text, std::string_view default_unit) {
   // Trimming the whole text first is the same as skipping leading blanks now and trimming the
   // unit text later: the number itself holds no blanks.
   std::string_view s = trim_unicode_white_space(text);
@@ -35,18 +35,27 @@ std::optional<StatedQuantity> from_text(std::string_view text, std::string_view 
   auto number = decimal_to_f64(s.substr(0, i));
   if (!number) return std::nullopt;
   std::string_view unit = trim_unicode_white_space(s.substr(i));
-  return StatedQuantity{*number, std::string(unit.empty() ? default_unit : unit)};
+  return StatedQuantityView{*number, unit.empty() ? default_unit : unit};
 }
 
 }  // namespace
 
-std::optional<StatedQuantity> quantity_from_input(const InputValue& input, std::string_view default_unit) {
+std::optional<StatedQuantityView> quantity_parts_of_text(std::string_view text, std::string_view default_unit) {
+  return from_text(text, default_unit);
+}
+
+std::optional<StatedQuantityView> quantity_parts(const InputValue& input, std::string_view default_unit) {
   switch (input_kind(input)) {
-    case InputKind::Int:
-      return StatedQuantity{static_cast<double>(std::get<std::int64_t>(input)), std::string(default_unit)};
-    case InputKind::Float: return StatedQuantity{std::get<double>(input), std::string(default_unit)};
+    case InputKind::Int: return StatedQuantityView{static_cast<double>(std::get<std::int64_t>(input)), default_unit};
+    case InputKind::Float: return StatedQuantityView{std::get<double>(input), default_unit};
     case InputKind::Text: return from_text(std::get<std::string>(input), default_unit);
     case InputKind::Json: return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<StatedQuantity> quantity_from_input(const InputValue& input, std::string_view default_unit) {
+  const std::optional<StatedQuantityView> q = quantity_parts(input, default_unit);
+  if (!q) return std::nullopt;
+  return StatedQuantity{q->number, std::string(q->unit)};
 }

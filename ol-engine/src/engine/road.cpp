@@ -17,6 +17,8 @@
 #include "text.h"
 #include "units.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 constexpr const char* kDefect =
@@ -55,20 +57,40 @@ SolveOutcome refusal_outcome(const ProcedureSpec& spec, const SiList& si, const 
 // right after the number divides it by 100 ("2%" is 0.02): a plain number is dimensionless, so a
 // percentage of it is the fraction the procedures take.
 std::optional<double> plain_number_text(std::string_view text) {
-  std::string rest;
-  bool alphabetic = false;
-  for (char32_t c : str_to_chars(text)) {
-    if (is_unicode_white_space(c)) continue;
-    if (c != 'e' && c != 'E' && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) alphabetic = true;
-    append_utf8(rest, c);
+  // The text without white space, and whether it holds a letter other than "e" and "E": byte by
+  // byte for an ASCII text (where the white space is 9-13 and 32 and the letters are A-Z, a-z),
+  // without a copy when it holds no blank; else by code points.
+  std::string kept;
+  std::string_view rest = text;
+  bool alphabetic = false, ascii = true;
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    bool blanks = false;
+    for (char c : text) {
+      blanks = blanks || is_unicode_white_space(static_cast<unsigned char>(c));
+      const char lower = static_cast<char>(c | 0x20);
+      alphabetic = alphabetic || (lower >= 'a' && lower <= 'z' && lower != 'e');
+    }
+    if (blanks) {
+      for (char c : text)
+        if (!is_unicode_white_space(static_cast<unsigned char>(c))) kept += c;
+      rest = kept;
+    }
+  } else {
+    for (char32_t c : str_to_chars(text)) {
+      if (is_unicode_white_space(c)) continue;
+      if (c != 'e' && c != 'E' && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) alphabetic = true;
+      append_utf8(kept, c);
+    }
+    rest = kept;
   }
   const bool percent = !rest.empty() && rest.back() == '%';
-  if (percent) rest.pop_back();
+  if (percent) rest.remove_suffix(1);
   double value = 0.0;
   std::size_t slash = rest.find('/');
-  if (slash != std::string::npos) {
-    FloatLiteral num = read_float_literal(std::string_view(rest).substr(0, slash));
-    FloatLiteral den = read_float_literal(std::string_view(rest).substr(slash + 1));
+  if (slash != std::string_view::npos) {
+    FloatLiteral num = read_float_literal(rest.substr(0, slash));
+    FloatLiteral den = read_float_literal(rest.substr(slash + 1));
     if (!num.ok() || !den.ok() || den.value == 0.0) return std::nullopt;
     value = num.value / den.value;
   } else {
@@ -141,23 +163,42 @@ const OutputSpec* find_output(const ProcedureSpec& spec, std::string_view symbol
   return nullptr;
 }
 
+}  // namespace
+
+Json OutputEntry::json() const {
+  if (!float_only) return value;
+  Json j;
+  float_repr_into(j.become_number(), *number);
+  return j;
+}
+
+Json OutputEntry::take_json() { return float_only ? json() : std::move(value); }
+
+namespace {
+
 std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, std::vector<OutputEntry> entries) {
   std::vector<OutputRow> rows;
   rows.reserve(entries.size());
   const OutcomeTail* tail = spec.outcome_tail.get();
-  for (OutputEntry& e : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    OutputEntry& e = entries[i];
     std::string unit;
     if (tail != nullptr) {
-      // The units of the declared outputs, as the loader found them for the record.
-      for (const OutcomeTail::Row& r : tail->rows)
-        if (r.symbol == e.name) {
-          unit = r.unit;
-          break;
-        }
+      // The units of the declared outputs, as the loader found them for the record (the output
+      // of the same place first: the usual order).
+      if (i < tail->rows.size() && tail->rows[i].symbol == e.name) {
+        unit = tail->rows[i].unit;
+      } else {
+        for (const OutcomeTail::Row& r : tail->rows)
+          if (r.symbol == e.name) {
+            unit = r.unit;
+            break;
+          }
+      }
     } else if (const OutputSpec* o = find_output(spec, e.name)) {
       unit = kind_unit_text(pack, o->kind);
     }
-    rows.push_back(OutputRow{std::move(e.name), std::move(e.value), std::move(unit)});
+    rows.push_back(OutputRow{std::move(e.name), e.take_json(), std::move(unit)});
   }
   return rows;
 }
@@ -175,7 +216,15 @@ SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> ro
     }
   }
   const OutputSpec* primary = find_output(spec, spec.primary);
-  o.unit = primary ? kind_unit_text(pack, primary->kind) : std::string();
+  if (!primary) {
+    o.unit = std::string();
+  } else if (const OutcomeTail* tail = spec.outcome_tail.get();
+             tail != nullptr && tail->rows.size() == spec.outputs.size()) {
+    // The unit the loader found for that output's kind.
+    o.unit = tail->rows[static_cast<std::size_t>(primary - spec.outputs.data())].unit;
+  } else {
+    o.unit = kind_unit_text(pack, primary->kind);
+  }
   o.solved_for = spec.primary;
   o.target = spec.primary;
   if (!spec.outputs.empty()) o.phrase = spec.outputs.front().meaning;
@@ -264,23 +313,61 @@ const UnitParseResult& parsed_unit(std::string_view text) {
   return kept.back().second;
 }
 
-// The SI value of a stated number, or null.
-double* number_of(SiList& numbers, std::string_view name) {
-  for (auto& [n, x] : numbers)
-    if (n == name) return &x;
+// The position of the first declared input with this symbol, or none.
+std::optional<std::size_t> find_input(const ProcedureSpec& spec, std::string_view symbol) {
+  for (std::size_t i = 0; i < spec.inputs.size(); ++i)
+    if (spec.inputs[i].symbol.size() == symbol.size() && spec.inputs[i].symbol == symbol) return i;
+  return std::nullopt;
+}
+
+// The numeric inputs' SI values in the order of their first statement, each with the position of
+// its declared input (whose symbol is the stated name).
+struct StatedNumber {
+  std::size_t input;
+  double value;
+};
+using NumberList = std::vector<StatedNumber>;
+
+SiList si_list(const ProcedureSpec& spec, const NumberList& numbers) {
+  SiList si;
+  si.reserve(numbers.size());
+  for (const StatedNumber& n : numbers) si.emplace_back(spec.inputs[n.input].symbol, n.value);
+  return si;
+}
+
+// The SI value stated for a symbol, or null.
+const double* number_of(const ProcedureSpec& spec, const NumberList& numbers, std::string_view symbol) {
+  for (const StatedNumber& n : numbers)
+    if (spec.inputs[n.input].symbol == symbol) return &n.value;
   return nullptr;
 }
 
-const InputSpec* find_input(const ProcedureSpec& spec, std::string_view symbol) {
-  for (const InputSpec& in : spec.inputs)
-    if (in.symbol == symbol) return &in;
-  return nullptr;
+// How a declared input is read: the loader's plan of the record, or the same worked out here for
+// a record made otherwise.
+struct Reading {
+  bool number = false;
+  const PackKind* kind = nullptr;
+  bool clock_time = false;
+};
+
+Reading reading_of(const Pack& pack, const ProcedureSpec& spec, std::size_t at) {
+  const InputSpec& in = spec.inputs[at];
+  if (const InputPlan* plan = spec.input_plan.get(); plan != nullptr && plan->inputs.size() == spec.inputs.size()) {
+    const InputPlan::Input& p = plan->inputs[at];
+    return Reading{p.number, p.kind ? &*p.kind : nullptr, p.clock_time};
+  }
+  Reading r;
+  r.number = in.type == "number"sv || in.type.empty();
+  if (r.number && in.kind != "number"sv)
+    if (auto it = pack.kinds.find(in.kind); it != pack.kinds.end()) r.kind = &it->second;
+  r.clock_time = r.number && !r.kind && takes_clock_time(in);
+  return r;
 }
 
 }  // namespace
 
 SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs) {
-  const ProcedureSpec* found = find_procedure(pack.procedures, key);
+  const ProcedureSpec* found = find_procedure(pack, key);
   if (!found) return invalid("unknown capability '" + std::string(key) + "'");
   return run_procedure_call(pack, *found, key, inputs);
 }
@@ -288,11 +375,12 @@ SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const st
 namespace {
 
 // Where the road ends: an outcome made on the way (a failed input or check, a refusal, a
-// procedure computed from its formulas), or a native procedure's solved run with the SI list.
+// procedure computed from its formulas), or a native procedure's solved run with the numbers.
 struct RoadEnd {
   std::optional<SolveOutcome> outcome;
+  std::optional<std::string> refusal;  // a refusal's text: its outcome is refusal_outcome of it
   RunSolved solved;
-  SiList si;
+  NumberList numbers;
 };
 
 RoadEnd ended(SolveOutcome o) {
@@ -301,26 +389,33 @@ RoadEnd ended(SolveOutcome o) {
   return e;
 }
 
+RoadEnd refused(std::string text, NumberList numbers) {
+  RoadEnd e;
+  e.refusal = std::move(text);
+  e.numbers = std::move(numbers);
+  return e;
+}
+
 RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, const std::vector<NamedInput>& inputs) {
 
   ProcInputs args;
   args.reserve(inputs.size());
-  // The numeric inputs' SI values, in the order of their first statement with their last value.
-  SiList numbers;
+  NumberList numbers;
   numbers.reserve(inputs.size());
 
   for (const NamedInput& stated : inputs) {
-    const InputSpec* in = find_input(spec, stated.name);
-    if (!in)
+    const std::optional<std::size_t> at = find_input(spec, stated.name);
+    if (!at)
       return ended(invalid("'" + stated.name + "' is not an input of " + std::string(key) + ". It takes: " +
                      declared_inputs_text(spec) + "."));
-    if (in->type == "number" || in->type.empty()) {
+    const InputSpec* in = &spec.inputs[*at];
+    const Reading how = reading_of(pack, spec, *at);
+    if (how.number) {
       double si_value = 0.0;
-      auto kind = in->kind == "number" ? pack.kinds.end() : pack.kinds.find(in->kind);
-      if (kind == pack.kinds.end()) {
+      if (how.kind == nullptr) {
         auto x = plain_number(stated.value);
         bool bad_minutes = false;
-        if (!x && input_kind(stated.value) == InputKind::Text && takes_clock_time(*in))
+        if (!x && input_kind(stated.value) == InputKind::Text && how.clock_time)
           x = clock_time_text(std::get<std::string>(stated.value), bad_minutes);
         if (bad_minutes)
           return ended(invalid(stated.name + "=" + input_value_text(stated.value) +
@@ -328,38 +423,40 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
         if (!x) return ended(invalid(stated.name + "=" + input_value_text(stated.value) + " is not a number."));
         si_value = *x;
       } else {
-        const PackKind& k = kind->second;
-        auto q = quantity_from_input(stated.value, k.unit);
+        const PackKind& k = *how.kind;
+        auto q = quantity_parts(stated.value, k.unit);
         if (!q) return ended(bad_quantity_outcome(stated.name, stated.value, k));
         const UnitParseResult& u = parsed_unit(q->unit);
         if (!u.ok()) return ended(bad_quantity_outcome(stated.name, stated.value, k));
         if (u.dim->exponents != k.dim)
           return ended(invalid(stated.name + " is a " + blanks_for_underscores(k.name) + ": its unit must be like " +
-                               k.unit + ", not '" + q->unit + "'."));
+                               k.unit + ", not '" + std::string(q->unit) + "'."));
         si_value = q->number * u.dim->factor;
         if (!k.difference) si_value = si_value + u.dim->offset;
       }
-      if (double* known = number_of(numbers, stated.name)) {
-        *known = si_value;
+      auto known = std::find_if(numbers.begin(), numbers.end(), [&](const StatedNumber& n) { return n.input == *at; });
+      if (known != numbers.end()) {
+        known->value = si_value;
       } else {
-        numbers.emplace_back(stated.name, si_value);
+        numbers.push_back(StatedNumber{*at, si_value});
       }
-      args.insert_or_assign(stated.name, proc_arg_number(si_value));
+      args.insert_or_assign_number_at(*at, stated.name, si_value);
       continue;
     }
-    if (in->type != "choice" && !spec.native)
+    if (in->type != "choice"sv && !spec.native)
       return ended(invalid(stated.name + ": a " + in->type + " input is not supported by this build."));
     CoerceResult c = coerce_input(*in, stated.value);
     if (!c.ok()) {
       if (c.message) return ended(invalid(*c.message + "."));
       return ended(invalid(stated.name + ": expected a " + in->type + ", got " + input_value_text(stated.value) + "."));
     }
-    args.insert_or_assign(stated.name, std::move(*c.arg));
+    args.insert_or_assign_at(*at, stated.name, std::move(*c.arg));
   }
 
   std::string missing_symbols, missing_meanings;
-  for (const InputSpec& in : spec.inputs) {
-    if (!in.required || args.count(in.symbol)) continue;
+  for (std::size_t i = 0; i < spec.inputs.size(); ++i) {
+    const InputSpec& in = spec.inputs[i];
+    if (!in.required || args.find_at(i, in.symbol)) continue;
     if (!missing_symbols.empty()) missing_symbols += ", ", missing_meanings += "; ";
     missing_symbols += in.symbol;
     missing_meanings += in.meaning;
@@ -368,33 +465,33 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
     return ended(make_outcome("NEEDS_INPUT", std::string(key) + " needs " + missing_symbols + " (" + missing_meanings +
                                                  "). Example: " + spec.structured_example + "."));
 
-  const SiList& si = numbers;
-
   for (const InputSpec& in : spec.inputs) {
-    if (in.kind != "integer") continue;
-    const double* b = number_of(numbers, in.symbol);
+    if (in.kind != "integer"sv) continue;
+    const double* b = number_of(spec, numbers, in.symbol);
     if (!b) continue;
     double x = *b;
-    if (!(std::isinf(x) || x == std::trunc(x))) return ended(refusal_outcome(spec, si, in.symbol + " must be a whole number"));
+    if (!(std::isinf(x) || x == std::trunc(x)))
+      return refused(in.symbol + " must be a whole number", std::move(numbers));
   }
 
   // The formulas' environment: name -> SI value of every numeric input.
   FormulaBindings bindings;
-  if (!spec.conditions.empty() || !spec.native) bindings.insert(numbers.begin(), numbers.end());
+  if (!spec.conditions.empty() || !spec.native)
+    for (const StatedNumber& n : numbers) bindings.emplace(spec.inputs[n.input].symbol, n.value);
   for (const ConditionSpec& c : spec.conditions) {
     if (!condition_holds(c.op, condition_value(c.diff, bindings)))
-      return ended(refusal_outcome(spec, si, "the condition " + c.text + " does not hold for these inputs"));
+      return refused("the condition " + c.text + " does not hold for these inputs", std::move(numbers));
   }
 
-  if (!spec.native) return ended(run_formulas(pack, spec, bindings, si));
+  if (!spec.native) return ended(run_formulas(pack, spec, bindings, si_list(spec, numbers)));
   if (!pack.run) return ended(internal_error_outcome());
   RunResult result = pack.run(key, args);
-  if (auto* refused = std::get_if<RunRefused>(&result)) return ended(refusal_outcome(spec, si, refused->message));
+  if (auto* refusal = std::get_if<RunRefused>(&result)) return refused(std::move(refusal->message), std::move(numbers));
   auto* solved = std::get_if<RunSolved>(&result);
   if (!solved) return ended(internal_error_outcome());
   RoadEnd e;
   e.solved = std::move(*solved);
-  e.si = std::move(numbers);
+  e.numbers = std::move(numbers);
   return e;
 }
 
@@ -403,17 +500,49 @@ void write_number(std::string& out, double x) {
   if (std::isfinite(x)) {
     float_repr_into(out, x);
   } else {
-    out += "null";
+    out += "null"sv;
   }
+}
+
+// The member "si" of the numbers, when there are any.
+void write_si(std::string& out, const ProcedureSpec& spec, const NumberList& numbers) {
+  if (numbers.empty()) return;
+  const InputPlan* plan = spec.input_plan.get();
+  const bool heads = plan != nullptr && plan->inputs.size() == spec.inputs.size();
+  out += ",\"si\":["sv;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) out += ',';
+    if (heads) {
+      out += plan->inputs[numbers[i].input].si_head;
+    } else {
+      out += '[';
+      json_write_escaped_str(out, spec.inputs[numbers[i].input].symbol);
+      out += ',';
+    }
+    write_number(out, numbers[i].value);
+    out += ']';
+  }
+  out += ']';
+}
+
+// The JSON form of refusal_outcome's outcome, the record's fixed parts copied as written at load.
+void write_refused(std::string& out, const OutcomeTail& t, const ProcedureSpec& spec, std::string_view text,
+                   const NumberList& numbers) {
+  out += t.refusal_head;
+  json_write_escaped_chars(out, text);
+  out += t.refusal_end;
+  write_si(out, spec, numbers);
+  out += '}';
 }
 
 // The JSON form of finish_outcome's outcome for a solved run, written straight from the run's
 // outputs with the record's fixed members copied as written at load.
-void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec& spec, const RunSolved& run,
-                    const SiList& si) {
+// With `keep_texts`, a float output's JSON value is made from the text written for it.
+void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec& spec, RunSolved& run,
+                    const NumberList& numbers, bool keep_texts) {
   const bool passed = run.residual <= RESIDUAL_TOLERANCE;  // false for NaN
   if (passed) {
-    out += R"({"outcome":"SOLVED","message":"","value":)";
+    out += R"({"outcome":"SOLVED","message":"","value":)"sv;
     std::optional<double> value;
     for (const OutputEntry& e : run.outputs) {
       if (e.name != spec.primary) continue;
@@ -427,47 +556,49 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
     if (value) {
       float_repr_into(out, *value);
     } else {
-      out += "null";
+      out += "null"sv;
     }
   } else {
-    out += R"({"outcome":"INTERNAL_ERROR","message":")";
+    out += R"({"outcome":"INTERNAL_ERROR","message":")"sv;
     out += kWithheld;
-    out += R"(","value":null)";
+    out += R"(","value":null)"sv;
   }
   out += t.unit_solved_for;
-  if (!si.empty()) {
-    out += ",\"si\":[";
-    for (std::size_t i = 0; i < si.size(); ++i) {
-      out += i > 0 ? ",[" : "[";
-      json_write_escaped_str(out, si[i].first);
-      out += ',';
-      write_number(out, si[i].second);
-      out += ']';
-    }
-    out += ']';
-  }
+  write_si(out, spec, numbers);
   if (passed && !run.outputs.empty()) {
-    out += ",\"values\":[";
+    out += ",\"values\":["sv;
     for (std::size_t i = 0; i < run.outputs.size(); ++i) {
-      const OutputEntry& e = run.outputs[i];
+      OutputEntry& e = run.outputs[i];
       if (i > 0) out += ',';
+      // The declared output of that symbol: at the same place in the usual case.
       const OutcomeTail::Row* row = nullptr;
-      for (const OutcomeTail::Row& r : t.rows)
-        if (r.symbol == e.name) {
-          row = &r;
-          break;
-        }
+      if (i < t.rows.size() && t.rows[i].symbol == e.name) {
+        row = &t.rows[i];
+      } else {
+        for (const OutcomeTail::Row& r : t.rows)
+          if (r.symbol == e.name) {
+            row = &r;
+            break;
+          }
+      }
       if (row != nullptr) {
         out += row->head;
-        json_write_value(out, e.value);
-        out += row->end;
       } else {
         out += '[';
         json_write_escaped_str(out, e.name);
         out += ',';
-        json_write_value(out, e.value);
-        out += ",\"\"]";
       }
+      if (e.float_only) {
+        const std::size_t at = out.size();
+        float_repr_into(out, *e.number);
+        if (keep_texts) {
+          e.value = Json::number(out.substr(at));
+          e.float_only = false;
+        }
+      } else {
+        json_write_value(out, e.value);
+      }
+      out += row != nullptr ? std::string_view(row->end) : ",\"\"]"sv;
     }
     out += ']';
   }
@@ -481,28 +612,32 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
                                 const std::vector<NamedInput>& inputs) {
   RoadEnd e = road(pack, spec, key, inputs);
   if (e.outcome) return std::move(*e.outcome);
-  return finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), std::move(e.si), e.solved.residual,
-                        pack);
+  if (e.refusal) return refusal_outcome(spec, si_list(spec, e.numbers), *e.refusal);
+  return finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), si_list(spec, e.numbers),
+                        e.solved.residual, pack);
 }
 
 void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
                           const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>* solved) {
   RoadEnd e = road(pack, spec, key, inputs);
+  if (e.refusal && spec.outcome_tail) return write_refused(out, *spec.outcome_tail, spec, *e.refusal, e.numbers);
   if (!e.outcome && spec.outcome_tail) {
     // The buffer is made as large as the last response written on this thread needed.
     thread_local std::size_t last_size = 0;
     const std::size_t start = out.size();
     out.reserve(start + last_size);
-    write_finished(out, *spec.outcome_tail, spec, e.solved, e.si);
+    const bool keep = solved != nullptr && e.solved.residual <= RESIDUAL_TOLERANCE;
+    write_finished(out, *spec.outcome_tail, spec, e.solved, e.numbers, keep);
     last_size = out.size() - start;
     if (solved != nullptr && e.solved.residual <= RESIDUAL_TOLERANCE)
-      *solved = finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), std::move(e.si),
+      *solved = finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), si_list(spec, e.numbers),
                                e.solved.residual, pack);
     return;
   }
-  SolveOutcome o = e.outcome ? std::move(*e.outcome)
-                             : finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), std::move(e.si),
-                                              e.solved.residual, pack);
+  SolveOutcome o = e.outcome   ? std::move(*e.outcome)
+                  : e.refusal ? refusal_outcome(spec, si_list(spec, e.numbers), *e.refusal)
+                              : finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)),
+                                              si_list(spec, e.numbers), e.solved.residual, pack);
   write_solve_outcome(out, o);
-  if (solved != nullptr && o.outcome == "SOLVED") *solved = std::move(o);
+  if (solved != nullptr && o.outcome == "SOLVED"sv) *solved = std::move(o);
 }

@@ -27,7 +27,7 @@ SolveOutcome make_outcome(std::string_view code, std::string message) {
 }
 
 std::string kind_unit_text(const Pack& pack, std::string_view kind) {
-  if (kind == "number") return {};
+  if (kind == std::string_view("number")) return {};
   auto it = pack.kinds.find(std::string(kind));
   return it == pack.kinds.end() ? std::string() : it->second.unit;
 }
@@ -35,7 +35,7 @@ std::string kind_unit_text(const Pack& pack, std::string_view kind) {
 SolveOutcome solve(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
                    const std::optional<std::string>& target) {
   // A procedure wins over a relation of the same key; only a relation reads the target.
-  if (const ProcedureSpec* spec = find_procedure(pack.procedures, key)) return run_procedure_call(pack, *spec, key, inputs);
+  if (const ProcedureSpec* spec = find_procedure(pack, key)) return run_procedure_call(pack, *spec, key, inputs);
   if (const RelationSpec* relation = find_relation(pack.relations, key))
     return run_relation_call(pack, *relation, key, inputs, target);
   return make_outcome("INVALID_INPUT", "unknown capability '" + std::string(key) + "'");
@@ -43,11 +43,11 @@ SolveOutcome solve(const Pack& pack, std::string_view key, const std::vector<Nam
 
 void solve_write(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
                  const std::optional<std::string>& target, std::optional<SolveOutcome>* solved) {
-  if (const ProcedureSpec* spec = find_procedure(pack.procedures, key))
+  if (const ProcedureSpec* spec = find_procedure(pack, key))
     return write_procedure_call(out, pack, *spec, key, inputs, solved);
   SolveOutcome o = solve(pack, key, inputs, target);
   write_solve_outcome(out, o);
-  if (solved != nullptr && o.outcome == "SOLVED") *solved = std::move(o);
+  if (solved != nullptr && std::string_view(o.outcome) == "SOLVED") *solved = std::move(o);
 }
 
 namespace {

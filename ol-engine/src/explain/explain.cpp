@@ -121,16 +121,37 @@ struct Mention {
   std::size_t length = 0;
 };
 
+// Every name (any case) and symbol (exact) of the table, in table order (a unit's names, then its
+// symbols), filed by the lower case of its first byte: a text can only begin with those filed
+// under its own first byte.
+struct UnitWord {
+  const UnitNames* unit;
+  std::string_view word;
+  bool any_case;
+};
+const std::array<std::vector<UnitWord>, 256>& unit_words_by_first_byte() {
+  static const std::array<std::vector<UnitWord>, 256> table = [] {
+    std::array<std::vector<UnitWord>, 256> t;
+    auto file = [&t](const UnitNames& u, std::string_view w, bool any_case) {
+      if (!w.empty()) t[static_cast<unsigned char>(ascii_lower(w[0]))].push_back(UnitWord{&u, w, any_case});
+    };
+    for (const UnitNames& u : unit_names()) {
+      for (std::string_view n : u.names) file(u, n, true);
+      for (std::string_view sym : u.symbols) file(u, sym, false);
+    }
+    return t;
+  }();
+  return table;
+}
+
 Mention unit_at(std::string_view text) {
   Mention best;
-  const auto consider = [&](const UnitNames& u, std::string_view word, bool any_case) {
-    if (word.size() <= best.length || word.size() > text.size()) return;
-    const std::string_view head = text.substr(0, word.size());
-    if ((any_case ? iequals(head, word) : head == word) && ends_word(text, word.size())) best = Mention{&u, word.size()};
-  };
-  for (const UnitNames& u : unit_names()) {
-    for (std::string_view n : u.names) consider(u, n, true);
-    for (std::string_view sym : u.symbols) consider(u, sym, false);
+  if (text.empty()) return best;
+  for (const UnitWord& w : unit_words_by_first_byte()[static_cast<unsigned char>(ascii_lower(text[0]))]) {
+    if (w.word.size() <= best.length || w.word.size() > text.size()) continue;
+    const std::string_view head = text.substr(0, w.word.size());
+    if ((w.any_case ? iequals(head, w.word) : head == w.word) && ends_word(text, w.word.size()))
+      best = Mention{w.unit, w.word.size()};
   }
   return best;
 }
@@ -317,7 +338,7 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
       failed = true;
       continue;
     }
-    const std::string_view u = entry->unit == "1" ? std::string_view() : entry->unit;
+    const std::string_view u = entry->unit == std::string_view("1") ? std::string_view() : entry->unit;
     if (unit) {
       if (u.empty()) failed = true;
       out += u;

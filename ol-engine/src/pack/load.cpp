@@ -237,7 +237,14 @@ Pack read_pack(const Json& doc) {
     for (const Json& item : procedures.items()) {
       pack.procedures.push_back(read_procedure(item));
       pack.procedures.back().outcome_tail = pack_outcome_tail(pack.procedures.back(), pack.kinds);
+      pack.procedures.back().input_plan = pack_input_plan(pack.procedures.back(), pack.kinds);
     }
+
+  {
+    auto index = std::make_shared<ProcedureIndex>();
+    for (std::size_t i = 0; i < pack.procedures.size(); ++i) index->first.emplace(pack.procedures[i].key, i);
+    pack.procedure_index = std::move(index);
+  }
 
   const Json& labels = field(doc, "labels");
   if (labels.is_object()) {
@@ -324,6 +331,11 @@ std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec,
   json_write_escaped_str(tail->unit_solved_for, primary_unit);
   tail->unit_solved_for += ",\"solved_for\":";
   json_write_escaped_str(tail->unit_solved_for, spec.primary);
+  tail->refusal_head = "{\"outcome\":\"INVALID_INPUT\",\"message\":\"";
+  json_write_escaped_chars(tail->refusal_head, spec.name);
+  tail->refusal_head += ": ";
+  tail->refusal_end = ".\",\"value\":null,\"unit\":null,\"solved_for\":";
+  json_write_escaped_str(tail->refusal_end, spec.primary);
   for (const OutputSpec& o : spec.outputs) {
     OutcomeTail::Row row{o.symbol, std::string(unit_of(o.kind)), "[", ","};
     json_write_escaped_str(row.head, o.symbol);
@@ -333,6 +345,23 @@ std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec,
     tail->rows.push_back(std::move(row));
   }
   return tail;
+}
+
+std::shared_ptr<const InputPlan> pack_input_plan(const ProcedureSpec& spec,
+                                                 const std::unordered_map<std::string, PackKind>& kinds) {
+  auto plan = std::make_shared<InputPlan>();
+  plan->inputs.reserve(spec.inputs.size());
+  for (const InputSpec& in : spec.inputs) {
+    InputPlan::Input& p = plan->inputs.emplace_back();
+    p.number = in.type == "number" || in.type.empty();
+    if (p.number && in.kind != "number")
+      if (auto it = kinds.find(in.kind); it != kinds.end()) p.kind = it->second;
+    p.clock_time = p.number && !p.kind && in.meaning.find("hh:mm") != std::string::npos;
+    p.si_head = "[";
+    json_write_escaped_str(p.si_head, in.symbol);
+    p.si_head += ',';
+  }
+  return plan;
 }
 
 PackLoad load_pack_text(std::string_view text) {
@@ -351,6 +380,17 @@ const ProcedureSpec* find_procedure(const std::vector<ProcedureSpec>& procedures
   for (const ProcedureSpec& p : procedures)
     if (same_name(p.key, name)) return &p;
   return nullptr;
+}
+
+const ProcedureSpec* find_procedure(const Pack& pack, std::string_view name) {
+  if (pack.procedure_index) {
+    // The index finds the key's first record; a key it does not know is looked for as usual.
+    const auto it = pack.procedure_index->first.find(name);
+    if (it != pack.procedure_index->first.end() && it->second < pack.procedures.size() &&
+        pack.procedures[it->second].key == name)
+      return &pack.procedures[it->second];
+  }
+  return find_procedure(pack.procedures, name);
 }
 
 const RelationSpec* find_relation(const std::vector<RelationSpec>& relations, std::string_view name) {

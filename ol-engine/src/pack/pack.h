@@ -74,7 +74,25 @@ struct ProcedureSpec {
   // The members of a procedure-road outcome's JSON form that come from this record alone, written
   // once when the pack is loaded (null in a record not made by the loader).
   std::shared_ptr<const struct OutcomeTail> outcome_tail;
+  // How the procedure road reads each declared input, worked out when the pack is loaded (null in
+  // a record not made by the loader).
+  std::shared_ptr<const struct InputPlan> input_plan;
 };
+
+// How the procedure road reads a record's declared inputs, from the record and the pack's kinds.
+struct InputPlan {
+  struct Input {
+    bool number = false;           // declared type "number" or none: read as a number
+    std::optional<PackKind> kind;  // a number's kind, when it is not "number" and the pack knows it
+    bool clock_time = false;       // a plain number whose meaning offers "hh:mm"
+    std::string si_head;           // ["symbol",: the start of its entry in the JSON form's "si"
+  };
+  std::vector<Input> inputs;  // in the record's input order
+};
+
+// The reading plan of a record's inputs with the kinds a pack knows.
+std::shared_ptr<const InputPlan> pack_input_plan(const ProcedureSpec& spec,
+                                                 const std::unordered_map<std::string, PackKind>& kinds);
 
 // The texts an outcome of the procedure road takes from its record, and their JSON members
 // target (the primary symbol), phrase (the first output's meaning), assumptions, name and
@@ -88,6 +106,9 @@ struct OutcomeTail {
   // order, its symbol, the unit text of its kind, and the written start ["symbol", and end
   // ,"unit"] of its row in "values".
   std::string unit_solved_for;
+  // A refusal's outcome, written around the refusal text: {"outcome":"INVALID_INPUT","message":"
+  // and the name and ": " before it, and after it ".", null value and unit and the primary symbol.
+  std::string refusal_head, refusal_end;
   struct Row {
     std::string symbol, unit, head, end;
   };
@@ -138,6 +159,18 @@ struct Pack {
   std::unordered_map<std::string, PackKind> kinds;
   std::unordered_map<std::string, std::pair<std::string, std::string>> labels;  // phrase -> (kind, role)
   ProcRunner run;  // empty after loading; the model library installs its dispatcher here
+  // Where the first procedure of each key stands, as the loader found them (null in a pack not
+  // made by the loader).
+  std::shared_ptr<const struct ProcedureIndex> procedure_index;
+};
+
+// Key -> position of the first procedure of that key, looked up by a text without a copy of it.
+struct ProcedureIndex {
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> first;
 };
 
 // A loaded pack, or the text of the first failure.
@@ -150,6 +183,8 @@ PackLoad load_pack_text(std::string_view text);
 
 // The first record whose key equals the name byte for byte, or null.
 const ProcedureSpec* find_procedure(const std::vector<ProcedureSpec>& procedures, std::string_view name);
+// The same among the pack's procedures, found through the loader's index when it has one.
+const ProcedureSpec* find_procedure(const Pack& pack, std::string_view name);
 const RelationSpec* find_relation(const std::vector<RelationSpec>& relations, std::string_view name);
 
 // Lenient readers: in a value that is not an object every key counts as absent.

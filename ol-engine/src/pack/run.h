@@ -1,5 +1,7 @@
 // What the engine hands the model library's dispatcher and what it gets back.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -30,7 +32,11 @@ class ProcInputs {
   void reserve(std::size_t n) { entries_.reserve(n); }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  void clear() { entries_.clear(); }
+  void clear() {
+    entries_.clear();
+    at_.fill(0);
+    named_ = 0;
+  }
 
   const_iterator begin() const { return entries_.begin(); }
   const_iterator end() const { return entries_.end(); }
@@ -39,12 +45,12 @@ class ProcInputs {
 
   const_iterator find(std::string_view name) const {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->first == name) return it;
+      if (it->first.size() == name.size() && it->first == name) return it;
     return entries_.end();
   }
   iterator find(std::string_view name) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->first == name) return it;
+      if (it->first.size() == name.size() && it->first == name) return it;
     return entries_.end();
   }
   std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
@@ -61,26 +67,75 @@ class ProcInputs {
       it->second = std::forward<Arg>(arg);
     } else {
       entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
+      ++named_;
     }
+  }
+  // The same for the input declared at `position` of the capability's input list (the same name
+  // always at the same position), which find_at then finds without comparing other names.
+  template <class Arg>
+  void insert_or_assign_at(std::size_t position, std::string_view name, Arg&& arg) {
+    if (position < POSITIONS && at_[position] != 0) {
+      entries_[at_[position] - 1].second = std::forward<Arg>(arg);
+      return;
+    }
+    if (position >= POSITIONS || entries_.size() >= 255) return insert_or_assign(name, std::forward<Arg>(arg));
+    // Set at a position so far: an entry of this name would stand at this position.
+    if (named_ > 0)
+      if (auto it = find(name); it != end()) {
+        it->second = std::forward<Arg>(arg);
+        return;
+      }
+    entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
+    at_[position] = static_cast<std::uint8_t>(entries_.size());
+  }
+  // The same for a Number argument.
+  void insert_or_assign_number_at(std::size_t position, std::string_view name, double x) {
+    if (position < POSITIONS && at_[position] != 0) {
+      entries_[at_[position] - 1].second.emplace<0>(x);
+      return;
+    }
+    if (position >= POSITIONS || entries_.size() >= 255 || named_ > 0) return insert_or_assign_at(position, name, proc_arg_number(x));
+    entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(std::in_place_index<0>, x));
+    at_[position] = static_cast<std::uint8_t>(entries_.size());
+  }
+  // The argument of `name`, the input declared at `position`, or null.
+  const ProcArg* find_at(std::size_t position, std::string_view name) const {
+    if (position < POSITIONS && at_[position] != 0) {
+      const Entry& e = entries_[at_[position] - 1];
+      if (e.first.size() == name.size() && e.first == name) return &e.second;
+    }
+    const auto it = find(name);
+    return it == end() ? nullptr : &it->second;
   }
   // Adds the entry of `name` unless there is one; whether it was added.
   template <class Arg>
   bool emplace(std::string_view name, Arg&& arg) {
     if (find(name) != end()) return false;
     entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
+    ++named_;
     return true;
   }
 
  private:
+  static constexpr std::size_t POSITIONS = 16;
   std::vector<Entry> entries_;
+  std::array<std::uint8_t, POSITIONS> at_{};  // entry index + 1 of the input set at each position, 0: none
+  std::size_t named_ = 0;                     // entries set by name alone
 };
 
 // One output of a solved call: str() of the result dict's key and its value as JSON; for a value
-// made from a float or an int, also the number that JSON text reads as (absent otherwise).
+// made from a float or an int, also the number that JSON text reads as (absent otherwise). The
+// JSON value of a finite float is the number's shortest text, which the response writes from the
+// number itself: such an entry may leave `value` unmade (`float_only`) until json() asks for it.
 struct OutputEntry {
   std::string name;
   Json value;
   std::optional<double> number;
+  bool float_only = false;  // `value` is not made; it is the number of a finite float
+  // The JSON value (made from the number for a float_only entry).
+  Json json() const;
+  // The same, taking the made value over.
+  Json take_json();
 };
 
 // The dispatcher's answer.

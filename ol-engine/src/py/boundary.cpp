@@ -24,8 +24,12 @@ Value value_from_proc_arg(const ProcArg& arg) {
     }
     case ProcArgKind::Edges: {
       std::vector<Value> edges;
+      edges.reserve(std::get<6>(arg).size());
       for (const Edge& e : std::get<6>(arg)) {
-        std::vector<Value> t{value_new_str(e.from), value_new_str(e.to)};
+        std::vector<Value> t;
+        t.reserve(e.weight ? 3 : 2);
+        t.push_back(value_new_str(e.from));
+        t.push_back(value_new_str(e.to));
         if (e.weight) t.push_back(value_float(*e.weight));
         edges.push_back(value_new_tuple(std::move(t)));
       }

@@ -168,6 +168,11 @@ PyRes<double> complex_abs(double re, double im) {
 }
 
 PyResult builtin_minmax(std::span<const Value> args, bool is_max) {
+  if (args.size() == 2) {
+    // Two candidates (the usual call): the steps of the loop below without a list of them.
+    PY_TRY(better, is_max ? value_lt(args[0], args[1]) : value_lt(args[1], args[0]));
+    return better ? args[1] : args[0];
+  }
   std::vector<Value> cands;
   if (args.size() == 1) {
     PY_TRY(items, value_iter(args[0]));

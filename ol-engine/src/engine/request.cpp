@@ -1,0 +1,287 @@
+#include "engine/request.h"
+
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Reads a request of the usual shape straight into the arguments. It declines (answers false)
+// at the first thing it does not take, and the general reader then reads the whole text: an
+// escape or a control byte in a string, a value that is an array or an object where a scalar
+// stands, a member other than the three or one of them given twice, anything that is not JSON.
+// Whatever it accepts, json_parse reads as the same values.
+class UsualRequest {
+ public:
+  explicit UsualRequest(std::string_view s) : s_(s) {}
+
+  bool read(ComputeRequestArgs& args) {
+    bool seen_key = false, seen_inputs = false, seen_target = false;
+    if (!token('{')) return false;
+    if (at('}')) return ++p_, end();
+    for (;;) {
+      std::string_view name;
+      if (!string_view_at(name) || !token(':')) return false;
+      space();
+      if (name == "key") {
+        if (seen_key) return false;
+        seen_key = true;
+        std::optional<std::string_view> key;
+        if (!scalar_as_text(key)) return false;
+        if (key) args.key.assign(*key);
+      } else if (name == "inputs") {
+        if (seen_inputs) return false;
+        seen_inputs = true;
+        if (!inputs(args.inputs)) return false;
+      } else if (name == "target") {
+        if (seen_target) return false;
+        seen_target = true;
+        std::optional<std::string_view> target;
+        if (!scalar_as_text(target)) return false;
+        if (target) args.target.emplace(*target);
+      } else {
+        return false;
+      }
+      space();
+      if (at(',')) {
+        ++p_;
+        continue;
+      }
+      if (!at('}')) return false;
+      ++p_;
+      return end();
+    }
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t p_ = 0;
+
+  void space() {
+    while (p_ < s_.size() && static_cast<unsigned char>(s_[p_]) <= ' ' &&
+           (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r'))
+      ++p_;
+  }
+  bool at(char c) const { return p_ < s_.size() && s_[p_] == c; }
+  bool token(char c) {
+    space();
+    if (!at(c)) return false;
+    ++p_;
+    return true;
+  }
+  bool end() {
+    space();
+    return p_ == s_.size();
+  }
+
+  // The length of the valid UTF-8 sequence of two to four bytes at i, or 0.
+  std::size_t utf8_len(std::size_t i) const {
+    const unsigned char c = static_cast<unsigned char>(s_[i]);
+    std::size_t n;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else return 0;
+    if (i + n > s_.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+      const unsigned char b = static_cast<unsigned char>(s_[i + k]);
+      if ((b & 0xC0) != 0x80) return 0;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return 0;
+    return n;
+  }
+
+  // A string without escapes or control bytes, in place.
+  bool string_view_at(std::string_view& out) {
+    space();
+    if (!at('"')) return false;
+    const std::size_t start = ++p_;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none of them is a quote, a backslash, a control byte or the
+    // start of a multi-byte sequence.
+    {
+      const __m128i control_top = _mm_set1_epi8(0x1F), quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+      while (s_.size() - p_ >= 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s_.data() + p_));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(w, control_top), w);
+        const int stop = _mm_movemask_epi8(
+            _mm_or_si128(w, _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)))));
+        if (stop != 0) {
+          p_ += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(stop)));
+          break;
+        }
+        p_ += 16;
+      }
+    }
+#endif
+    while (p_ < s_.size()) {
+      const unsigned char b = static_cast<unsigned char>(s_[p_]);
+      if (b == '"') {
+        out = s_.substr(start, p_ - start);
+        ++p_;
+        return true;
+      }
+      if (b < 0x20 || b == '\\') return false;
+      if (b < 0x80) {
+        ++p_;
+      } else {
+        const std::size_t n = utf8_len(p_);
+        if (n == 0) return false;
+        p_ += n;
+      }
+    }
+    return false;
+  }
+
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+  // A number by the JSON grammar, in place.
+  bool number_at(std::string_view& out) {
+    const std::size_t start = p_;
+    if (at('-')) ++p_;
+    if (at('0')) {
+      ++p_;
+    } else if (p_ < s_.size() && digit(s_[p_])) {
+      while (p_ < s_.size() && digit(s_[p_])) ++p_;
+    } else {
+      return false;
+    }
+    if (at('.')) {
+      ++p_;
+      if (!(p_ < s_.size() && digit(s_[p_]))) return false;
+      while (p_ < s_.size() && digit(s_[p_])) ++p_;
+    }
+    if (at('e') || at('E')) {
+      ++p_;
+      if (at('+') || at('-')) ++p_;
+      if (!(p_ < s_.size() && digit(s_[p_]))) return false;
+      while (p_ < s_.size() && digit(s_[p_])) ++p_;
+    }
+    out = s_.substr(start, p_ - start);
+    return true;
+  }
+
+  bool word(std::string_view w) {
+    if (s_.substr(p_, w.size()) != w) return false;
+    p_ += w.size();
+    return true;
+  }
+
+  // One scalar value, in place: a string's contents, a number's text, or a word.
+  struct Scalar {
+    enum class Kind { String, Number, True, False, Null } kind = Kind::Null;
+    std::string_view text;
+  };
+  bool scalar(Scalar& v) {
+    if (p_ >= s_.size()) return false;
+    const char c = s_[p_];
+    if (c == '"') return v.kind = Scalar::Kind::String, string_view_at(v.text);
+    if (c == '-' || digit(c)) return v.kind = Scalar::Kind::Number, number_at(v.text);
+    if (c == 't') return v.kind = Scalar::Kind::True, word("true");
+    if (c == 'f') return v.kind = Scalar::Kind::False, word("false");
+    if (c == 'n') return v.kind = Scalar::Kind::Null, word("null");
+    return false;
+  }
+  // The stated input of a scalar, as json_to_input makes it from the value json_parse reads.
+  static InputValue input_of(const Scalar& v) {
+    switch (v.kind) {
+      case Scalar::Kind::String: return InputValue(std::in_place_index<1>, v.text);
+      case Scalar::Kind::Number: return input_from_number_text(v.text);
+      case Scalar::Kind::True: return InputValue(std::in_place_index<0>, Json::boolean(true));
+      case Scalar::Kind::False: return InputValue(std::in_place_index<0>, Json::boolean(false));
+      case Scalar::Kind::Null: break;
+    }
+    return InputValue(std::in_place_index<0>, Json::null());
+  }
+
+  // A scalar value whose string, if it is one, is the text (the key and the target).
+  bool scalar_as_text(std::optional<std::string_view>& out) {
+    Scalar v;
+    if (!scalar(v)) return false;
+    if (v.kind == Scalar::Kind::String) out = v.text;
+    return true;
+  }
+
+  // The "inputs" value: an object of scalar members, or a scalar (no inputs).
+  bool inputs(std::vector<NamedInput>& out) {
+    Scalar v;
+    if (!at('{')) return scalar(v);
+    ++p_;
+    space();
+    if (at('}')) return ++p_, true;
+    out.reserve(6);  // most requests; a block the allocator hands out from its quickest lists
+    for (;;) {
+      std::string_view name;
+      if (!string_view_at(name) || !token(':')) return false;
+      space();
+      if (!scalar(v)) return false;
+      out.push_back(NamedInput{std::string(name), input_of(v)});
+      space();
+      if (at(',')) {
+        ++p_;
+        continue;
+      }
+      if (!at('}')) return false;
+      ++p_;
+      return true;
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<NamedInput> compute_request_inputs(const Json* inputs, std::size_t limit) {
+  std::vector<NamedInput> out;
+  if (!inputs) return out;
+  if (inputs->is_object()) {
+    out.reserve(inputs->members().size());
+    for (const auto& [name, value] : inputs->members()) {
+      if (out.size() >= limit) break;
+      out.push_back(NamedInput{name, json_to_input(value)});
+    }
+  } else if (inputs->is_array()) {
+    for (const Json& e : inputs->items()) {
+      if (out.size() >= limit) break;
+      NamedInput in;
+      const bool pair = e.is_array();
+      if (pair && !e.items().empty() && e.items()[0].is_string()) in.name = e.items()[0].text();
+      in.value = json_to_input(pair && e.items().size() >= 2 ? e.items()[1] : Json::null());
+      out.push_back(std::move(in));
+    }
+  }
+  return out;
+}
+
+ComputeRequestArgs compute_request_args(const Json& request) {
+  ComputeRequestArgs args;
+  const Json* key = request.find("key");
+  const Json* target = request.find("target");
+  if (key && key->is_string()) args.key = key->text();
+  args.inputs = compute_request_inputs(request.find("inputs"));
+  if (target && target->is_string()) args.target = target->text();
+  return args;
+}
+
+ComputeRequestRead read_compute_request(std::string_view text) {
+  ComputeRequestRead read;
+  {
+    ComputeRequestArgs args;
+    if (UsualRequest(text).read(args)) {
+      read.args = std::move(args);
+      read.direct = true;
+      return read;
+    }
+  }
+  JsonParseResult parsed = json_parse(text);
+  if (!parsed.ok()) {
+    read.error = std::move(parsed.error);
+    return read;
+  }
+  read.args = compute_request_args(*parsed.value);
+  return read;
+}
