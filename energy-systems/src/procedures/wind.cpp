@@ -225,7 +225,7 @@ PyResult rounded_outputs(const CurveOutputs<Value>& o) {
   return proc_round_outputs(proc_dict({{"P_kW", o.P_kW}, {"P", o.P}}));
 }
 
-// The outputs of a curve kernel's result on the double lane (none where it hands back).
+// The outputs of a curve kernel's result on the double lane, or its error.
 PyResult lane_curve_result(const PyRes<CurveOutputs<double>>& r) {
   if (!r.ok()) return PyErr(r.error());
   return rounded_outputs(r.value());
