@@ -71,7 +71,9 @@ TEST_P(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) {
 }
 
 // The response written straight from the run and the JSON form of solve's outcome record are the
-// same bytes for every case; the outcome kept beside a solved response is solve's outcome.
+// same bytes for every case; the outcome kept beside a solved response is solve's outcome. Kept
+// without a response (solve_keep), a solved outcome is solve's and nothing is written; any other
+// outcome is written as those same bytes.
 TEST(GoldenResponses, TheDirectResponseIsTheOutcomeRecordsJsonForm) {
   const Pack& pack = model_data().pack;
   std::string direct, record, kept;
@@ -86,6 +88,14 @@ TEST(GoldenResponses, TheDirectResponseIsTheOutcomeRecordsJsonForm) {
       EXPECT_EQ(direct, record) << request;
       const bool is_solved = direct.starts_with(R"({"outcome":"SOLVED")");
       ASSERT_EQ(outcome.has_value(), is_solved) << request;
+      const ComputeRequestRead read = read_compute_request(request);
+      ASSERT_TRUE(read.ok()) << request;
+      std::optional<SolveOutcome> alone;
+      std::string written;
+      solve_keep(written, pack, read.args->key, read.args->inputs, read.args->target, alone);
+      ASSERT_EQ(alone.has_value(), is_solved) << request;
+      EXPECT_EQ(alone ? solve_outcome_json(*alone) : written, record) << request;
+      if (alone) EXPECT_EQ(written, "") << request;
       if (!outcome) continue;
       ++solved;
       EXPECT_EQ(solve_outcome_json(*outcome), record) << request;

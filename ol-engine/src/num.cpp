@@ -360,6 +360,20 @@ std::string format_sig(double x, std::size_t digits) {
 // float() text
 
 std::optional<double> parse_float_text(std::string_view text) {
+  {
+    // The usual text: an optional sign, then a digit or a point, then only digits, points, signs
+    // and exponent letters. Nothing to trim, no word, no separator: the steps below come to the
+    // decimal reading of the text itself (the sign kept by the reading is the one negated below).
+    const std::size_t lead = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (lead < text.size() && ((text[lead] >= '0' && text[lead] <= '9') || text[lead] == '.')) {
+      bool literal = true;
+      for (std::size_t i = lead + 1; i < text.size() && literal; ++i) {
+        const char c = text[i];
+        literal = (c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E';
+      }
+      if (literal) return decimal_to_f64(text);
+    }
+  }
   std::string_view s = trim_unicode_white_space(text);
   if (s.empty()) return std::nullopt;
   bool neg = false;

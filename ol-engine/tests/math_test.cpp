@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -91,6 +93,47 @@ TEST(MathModule, FloatDivmod) {
     EXPECT_TRUE(fixture::same_f64(r.value().second, c.r)) << c.v << " " << c.w;
   }
   EXPECT_EQ(float_divmod(1, 0).error().kind, PyErrKind::ZeroDivision);
+}
+
+// abs() of a complex number takes vector_norm's steps for two parts with the scale made from the
+// exponent bits: the same bits as the general norm for parts across the whole exponent range,
+// at the ends where the general norm takes over (zero, subnormals, 2^1022 and up) and between.
+TEST(MathModule, ComplexAbsIsTheTwoPartNorm) {
+  const double edges[] = {0.0, 0x1p-1074, 0x1p-1060, 0x1.fffffffffffffp-1023, 0x1p-1022, 0x1.0000000000001p-1022,
+                          0x1p-600, 1e-300, 0.1, 0.5, 0x1.fffffffffffffp-1, 1.0, 1.5, 3.0, 4.0, 1e10, 1e154, 1e300,
+                          0x1.fffffffffffffp1021, 0x1p1022, 0x1.0000000000001p1022, 0x1p1023, 0x1.fffffffffffffp1023};
+  std::uint64_t seed = 0x9e3779b97f4a7c15ull;
+  auto random_part = [&seed] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    const std::uint64_t bits = seed & 0x7fffffffffffffffull;
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    return std::isfinite(x) ? x : 1.0;
+  };
+  auto check = [](double re, double im) {
+    if (!std::isfinite(im)) return;  // infinite parts are answered before the norm
+    double parts[2] = {std::fabs(re), std::fabs(im)};
+    const double general = vector_norm(parts, std::max(parts[0], parts[1]), false);
+    const PyRes<double> fast = complex_abs(re, im);
+    if (std::isinf(general)) {
+      ASSERT_FALSE(fast.ok()) << re << " " << im;
+      EXPECT_EQ(fast.error().kind, PyErrKind::Overflow);
+    } else {
+      ASSERT_TRUE(fast.ok()) << re << " " << im;
+      EXPECT_TRUE(fixture::same_f64(fast.value(), general)) << std::hexfloat << re << " " << im;
+    }
+  };
+  for (double a : edges)
+    for (double b : edges) {
+      check(a, b);
+      check(-a, b);
+      check(a, b * 0.75);
+    }
+  for (int k = 0; k < 200000; ++k) {
+    const double a = random_part();
+    // The second part within a few binades of the first as well as anywhere.
+    check(a, k % 2 ? random_part() : a * (1.0 + static_cast<double>(k % 97) / 13.0));
+  }
 }
 
 TEST(MathModule, GammaKernels) {

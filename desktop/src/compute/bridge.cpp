@@ -75,6 +75,38 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
+// Whether every text in a JSON value (strings and member names) is valid UTF-8.
+bool json_texts_valid(const Json& v) {
+  switch (v.type()) {
+    case JsonType::String: return valid_utf8(v.text());
+    case JsonType::Array:
+      for (const Json& item : v.items())
+        if (!json_texts_valid(item)) return false;
+      return true;
+    case JsonType::Object:
+      for (const auto& [key, item] : v.members())
+        if (!valid_utf8(key) || !json_texts_valid(item)) return false;
+      return true;
+    default: return true;
+  }
+}
+
+// Whether every text of an outcome is valid UTF-8: then its JSON form is too (the JSON around
+// the texts is ASCII and escaping changes only ASCII bytes), and reads back as these very texts.
+bool outcome_texts_valid(const SolveOutcome& o) {
+  auto valid_opt = [](const std::optional<std::string>& t) { return !t || valid_utf8(*t); };
+  if (!valid_utf8(o.outcome) || !valid_utf8(o.message) || !valid_opt(o.unit) || !valid_opt(o.solved_for) ||
+      !valid_opt(o.target) || !valid_utf8(o.phrase) || !valid_utf8(o.name) || !valid_utf8(o.equation))
+    return false;
+  for (const auto& [name, x] : o.si)
+    if (!valid_utf8(name)) return false;
+  for (const OutputRow& row : o.values)
+    if (!valid_utf8(row.name) || !valid_utf8(row.unit) || !json_texts_valid(row.value)) return false;
+  for (const std::string& a : o.assumptions)
+    if (!valid_utf8(a)) return false;
+  return true;
+}
+
 // The value of one sent input in the explanation context: a boolean, an integer, a number or
 // the text itself, tested in that order.
 Json explanation_value(const InputRow& row, std::string_view value) {
@@ -149,6 +181,7 @@ struct TripleRef {
   std::string_view name;
   const Json* value;
   std::string_view unit;
+  const std::string* shown = nullptr;  // value_text of the value, once its display row has made it
 };
 
 std::vector<Triple> output_triples(const Json& response, const CapForm& form) {
@@ -192,16 +225,19 @@ std::string row_label(std::string_view name, const CapForm& form, const CapData*
   return {};
 }
 
-DisplayRow display_row(const TripleRef& t, const CapForm& form, const CapData* cap) {
+// `value_text_shown` tells whether the row's text is value_text of its value.
+DisplayRow display_row(const TripleRef& t, const CapForm& form, const CapData* cap, bool& value_text_shown) {
   DisplayRow row;
   const Json& value = *t.value;
   row.symbol = std::string(t.name);
   row.label = row_label(t.name, form, cap);
+  value_text_shown = false;
   switch (value.type()) {
     case JsonType::Null: row.text = "none"; break;
     case JsonType::Bool: row.text = value.as_bool() ? "true" : "false"; break;
     default: {
       auto shown = value_text(value);
+      value_text_shown = shown.has_value();
       row.text = shown ? std::move(*shown) : json_to_text(value);
     }
   }
@@ -226,6 +262,12 @@ namespace {
 struct RequestParts {
   std::size_t key_begin = 0, key_end = 0, inputs_begin = 0, inputs_end = 0, target_begin = 0, target_end = 0;
   std::vector<NamedInput> inputs;
+  // Each sent row (in form order) with the value and unit its explanation entry shows.
+  struct Shown {
+    const InputRow* row;
+    std::string_view value, unit;
+  };
+  std::vector<Shown> shown;
   bool utf8 = true;
 };
 
@@ -288,26 +330,28 @@ Json explanation_inputs(const CapForm& form) {
   return inputs;
 }
 
-// The entries of that "inputs" object made when first looked for: the first sent row of a symbol.
+// The entries of that "inputs" object made when first looked for: the first sent row of a symbol,
+// with what the request writing found it shows.
 class LazyExplanationInputs {
  public:
-  explicit LazyExplanationInputs(const CapForm& form) : form_(form) { made_.reserve(form.rows.size()); }
+  explicit LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent) : sent_(sent) {
+    made_.reserve(sent.size());
+  }
 
   std::optional<ExplainEntry> find(std::string_view symbol) {
-    SentRow sent;
-    for (const InputRow& row : form_.rows) {
-      if (row.symbol != symbol || !sent_row(form_, row, sent, nullptr)) continue;
+    for (const RequestParts::Shown& sent : sent_) {
+      if (sent.row->symbol != symbol) continue;
       for (const auto& [name, v] : made_)
-        if (name == symbol) return ExplainEntry{true, &v, sent.shown_unit};
-      made_.emplace_back(row.symbol, explanation_value(row, sent.shown_value));
-      return ExplainEntry{true, &made_.back().second, sent.shown_unit};
+        if (name == symbol) return ExplainEntry{true, &v, sent.unit};
+      made_.emplace_back(sent.row->symbol, explanation_value(*sent.row, sent.value));
+      return ExplainEntry{true, &made_.back().second, sent.unit};
     }
     return std::nullopt;
   }
 
  private:
-  const CapForm& form_;
-  std::vector<std::pair<std::string_view, Json>> made_;  // room for every row: never moves
+  const std::vector<RequestParts::Shown>& sent_;
+  std::vector<std::pair<std::string_view, Json>> made_;  // room for every sent row: never moves
 };
 
 std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts,
@@ -316,7 +360,10 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
   std::size_t room = 40 + form.key.size() + (form.target ? form.target->size() : 0);
   for (const InputRow& row : form.rows) room += 8 + row.symbol.size() + row.value.size() + row.unit.size();
   out.reserve(room);
-  if (parts) parts->inputs.reserve(form.rows.size());
+  if (parts) {
+    parts->inputs.reserve(form.rows.size());
+    parts->shown.reserve(form.rows.size());
+  }
   JsonObjectWriter w(out);
   if (parts) parts->key_begin = out.size() + 6;  // after the "key": that follows the opening brace
   w.entry_str("key", form.key);
@@ -336,7 +383,10 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     if (!sent_row(form, row, sent, refusal)) continue;
     inputs.entry_str(row.symbol, sent.text);
     if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, sent));
-    if (parts) parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
+    if (parts) {
+      parts->shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
+      parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
+    }
   }
   inputs.end();
   if (parts) {
@@ -382,11 +432,18 @@ using InputFind = std::function<std::optional<ExplainEntry>(std::string_view sym
 void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const ModelDocument* doc,
                  const InputFind& find_input) {
   const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
-  r.rows.reserve(view.triples.size());
-  for (const TripleRef& t : view.triples) r.rows.push_back(display_row(t, form, cap));
+  r.rows.reserve(view.triples.size());  // no row moves: the triples keep pointers to their texts
+  // The explanation shows an output's value in the text its row shows, where that is value_text.
+  for (TripleRef& t : view.triples) {
+    bool value_text_shown = false;
+    r.rows.push_back(display_row(t, form, cap, value_text_shown));
+    if (value_text_shown) t.shown = &r.rows.back().text;
+  }
 
-  r.heading = std::string(view.name);
-  if (!view.equation.empty() && view.equation != view.name) {
+  const bool with_equation = !view.equation.empty() && view.equation != view.name;
+  r.heading.reserve(view.name.size() + (with_equation ? 2 + view.equation.size() : 0));
+  r.heading = view.name;
+  if (with_equation) {
     r.heading += ": ";
     r.heading += view.equation;
   }
@@ -398,19 +455,20 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
     // triple ({"value": its value, "unit": its unit}), looked up in place.
     // A plain number is written with the unit its meaning names ("pack energy in kWh"), found
     // when a template asks for it.
-    std::vector<std::optional<std::string>> named(view.triples.size());
+    std::vector<std::optional<std::string>> named;  // sized at the first use: never moves after
     const ExplainFind find = [&](bool input, std::string_view symbol) -> std::optional<ExplainEntry> {
       if (input) return find_input(symbol);
       for (std::size_t i = 0; i < view.triples.size(); ++i) {
         const TripleRef& t = view.triples[i];
         if (t.name != symbol) continue;
-        if (!t.unit.empty() || cap == nullptr) return ExplainEntry{true, t.value, t.unit};
+        if (!t.unit.empty() || cap == nullptr) return ExplainEntry{true, t.value, t.unit, t.shown};
+        if (named.empty()) named.resize(view.triples.size());
         if (!named[i]) {
           named[i].emplace();
           for (const Output& o : cap->outputs)
             if (o.symbol == t.name) *named[i] = unit_named_in(o.meaning);
         }
-        return ExplainEntry{true, t.value, *named[i]};
+        return ExplainEntry{true, t.value, *named[i], t.shown};
       }
       return std::nullopt;
     };
@@ -511,23 +569,27 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     cache_key += text.substr(parts.target_begin, parts.target_end - parts.target_begin);
     cache_key += ']';
 
+    // A solved outcome is kept without its response text, which is written only where the
+    // display reads it back (any other outcome, or texts that would not read back as they are).
     std::optional<SolveOutcome> solved;
     const std::uint64_t before = op_budget().counter;
-    solve_write(response, model.pack, form.key, parts.inputs, form.target, &solved);
+    solve_keep(response, model.pack, form.key, parts.inputs, form.target, solved);
     const std::uint64_t ops = op_budget().counter - before;
 
     std::optional<LastResult>& slot = last_result_slot();
     drop_last_result(slot);
     const double elapsed = milliseconds_since(start);
 
+    const bool direct = solved && outcome_texts_valid(*solved);
+    if (solved && !direct) write_solve_outcome(response, *solved);
     DisplayResult r;
-    if (solved && valid_utf8(response)) {
+    if (direct) {
       // The response read back would give this outcome's own texts and values.
       r.outcome = solved->outcome;
       r.message = solved->message;
       r.solved = true;
       std::vector<Triple> main;
-      LazyExplanationInputs inputs(form);
+      LazyExplanationInputs inputs(parts.shown);
       fill_solved(r, solved_view(*solved, form, main), form, doc,
                   [&inputs](std::string_view symbol) { return inputs.find(symbol); });
     } else {

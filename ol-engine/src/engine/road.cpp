@@ -617,9 +617,11 @@ SolveOutcome run_procedure_call(const Pack& pack, const ProcedureSpec& spec, std
                         e.solved.residual, pack);
 }
 
-void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
-                          const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>* solved) {
-  RoadEnd e = road(pack, spec, key, inputs);
+namespace {
+
+// The response of a call's end; with `solved`, a "SOLVED" outcome is also kept there.
+void write_road_end(std::string& out, const Pack& pack, const ProcedureSpec& spec, RoadEnd& e,
+                    std::optional<SolveOutcome>* solved) {
   if (e.refusal && spec.outcome_tail) return write_refused(out, *spec.outcome_tail, spec, *e.refusal, e.numbers);
   if (!e.outcome && spec.outcome_tail) {
     // The buffer is made as large as the last response written on this thread needed.
@@ -640,4 +642,24 @@ void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpe
                                               si_list(spec, e.numbers), e.solved.residual, pack);
   write_solve_outcome(out, o);
   if (solved != nullptr && o.outcome == "SOLVED"sv) *solved = std::move(o);
+}
+
+}  // namespace
+
+void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                          const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>* solved) {
+  RoadEnd e = road(pack, spec, key, inputs);
+  write_road_end(out, pack, spec, e, solved);
+}
+
+void keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                         const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>& solved) {
+  RoadEnd e = road(pack, spec, key, inputs);
+  if (!e.outcome && !e.refusal && e.solved.residual <= RESIDUAL_TOLERANCE) {
+    // A passed self-check: the outcome write_road_end keeps, without its response.
+    solved = finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), si_list(spec, e.numbers),
+                            e.solved.residual, pack);
+    return;
+  }
+  write_road_end(out, pack, spec, e, nullptr);
 }

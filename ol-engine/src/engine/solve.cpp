@@ -50,6 +50,18 @@ void solve_write(std::string& out, const Pack& pack, std::string_view key, const
   if (solved != nullptr && std::string_view(o.outcome) == "SOLVED") *solved = std::move(o);
 }
 
+void solve_keep(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
+                const std::optional<std::string>& target, std::optional<SolveOutcome>& solved) {
+  if (const ProcedureSpec* spec = find_procedure(pack, key))
+    return keep_procedure_call(out, pack, *spec, key, inputs, solved);
+  SolveOutcome o = solve(pack, key, inputs, target);
+  if (std::string_view(o.outcome) == "SOLVED") {
+    solved = std::move(o);
+  } else {
+    write_solve_outcome(out, o);
+  }
+}
+
 namespace {
 
 // Whether the written tail stands for the outcome's own target, phrase, assumptions, name and

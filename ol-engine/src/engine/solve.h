@@ -69,6 +69,14 @@ void solve_write(std::string& out, const Pack& pack, std::string_view key, const
 void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
                           const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>* solved = nullptr);
 
+// solve's outcome kept in `solved` when it is "SOLVED", with nothing written; any other outcome
+// written into `out` as solve_write writes it (and `solved` left as it is).
+void solve_keep(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
+                const std::optional<std::string>& target, std::optional<SolveOutcome>& solved);
+// The same for the pack's procedure record `spec` of that key.
+void keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                         const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>& solved);
+
 // The unit text of a kind: empty for "number" and for a kind the pack does not know.
 std::string kind_unit_text(const Pack& pack, std::string_view kind);
 

@@ -300,9 +300,9 @@ std::optional<std::string> fill_explanation(std::string_view tmpl, const Json& r
 }
 
 std::optional<std::string> fill_explanation_by(std::string_view tmpl, const ExplainFind& find) {
+  // A placeholder that cannot be filled leaves nothing at all: the first one ends the filling.
   std::string out;
   out.reserve(tmpl.size() + tmpl.size() / 2);
-  bool failed = false;
   std::size_t pos = 0;
   while (pos < tmpl.size()) {
     std::size_t brace = tmpl.find('{', pos);
@@ -334,22 +334,20 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
       entry = find(false, name);
       if (!entry) entry = find(true, name);
     }
-    if (!entry || !entry->is_entry) {
-      failed = true;
-      continue;
-    }
+    if (!entry || !entry->is_entry) return std::nullopt;
     const std::string_view u = entry->unit == std::string_view("1") ? std::string_view() : entry->unit;
     if (unit) {
-      if (u.empty()) failed = true;
+      if (u.empty()) return std::nullopt;
       out += u;
       continue;
     }
-    std::optional<std::string> t = entry->value ? value_text(*entry->value) : std::nullopt;
-    if (!t) {
-      failed = true;
-      continue;
+    if (entry->shown != nullptr) {
+      out += *entry->shown;
+    } else {
+      std::optional<std::string> t = entry->value ? value_text(*entry->value) : std::nullopt;
+      if (!t) return std::nullopt;
+      out += *t;
     }
-    out += *t;
     if (u.empty()) continue;
     // The number is written with its unit once: where the template goes on with the name of the
     // value's unit, the name stands for it; where it names another unit (an input given in
@@ -367,6 +365,5 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
     out += u;
     pos += named.length;
   }
-  if (failed) return std::nullopt;
   return out;
 }

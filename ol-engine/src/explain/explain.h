@@ -21,6 +21,7 @@ struct ExplainEntry {
   bool is_entry = false;
   const Json* value = nullptr;
   std::string_view unit;
+  const std::string* shown = nullptr;  // value_text of the value where the finder has it made
 };
 // Finds a symbol among the inputs (true) or the outputs (false); none when it is not there.
 using ExplainFind = std::function<std::optional<ExplainEntry>(bool input, std::string_view symbol)>;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "py/arith.h"
 #include "py/bignum.h"
@@ -162,9 +164,44 @@ PyRes<double> complex_abs(double re, double im) {
   if (std::isinf(re) || std::isinf(im)) return HUGE_VAL;
   if (std::isnan(re) || std::isnan(im)) return static_cast<double>(NAN);
   double m[2] = {std::fabs(re), std::fabs(im)};
-  double r = vector_norm(m, std::max(m[0], m[1]), false);
-  if (std::isinf(r)) return overflow_error();
-  return r;
+  const double max = std::max(m[0], m[1]);
+  std::uint64_t bits;
+  std::memcpy(&bits, &max, sizeof bits);
+  const std::uint64_t biased = bits >> 52;  // max is not negative: no sign bit
+  if (biased == 0 || biased >= 2045) {
+    // Zero, subnormal, or at least 2^1022 (where the scale would be subnormal): the general norm.
+    double r = vector_norm(m, max, false);
+    if (std::isinf(r)) return overflow_error();
+    return r;
+  }
+  // vector_norm's steps for two parts, its frexp and ldexp done on the exponent bits: max lies in
+  // [2^(biased-1023), 2^(biased-1022)), so frexp gives e = biased - 1022, and the scale 2^-e is the
+  // normal double with exponent field 2045 - biased.
+  const std::uint64_t scale_bits = (2045 - biased) << 52;
+  double scale;
+  std::memcpy(&scale, &scale_bits, sizeof scale);
+  double csum = 1.0, frac1 = 0.0, frac2 = 0.0;
+  for (double xi : m) {
+    const double x = xi * scale;
+    const double hi = x * x;
+    const double lo = std::fma(x, x, -hi);
+    const double s = csum + hi;
+    const double t = (csum - s) + hi;
+    csum = s;
+    frac1 += lo;
+    frac2 += t;
+  }
+  double h = std::sqrt(csum - 1.0 + (frac1 + frac2));
+  const double hi = -h * h;
+  const double lo = std::fma(-h, h, -hi);
+  const double s = csum + hi;
+  const double t = (csum - s) + hi;
+  csum = s;
+  frac1 += lo;
+  frac2 += t;
+  const double x = csum - 1.0 + (frac1 + frac2);
+  h += x / (2.0 * h);
+  return h / scale;
 }
 
 PyResult builtin_minmax(std::span<const Value> args, bool is_max) {

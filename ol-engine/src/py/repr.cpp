@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "num.h"
 #include "py/bignum.h"
@@ -32,6 +33,17 @@ void float_repr_into(std::string& out, double x) {
   }
   if (x == 0.0) {
     out += std::signbit(x) ? "-0.0" : "0.0";
+    return;
+  }
+  if (const double ax = std::fabs(x); ax < 1e16 && ax == std::trunc(ax)) {
+    // A whole number below 10^16: its shortest round-trip digits are its own. A decimal with
+    // fewer digits is another whole number (a multiple of ten from 10^15 on), which is itself a
+    // double there (every integer below 2^53, every even one up to 10^16), so it does not read
+    // back as this one. Written in the fixed form with ".0".
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
+    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+    out += ".0";
     return;
   }
   // Shortest round-trip digits and the exponent of the first: directly for a value of at most 12
