@@ -122,6 +122,8 @@ struct BoxedLane {
   static PyResult sin(const Value& x) { return math_call("sin", x); }
   static PyResult cos(const Value& x) { return math_call("cos", x); }
   static PyResult degrees(const Value& x) { return math_call("degrees", x); }
+  static PyResult radians(const Value& x) { return math_call("radians", x); }
+  static PyResult sqrt(const Value& x) { return math_call("sqrt", x); }
   static PyResult rect(const Value& r, const Value& phi) {
     const Value polar[] = {r, phi};
     return cmath_call("rect", polar);
@@ -346,6 +348,13 @@ class DoubleLane {
     return std::cos(lane_opaque(x));
   }
   static PyRes<double> degrees(double x) { return x * 57.29577951308232; }
+  static PyRes<double> radians(double x) { return x * 0.017453292519943295; }
+  // math.sqrt: the library's square root; a value below 0 (a domain error of the runtime) or NaN
+  // hands the call back.
+  static PyRes<double> sqrt(double x) {
+    if (!(x >= 0.0)) return hand_back();
+    return std::sqrt(x);
+  }
   // cmath.rect; a part that is not finite (refused by the runtime) hands the call back.
   static PyRes<Complex2> rect(double r, double phi) {
     std::optional<ComplexParts> z = cmath_rect(r, phi);
