@@ -14,7 +14,7 @@ WindowOptions window_options() {
   WindowOptions o;
   o.title = app_display_name();
   o.app_id = app_id();
-  o.icon = builtin_icon();  // without a decodable icon the window simply has none
+  o.icon = builtin_icon;  // without a decodable icon the window simply has none
   o.prepare = prepare_ui;
   return o;
 }

@@ -3,7 +3,8 @@
 #   window_test.sh no-display PROGRAM   without any display the program says why and exits with 1
 #   window_test.sh xvfb PROGRAM [INPUT] under a private Xvfb server, for both themes: the window's
 #                                       title, class, size, minimum size and icon, and that its
-#                                       first frame was drawn with the theme's panel colour; then
+#                                       first frame was drawn with the theme's panel colour, also where
+#                                       EGL finds no driver (the window then opens through GLX); then
 #                                       with --open of a capability, that its computed answer is
 #                                       drawn (screenshot kept as window-open.png in the working
 #                                       folder); with INPUT (the window_input tool), that editing an
@@ -53,9 +54,10 @@ trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/private_xvfb.sh"
 start_private_xvfb "$tmp"
 
+window_env=()  # variables the next start_window gives the program
 start_window() {  # program arguments...; sets app_pid and wid
   wid=""
-  "$prog" "$@" >"$tmp/out" 2>"$tmp/err" &
+  env "${window_env[@]}" "$prog" "$@" >"$tmp/out" 2>"$tmp/err" &
   app_pid=$!
   for _ in $(seq 200); do
     wid=$(xwininfo -name "$TITLE" 2>/dev/null | awk '/Window id:/ {print $4}')
@@ -74,8 +76,8 @@ close_window() {  # what; SIGTERM closes the window like the close button: a cle
   [[ $status == 0 ]] || fail "$1: exit status $status after closing: $(cat "$tmp/err")"
 }
 
-check_theme() {  # theme expected-side-panel-pixel
-  local theme=$1 want=$2 pixel="" t0 ms
+check_theme() {  # theme expected-side-panel-pixel [what]
+  local theme=$1 want=$2 what=${3:-} pixel="" t0 ms
   t0=$(now_ms)
   start_window --theme "$theme"
   # The first frame: the side panel shows the theme's panel colour below the topic list.
@@ -98,7 +100,7 @@ check_theme() {  # theme expected-side-panel-pixel
   icon=$(xprop -id "$wid" -notype 32c _NET_WM_ICON | head -c 80)
   [[ $icon == "_NET_WM_ICON = 256, 256, "* ]] || fail "$theme: icon $icon"
   close_window "$theme"
-  echo "ok: $theme theme, first frame within ${ms} ms"
+  echo "ok: $theme theme${what}, first frame within ${ms} ms"
 }
 
 # Pixels of exactly this colour in the screenshot.
@@ -179,5 +181,9 @@ check_stale() {  # an input edited after the answer arrived marks the answer sta
 
 check_theme dark "srgb(23,22,29)"
 check_theme light "srgb(238,236,243)"
+# The EGL library's list of drivers read from a file that is not there: no EGL display can start.
+window_env=(__EGL_VENDOR_LIBRARY_FILENAMES="$tmp/no-such-driver.json")
+check_theme dark "srgb(23,22,29)" " without EGL"
+window_env=()
 check_open
 [[ -n $input_tool ]] && check_stale

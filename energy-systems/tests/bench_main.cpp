@@ -1,6 +1,7 @@
 // energy_systems_bench: the registered benchmarks (Google Benchmark's options), or one of the
 // modes below.
 //   --paired          the road against procpy.run_capability under CPython, per capability
+//   --paired=KEY,...  the same for the named capabilities only
 //   --scaling         the network capabilities as the network grows, against plain references
 //   --round-check=N   the 12-digit rounding without text against the text route, N doubles
 //   --plain-reference[=PAIRS]  three-phase power: the road against a plain C++ version of its
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
   {
     if (std::strcmp(argv[i], "--paired") == 0) return run_paired_benchmark();
+    if (std::strncmp(argv[i], "--paired=", 9) == 0) return run_paired_benchmark(argv[i] + 9);
     if (std::strcmp(argv[i], "--scaling") == 0) return run_scaling_benchmark();
     if (std::strcmp(argv[i], "--plain-reference") == 0) return run_plain_reference(21);
     if (std::strncmp(argv[i], "--plain-reference=", 18) == 0) return run_plain_reference(std::atoi(argv[i] + 18));

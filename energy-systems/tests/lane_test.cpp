@@ -19,6 +19,7 @@
 
 #include "procedures/hydrogen.h"
 #include "procedures/kernel.h"
+#include "procedures/pvwatts.h"
 #include "procedures/root.h"
 #include "procedures/single_diode.h"
 #include "procedures/wind.h"
@@ -196,6 +197,9 @@ TEST(LaneOperations, EachIsTheRuntimesOnEdgeValues) {
     expect_op("expm1", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.expm1(x); }, true);
     expect_op("log", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.log(x); }, true);
     expect_op("int 3 power", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.pow(x, l.i(3)); }, true);
+    expect_op("sqrt", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.sqrt(x); }, true);
+    expect_op("radians", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.radians(x); });
+    expect_op("cos", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.cos(x); }, true);
     expect_op("truthy", a, 0.0, [](auto& l, const auto& x, const auto&) -> PyRes<bool> { return l.truthy(x); });
   }
 }
@@ -380,6 +384,36 @@ TEST(LanePowerCurve, BothLanesAlike) {
        Road::Lane},
       {"the annual energy's curve check",
        [=] { return energy_weibull_aep_compute(speeds, powers, F(2), F(8), F(8760)); }, Road::Lane},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The physical incidence angle modifier: the checks, Snell's and Fresnel's laws, the absorption.
+
+std::function<PyResult()> iam(double aoi, double n = 1.526, double K = 4.0, double L = 0.002) {
+  return [=] { return energy_iam_physical_compute(F(aoi), F(n), F(K), F(L)); };
+}
+
+TEST(LaneIamPhysical, BothLanesAlike) {
+  check_rows({
+      {"the default glazing at 60 degrees", iam(60), Road::Lane},
+      {"normal incidence", iam(0), Road::Lane},
+      {"at -0.0 degrees", iam(-0.0), Road::Lane},
+      {"just below grazing", iam(89.99999999999999), Road::Lane},
+      {"at 90 degrees (refused)", iam(90), Road::Lane},
+      {"a negative angle (refused)", iam(-1e-300), Road::Lane},
+      {"an index of 1 (refused)", iam(30, 1.0), Road::Lane},
+      {"an index just above 1", iam(30, 1.0000000000000002), Road::Lane},
+      {"an index just below 3", iam(30, 2.9999999999999996), Road::Lane},
+      {"no absorption", iam(45, 1.5, 0.0, 0.0), Road::Lane},
+      {"a subnormal thickness", iam(45, 1.5, 4.0, TINY), Road::Lane},
+      {"a negative extinction coefficient (refused)", iam(45, 1.5, -0.0001), Road::Lane},
+      {"absorption so strong that every transmittance underflows to 0", iam(45, 1.5, 1e6, 1.0), Road::HandBack},
+      {"K L beyond the float range", iam(45, 1.5, 1e200, 1e200), Road::HandBack},
+      {"an int angle stays on the boxed steps",
+       [] { return energy_iam_physical_compute(value_int(60), F(1.526), F(4.0), F(0.002)); }, Road::Boxed},
+      {"a NaN index stays on the boxed steps", iam(30, NaN), Road::Boxed},
+      {"an infinite angle stays on the boxed steps", iam(INF), Road::Boxed},
   });
 }
 

@@ -182,9 +182,21 @@ std::string load_text() {
   return buf;
 }
 
+// True when `key` is one of the comma-separated keys of `only`, or `only` is empty.
+bool listed(std::string_view only, std::string_view key) {
+  if (only.empty()) return true;
+  while (!only.empty()) {
+    const std::size_t comma = only.find(',');
+    if (only.substr(0, comma) == key) return true;
+    if (comma == std::string_view::npos) break;
+    only.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
-int run_paired_benchmark() {
+int run_paired_benchmark(std::string_view only) {
   CpythonSide cpython;
   JsonParseResult listing = json_parse(cpython.line());
   if (!listing.ok()) {
@@ -203,7 +215,7 @@ int run_paired_benchmark() {
   std::string response;
   // The cases CPython timed, by their positions in their fixture.
   for (const auto& [key, p] : py.members()) {
-    if (!p.is_object()) continue;
+    if (!p.is_object() || !listed(only, key)) continue;
     auto fixture = fixture_requests().find(p.find("fixture")->text());
     if (fixture == fixture_requests().end()) continue;
     CapabilityCases cases{key, {}};

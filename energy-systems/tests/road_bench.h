@@ -1,10 +1,12 @@
 // Modes of energy_systems_bench besides the registered benchmarks.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 // The paired benchmark (--paired): prints, per capability, the road's and CPython's time per
-// fixture case and their ratio.
-int run_paired_benchmark();
+// fixture case and their ratio; for the capabilities whose keys `only` lists (comma-separated),
+// or every one when it is empty.
+int run_paired_benchmark(std::string_view only = {});
 
 // The scaling benchmark (--scaling): the AC load flow and the symmetrical fault on growing
 // networks, the road against one run of a plain reference on doubles, in adjacent pairs.

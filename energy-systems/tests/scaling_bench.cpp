@@ -1,7 +1,7 @@
 // The network capabilities as the network grows, beside plain C++ references of the same dense
-// algorithms on doubles: the AC load flow on rings with chords (3 to 200 buses) and the
-// symmetrical fault on rings with chords and sources (10 to 40 buses, as many branches as the
-// record admits).
+// algorithms on doubles: the AC load flow on rings with chords (3 to 200 buses, as many lines as
+// the record admits) and the symmetrical fault on rings with chords and sources (10 to 40 buses,
+// as many branches as the record admits).
 //
 // "scaling/<capability>_road/<n>" is one request on the full road (request JSON read, coercion,
 // both compute runs, response JSON); "scaling/<capability>_plain/<n>" is one run of the reference
@@ -40,8 +40,9 @@ struct LoadFlowCase {
   std::vector<BusRow> loads, gens;
 };
 
-// Buses 1..n on a ring, a chord from every fourth bus to the bus opposite, a load at every bus but
-// the slack and a voltage-controlled generator at every tenth.
+// Buses 1..n on a ring, a chord from every fourth bus to the bus opposite while the record's 200
+// line rows allow (none at 200 buses), a load at every bus but the slack and a
+// voltage-controlled generator at every tenth.
 LoadFlowCase ring_load_flow(int n) {
   LoadFlowCase c{n, {}, {}, {}};
   for (int i = 1; i <= n; ++i) {
@@ -49,7 +50,7 @@ LoadFlowCase ring_load_flow(int n) {
     if (n == 2 && i == 2) break;
     c.lines.push_back({i, j, 0.01 + 0.002 * (i % 5), 0.05 + 0.01 * (i % 7), 0.02});
   }
-  for (int i = 1; n > 4 && i <= n; i += 4) {
+  for (int i = 1; n > 4 && i <= n && c.lines.size() < 200; i += 4) {
     const int j = (i - 1 + n / 2) % n + 1;
     if (j != i && j != i % n + 1 && i != j % n + 1) c.lines.push_back({i, j, 0.02, 0.08 + 0.01 * (i % 3), 0.01});
   }

@@ -328,9 +328,26 @@ int short_decimal_digits(double a, char digits[12], int& exponent) {
 
 double round_sig12_by_text(double x) { return *parse_float_text(format_sig(x, 12)); }
 
+namespace {
+
+// The last roundings on this thread, by the bits of the value rounded: a capability's outputs are
+// rounded by each of its two compute runs, the second time the same floats.
+struct RoundedFrom {
+  std::uint64_t from_bits = 0, result_bits = 0;
+  bool known = false;
+};
+thread_local constinit RoundedFrom t_rounded_from[ROUNDED_SLOTS] = {};
+
+}  // namespace
+
 double round_sig12(double x) {
-  const double r = round_sig12_exact(x);
-  return std::isnan(r) ? round_sig12_by_text(x) : r;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  RoundedFrom& last = t_rounded_from[rounded_slot(bits)];
+  if (last.known && last.from_bits == bits) return std::bit_cast<double>(last.result_bits);
+  double r = round_sig12_exact(x);
+  if (std::isnan(r)) r = round_sig12_by_text(x);
+  last = RoundedFrom{bits, std::bit_cast<std::uint64_t>(r), true};
+  return r;
 }
 
 std::string format_sig(double x, std::size_t digits) {

@@ -17,7 +17,8 @@ std::string format_sig_by_exact_digits(double x, std::size_t digits);
 
 // float(format(x, '.12g')) for a finite x other than 0: x rounded to 12 significant digits (ties
 // to even on the exact binary value), read back as the nearest double. Computed without text for
-// 1e-11 <= |x| < 1e34 (exact integer arithmetic), through the text otherwise.
+// 1e-11 <= |x| < 1e34 (exact integer arithmetic), through the text otherwise. The results for the
+// last few values rounded on this thread are kept and given again for the same value.
 double round_sig12(double x);
 // The same through the text: format_sig(x, 12) read back by parse_float_text.
 double round_sig12_by_text(double x);

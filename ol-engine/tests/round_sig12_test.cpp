@@ -40,6 +40,32 @@ TEST(RoundSig12, SameAsTheTextRouteOnAMillionSampledDoubles) {
   EXPECT_GT(decided, 600000);
 }
 
+// Rounding values again (the second compute run rounds its outputs anew) gives the same bits as
+// the text route whether the result was kept from before or made again: groups of neighbouring
+// doubles on both sides of a halfway case of the rounding (next to the 13-digit decimal that
+// ends in 5 after a sampled value's 12 digits) and their negatives, more than the results kept,
+// rounded in one order and then in the other.
+TEST(RoundSig12, RoundedAgainAfterOthers) {
+  std::vector<double> group;
+  for (std::uint64_t i = 0; i < 2000; ++i) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.11e", std::fabs(round_sample(i)));
+    std::string halfway(text);
+    halfway.insert(halfway.find('e'), "5");
+    double x = *parse_float_text(halfway);
+    if (!std::isfinite(x) || x == 0.0) continue;
+    for (int k = 0; k < 12; ++k) x = std::nextafter(x, 0.0);
+    group.clear();
+    for (int k = 0; k < 24; ++k, x = std::nextafter(x, INFINITY)) group.insert(group.end(), {x, -x});
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::size_t k = 0; k < group.size(); ++k) {
+        const double v = pass == 0 ? group[k] : group[group.size() - 1 - k];
+        ASSERT_EQ(bits(round_sig12(v)), bits(round_sig12_by_text(v))) << pass << ": " << format_sig(v, 17);
+      }
+    }
+  }
+}
+
 TEST(RoundSig12, PowersOfTenAndTwoTheirNeighboursAndTheHalfwayCases) {
   int decided = 0, ties = 0;
   for (int j = -323; j <= 308; ++j) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/fans.h"
 #include "app/fonts.h"
 #include "app/theme.h"
 #include "app/ui.h"
@@ -159,7 +160,7 @@ struct PressTracker {
 
 class Shell {
  public:
-  Shell(SDL_Window* w, GlContext gl) : window_(w), gl_(gl) {}
+  Shell(SDL_Window* w, GlContext gl, std::optional<IconImage> icon) : window_(w), gl_(gl), icon_(std::move(icon)) {}
   ~Shell() {
     app_.reset();
     if (font_texture_ != 0) glDeleteTextures(1, &font_texture_);
@@ -222,6 +223,10 @@ class Shell {
       if (frames_left > 0) {
         blink_wait = frame();
         --frames_left;
+        if (icon_) {
+          set_icon(window_, *icon_);
+          icon_.reset();
+        }
         if (app_) app_->presented();
         // The font sizes the first frame did not need, now that the window shows, and the
         // characters a frame drew without their glyphs: the next frame draws them.
@@ -280,6 +285,7 @@ class Shell {
     ImGui::Render();
     ImDrawData* dd = ImGui::GetDrawData();
     theme_add_shadows(*ui_, dd);
+    cut_fill_fans(dd);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     glViewport(0, 0, w, h);
@@ -299,7 +305,52 @@ class Shell {
   bool backends_ = false;
   GLuint font_texture_ = 0;
   std::optional<ImVec2> pointer_;
+  std::optional<IconImage> icon_;  // until the first frame is shown
 };
+
+// Starts SDL's video system with the shell's settings. On X11 with `egl`, OpenGL is reached through
+// EGL rather than GLX: SDL's GLX start makes a throw-away context to list the extensions and matches
+// the server's visuals, which takes a window about 13 ms longer to open (software OpenGL, two cores).
+bool start_video(const WindowOptions& o, bool x11, bool wayland, bool egl) {
+  SDL_SetHint(SDL_HINT_APP_NAME, o.title.c_str());
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a calculator does not keep the screen awake
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, egl ? "1" : "0");
+  return SDL_Init(SDL_INIT_VIDEO) == 0;
+}
+
+struct OpenWindow {
+  SDL_Window* window = nullptr;
+  GlContext gl;
+};
+
+// The window with its OpenGL context, current on this thread; or the reason it cannot be made.
+// `true_colour` asks for 8 bits a channel: EGL otherwise takes the config closest to SDL's default
+// minimum of 3-3-2 bits, which may be a 16-bit one.
+std::optional<std::string> open_window(const WindowOptions& o, bool true_colour, OpenWindow& out) {
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  if (true_colour) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  }
+  SDL_Window* window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
+                                        o.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) return "the window could not be created (" + sdl_error() + ")";
+  SDL_SetWindowMinimumSize(window, o.min_width, o.min_height);
+  const GlContext gl = create_gl_context(window);
+  if (gl.context == nullptr) {
+    std::string error = "no OpenGL 3 context could be created (" + sdl_error() + ")";
+    SDL_DestroyWindow(window);
+    return error;
+  }
+  SDL_GL_MakeCurrent(window, gl.context);
+  SDL_GL_SetSwapInterval(1);
+  out = OpenWindow{window, gl};
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -307,22 +358,24 @@ std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& c
   // The window class (X11) and app id (Wayland) are read from these when the video system starts.
   setenv("SDL_VIDEO_X11_WMCLASS", o.app_id.c_str(), 1);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", o.app_id.c_str(), 1);
-  SDL_SetHint(SDL_HINT_APP_NAME, o.title.c_str());
   // X11 or Wayland, whichever the session offers (an SDL_VIDEODRIVER in the environment wins).
   const bool x11 = std::getenv("DISPLAY") != nullptr, wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
   if (!x11 && !wayland && std::getenv("SDL_VIDEODRIVER") == nullptr)
     return std::string("no display server is available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");  // a calculator does not keep the screen awake
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return "the video system could not start (" + sdl_error() + ")";
+  // EGL first on X11, GLX where EGL cannot give the window (an SDL_VIDEO_X11_FORCE_EGL in the
+  // environment wins over both).
+  bool egl = x11;
+  if (!start_video(o, x11, wayland, egl)) return "the video system could not start (" + sdl_error() + ")";
   // The toolkit context and what the first frame needs of it, made on a thread of its own while
   // SDL opens the window and loads OpenGL. Started only now: SDL's video start reads the locale's
   // compose table one character at a time, and once a second thread exists every such read takes
   // the stream's lock.
   std::unique_ptr<UiContext> ui;
-  const auto prepare_ui = [&ui, &o] {
+  std::optional<IconImage> icon;
+  const auto prepare_ui = [&ui, &icon, &o] {
     ui = std::make_unique<UiContext>();
     if (o.prepare) o.prepare(*ui);
+    if (o.icon) icon = o.icon();
   };
   ScopedThread prepare(prepare_ui);
   const auto prepared = [&] {
@@ -330,35 +383,26 @@ std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& c
     if (!ui) prepare_ui();  // the thread could not start: the work is done here
   };
 
-  std::optional<std::string> error;
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-  SDL_Window* window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width,
-                                        o.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
-  if (window == nullptr) {
-    error = "the window could not be created (" + sdl_error() + ")";
-  } else {
-    SDL_SetWindowMinimumSize(window, o.min_width, o.min_height);
-    if (o.icon) set_icon(window, *o.icon);
-    const GlContext gl = create_gl_context(window);
-    if (gl.context == nullptr) {
-      error = "no OpenGL 3 context could be created (" + sdl_error() + ")";
-      SDL_DestroyWindow(window);
-    } else {
-      SDL_GL_MakeCurrent(window, gl.context);
-      SDL_GL_SetSwapInterval(1);
-      {
-        std::lock_guard<std::mutex> lock(g_wake_mutex);
-        g_wake_event = SDL_RegisterEvents(1);
-        if (g_wake_event == static_cast<std::uint32_t>(-1)) g_wake_event = 0;
-      }
-      prepared();
-      Shell shell(window, gl);
-      error = shell.run(std::move(ui), create);
+  OpenWindow w;
+  std::optional<std::string> error = open_window(o, egl, w);
+  if (error && egl) {
+    // SDL keeps the EGL road once it has taken it: the video system starts again, on GLX.
+    SDL_Quit();
+    egl = false;
+    if (!start_video(o, x11, wayland, egl)) return "the video system could not start (" + sdl_error() + ")";
+    error = open_window(o, egl, w);
+  }
+  if (!error) {
+    {
       std::lock_guard<std::mutex> lock(g_wake_mutex);
-      g_wake_event = 0;
+      g_wake_event = SDL_RegisterEvents(1);
+      if (g_wake_event == static_cast<std::uint32_t>(-1)) g_wake_event = 0;
     }
+    prepared();
+    Shell shell(w.window, w.gl, std::move(icon));
+    error = shell.run(std::move(ui), create);
+    std::lock_guard<std::mutex> lock(g_wake_mutex);
+    g_wake_event = 0;
   }
   SDL_Quit();
   return error;

@@ -22,7 +22,9 @@ struct WindowOptions {
   std::string app_id;  // window class on X11, app id on Wayland
   int width = 1320, height = 860;
   int min_width = 760, min_height = 520;
-  std::optional<IconImage> icon;
+  // The window icon, or none. Decoded on the start-up thread and given to the window right after
+  // its first frame: sending 256 x 256 pixels to the X server cost about 1 ms on the way there.
+  std::function<std::optional<IconImage>()> icon;
   // Work for the first frame that needs no window (building the font atlas, reading the built-in
   // data): done on another thread while the window and its OpenGL context are being made.
   std::function<void(UiContext&)> prepare;

@@ -1,5 +1,6 @@
 #include "procedures/kernel.h"
 
+#include "num.h"
 #include "py/methods.h"
 #include "py/runtime.h"
 
@@ -19,6 +20,20 @@ LaneTally& lane_tally() {
 LaneTally& lane_tally(LaneKernel kernel) {
   thread_local LaneTally tallies[static_cast<int>(LaneKernel::Count)];
   return tallies[static_cast<int>(kernel)];
+}
+
+Value lane_float_outputs(std::span<const Value> keys, std::initializer_list<double> values) {
+  Value d = value_new_dict_with_room(keys.size());
+  PyDict& dict = d.dict();
+  const double* x = values.begin();
+  for (const Value& key : keys) {
+    // proc_round12 of a float: 0.0 for a zero of either sign, a non-finite value unchanged, any
+    // other value rounded to 12 significant digits.
+    const double v = *x++;
+    const double rounded = v == 0.0 ? 0.0 : std::isfinite(v) ? round_sig12(v) : v;
+    dict.items.emplace_back(key, value_float(rounded));
+  }
+  return d;
 }
 
 bool LaneFloats::read(const Value& list) {

@@ -122,6 +122,8 @@ struct BoxedLane {
   static PyResult sin(const Value& x) { return math_call("sin", x); }
   static PyResult cos(const Value& x) { return math_call("cos", x); }
   static PyResult degrees(const Value& x) { return math_call("degrees", x); }
+  static PyResult radians(const Value& x) { return math_call("radians", x); }
+  static PyResult sqrt(const Value& x) { return math_call("sqrt", x); }
   static PyResult rect(const Value& r, const Value& phi) {
     const Value polar[] = {r, phi};
     return cmath_call("rect", polar);
@@ -346,6 +348,13 @@ class DoubleLane {
     return std::cos(lane_opaque(x));
   }
   static PyRes<double> degrees(double x) { return x * 57.29577951308232; }
+  static PyRes<double> radians(double x) { return x * 0.017453292519943295; }
+  // math.sqrt: the library's square root; a value below 0 (a domain error of the runtime) or NaN
+  // hands the call back.
+  static PyRes<double> sqrt(double x) {
+    if (!(x >= 0.0)) return hand_back();
+    return std::sqrt(x);
+  }
   // cmath.rect; a part that is not finite (refused by the runtime) hands the call back.
   static PyRes<Complex2> rect(double r, double phi) {
     std::optional<ComplexParts> z = cmath_rect(r, phi);
@@ -493,6 +502,25 @@ LaneTally& lane_tally(LaneKernel kernel);
 inline Value lane_value(const Value& v) { return v; }
 inline Value lane_value(double x) { return value_float(x); }
 inline Value lane_value(Complex2 z) { return value_complex(z.re, z.im); }
+
+// The output keys of a kernel, in their order: the strs of proc_str, taken once by a holder that
+// lives as long as its thread (a function's thread_local), so that each call only copies them.
+template <std::size_t N>
+struct LaneOutputKeys {
+  explicit LaneOutputKeys(const std::array<std::string_view, N>& names) {
+    for (std::size_t i = 0; i < N; ++i) keys[i] = proc_str(names[i]);
+  }
+  std::array<Value, N> keys;
+};
+
+// The outputs dict of a kernel whose results are floats of the double lane: what
+// proc_round_outputs(proc_dict(...)) gives for these keys and floats (in the order given, each
+// value rounded as proc_round12 rounds a float), made in one pass.
+Value lane_float_outputs(std::span<const Value> keys, std::initializer_list<double> values);
+template <std::size_t N>
+Value lane_float_outputs(const LaneOutputKeys<N>& keys, std::initializer_list<double> values) {
+  return lane_float_outputs(std::span<const Value>(keys.keys), values);
+}
 
 // Runs kernel(DoubleLane&) -> PyRes<T> when the lane is on: its result (a value or the runtime's
 // error), its last operations charged; none where it hands the call back (nothing then stays

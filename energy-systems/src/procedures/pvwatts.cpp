@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "procedures/kernel.h"
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
 #include "procedures/solar.h"
@@ -59,29 +60,102 @@ struct PvwattsDefaultLossesDef {
 };
 
 // lo <= x < hi (or with `lo_strict` lo < x), x a bool, int or float when `real_only`; the upper bound
-// is compared only when the lower one holds.
+// is compared only when the lower one holds. In either lane (kernel.h); a number of the double
+// lane is a float.
+template <class L>
+PyRes<bool> within(L& l, const LaneNum<L>& lo, const LaneNum<L>& x, const LaneNum<L>& hi, bool lo_strict,
+                   bool hi_strict, bool real_only) {
+  return proc_all_hold(
+      [&]() -> PyRes<bool> {
+        if constexpr (L::doubles) {
+          return true;
+        } else {
+          return !real_only || proc_is_real(x);
+        }
+      },
+      [&] { return lo_strict ? l.lt(lo, x) : l.le(lo, x); }, [&] { return hi_strict ? l.lt(x, hi) : l.le(x, hi); });
+}
 PyRes<bool> within(const Value& lo, const Value& x, const Value& hi, bool lo_strict, bool hi_strict, bool real_only) {
-  return proc_all_hold([&]() -> PyRes<bool> { return !real_only || proc_is_real(x); },
-                       [&] { return lo_strict ? value_lt(lo, x) : value_le(lo, x); },
-                       [&] { return hi_strict ? value_lt(x, hi) : value_le(x, hi); });
+  BoxedLane l;
+  return within(l, lo, x, hi, lo_strict, hi_strict, real_only);
 }
 
 // Fresnel reflectance ((a - n x) / (a + n x)) ** 2, the product n x formed for each side.
-PyResult fresnel(const Value& a, const Value& n, const Value& x) {
-  PY_TRY(nx, value_mul(n, x));
-  PY_TRY(difference, value_sub(a, nx));
-  PY_TRY(nx_again, value_mul(n, x));
-  PY_TRY(sum, value_add(a, nx_again));
-  PY_TRY(ratio, value_truediv(difference, sum));
-  return value_pow(ratio, value_int(2));
+template <class L>
+PyRes<LaneNum<L>> fresnel(L& l, const LaneNum<L>& a, const LaneNum<L>& n, const LaneNum<L>& x) {
+  PY_TRY(nx, l.mul(n, x));
+  PY_TRY(difference, l.sub(a, nx));
+  PY_TRY(nx_again, l.mul(n, x));
+  PY_TRY(sum, l.add(a, nx_again));
+  PY_TRY(ratio, l.div(difference, sum));
+  return l.pow(ratio, l.i(2));
 }
 
 // (1 - r) exp(exponent)
-PyResult transmitted(const Value& r, const Value& exponent) {
-  PY_TRY(kept, value_sub(value_int(1), r));
-  PY_TRY(absorbed, math_call("exp", exponent));
-  return value_mul(kept, absorbed);
+template <class L>
+PyRes<LaneNum<L>> transmitted(L& l, const LaneNum<L>& r, const LaneNum<L>& exponent) {
+  PY_TRY(kept, l.sub(l.i(1), r));
+  PY_TRY(absorbed, l.exp(exponent));
+  return l.mul(kept, absorbed);
 }
+
+// The incidence angle modifier of a glazing of refractive index n, extinction coefficient K and
+// thickness L at the angle of incidence aoi (degrees), after the checks: the mean of the two
+// polarisations' transmittances through Snell's and Fresnel's laws, relative to normal incidence.
+template <class L>
+PyRes<LaneNum<L>> iam_physical(L& l, const LaneNum<L>& aoi, const LaneNum<L>& n, const LaneNum<L>& K,
+                               const LaneNum<L>& L_glazing) {
+  using N = LaneNum<L>;
+  PY_TRY(angle_ok, within(l, l.i(0), aoi, l.i(90), false, true, true));
+  PROC_CHECK(proc_require(angle_ok, "the angle of incidence must lie between 0 and 90 degrees"));
+  PY_TRY(n_ok, within(l, l.f(1.0), n, l.f(3.0), true, true, false));
+  PROC_CHECK(proc_require(n_ok, "the refractive index must lie between 1 and 3"));
+  const N absorption[] = {K, L_glazing};
+  PROC_CHECK(l.require_nonnegative("the extinction coefficient K and the thickness L", absorption));
+  PY_TRY(aoi_radians, l.radians(aoi));
+  PY_TRY(cos_aoi, l.cos(aoi_radians));
+  PY_TRY(c, l.max(l.f(0.0), cos_aoi));
+  // Snell: sin(theta) = sqrt(1 - c^2), sin(theta_r) = sin(theta) / n, cos(theta_r) = sqrt(1 - sin(theta_r)^2)
+  PY_TRY(c2, l.pow(c, l.i(2)));
+  PY_TRY(one_minus_c2, l.sub(l.i(1), c2));
+  PY_TRY(sin_t, l.sqrt(one_minus_c2));
+  PY_TRY(sin_r, l.div(sin_t, n));
+  PY_TRY(sin_r2, l.pow(sin_r, l.i(2)));
+  PY_TRY(one_minus_sin_r2, l.sub(l.i(1), sin_r2));
+  PY_TRY(cos_r, l.sqrt(one_minus_sin_r2));
+  // Fresnel: r_s = ((c - n cos_r)/(c + n cos_r))^2, r_p = ((cos_r - n c)/(cos_r + n c))^2
+  PY_TRY(r_s, fresnel(l, c, n, cos_r));
+  PY_TRY(r_p, fresnel(l, cos_r, n, c));
+  // r_0 = ((1 - n)/(1 + n))^2
+  PY_TRY(one_minus_n, l.sub(l.i(1), n));
+  PY_TRY(one_plus_n, l.add(l.i(1), n));
+  PY_TRY(normal_ratio, l.div(one_minus_n, one_plus_n));
+  PY_TRY(r_0, l.pow(normal_ratio, l.i(2)));
+  // tau = (1 - r) exp(((-K) L) / cos_r), tau_0 = (1 - r_0) exp((-K) L)
+  auto oblique_exponent = [&]() -> PyRes<N> {
+    PY_TRY(minus_K, l.neg(K));
+    PY_TRY(KL, l.mul(minus_K, L_glazing));
+    return l.div(KL, cos_r);
+  };
+  PY_TRY(exponent_s, oblique_exponent());
+  PY_TRY(tau_s, transmitted(l, r_s, exponent_s));
+  PY_TRY(exponent_p, oblique_exponent());
+  PY_TRY(tau_p, transmitted(l, r_p, exponent_p));
+  PY_TRY(minus_K, l.neg(K));
+  PY_TRY(exponent_0, l.mul(minus_K, L_glazing));
+  PY_TRY(tau_0, transmitted(l, r_0, exponent_0));
+  // iam = ((tau_s + tau_p) / 2) / tau_0
+  PY_TRY(tau_sum, l.add(tau_s, tau_p));
+  PY_TRY(tau_mean, l.div(tau_sum, l.i(2)));
+  return l.div(tau_mean, tau_0);
+}
+
+// The output dict {"iam": iam}, rounded.
+PyResult iam_outputs(double iam) {
+  thread_local const LaneOutputKeys<1> keys({"iam"});
+  return lane_float_outputs(keys, {iam});
+}
+PyResult iam_outputs(const Value& iam) { return proc_round_outputs(proc_dict({{"iam", iam}})); }
 
 PyResult at_key(const Value& d, std::string_view key) { return value_getitem(d, value_new_str(key)); }
 
@@ -259,49 +333,9 @@ PyResult energy_iam_ashrae_compute(Value aoi, Value b0) {
 }
 
 PyResult energy_iam_physical_compute(Value aoi, Value n, Value K, Value L) {
-  PY_TRY(angle_ok, within(value_int(0), aoi, value_int(90), false, true, true));
-  PROC_CHECK(proc_require(angle_ok, "the angle of incidence must lie between 0 and 90 degrees"));
-  PY_TRY(n_ok, within(value_float(1.0), n, value_float(3.0), true, true, false));
-  PROC_CHECK(proc_require(n_ok, "the refractive index must lie between 1 and 3"));
-  const Value absorption[] = {K, L};
-  PROC_CHECK(proc_require_nonnegative("the extinction coefficient K and the thickness L", absorption));
-  PY_TRY(cos_aoi, solar_cosd(aoi));
-  const Value floor[] = {value_float(0.0), cos_aoi};
-  PY_TRY(c, builtin_minmax(floor, true));
-  // Snell: sin(theta) = sqrt(1 - c^2), sin(theta_r) = sin(theta) / n, cos(theta_r) = sqrt(1 - sin(theta_r)^2)
-  PY_TRY(c2, value_pow(c, value_int(2)));
-  PY_TRY(one_minus_c2, value_sub(value_int(1), c2));
-  PY_TRY(sin_t, math_call("sqrt", one_minus_c2));
-  PY_TRY(sin_r, value_truediv(sin_t, n));
-  PY_TRY(sin_r2, value_pow(sin_r, value_int(2)));
-  PY_TRY(one_minus_sin_r2, value_sub(value_int(1), sin_r2));
-  PY_TRY(cos_r, math_call("sqrt", one_minus_sin_r2));
-  // Fresnel: r_s = ((c - n cos_r)/(c + n cos_r))^2, r_p = ((cos_r - n c)/(cos_r + n c))^2
-  PY_TRY(r_s, fresnel(c, n, cos_r));
-  PY_TRY(r_p, fresnel(cos_r, n, c));
-  // r_0 = ((1 - n)/(1 + n))^2
-  PY_TRY(one_minus_n, value_sub(value_int(1), n));
-  PY_TRY(one_plus_n, value_add(value_int(1), n));
-  PY_TRY(normal_ratio, value_truediv(one_minus_n, one_plus_n));
-  PY_TRY(r_0, value_pow(normal_ratio, value_int(2)));
-  // tau = (1 - r) exp(((-K) L) / cos_r), tau_0 = (1 - r_0) exp((-K) L)
-  auto oblique_exponent = [&]() -> PyResult {
-    PY_TRY(minus_K, value_neg(K));
-    PY_TRY(KL, value_mul(minus_K, L));
-    return value_truediv(KL, cos_r);
-  };
-  PY_TRY(exponent_s, oblique_exponent());
-  PY_TRY(tau_s, transmitted(r_s, exponent_s));
-  PY_TRY(exponent_p, oblique_exponent());
-  PY_TRY(tau_p, transmitted(r_p, exponent_p));
-  PY_TRY(minus_K, value_neg(K));
-  PY_TRY(exponent_0, value_mul(minus_K, L));
-  PY_TRY(tau_0, transmitted(r_0, exponent_0));
-  // iam = ((tau_s + tau_p) / 2) / tau_0
-  PY_TRY(tau_sum, value_add(tau_s, tau_p));
-  PY_TRY(tau_mean, value_truediv(tau_sum, value_int(2)));
-  PY_TRY(iam, value_truediv(tau_mean, tau_0));
-  return proc_round_outputs(proc_dict({{"iam", iam}}));
+  return lane_either([](auto& l, const auto& a, const auto& n_, const auto& K_,
+                        const auto& L_) { return iam_physical(l, a, n_, K_, L_); },
+                     [](const auto& iam) { return iam_outputs(iam); }, aoi, n, K, L);
 }
 
 PyResult pvwatts_default_losses_get() { return ModuleConstant<PvwattsDefaultLossesDef>::get(); }

@@ -325,10 +325,25 @@ PyResult over_desoto_inputs(const DesotoInputs<Value>& in, const Kernel& kernel,
       out, in.G, in.T_cell, in.alpha_sc, in.a_ref, in.IL_ref, in.I0_ref, in.Rsh_ref, in.Rs, in.EgRef, in.dEgdT);
 }
 
-// The five parameters at the operating conditions, as the tuple (IL, I0, Rs, Rsh, a).
-PyResult pv_desoto(const DesotoInputs<Value>& in) {
-  return over_desoto_inputs(
-      in, [](auto& l, const auto& d) { return desoto(l, d); }, [](const auto& p) { return params_tuple(p); });
+// The five parameters at the operating conditions (IL, I0, Rs, Rsh, a), handed to `out` as the
+// lane gives them.
+template <class Out>
+PyResult pv_desoto(const DesotoInputs<Value>& in, const Out& out) {
+  return over_desoto_inputs(in, [](auto& l, const auto& d) { return desoto(l, d); }, out);
+}
+
+// The outputs of the translation: "IL", "I0", "Rs", "Rsh", "nNsVth", rounded. From the double
+// lane's five floats directly; from the boxed lane's through the tuple (IL, I0, Rs, Rsh, a) and
+// its unpacking.
+PyResult desoto_outputs(const SdParams<double>& p) {
+  thread_local const LaneOutputKeys<5> keys({"IL", "I0", "Rs", "Rsh", "nNsVth"});
+  return lane_float_outputs(keys, {p.IL, p.I0, p.Rs, p.Rsh, p.a});
+}
+PyResult desoto_outputs(const SdParams<Value>& params) {
+  PY_TRY(translated, params_tuple(params));
+  PY_TRY(p, value_iter(translated));
+  if (p.size() != 5) return value_error("unpack");
+  return proc_round_outputs(proc_dict({{"IL", p[0]}, {"I0", p[1]}, {"Rs", p[2]}, {"Rsh", p[3]}, {"nNsVth", p[4]}}));
 }
 
 }  // namespace
@@ -362,10 +377,8 @@ PyResult energy_single_diode_mpp_compute(Value IL, Value I0, Value Rs, Value Rsh
 
 PyResult energy_desoto_parameters_compute(Value G, Value T_cell, Value alpha_sc, Value a_ref, Value IL_ref,
                                           Value I0_ref, Value Rsh_ref, Value Rs, Value EgRef, Value dEgdT) {
-  PY_TRY(translated, pv_desoto({G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT}));
-  PY_TRY(p, value_iter(translated));
-  if (p.size() != 5) return value_error("unpack");
-  return proc_round_outputs(proc_dict({{"IL", p[0]}, {"I0", p[1]}, {"Rs", p[2]}, {"Rsh", p[3]}, {"nNsVth", p[4]}}));
+  return pv_desoto({G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT},
+                   [](const auto& p) { return desoto_outputs(p); });
 }
 
 // The translation and the maximum power point on the double lane at once when every input is a

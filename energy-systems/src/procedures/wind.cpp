@@ -1,5 +1,6 @@
 #include "procedures/wind.h"
 
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -107,10 +108,32 @@ PyRes<LaneNum<L>> power_curve_interp(L& l, const LaneNum<L>& v, const Seq<L>& sp
   return l.to_float(p_last);
 }
 
+// The last power (1.225/rho)^e of a density correction on the double lane. The speeds up to
+// 7.5 m/s share the factor (1.225/rho)^(1/3), those from 12.5 m/s the factor (1.225/rho)^(2/3):
+// the library's pow of the same two floats each time, so a run of them takes it once.
+struct CorrectionPower {
+  std::uint64_t base = 0, exponent = 0;  // bits of the floats
+  double power = 0.0;
+  bool known = false;
+};
+
+template <class L>
+PyRes<LaneNum<L>> correction_factor(L& l, CorrectionPower& last, const LaneNum<L>& ratio, const LaneNum<L>& e) {
+  if constexpr (L::doubles) {
+    const std::uint64_t base = std::bit_cast<std::uint64_t>(ratio), exponent = std::bit_cast<std::uint64_t>(e);
+    if (last.known && last.base == base && last.exponent == exponent) return last.power;
+    PY_TRY(power, l.pow(ratio, e));
+    last = CorrectionPower{base, exponent, power, true};
+    return power;
+  } else {
+    return l.pow(ratio, e);
+  }
+}
+
 // The rescaled speed ((1.225/rho)^e) s of a listed speed s, e rising from 1/3 to 2/3 between 7.5
 // and 12.5 m/s.
 template <class L>
-PyRes<LaneNum<L>> density_corrected_speed(L& l, const LaneNum<L>& s, const LaneNum<L>& rho) {
+PyRes<LaneNum<L>> density_corrected_speed(L& l, CorrectionPower& last, const LaneNum<L>& s, const LaneNum<L>& rho) {
   LaneNum<L> e;
   PY_TRY(low, l.le(s, l.f(7.5)));
   if (low) {
@@ -136,7 +159,7 @@ PyRes<LaneNum<L>> density_corrected_speed(L& l, const LaneNum<L>& s, const LaneN
     }
   }
   PY_TRY(ratio, l.div(l.f(1.225), rho));
-  PY_TRY(factor, l.pow(ratio, e));
+  PY_TRY(factor, correction_factor(l, last, ratio, e));
   return l.mul(factor, s);
 }
 
@@ -161,7 +184,9 @@ PyRes<LaneNum<L>> power_curve_density_corrected(L& l, const Seq<L>& speeds, cons
     rho_ok = below_most;
   }
   PROC_CHECK(proc_require(rho_ok, "the air density must lie between 0.5 and 1.6 kg/m^3"));
-  PY_TRY(corrected, l.map(speeds, [&](const LaneNum<L>& s) { return density_corrected_speed(l, s, rho); }));
+  CorrectionPower last;
+  PY_TRY(corrected,
+         l.map(speeds, [&](const LaneNum<L>& s) { return density_corrected_speed(l, last, s, rho); }));
   PY_TRY(rising, increases_strictly(l, Seq<L>(corrected)));
   PROC_CHECK(proc_require(rising, "the density-corrected curve is not increasing; the correction does not apply"));
   return power_curve_interp(l, v, Seq<L>(corrected), powers);
@@ -179,15 +204,31 @@ struct CurveDoubles {
   }
 };
 
-PyResult float_result(const PyRes<double>& r) {
-  if (!r.ok()) return PyErr(r.error());
-  return value_float(r.value());
+// P_kW and P = 1000 P_kW.
+template <class N>
+struct CurveOutputs {
+  N P_kW, P;
+};
+
+template <class L>
+PyRes<CurveOutputs<LaneNum<L>>> curve_outputs(L& l, const LaneNum<L>& P_kW) {
+  PY_TRY(P, l.mul(l.i(1000), P_kW));
+  return CurveOutputs<LaneNum<L>>{P_kW, P};
 }
 
-// P_kW and P = 1000 P_kW, rounded.
-PyResult power_curve_outputs(const Value& P_kW) {
-  PY_TRY(P, value_mul(value_int(1000), P_kW));
-  return proc_round_outputs(proc_dict({{"P_kW", P_kW}, {"P", P}}));
+// The two outputs, rounded.
+PyResult rounded_outputs(const CurveOutputs<double>& o) {
+  thread_local const LaneOutputKeys<2> keys({"P_kW", "P"});
+  return lane_float_outputs(keys, {o.P_kW, o.P});
+}
+PyResult rounded_outputs(const CurveOutputs<Value>& o) {
+  return proc_round_outputs(proc_dict({{"P_kW", o.P_kW}, {"P", o.P}}));
+}
+
+// The outputs of a curve kernel's result on the double lane, or its error.
+PyResult lane_curve_result(const PyRes<CurveOutputs<double>>& r) {
+  if (!r.ok()) return PyErr(r.error());
+  return rounded_outputs(r.value());
 }
 
 }  // namespace
@@ -404,29 +445,30 @@ PyResult wind_power_curve_interp(const Value& v, const Value& speeds, const Valu
 
 PyResult energy_power_curve_output_compute(Value speeds, Value powers, Value v) {
   if (CurveDoubles c; lane_float(v) && c.read(speeds, powers)) {
-    if (auto r = lane_run([&](DoubleLane& l) { return power_curve_output(l, c.speeds, c.powers, v.as_float()); })) {
-      PY_TRY(P_kW, float_result(*r));
-      return power_curve_outputs(P_kW);
-    }
+    if (auto r = lane_run([&](DoubleLane& l) -> PyRes<CurveOutputs<double>> {
+          PY_TRY(P_kW, power_curve_output(l, c.speeds, c.powers, v.as_float()));
+          return curve_outputs(l, P_kW);
+        }))
+      return lane_curve_result(*r);
   }
   BoxedLane l;
   PY_TRY(P_kW, power_curve_output(l, speeds, powers, v));
-  return power_curve_outputs(P_kW);
+  PY_TRY(outputs, curve_outputs(l, P_kW));
+  return rounded_outputs(outputs);
 }
 
 PyResult energy_power_curve_density_corrected_compute(Value speeds, Value powers, Value v, Value rho) {
   if (CurveDoubles c; lane_floats({&v, &rho}) && c.read(speeds, powers)) {
-    if (auto r = lane_run([&](DoubleLane& l) {
-          return power_curve_density_corrected(l, c.speeds, c.powers, v.as_float(),
-                                               rho.as_float());
-        })) {
-      PY_TRY(P_kW, float_result(*r));
-      return power_curve_outputs(P_kW);
-    }
+    if (auto r = lane_run([&](DoubleLane& l) -> PyRes<CurveOutputs<double>> {
+          PY_TRY(P_kW, power_curve_density_corrected(l, c.speeds, c.powers, v.as_float(), rho.as_float()));
+          return curve_outputs(l, P_kW);
+        }))
+      return lane_curve_result(*r);
   }
   BoxedLane l;
   PY_TRY(P_kW, power_curve_density_corrected(l, speeds, powers, v, rho));
-  return power_curve_outputs(P_kW);
+  PY_TRY(outputs, curve_outputs(l, P_kW));
+  return rounded_outputs(outputs);
 }
 
 Value wind_weibull_cdf_fn(const Value& c, const Value& k) {

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "app/fans.h"
+#include "ui_fixture.h"
+
+namespace {
+
+constexpr ImU32 CARD = IM_COL32(32, 31, 40, 255);
+
+// A draw list of the test context's frame, ready for shapes.
+struct TestList {
+  ImDrawList list{ImGui::GetDrawListSharedData()};
+  TestList() {
+    list._ResetForNewFrame();
+    list.PushClipRectFullScreen();
+    list.PushTextureID(ImGui::GetIO().Fonts->TexID);
+  }
+};
+
+struct Tri {
+  ImVec2 a, b, c;
+  bool one_colour;  // false: a fringe triangle of the anti-aliased rim
+};
+
+std::vector<Tri> triangles(const ImDrawList& l) {
+  std::vector<Tri> out;
+  for (const ImDrawCmd& cmd : l.CmdBuffer)
+    for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+      const ImDrawIdx* x = l.IdxBuffer.Data + cmd.IdxOffset + i;
+      const ImDrawVert* v = l.VtxBuffer.Data + cmd.VtxOffset;
+      const bool one_colour = v[x[0]].col == v[x[1]].col && v[x[1]].col == v[x[2]].col;
+      out.push_back(Tri{v[x[0]].pos, v[x[1]].pos, v[x[2]].pos, one_colour});
+    }
+  return out;
+}
+
+double side(ImVec2 o, ImVec2 p, double x, double y) { return (p.x - o.x) * (y - o.y) - (p.y - o.y) * (x - o.x); }
+
+// How many of the triangles hold the point (strictly inside, either winding).
+int covering(const std::vector<Tri>& ts, double x, double y) {
+  int n = 0;
+  for (const Tri& t : ts) {
+    if (x < std::min({t.a.x, t.b.x, t.c.x}) || x > std::max({t.a.x, t.b.x, t.c.x}) ||
+        y < std::min({t.a.y, t.b.y, t.c.y}) || y > std::max({t.a.y, t.b.y, t.c.y}))
+      continue;
+    const double a = side(t.a, t.b, x, y), b = side(t.b, t.c, x, y), c = side(t.c, t.a, x, y);
+    if ((a > 0 && b > 0 && c > 0) || (a < 0 && b < 0 && c < 0)) ++n;
+  }
+  return n;
+}
+
+// Every sample point of the box is covered as often by one set of triangles as by the other. The
+// samples are offset by odd fractions so that none lies on an edge.
+void expect_same_cover(const std::vector<Tri>& before, const std::vector<Tri>& after, ImVec2 lo, ImVec2 hi,
+                       const char* what) {
+  int differ = 0, covered = 0;
+  for (double y = lo.y - 2 + 0.1373; y < hi.y + 2; y += 0.5)
+    for (double x = lo.x - 2 + 0.2917; x < hi.x + 2; x += 0.5) {
+      const int b = covering(before, x, y);
+      differ += b != covering(after, x, y);
+      covered += b > 0;
+    }
+  EXPECT_GT(covered, 0) << what;
+  EXPECT_EQ(differ, 0) << what;
+}
+
+// The total length of the edges of the fill's triangles (the rim's fringe left out).
+double fill_edge_length(const std::vector<Tri>& ts) {
+  double sum = 0;
+  const auto len = [](ImVec2 p, ImVec2 q) { return std::hypot(p.x - q.x, p.y - q.y); };
+  for (const Tri& t : ts)
+    if (t.one_colour) sum += len(t.a, t.b) + len(t.b, t.c) + len(t.c, t.a);
+  return sum;
+}
+
+// A polygon written as a fan from its first point, with a colour for each point.
+void add_fan(ImDrawList& l, const std::vector<ImVec2>& pts, const std::vector<ImU32>& cols) {
+  const int n = static_cast<int>(pts.size());
+  const ImVec2 uv = ImGui::GetDrawListSharedData()->TexUvWhitePixel;
+  const unsigned base = l._VtxCurrentIdx;
+  l.PrimReserve((n - 2) * 3, n);
+  for (int i = 0; i < n; ++i) l.PrimWriteVtx(pts[i], uv, cols[i]);
+  for (int i = 2; i < n; ++i) {
+    l.PrimWriteIdx(static_cast<ImDrawIdx>(base));
+    l.PrimWriteIdx(static_cast<ImDrawIdx>(base + i - 1));
+    l.PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+  }
+}
+
+}  // namespace
+
+TEST(FillFans, CutShapesCoverTheSamePixelsWithShorterEdges) {
+  test_ui();
+  begin_test_frame(800, 600);
+  struct Case {
+    const char* what;
+    ImVec2 lo, hi;
+    std::function<void(ImDrawList&)> draw;
+    double at_most;  // the cut's total edge length over the fan's, at most
+  };
+  const Case cases[] = {
+      {"home view card", {20, 30}, {420, 180}, [](ImDrawList& l) { l.AddRectFilled({20, 30}, {420, 180}, CARD, 10); }, 0.4},
+      {"tall card", {20, 30}, {120, 500}, [](ImDrawList& l) { l.AddRectFilled({20, 30}, {120, 500}, CARD, 10); }, 0.3},
+      {"button", {5, 5}, {65, 27}, [](ImDrawList& l) { l.AddRectFilled({5, 5}, {65, 27}, CARD, 4); }, 0.6},
+      {"top corners only", {10, 10}, {300, 90},
+       [](ImDrawList& l) { l.AddRectFilled({10, 10}, {300, 90}, CARD, 8, ImDrawFlags_RoundCornersTop); }, 0.5},
+      {"circle", {70, 70}, {130, 130}, [](ImDrawList& l) { l.AddCircleFilled({100, 100}, 30, CARD); }, 0.7},
+      {"half transparent card", {20, 30}, {420, 180},
+       [](ImDrawList& l) { l.AddRectFilled({20, 30}, {420, 180}, IM_COL32(0, 0, 0, 90), 10); }, 0.4},
+      {"card without anti-aliasing", {20, 30}, {420, 180},
+       [](ImDrawList& l) {
+         l.Flags &= ~ImDrawListFlags_AntiAliasedFill;
+         l.AddRectFilled({20, 30}, {420, 180}, CARD, 10);
+       },
+       0.4},
+      {"two cards", {20, 30}, {420, 400},
+       [](ImDrawList& l) {
+         l.AddRectFilled({20, 30}, {420, 180}, CARD, 10);
+         l.AddRectFilled({20, 200}, {420, 400}, CARD, 10);
+       },
+       0.4},
+  };
+  for (const Case& c : cases) {
+    TestList t;
+    c.draw(t.list);
+    const std::vector<Tri> before = triangles(t.list);
+    const int indices = t.list.IdxBuffer.Size, vertices = t.list.VtxBuffer.Size;
+    cut_fill_fans(&t.list);
+    const std::vector<Tri> after = triangles(t.list);
+    EXPECT_EQ(t.list.IdxBuffer.Size, indices) << c.what;
+    EXPECT_EQ(t.list.VtxBuffer.Size, vertices) << c.what;
+    expect_same_cover(before, after, c.lo, c.hi, c.what);
+    EXPECT_LT(fill_edge_length(after), c.at_most * fill_edge_length(before)) << c.what;
+  }
+  ImGui::EndFrame();
+}
+
+TEST(FillFans, OtherTrianglesAreLeftAsTheyAre) {
+  test_ui();
+  begin_test_frame(800, 600);
+  const ImU32 red = IM_COL32(255, 0, 0, 255), blue = IM_COL32(0, 0, 255, 255);
+  const std::vector<ImVec2> hexagon = {{100, 50}, {150, 75}, {150, 125}, {100, 150}, {50, 125}, {50, 75}};
+  struct Case {
+    const char* what;
+    std::function<void(ImDrawList&)> draw;
+  };
+  const Case cases[] = {
+      {"text", [](ImDrawList& l) { l.AddText({10, 10}, CARD, "Energy Systems: 79 capabilities"); }},
+      {"square panel", [](ImDrawList& l) { l.AddRectFilled({0, 0}, {330, 800}, CARD); }},
+      {"stroke of a card", [](ImDrawList& l) { l.AddRect({20, 30}, {420, 180}, CARD, 10); }},
+      {"colours shaded across the fan",
+       [&](ImDrawList& l) { add_fan(l, hexagon, {red, red, blue, blue, red, red}); }},
+      {"a dent: not convex",
+       [&](ImDrawList& l) {
+         add_fan(l, {{100, 50}, {150, 75}, {110, 100}, {150, 125}, {100, 150}, {50, 125}, {50, 75}},
+                 std::vector<ImU32>(7, red));
+       }},
+      {"a star: every turn alike, winding twice around",
+       [&](ImDrawList& l) {
+         std::vector<ImVec2> star;
+         for (int k = 0; k < 5; ++k) {
+           const double a = 2 * M_PI * ((2 * k) % 5) / 5;
+           star.push_back(ImVec2(static_cast<float>(100 + 50 * std::sin(a)), static_cast<float>(100 - 50 * std::cos(a))));
+         }
+         add_fan(l, star, std::vector<ImU32>(5, red));
+       }},
+  };
+  for (const Case& c : cases) {
+    TestList t;
+    c.draw(t.list);
+    const ImVector<ImDrawIdx> before = t.list.IdxBuffer;
+    cut_fill_fans(&t.list);
+    ASSERT_EQ(t.list.IdxBuffer.Size, before.Size) << c.what;
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), t.list.IdxBuffer.begin())) << c.what;
+  }
+  ImGui::EndFrame();
+}
