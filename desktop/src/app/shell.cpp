@@ -76,6 +76,9 @@ void set_icon(SDL_Window* window, const IconImage& icon) {
 #ifndef GL_R8
 #define GL_R8 0x8229
 #endif
+#ifndef GL_NEAREST
+#define GL_NEAREST 0x2600
+#endif
 #ifndef GL_UNPACK_ALIGNMENT
 #define GL_UNPACK_ALIGNMENT 0x0CF5
 #endif
@@ -141,6 +144,25 @@ GLuint upload_font_texture(GLuint previous) {
   return tex;
 }
 
+// A texture of one white pixel, read without filtering: what the opaque runs of the draw data are
+// drawn from (see split_opaque_runs).
+GLuint make_white_texture() {
+  GLint last = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const unsigned char white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
+  return tex;
+}
+
+void blending_off(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
+void blending_on(const ImDrawList*, const ImDrawCmd*) { glEnable(GL_BLEND); }
+
 // A key or button released in the same batch of events it was pressed in must wait for the next
 // frame, or Dear ImGui (which samples key state once per frame) never sees the press.
 struct PressTracker {
@@ -164,6 +186,7 @@ class Shell {
   ~Shell() {
     app_.reset();
     if (font_texture_ != 0) glDeleteTextures(1, &font_texture_);
+    if (white_texture_ != 0) glDeleteTextures(1, &white_texture_);
     if (backends_) {
       ImGui_ImplOpenGL3_Shutdown();
       ImGui_ImplSDL2_Shutdown();
@@ -183,6 +206,7 @@ class Shell {
     }
     backends_ = true;
     create_renderer_objects();
+    white_texture_ = make_white_texture();
     ui_->make_texture = gl_texture_factory();
     app_ = create(*ui_);
     loop();
@@ -286,6 +310,11 @@ class Shell {
     ImDrawData* dd = ImGui::GetDrawData();
     theme_add_shadows(*ui_, dd);
     cut_fill_fans(dd);
+    OpaqueRuns opaque;
+    opaque.white = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(white_texture_));
+    opaque.begin = blending_off;
+    opaque.end = blending_on;
+    split_opaque_runs(dd, opaque);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     glViewport(0, 0, w, h);
@@ -304,6 +333,7 @@ class Shell {
   std::unique_ptr<AppFrame> app_;
   bool backends_ = false;
   GLuint font_texture_ = 0;
+  GLuint white_texture_ = 0;
   std::optional<ImVec2> pointer_;
   std::optional<IconImage> icon_;  // until the first frame is shown
 };
