@@ -4,11 +4,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "pack/run.h"
 #include "py/value.h"
 
 // How an optional input's default is made; Required marks a required input.
@@ -40,6 +43,31 @@ PyResult proc_default_degdt();
 // A compute function: the arguments in the pack's input order, owned by the callee.
 using ComputeFn = PyResult (*)(std::span<Value> args);
 
+struct CapabilityRow;
+
+// The arguments of a typed compute function: the row's inputs read straight from the given ones.
+class TypedArgs {
+ public:
+  TypedArgs(const CapabilityRow& row, const ProcInputs& inputs) : row_(row), inputs_(inputs) {}
+  // The input at position i of the row as a finite float: the number given, or a float default;
+  // none for anything else.
+  std::optional<double> number(std::size_t i) const;
+  // The input at position i as a text: the text given, or a str default; none for anything else.
+  std::optional<std::string_view> text(std::size_t i) const;
+
+ private:
+  const CapabilityRow& row_;
+  const ProcInputs& inputs_;
+};
+
+// The typed form of a compute function, where it has one: from the typed arguments straight to
+// its outputs' floats on the double lane, without a runtime value. None where it does not take
+// the call (the lane off, an argument of another kind, a hand-back): the compute function then
+// runs. Otherwise what the compute function answers: its error, or its outputs, rounded as it
+// rounds them, in the order of its result dict (the row's typed_outputs).
+using TypedComputeFn = std::optional<PyStatus> (*)(const TypedArgs& args, std::span<double> outputs);
+inline constexpr std::size_t MAX_TYPED_OUTPUTS = 8;
+
 struct CapabilityRow {
   std::string id;
   ComputeFn compute = nullptr;  // null: not built yet, answered as not handled
@@ -48,6 +76,8 @@ struct CapabilityRow {
   // The capability whose given inputs are gathered into one dict argument, the dispatcher doing
   // the run wrapper's steps itself.
   bool losses_dict = false;
+  TypedComputeFn typed = nullptr;  // the typed form, or null
+  std::span<const std::string_view> typed_outputs = {};  // its output keys (at most MAX_TYPED_OUTPUTS)
 };
 
 // Binds a compute function with named parameters into a table entry:

@@ -76,6 +76,19 @@ PyRes<ThreePhase<LaneNum<L>>> three_phase(L& l, const LaneNum<L>& VL, const Lane
 
 }  // namespace
 
+std::optional<PyStatus> energy_three_phase_power_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<double> VL = args.number(0), IL = args.number(1), pf = args.number(2);
+  const std::optional<std::string_view> connection = args.text(3), pf_type = args.text(4);
+  if (!VL || !IL || !pf || !connection || !pf_type) return std::nullopt;
+  auto r = lane_run([&](DoubleLane& l) { return three_phase(l, *VL, *IL, *pf, *connection == "star", *pf_type == "leading"); });
+  if (!r) return std::nullopt;
+  if (!r->ok()) return PyStatus(r->error());
+  const ThreePhase<double>& o = r->value();
+  const double values[] = {o.P, o.Q, o.S, o.V_phase, o.I_phase};
+  for (std::size_t i = 0; i < outputs.size(); ++i) outputs[i] = proc_round12_float(values[i]);
+  return PyOk{};
+}
+
 PyResult energy_three_phase_power_compute(Value VL, Value IL, Value pf, Value connection, Value pf_type) {
   const bool star = value_is_str(connection, "star");
   const bool leading = value_is_str(pf_type, "leading");
@@ -85,11 +98,12 @@ PyResult energy_three_phase_power_compute(Value VL, Value IL, Value pf, Value co
         })) {
       if (!r->ok()) return PyErr(r->error());
       const ThreePhase<double>& o = r->value();
-      thread_local const LaneOutputKeys<5> keys({"P", "Q", "S", "V_phase", "I_phase"});
+      thread_local const LaneOutputKeys<5> keys(THREE_PHASE_OUTPUTS);
       return lane_float_outputs(keys, {o.P, o.Q, o.S, o.V_phase, o.I_phase});
     }
   }
   BoxedLane l;
   PY_TRY(o, three_phase(l, VL, IL, pf, star, leading));
-  return proc_round_outputs(proc_dict({{"P", o.P}, {"Q", o.Q}, {"S", o.S}, {"V_phase", o.V_phase}, {"I_phase", o.I_phase}}));
+  const auto& k = THREE_PHASE_OUTPUTS;
+  return proc_round_outputs(proc_dict({{k[0], o.P}, {k[1], o.Q}, {k[2], o.S}, {k[3], o.V_phase}, {k[4], o.I_phase}}));
 }
