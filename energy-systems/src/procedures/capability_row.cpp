@@ -43,25 +43,29 @@ bool made_plainly(DefaultKind kind) {
 
 }  // namespace
 
-std::optional<double> TypedArgs::number(std::size_t i) const {
-  const DispatchInput& in = row_.inputs[i];
-  if (!made_plainly(in.kind)) return std::nullopt;
-  if (const ProcArg* given = inputs_.find_at(i, in.symbol)) {
-    const double* x = std::get_if<double>(given);
-    if (x != nullptr && std::isfinite(*x)) return *x;
-    return std::nullopt;
+TypedArgs::TypedArgs(const CapabilityRow& row, const ProcInputs& inputs) {
+  if (row.inputs.size() > MOST) return;
+  for (const DispatchInput& in : row.inputs)
+    if (!made_plainly(in.kind)) return;
+  count_ = row.inputs.size();
+  readable_ = true;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const DispatchInput& in = row.inputs[i];
+    Slot& slot = slots_[i];
+    if (const ProcArg* given = inputs.find_at(i, in.symbol)) {
+      if (const double* x = std::get_if<double>(given); x != nullptr && std::isfinite(*x)) {
+        slot.kind = Slot::Number;
+        slot.number = *x;
+      } else if (const std::string* t = std::get_if<std::string>(given)) {
+        slot.kind = Slot::Text;
+        slot.text = *t;
+      }
+    } else if (in.kind == DefaultKind::Float && std::isfinite(in.number)) {
+      slot.kind = Slot::Number;
+      slot.number = in.number;
+    } else if (in.kind == DefaultKind::Str) {
+      slot.kind = Slot::Text;
+      slot.text = in.text;
+    }
   }
-  if (in.kind == DefaultKind::Float && std::isfinite(in.number)) return in.number;
-  return std::nullopt;
-}
-
-std::optional<std::string_view> TypedArgs::text(std::size_t i) const {
-  const DispatchInput& in = row_.inputs[i];
-  if (!made_plainly(in.kind)) return std::nullopt;
-  if (const ProcArg* given = inputs_.find_at(i, in.symbol)) {
-    if (const std::string* t = std::get_if<std::string>(given)) return std::string_view(*t);
-    return std::nullopt;
-  }
-  if (in.kind == DefaultKind::Str) return std::string_view(in.text);
-  return std::nullopt;
 }

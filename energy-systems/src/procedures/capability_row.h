@@ -2,6 +2,7 @@
 // inputs in the pack's order, each required or optional with how its default is made; and the
 // binding of a compute function with named parameters into a row.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,19 +46,35 @@ using ComputeFn = PyResult (*)(std::span<Value> args);
 
 struct CapabilityRow;
 
-// The arguments of a typed compute function: the row's inputs read straight from the given ones.
+// The arguments of a typed compute function: the row's inputs read once from the given ones.
 class TypedArgs {
  public:
-  TypedArgs(const CapabilityRow& row, const ProcInputs& inputs) : row_(row), inputs_(inputs) {}
+  TypedArgs(const CapabilityRow& row, const ProcInputs& inputs);
+  // False for a row of more than 16 inputs or with a default made otherwise than as a literal
+  // (which the re-run makes afresh, maybe counting an operation): a typed run does not take it.
+  bool readable() const { return readable_; }
   // The input at position i of the row as a finite float: the number given, or a float default;
   // none for anything else.
-  std::optional<double> number(std::size_t i) const;
+  std::optional<double> number(std::size_t i) const {
+    if (i >= count_ || slots_[i].kind != Slot::Number) return std::nullopt;
+    return slots_[i].number;
+  }
   // The input at position i as a text: the text given, or a str default; none for anything else.
-  std::optional<std::string_view> text(std::size_t i) const;
+  std::optional<std::string_view> text(std::size_t i) const {
+    if (i >= count_ || slots_[i].kind != Slot::Text) return std::nullopt;
+    return slots_[i].text;
+  }
 
  private:
-  const CapabilityRow& row_;
-  const ProcInputs& inputs_;
+  static constexpr std::size_t MOST = 16;
+  struct Slot {
+    enum Kind : std::uint8_t { Other, Number, Text } kind = Other;
+    double number = 0.0;
+    std::string_view text;
+  };
+  std::array<Slot, MOST> slots_;
+  std::size_t count_ = 0;  // the inputs read
+  bool readable_ = false;
 };
 
 // The typed form of a compute function, where it has one: from the typed arguments straight to

@@ -324,6 +324,7 @@ std::optional<RunResult> proc_run_typed(const CapabilityRow& row, const ProcInpu
   const std::size_t n = keys.size();
   if (row.typed == nullptr || n > MAX_TYPED_OUTPUTS) return std::nullopt;
   const TypedArgs args(row, inputs);
+  if (!args.readable()) return std::nullopt;
   std::array<double, MAX_TYPED_OUTPUTS> first_values, second_values;
   const std::span<double> first(first_values.data(), n), second(second_values.data(), n);
   std::optional<PyStatus> ran = row.typed(args, first);
