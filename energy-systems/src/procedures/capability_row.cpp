@@ -52,20 +52,19 @@ TypedArgs::TypedArgs(const CapabilityRow& row, const ProcInputs& inputs) {
   for (std::size_t i = 0; i < count_; ++i) {
     const DispatchInput& in = row.inputs[i];
     Slot& slot = slots_[i];
+    slot = Slot{Slot::Other, 0.0, nullptr, 0};
     if (const ProcArg* given = inputs.find_at(i, in.symbol)) {
       if (const double* x = std::get_if<double>(given); x != nullptr && std::isfinite(*x)) {
         slot.kind = Slot::Number;
         slot.number = *x;
       } else if (const std::string* t = std::get_if<std::string>(given)) {
-        slot.kind = Slot::Text;
-        slot.text = *t;
+        slot = Slot{Slot::Text, 0.0, t->data(), t->size()};
       }
     } else if (in.kind == DefaultKind::Float && std::isfinite(in.number)) {
       slot.kind = Slot::Number;
       slot.number = in.number;
     } else if (in.kind == DefaultKind::Str) {
-      slot.kind = Slot::Text;
-      slot.text = in.text;
+      slot = Slot{Slot::Text, 0.0, in.text.data(), in.text.size()};
     }
   }
 }

@@ -62,17 +62,18 @@ class TypedArgs {
   // The input at position i as a text: the text given, or a str default; none for anything else.
   std::optional<std::string_view> text(std::size_t i) const {
     if (i >= count_ || slots_[i].kind != Slot::Text) return std::nullopt;
-    return slots_[i].text;
+    return std::string_view(slots_[i].text, slots_[i].size);
   }
 
  private:
   static constexpr std::size_t MOST = 16;
   struct Slot {
-    enum Kind : std::uint8_t { Other, Number, Text } kind = Other;
-    double number = 0.0;
-    std::string_view text;
+    enum Kind : std::uint8_t { Other, Number, Text } kind;
+    double number;
+    const char* text;
+    std::size_t size;
   };
-  std::array<Slot, MOST> slots_;
+  std::array<Slot, MOST> slots_;  // the first count_ set
   std::size_t count_ = 0;  // the inputs read
   bool readable_ = false;
 };

@@ -332,7 +332,14 @@ std::optional<RunResult> proc_run_typed(const CapabilityRow& row, const ProcInpu
   if (!ran->ok()) return unsolved(PyErr(ran->error()));
   RunSolved solved;
   solved.outputs.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) add_output(solved, std::string(keys[i]), value_float(first[i]));
+  for (std::size_t i = 0; i < n; ++i) {
+    // What add_output makes of a float.
+    OutputEntry& e = solved.outputs.emplace_back();
+    e.name.assign(keys[i]);
+    e.number = json_number_of(value_float(first[i]));
+    e.float_only = e.number.has_value();
+    if (!e.float_only) e.value = value_to_json(value_float(first[i]));
+  }
 
   // The re-run: typed again where it takes the call, else the compute function; compared in
   // floats where the budget allows, else by the general walk over the dicts they stand for.
