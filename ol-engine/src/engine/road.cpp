@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <unicode/uchar.h>
 
 #include "coerce/coerce.h"
@@ -429,6 +430,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
   ProcInputs args;
   args.reserve(inputs.size());
   NumberList numbers;
+  std::uint64_t stated_at = 0;  // the declared positions given a value (the first 64)
 
   for (const NamedInput& stated : inputs) {
     const std::optional<std::size_t> at = find_input(spec, stated.name);
@@ -468,6 +470,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
         numbers.push_back(StatedNumber{*at, si_value});
       }
       args.insert_or_assign_number_at(*at, stated.name, si_value);
+      if (*at < 64) stated_at |= std::uint64_t{1} << *at;
       continue;
     }
     if (in->type != "choice"sv && !spec.native)
@@ -478,12 +481,13 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
       return ended(invalid(stated.name + ": expected a " + in->type + ", got " + input_value_text(stated.value) + "."));
     }
     args.insert_or_assign_at(*at, stated.name, std::move(*c.arg));
+    if (*at < 64) stated_at |= std::uint64_t{1} << *at;
   }
 
   std::string missing_symbols, missing_meanings;
   for (std::size_t i = 0; i < spec.inputs.size(); ++i) {
     const InputSpec& in = spec.inputs[i];
-    if (!in.required || args.find_at(i, in.symbol)) continue;
+    if (!in.required || (i < 64 && (stated_at >> i & 1)) || args.find_at(i, in.symbol)) continue;
     if (!missing_symbols.empty()) missing_symbols += ", ", missing_meanings += "; ";
     missing_symbols += in.symbol;
     missing_meanings += in.meaning;
