@@ -13,11 +13,13 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "procedures/hydrogen.h"
+#include "procedures/operation.h"
 #include "procedures/kernel.h"
 #include "procedures/pvwatts.h"
 #include "procedures/root.h"
@@ -190,6 +192,8 @@ TEST(LaneOperations, EachIsTheRuntimesOnEdgeValues) {
       expect_op("min", a, b, [](auto& l, const auto& x, const auto& y) { return l.min(x, y); });
       expect_op("max", a, b, [](auto& l, const auto& x, const auto& y) { return l.max(x, y); });
       expect_op("eq", a, b, [](auto& l, const auto& x, const auto& y) -> PyRes<bool> { return l.eq(x, y); });
+      expect_op("hypot", a, b, [](auto& l, const auto& x, const auto& y) { return l.hypot(x, y); }, true);
+      expect_op("atan2", a, b, [](auto& l, const auto& x, const auto& y) { return l.atan2(x, y); });
     }
     expect_op("neg", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.neg(x); });
     expect_op("abs", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.abs(x); });
@@ -200,6 +204,9 @@ TEST(LaneOperations, EachIsTheRuntimesOnEdgeValues) {
     expect_op("sqrt", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.sqrt(x); }, true);
     expect_op("radians", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.radians(x); });
     expect_op("cos", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.cos(x); }, true);
+    expect_op("asin", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.asin(x); }, true);
+    expect_op("acos", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.acos(x); }, true);
+    expect_op("degrees", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.degrees(x); });
     expect_op("truthy", a, 0.0, [](auto& l, const auto& x, const auto&) -> PyRes<bool> { return l.truthy(x); });
   }
 }
@@ -470,6 +477,107 @@ TEST(LaneHydrogen, BothLanesAlike) {
        [] { return energy_hydrogen_isentropic_compression_compute(F(1e6), F(300), F(1e7)); }, Road::Lane},
       {"isentropic compression beyond 1000 K (refused)",
        [] { return energy_hydrogen_isentropic_compression_compute(F(1000), F(700), F(1.5e8)); }, Road::Lane},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Small capabilities whose whole compute is one kernel: the wind shear laws, the ASHRAE incidence
+// angle modifier, the critical clearing angle and the two-bus load flow.
+
+template <class... A>
+std::function<PyResult()> call(PyResult (*fn)(A...), std::initializer_list<double> xs) {
+  return [=] {
+    std::vector<Value> v;
+    for (double x : xs) v.push_back(F(x));
+    return [&]<std::size_t... I>(std::index_sequence<I...>) { return fn(v[I]...); }(std::index_sequence_for<A...>{});
+  };
+}
+
+TEST(LaneWindShear, BothLanesAlike) {
+  const auto power_law = energy_wind_shear_power_law_compute;
+  const auto log_law = energy_wind_shear_log_compute;
+  check_rows({
+      {"power law, the worked example", call(power_law, {5, 10, 80, 1.0 / 3}), Road::Lane},
+      {"power law, alpha at 0", call(power_law, {5, 10, 80, 0.0}), Road::Lane},
+      {"power law, alpha at 1", call(power_law, {5, 10, 80, 1.0}), Road::Lane},
+      {"power law, alpha just above 1 (refused)", call(power_law, {5, 10, 80, 1.0000000000000002}), Road::Lane},
+      {"power law, a height of -0.0 (refused)", call(power_law, {5, -0.0, 80, 0.2}), Road::Lane},
+      {"power law, subnormal heights", call(power_law, {5, TINY, 2e-323, 0.5}), Road::Lane},
+      {"power law, a height ratio beyond the float range", call(power_law, {1, TINY, BIG, 1.0}), Road::HandBack},
+      {"power law, an int exponent stays on the boxed steps",
+       [] { return energy_wind_shear_power_law_compute(F(5), F(10), F(80), value_int(0)); }, Road::Boxed},
+      {"log law, the worked example", call(log_law, {5, 10, 100, 1, 0}), Road::Lane},
+      {"log law, an obstacle of 10 m", call(log_law, {5, 12, 100, 0.3, 10}), Road::Lane},
+      {"log law, a height at the displacement plus roughness (refused)", call(log_law, {5, 8, 100, 1, 10}), Road::Lane},
+      {"log law, an obstacle of -0.0", call(log_law, {5, 10, 100, 1, -0.0}), Road::Lane},
+      {"log law, a negative obstacle (refused)", call(log_law, {5, 10, 100, 1, -TINY}), Road::Lane},
+      {"log law, speeds near overflow", call(log_law, {BIG, 10, 1e300, 1, 0}), Road::Lane},
+      {"log law, a NaN speed stays on the boxed steps", call(log_law, {NaN, 10, 100, 1, 0}), Road::Boxed},
+  });
+}
+
+TEST(LaneIamAshrae, BothLanesAlike) {
+  const auto ashrae = energy_iam_ashrae_compute;
+  check_rows({
+      {"at 60 degrees", call(ashrae, {60, 0.05}), Road::Lane},
+      {"at -0.0 degrees", call(ashrae, {-0.0, 0.05}), Road::Lane},
+      {"just below grazing: the floor at 0.0", call(ashrae, {89.99999999999999, 0.05}), Road::Lane},
+      {"at 90 degrees", call(ashrae, {90, 0.05}), Road::Lane},
+      {"at 180 degrees", call(ashrae, {180, 0.05}), Road::Lane},
+      {"just beyond 180 degrees (refused)", call(ashrae, {180.00000000000003, 0.05}), Road::Lane},
+      {"b0 at 1 (refused)", call(ashrae, {30, 1}), Road::Lane},
+      {"a subnormal b0", call(ashrae, {30, TINY}), Road::Lane},
+      {"an int angle stays on the boxed steps", [] { return energy_iam_ashrae_compute(value_int(30), F(0.05)); },
+       Road::Boxed},
+      {"an infinite angle stays on the boxed steps", call(ashrae, {INF, 0.05}), Road::Boxed},
+  });
+}
+
+std::function<PyResult()> clearing(std::initializer_list<double> P, std::optional<double> H = std::nullopt,
+                                   std::optional<double> f = std::nullopt) {
+  const std::vector<double> p(P);
+  return [=] {
+    auto opt = [](std::optional<double> x) { return x ? F(*x) : value_none(); };
+    return energy_critical_clearing_compute(F(p[0]), F(p[1]), F(p[2]), F(p[3]), opt(H), opt(f));
+  };
+}
+
+TEST(LaneCriticalClearing, BothLanesAlike) {
+  check_rows({
+      {"the angles", clearing({0.8, 2.0, 0.5, 1.5}), Road::Lane},
+      {"the angles and the time of a bolted fault", clearing({0.8, 2.0, 0.0, 1.5}, 5.0, 50.0), Road::Lane},
+      {"the time with a fault that transfers power (refused)", clearing({0.8, 2.0, 0.5, 1.5}, 5.0, 50.0), Road::Lane},
+      {"H without f (refused)", clearing({0.8, 2.0, 0.0, 1.5}, 5.0), Road::Boxed},
+      {"a negative H (refused)", clearing({0.8, 2.0, 0.0, 1.5}, -5.0, 50.0), Road::Lane},
+      {"an H near overflow", clearing({0.8, 2.0, 0.0, 1.5}, BIG, 50.0), Road::Lane},
+      {"the mechanical power at the pre-fault limit (refused)", clearing({2.0, 2.0, 0.5, 2.5}), Road::Lane},
+      {"a fault limit at the mechanical power (refused)", clearing({0.8, 2.0, 0.8, 1.5}), Road::Lane},
+      {"no stable clearing angle", clearing({0.8, 1.0, 0.7, 0.81}), Road::Lane},
+      {"a subnormal mechanical power: no stable angle", clearing({TINY, 2.0, 0.0, 1.5}), Road::Lane},
+      {"a subnormal fault limit", clearing({0.8, 2.0, TINY, 1.5}), Road::Lane},
+      {"an int power stays on the boxed steps",
+       [] { return energy_critical_clearing_compute(value_int(1), F(2), F(0), F(1.5), value_none(), value_none()); },
+       Road::Boxed},
+  });
+}
+
+TEST(LaneTwoBusLoadFlow, BothLanesAlike) {
+  const auto flow = energy_two_bus_load_flow_compute;
+  check_rows({
+      {"a load of 0.8 + j0.6", call(flow, {1.0, 0.02, 0.1, 0.8, 0.6}), Road::Lane},
+      {"a capacitive load", call(flow, {1.0, 0.02, 0.1, 0.8, -0.6}), Road::Lane},
+      {"no load", call(flow, {1.0, 0.02, 0.1, 0.0, -0.0}), Road::Lane},
+      {"a line without resistance", call(flow, {1.0, 0.0, 0.1, 0.8, 0.6}), Road::Lane},
+      {"a zero line (refused)", call(flow, {1.0, 0.0, -0.0, 0.8, 0.6}), Road::Lane},
+      {"a negative load (refused)", call(flow, {1.0, 0.02, 0.1, -TINY, 0.6}), Road::Lane},
+      {"more than the line delivers (refused)", call(flow, {1.0, 0.1, 0.5, 5.0, 3.0}), Road::Lane},
+      {"a subnormal resistance", call(flow, {1.0, TINY, 0.1, 0.8, 0.6}), Road::Lane},
+      {"a sending voltage whose square overflows", call(flow, {1e200, 0.02, 0.1, 0.0, 0.0}), Road::Lane},
+      {"a sending voltage whose square underflows: no receiving voltage", call(flow, {1e-200, 1, 1, 0, 0}),
+       Road::HandBack},
+      {"an int load stays on the boxed steps",
+       [] { return energy_two_bus_load_flow_compute(F(1), F(0.02), F(0.1), value_int(1), F(0.6)); }, Road::Boxed},
   });
 }
 
