@@ -5,6 +5,7 @@
 // same point with the same "work limit". Each row also says which road the lane-on call takes:
 // the lane to the end, the lane handing the call back to the boxed steps, or the boxed steps
 // alone (a value that is not a finite float never enters the lane).
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "procedures/hydrogen.h"
+#include "procedures/irradiance.h"
 #include "procedures/operation.h"
 #include "procedures/kernel.h"
 #include "procedures/pvwatts.h"
@@ -578,6 +580,69 @@ TEST(LaneTwoBusLoadFlow, BothLanesAlike) {
        Road::HandBack},
       {"an int load stays on the boxed steps",
        [] { return energy_two_bus_load_flow_compute(F(1), F(0.02), F(0.1), value_int(1), F(0.6)); }, Road::Boxed},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The tilted plane: the angle of incidence, the isotropic, Klucher, Hay-Davies, Reindl and Perez
+// skies over the shared solar-geometry steps.
+
+// tilt, surface azimuth, zenith, azimuth, dni, ghi, dhi, albedo.
+using Plane = std::array<double, 8>;
+constexpr Plane SOUTH_30 = {30, 180, 40, 200, 700, 800, 150, 0.2};
+
+Plane with(Plane p, std::size_t k, double x) {
+  p[k] = x;
+  return p;
+}
+
+std::function<PyResult()> sky(PyResult (*fn)(Value, Value, Value, Value, Value, Value, Value, Value), Plane p) {
+  return [=] { return fn(F(p[0]), F(p[1]), F(p[2]), F(p[3]), F(p[4]), F(p[5]), F(p[6]), F(p[7])); };
+}
+std::function<PyResult()> sky(PyResult (*fn)(Value, Value, Value, Value, Value, Value, Value, Value, Value), Plane p,
+                              Value n) {
+  return [=] { return fn(F(p[0]), F(p[1]), F(p[2]), F(p[3]), F(p[4]), F(p[5]), F(p[6]), F(p[7]), n); };
+}
+
+TEST(LaneTiltedPlane, BothLanesAlike) {
+  const auto iso = energy_poa_isotropic_compute;
+  const auto klucher = energy_poa_klucher_compute;
+  const auto hay = energy_poa_haydavies_compute;
+  const auto reindl = energy_poa_reindl_compute;
+  const auto perez = energy_poa_perez_compute;
+  const Value n172 = value_int(172);
+  const Plane dark = with(with(with(SOUTH_30, 4, 0.0), 5, 0.0), 6, 0.0);
+  check_rows({
+      {"angle of incidence", call(energy_angle_of_incidence_compute, {30, 180, 40, 200}), Road::Lane},
+      {"angle of incidence at a zenith of 180", call(energy_angle_of_incidence_compute, {30, 180, 180, 200}), Road::Lane},
+      {"angle of incidence, an azimuth beyond 360 (refused)",
+       call(energy_angle_of_incidence_compute, {30, 180, 40, 360.00000000000006}), Road::Lane},
+      {"isotropic", sky(iso, SOUTH_30), Road::Lane},
+      {"isotropic, the sun behind a vertical plane", sky(iso, with(with(SOUTH_30, 0, 90), 1, 0)), Road::Lane},
+      {"isotropic, a tilt beyond 180 (refused)", sky(iso, with(SOUTH_30, 0, 180.00000000000003)), Road::Lane},
+      {"isotropic, the sun at the horizon (refused)", sky(iso, with(SOUTH_30, 2, 90)), Road::Lane},
+      {"isotropic, diffuse above global (refused)", sky(iso, with(SOUTH_30, 6, 800.000001)), Road::Lane},
+      {"isotropic, an albedo of -0.0", sky(iso, with(SOUTH_30, 7, -0.0)), Road::Lane},
+      {"isotropic, irradiances near overflow", sky(iso, with(with(with(SOUTH_30, 4, BIG), 5, BIG), 6, BIG)), Road::Lane},
+      {"Klucher", sky(klucher, SOUTH_30), Road::Lane},
+      {"Klucher without global irradiance", sky(klucher, dark), Road::Lane},
+      {"Hay-Davies on day 172", sky(hay, SOUTH_30, n172), Road::Lane},
+      {"Hay-Davies on day 0 (refused)", sky(hay, SOUTH_30, value_int(0)), Road::Lane},
+      {"Hay-Davies on the float day 172.0 (refused)", sky(hay, SOUTH_30, F(172)), Road::Lane},
+      {"Reindl on day 366", sky(reindl, SOUTH_30, value_int(366)), Road::Lane},
+      {"Reindl without global irradiance", sky(reindl, dark, n172), Road::Lane},
+      {"Perez on day 172", sky(perez, SOUTH_30, n172), Road::Lane},
+      {"Perez, a clear sky (the last bin)", sky(perez, with(with(SOUTH_30, 4, 1000), 6, 20), n172), Road::Lane},
+      {"Perez, a subnormal diffuse irradiance", sky(perez, with(SOUTH_30, 6, TINY), n172), Road::Lane},
+      {"Perez at a zenith of -0.0", sky(perez, with(SOUTH_30, 2, -0.0), n172), Road::Lane},
+      {"Perez at a zenith of 87 (refused)", sky(perez, with(SOUTH_30, 2, 87), n172), Road::Lane},
+      {"Perez without diffuse irradiance (refused)", sky(perez, with(SOUTH_30, 6, 0.0), n172), Road::Lane},
+      {"Perez on day True stays on the boxed steps", sky(perez, SOUTH_30, value_bool(true)), Road::Boxed},
+      {"an int tilt stays on the boxed steps",
+       [] { return energy_poa_isotropic_compute(value_int(30), F(180), F(40), F(200), F(700), F(800), F(150), F(0.2)); },
+       Road::Boxed},
+      {"a NaN beam stays on the boxed steps", sky(reindl, with(SOUTH_30, 4, NaN), n172), Road::Boxed},
   });
 }
 

@@ -5,17 +5,14 @@
 
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
+#include "procedures/solar_kernel.h"
 #include "py/runtime.h"
 
 namespace {
 
-constexpr std::string_view DAY_REFUSAL = "the day of the year n must be a whole number from 1 to 366";
 constexpr std::string_view LATITUDE_REFUSAL = "the latitude must lie between -90 and 90 degrees";
 constexpr std::string_view LONGITUDE_REFUSAL = "the longitude must lie between -180 and 180 degrees (east positive)";
 constexpr std::string_view UTC_REFUSAL = "the UTC offset must lie between -12 and +14 hours";
-constexpr std::string_view TILT_REFUSAL = "the tilt must lie between 0 and 180 degrees";
-constexpr std::string_view SURFACE_AZIMUTH_REFUSAL =
-    "the surface azimuth must lie between 0 and 360 degrees (clockwise from north)";
 
 // One term of Spencer's series: coefficient x cos or sin (harmonic x B), added or subtracted.
 struct SeriesTerm {
@@ -45,9 +42,8 @@ Value i(std::int64_t x) { return value_int(x); }
 
 // max(-1.0, min(1.0, c)): -1.0 is the negation of 1.0, formed first.
 PyResult clip_unit(const Value& c) {
-  PY_TRY(lo, value_neg(f(1.0)));
-  PY_TRY(m, proc_min(f(1.0), c));
-  return proc_max(lo, m);
+  BoxedLane l;
+  return solar_clip_unit_in(l, c);
 }
 
 // -b as the runtime forms it (the int or float bound negated).
@@ -75,20 +71,18 @@ PyResult spencer_series(double constant, std::span<const SeriesTerm> terms, cons
 PyResult solar_constant_get() { return ModuleConstant<SolarConstantDef>::get(); }
 
 PyResult solar_cosd(const Value& x) {
-  PY_TRY(r, math_call("radians", x));
-  return math_call("cos", r);
+  BoxedLane l;
+  return solar_cosd_in(l, x);
 }
 
 PyResult solar_sind(const Value& x) {
-  PY_TRY(r, math_call("radians", x));
-  return math_call("sin", r);
+  BoxedLane l;
+  return solar_sind_in(l, x);
 }
 
 PyResult solar_day_angle(const Value& n, const Value& offset) {
-  PY_TRY(two_pi, value_mul(f(2.0), f(PI)));
-  PY_TRY(k, value_truediv(two_pi, f(365.0)));
-  PY_TRY(d, value_sub(n, offset));
-  return value_mul(k, d);
+  BoxedLane l;
+  return solar_day_angle_in(l, n, offset);
 }
 
 PyResult solar_declination_spencer(const Value& n) {
@@ -105,27 +99,13 @@ PyResult solar_equation_of_time(const Value& n) {
 }
 
 PyResult solar_distance_factor_spencer(const Value& B) {
-  PY_TRY(cos_B, math_call("cos", B));
-  PY_TRY(t1, value_mul(f(0.034221), cos_B));
-  PY_TRY(s1, value_add(f(1.00011), t1));
-  PY_TRY(sin_B, math_call("sin", B));
-  PY_TRY(t2, value_mul(f(0.00128), sin_B));
-  PY_TRY(s2, value_add(s1, t2));
-  PY_TRY(B2, value_mul(i(2), B));
-  PY_TRY(cos_2B, math_call("cos", B2));
-  PY_TRY(t3, value_mul(f(0.000719), cos_2B));
-  PY_TRY(s3, value_add(s2, t3));
-  PY_TRY(B2s, value_mul(i(2), B));
-  PY_TRY(sin_2B, math_call("sin", B2s));
-  PY_TRY(t4, value_mul(f(7.7e-05), sin_2B));
-  return value_add(s3, t4);
+  BoxedLane l;
+  return solar_distance_factor_in(l, B);
 }
 
 PyResult solar_extraterrestrial(const Value& n) {
-  PY_TRY(B, solar_day_angle(n, i(1)));
-  PY_TRY(G_sc, solar_constant_get());
-  PY_TRY(s, solar_distance_factor_spencer(B));
-  return value_mul(G_sc, s);
+  BoxedLane l;
+  return solar_extraterrestrial_in(l, n);
 }
 
 PyResult solar_pressure_from_altitude(const Value& h) {
@@ -137,17 +117,8 @@ PyResult solar_pressure_from_altitude(const Value& h) {
 }
 
 PyResult solar_cos_aoi(const Value& tilt, const Value& surface_azimuth, const Value& zenith, const Value& sun_azimuth) {
-  PY_TRY(cos_tilt, solar_cosd(tilt));
-  PY_TRY(cos_z, solar_cosd(zenith));
-  PY_TRY(t1, value_mul(cos_tilt, cos_z));
-  PY_TRY(sin_tilt, solar_sind(tilt));
-  PY_TRY(sin_z, solar_sind(zenith));
-  PY_TRY(t2, value_mul(sin_tilt, sin_z));
-  PY_TRY(d, value_sub(sun_azimuth, surface_azimuth));
-  PY_TRY(cos_d, solar_cosd(d));
-  PY_TRY(t3, value_mul(t2, cos_d));
-  PY_TRY(c, value_add(t1, t3));
-  return clip_unit(c);
+  BoxedLane l;
+  return solar_cos_aoi_in(l, tilt, surface_azimuth, zenith, sun_azimuth);
 }
 
 PyResult solar_sun_angles(const Value& latitude, const Value& declination, const Value& hour_angle) {
@@ -209,12 +180,8 @@ PyResult solar_sun_angles(const Value& latitude, const Value& declination, const
 }
 
 PyStatus solar_check_day(const Value& n) {
-  bool t = proc_is_int(n);
-  if (t) {
-    PY_TRY(in_year, proc_between(i(1), true, n, i(366), true));
-    t = in_year;
-  }
-  return proc_require(t, DAY_REFUSAL);
+  BoxedLane l;
+  return solar_check_day_in(l, n, proc_is_int(n));
 }
 
 PyStatus solar_check_location(const Value& latitude, const Value& longitude, const Value& utc_offset) {
@@ -237,26 +204,18 @@ PyStatus solar_check_location(const Value& latitude, const Value& longitude, con
 }
 
 PyStatus solar_check_surface(const Value& tilt, const Value& surface_azimuth) {
-  PY_TRY(tilt_ok, proc_real_between(i(0), true, tilt, i(180), true));
-  PROC_CHECK(proc_require(tilt_ok, TILT_REFUSAL));
-  PY_TRY(azimuth_ok, proc_real_between(i(0), true, surface_azimuth, i(360), true));
-  return proc_require(azimuth_ok, SURFACE_AZIMUTH_REFUSAL);
+  BoxedLane l;
+  return solar_check_surface_in(l, tilt, surface_azimuth);
 }
 
 PyResult solar_relative_airmass(const Value& z, const Value& model) {
-  PY_TRY(zr, math_call("radians", z));
-  PY_TRY(c, math_call("cos", zr));
   auto is = [&model](std::string_view name) { return value_eq(model, value_new_str(name)); };
   if (is("kastenyoung1989")) {
-    // 1.0 / (c + 0.50572 (6.07995 + (90 - z))^-1.6364)
-    PY_TRY(t1, value_sub(i(90), z));
-    PY_TRY(t2, value_add(f(6.07995), t1));
-    PY_TRY(p, value_neg(f(1.6364)));
-    PY_TRY(t3, value_pow(t2, p));
-    PY_TRY(t4, value_mul(f(0.50572), t3));
-    PY_TRY(t5, value_add(c, t4));
-    return value_truediv(f(1.0), t5);
+    BoxedLane l;
+    return solar_airmass_kastenyoung_in(l, z);
   }
+  PY_TRY(zr, math_call("radians", z));
+  PY_TRY(c, math_call("cos", zr));
   if (is("kasten1966")) {
     // 1.0 / (c + 0.15 (93.885 - z)^-1.253)
     PY_TRY(t1, value_sub(f(93.885), z));
