@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "procedures/clearsky.h"
 #include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
 #include "procedures/operation.h"
@@ -643,6 +644,70 @@ TEST(LaneTiltedPlane, BothLanesAlike) {
        [] { return energy_poa_isotropic_compute(value_int(30), F(180), F(40), F(200), F(700), F(800), F(150), F(0.2)); },
        Road::Boxed},
       {"a NaN beam stays on the boxed steps", sky(reindl, with(SOUTH_30, 4, NaN), n172), Road::Boxed},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The clear-sky group: the extraterrestrial irradiance, the air mass of every model, the Erbs and
+// DISC decompositions, the Ineichen and Haurwitz skies.
+
+std::function<PyResult()> air_mass(double zenith, const char* model, double pressure = 101325.0) {
+  return [=] { return energy_air_mass_compute(F(zenith), value_new_str(model), F(pressure)); };
+}
+
+TEST(LaneClearSky, BothLanesAlike) {
+  const Value n172 = value_int(172);
+  auto extraterrestrial = [](Value n, const char* method, double G_sc) -> std::function<PyResult()> {
+    return [=] { return energy_extraterrestrial_irradiance_compute(n, value_new_str(method), F(G_sc)); };
+  };
+  auto erbs = [](double ghi, double zenith, Value n) -> std::function<PyResult()> {
+    return [=] { return energy_erbs_decomposition_compute(F(ghi), F(zenith), n); };
+  };
+  auto disc = [](double ghi, double zenith, Value n, double p) -> std::function<PyResult()> {
+    return [=] { return energy_disc_dni_compute(F(ghi), F(zenith), n, F(p)); };
+  };
+  auto ineichen = [](double zenith, double TL, double h, Value n) -> std::function<PyResult()> {
+    return [=] { return energy_clear_sky_ineichen_compute(F(zenith), F(TL), F(h), n); };
+  };
+  check_rows({
+      {"extraterrestrial, Spencer", extraterrestrial(n172, "spencer", 1366.1), Road::Lane},
+      {"extraterrestrial, ASCE on day 366", extraterrestrial(value_int(366), "asce", 1366.1), Road::Lane},
+      {"extraterrestrial on day 0 (refused)", extraterrestrial(value_int(0), "spencer", 1366.1), Road::Lane},
+      {"extraterrestrial on the float day 172.0 (refused)", extraterrestrial(F(172), "spencer", 1366.1), Road::Lane},
+      {"extraterrestrial, a solar constant of -0.0 (refused)", extraterrestrial(n172, "spencer", -0.0), Road::Lane},
+      {"extraterrestrial, a subnormal solar constant", extraterrestrial(n172, "spencer", TINY), Road::Lane},
+      {"air mass, Kasten-Young", air_mass(60, "kastenyoung1989"), Road::Lane},
+      {"air mass, Kasten", air_mass(60, "kasten1966"), Road::Lane},
+      {"air mass, simple, just below the horizon", air_mass(89.99999999999999, "simple"), Road::Lane},
+      {"air mass, Pickering, just below the horizon", air_mass(89.99999999999999, "pickering2002"), Road::Lane},
+      {"air mass, Young-Irvine", air_mass(60, "youngirvine1967"), Road::Lane},
+      {"air mass, Young", air_mass(60, "young1994"), Road::Lane},
+      {"air mass, Gueymard 1993", air_mass(60, "gueymard1993"), Road::Lane},
+      {"air mass, Gueymard 2003 at a zenith of -0.0", air_mass(-0.0, "gueymard2003"), Road::Lane},
+      {"air mass at the horizon (refused)", air_mass(90, "simple"), Road::Lane},
+      {"air mass, a pressure of 0 (refused)", air_mass(30, "simple", 0.0), Road::Lane},
+      {"Erbs, overcast", erbs(50, 30, n172), Road::Lane},
+      {"Erbs, partly cloudy", erbs(600, 30, n172), Road::Lane},
+      {"Erbs, clear", erbs(1100, 30, n172), Road::Lane},
+      {"Erbs at a zenith of 85", erbs(100, 85, n172), Road::Lane},
+      {"Erbs just beyond 85 (refused)", erbs(100, 85.00000000000001, n172), Road::Lane},
+      {"Erbs on day 367 (refused)", erbs(600, 30, value_int(367)), Road::Lane},
+      {"DISC, a low clearness", disc(300, 30, n172, 101325), Road::Lane},
+      {"DISC, a high clearness", disc(1000, 30, n172, 101325), Road::Lane},
+      {"DISC, the air mass at its cap", disc(100, 85, n172, 1e6), Road::Lane},
+      {"DISC, a pressure of 0 (refused)", disc(300, 30, n172, 0), Road::Lane},
+      {"Ineichen", ineichen(30, 3, 100, n172), Road::Lane},
+      {"Ineichen at the bounds of turbidity and altitude", ineichen(30, 10, -500, n172), Road::Lane},
+      {"Ineichen at 9000 m and a turbidity of 1", ineichen(30, 1, 9000, n172), Road::Lane},
+      {"Ineichen above 9000 m (refused)", ineichen(30, 3, 9000.000000000002, n172), Road::Lane},
+      {"Ineichen just below the horizon", ineichen(89.99999999999999, 3, 0, n172), Road::Lane},
+      {"Ineichen on day True stays on the boxed steps", ineichen(30, 3, 100, value_bool(true)), Road::Boxed},
+      {"Haurwitz overhead", call(energy_clear_sky_haurwitz_compute, {0}), Road::Lane},
+      {"Haurwitz at 90 degrees", call(energy_clear_sky_haurwitz_compute, {90}), Road::Lane},
+      {"Haurwitz at 180 degrees", call(energy_clear_sky_haurwitz_compute, {180}), Road::Lane},
+      {"Haurwitz beyond 180 degrees (refused)", call(energy_clear_sky_haurwitz_compute, {180.00000000000003}), Road::Lane},
+      {"Haurwitz at a NaN zenith stays on the boxed steps", call(energy_clear_sky_haurwitz_compute, {NaN}), Road::Boxed},
   });
 }
 

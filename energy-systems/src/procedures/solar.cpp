@@ -109,11 +109,8 @@ PyResult solar_extraterrestrial(const Value& n) {
 }
 
 PyResult solar_pressure_from_altitude(const Value& h) {
-  PY_TRY(above, value_sub(f(44331.514), h));
-  PY_TRY(a, value_truediv(above, f(11880.516)));
-  PY_TRY(e, value_truediv(i(1), f(0.1902632)));
-  PY_TRY(p, value_pow(a, e));
-  return value_mul(i(100), p);
+  BoxedLane l;
+  return solar_pressure_from_altitude_in(l, h);
 }
 
 PyResult solar_cos_aoi(const Value& tilt, const Value& surface_azimuth, const Value& zenith, const Value& sun_azimuth) {
@@ -208,77 +205,19 @@ PyStatus solar_check_surface(const Value& tilt, const Value& surface_azimuth) {
   return solar_check_surface_in(l, tilt, surface_azimuth);
 }
 
-PyResult solar_relative_airmass(const Value& z, const Value& model) {
+SolarAirmass solar_airmass_model(const Value& model) {
   auto is = [&model](std::string_view name) { return value_eq(model, value_new_str(name)); };
-  if (is("kastenyoung1989")) {
-    BoxedLane l;
-    return solar_airmass_kastenyoung_in(l, z);
-  }
-  PY_TRY(zr, math_call("radians", z));
-  PY_TRY(c, math_call("cos", zr));
-  if (is("kasten1966")) {
-    // 1.0 / (c + 0.15 (93.885 - z)^-1.253)
-    PY_TRY(t1, value_sub(f(93.885), z));
-    PY_TRY(p, value_neg(f(1.253)));
-    PY_TRY(t2, value_pow(t1, p));
-    PY_TRY(t3, value_mul(f(0.15), t2));
-    PY_TRY(t4, value_add(c, t3));
-    return value_truediv(f(1.0), t4);
-  }
-  if (is("simple")) return value_truediv(f(1.0), c);
-  if (is("pickering2002")) {
-    // 1.0 / sin(h + 244.0 / (165 + 47.0 h^1.1)), h = 90 - z, the sine of degrees
-    PY_TRY(h, value_sub(i(90), z));
-    PY_TRY(t1, value_pow(h, f(1.1)));
-    PY_TRY(t2, value_mul(f(47.0), t1));
-    PY_TRY(t3, value_add(i(165), t2));
-    PY_TRY(t4, value_truediv(f(244.0), t3));
-    PY_TRY(t5, value_add(h, t4));
-    PY_TRY(t6, math_call("radians", t5));
-    PY_TRY(t7, math_call("sin", t6));
-    return value_truediv(f(1.0), t7);
-  }
-  if (is("youngirvine1967")) {
-    // s (1 - 0.0012 (s s - 1)), s = 1.0 / c
-    PY_TRY(s, value_truediv(f(1.0), c));
-    PY_TRY(t1, value_mul(s, s));
-    PY_TRY(t2, value_sub(t1, i(1)));
-    PY_TRY(t3, value_mul(f(0.0012), t2));
-    PY_TRY(t4, value_sub(i(1), t3));
-    return value_mul(s, t4);
-  }
-  if (is("young1994")) {
-    // ((1.002432 c^2 + 0.148386 c) + 0.0096467) / (((c^3 + 0.149864 c^2) + 0.0102963 c) + 0.000303978)
-    PY_TRY(c2, value_pow(c, i(2)));
-    PY_TRY(n1, value_mul(f(1.002432), c2));
-    PY_TRY(n2, value_mul(f(0.148386), c));
-    PY_TRY(n3, value_add(n1, n2));
-    PY_TRY(num, value_add(n3, f(0.0096467)));
-    PY_TRY(c3, value_pow(c, i(3)));
-    PY_TRY(c2d, value_pow(c, i(2)));
-    PY_TRY(d1, value_mul(f(0.149864), c2d));
-    PY_TRY(d2, value_add(c3, d1));
-    PY_TRY(d3, value_mul(f(0.0102963), c));
-    PY_TRY(d4, value_add(d2, d3));
-    PY_TRY(den, value_add(d4, f(0.000303978)));
-    return value_truediv(num, den);
-  }
-  if (is("gueymard1993")) {
-    // 1.0 / (c + 0.00176759 z (94.37515 - z)^-1.21563)
-    PY_TRY(a1, value_mul(f(0.00176759), z));
-    PY_TRY(b1, value_sub(f(94.37515), z));
-    PY_TRY(p, value_neg(f(1.21563)));
-    PY_TRY(b2, value_pow(b1, p));
-    PY_TRY(a2, value_mul(a1, b2));
-    PY_TRY(a3, value_add(c, a2));
-    return value_truediv(f(1.0), a3);
-  }
-  // Gueymard (2003): 1.0 / (c + 0.48353 z^0.095846 / (96.741 - z)^1.754)
-  PY_TRY(a1, value_pow(z, f(0.095846)));
-  PY_TRY(a2, value_mul(f(0.48353), a1));
-  PY_TRY(b1, value_sub(f(96.741), z));
-  PY_TRY(b2, value_pow(b1, f(1.754)));
-  PY_TRY(a3, value_truediv(a2, b2));
-  PY_TRY(a4, value_add(c, a3));
-  return value_truediv(f(1.0), a4);
+  if (is("kastenyoung1989")) return SolarAirmass::KastenYoung1989;
+  if (is("kasten1966")) return SolarAirmass::Kasten1966;
+  if (is("simple")) return SolarAirmass::Simple;
+  if (is("pickering2002")) return SolarAirmass::Pickering2002;
+  if (is("youngirvine1967")) return SolarAirmass::YoungIrvine1967;
+  if (is("young1994")) return SolarAirmass::Young1994;
+  if (is("gueymard1993")) return SolarAirmass::Gueymard1993;
+  return SolarAirmass::Gueymard2003;
+}
+
+PyResult solar_relative_airmass(const Value& z, const Value& model) {
+  BoxedLane l;
+  return solar_relative_airmass_in(l, z, solar_airmass_model(model));
 }
