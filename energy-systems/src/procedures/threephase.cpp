@@ -1,7 +1,5 @@
 #include "procedures/threephase.h"
 
-#include <cmath>
-
 #include "procedures/kernel.h"
 #include "procedures/shared.h"
 #include "py/runtime.h"
@@ -12,17 +10,6 @@ template <class N>
 struct ThreePhase {
   N P, Q, S, V_phase, I_phase;
 };
-
-// math.acos of a power factor that passed its check (0 < pf <= 1): the library's acos on the
-// double lane, the runtime's on the boxed one.
-template <class L>
-PyRes<LaneNum<L>> acos_of(L&, const LaneNum<L>& x) {
-  if constexpr (L::doubles) {
-    return std::acos(lane_opaque(x));
-  } else {
-    return math_call("acos", x);
-  }
-}
 
 // The angle of a power factor pf in (0, 1], negative for a leading load.
 template <class L>
@@ -38,7 +25,7 @@ PyRes<LaneNum<L>> pf_angle(L& l, const LaneNum<L>& pf, bool leading) {
     ok = at_most_one;
   }
   if (!ok) return proc_refusal("the power factor must lie in (0, 1]");
-  PY_TRY(angle, acos_of(l, pf));
+  PY_TRY(angle, l.acos(pf));
   if (leading) return l.neg(angle);
   return angle;
 }
