@@ -306,9 +306,9 @@ class Shell {
           icon_.reset();
         }
         if (app_) app_->presented();
-        if (first_frame_) {
+        if (heap_spare_kept_) {
           release_heap_spare();
-          first_frame_ = false;
+          heap_spare_kept_ = false;
         }
         // The font sizes the first frame did not need, now that the window shows, and the
         // characters a frame drew without their glyphs: the next frame draws them.
@@ -392,7 +392,7 @@ class Shell {
   bool backends_ = false;
   GLuint font_texture_ = 0;
   GLuint white_texture_ = 0;
-  bool first_frame_ = true;
+  bool heap_spare_kept_ = true;  // until the first frame is shown
   std::optional<ImVec2> pointer_;
   std::optional<IconImage> icon_;  // until the first frame is shown
 };
