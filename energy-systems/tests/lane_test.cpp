@@ -27,6 +27,7 @@
 #include "procedures/pvwatts.h"
 #include "procedures/root.h"
 #include "procedures/single_diode.h"
+#include "procedures/solar_position.h"
 #include "procedures/wind.h"
 #include "py/runtime.h"
 
@@ -708,6 +709,60 @@ TEST(LaneClearSky, BothLanesAlike) {
       {"Haurwitz at 180 degrees", call(energy_clear_sky_haurwitz_compute, {180}), Road::Lane},
       {"Haurwitz beyond 180 degrees (refused)", call(energy_clear_sky_haurwitz_compute, {180.00000000000003}), Road::Lane},
       {"Haurwitz at a NaN zenith stays on the boxed steps", call(energy_clear_sky_haurwitz_compute, {NaN}), Road::Boxed},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The sun's position: declination, equation of time, solar time and hour angle, the sun's angles,
+// the position at a clock time, sunrise and sunset.
+
+TEST(LaneSolarPosition, BothLanesAlike) {
+  const Value n172 = value_int(172);
+  auto declination = [](Value n, const char* method) -> std::function<PyResult()> {
+    return [=] { return energy_solar_declination_compute(n, value_new_str(method)); };
+  };
+  auto eot = [](Value n, const char* method) -> std::function<PyResult()> {
+    return [=] { return energy_equation_of_time_compute(n, value_new_str(method)); };
+  };
+  auto hour_angle = [](Value n, double clock, double longitude, double utc) -> std::function<PyResult()> {
+    return [=] { return energy_solar_time_hour_angle_compute(n, F(clock), F(longitude), F(utc)); };
+  };
+  auto position = [](double lat, double lon, Value n, double clock, double utc) -> std::function<PyResult()> {
+    return [=] { return energy_solar_position_compute(F(lat), F(lon), n, F(clock), F(utc)); };
+  };
+  auto sunrise = [](double lat, double lon, Value n, double utc) -> std::function<PyResult()> {
+    return [=] { return energy_sunrise_sunset_compute(F(lat), F(lon), n, F(utc)); };
+  };
+  const auto angles = energy_sun_angles_compute;
+  check_rows({
+      {"declination, Cooper", declination(n172, "cooper"), Road::Lane},
+      {"declination, Spencer on day 366", declination(value_int(366), "spencer"), Road::Lane},
+      {"declination on the float day 172.0 (refused)", declination(F(172), "cooper"), Road::Lane},
+      {"equation of time, Spencer", eot(n172, "spencer"), Road::Lane},
+      {"equation of time, the short form on day 1", eot(value_int(1), "other"), Road::Lane},
+      {"equation of time on day 0 (refused)", eot(value_int(0), "spencer"), Road::Lane},
+      {"hour angle at 12:30", hour_angle(n172, 12.5, 10, 1), Road::Lane},
+      {"hour angle at a clock of -0.0", hour_angle(n172, -0.0, -180, 14), Road::Lane},
+      {"hour angle at a clock of 24 (refused)", hour_angle(n172, 24, 10, 1), Road::Lane},
+      {"hour angle, a longitude beyond 180 (refused)", hour_angle(n172, 12, 180.00000000000003, 1), Road::Lane},
+      {"hour angle, a UTC offset below -12 (refused)", hour_angle(n172, 12, 10, -12.000000000000002), Road::Lane},
+      {"sun angles in the afternoon", call(angles, {45, 23.45, 30}), Road::Lane},
+      {"sun angles in the morning", call(angles, {45, -23.45, -30}), Road::Lane},
+      {"sun angles at noon", call(angles, {45, 10, -0.0}), Road::Lane},
+      {"sun angles with the sun overhead", call(angles, {0, 0, 0}), Road::Lane},
+      {"sun angles next to the pole", call(angles, {89.99999999999999, 23.5, 0}), Road::Lane},
+      {"sun angles at a latitude of 90 (refused)", call(angles, {90, 0, 0}), Road::Lane},
+      {"sun angles, an hour angle beyond 180 (refused)", call(angles, {45, 0, 180.00000000000003}), Road::Lane},
+      {"sun angles, an int latitude stays on the boxed steps",
+       [] { return energy_sun_angles_compute(value_int(45), F(10), F(30)); }, Road::Boxed},
+      {"position at noon", position(45, 10, n172, 12, 1), Road::Lane},
+      {"position with the hour angle beyond 180", position(45, 170, n172, 23.99, -12), Road::Lane},
+      {"position at a latitude of -0.0", position(-0.0, 0, value_int(1), 6, 0), Road::Lane},
+      {"position on day True stays on the boxed steps", position(45, 10, value_bool(true), 12, 1), Road::Boxed},
+      {"sunrise and sunset", sunrise(45, 10, n172, 1), Road::Lane},
+      {"sunrise and sunset on the equator", sunrise(-0.0, -180, value_int(80), -12), Road::Lane},
+      {"sunrise in a polar day (refused)", sunrise(70, 10, n172, 1), Road::Lane},
   });
 }
 

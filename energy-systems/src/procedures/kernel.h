@@ -126,6 +126,9 @@ struct BoxedLane {
   static PyResult sqrt(const Value& x) { return math_call("sqrt", x); }
   static PyResult asin(const Value& x) { return math_call("asin", x); }
   static PyResult acos(const Value& x) { return math_call("acos", x); }
+  static PyResult tan(const Value& x) { return math_call("tan", x); }
+  // math.floor: an int.
+  static PyResult floor(const Value& x) { return math_call("floor", x); }
   static PyResult hypot(const Value& x, const Value& y) { return math_hypot(x, y); }
   static PyResult atan2(const Value& y, const Value& x) { return math_atan2(y, x); }
   static PyResult rect(const Value& r, const Value& phi) {
@@ -368,6 +371,18 @@ class DoubleLane {
   static PyRes<double> acos(double x) {
     if (!(std::fabs(x) <= 1.0)) return hand_back();
     return std::acos(x);
+  }
+  // math.tan: the library's tangent; an infinity (a domain error of the runtime) hands back.
+  static PyRes<double> tan(double x) {
+    if (std::isinf(x)) return hand_back();
+    return std::tan(lane_opaque(x));
+  }
+  // math.floor as the double of the int it gives; a value that is not finite (refused by the
+  // runtime) or whose floor lies beyond 2^53 (an int a kernel would not meet as this double) hands
+  // back.
+  static PyRes<double> floor(double x) {
+    if (!(std::fabs(x) < 9007199254740992.0)) return hand_back();
+    return std::floor(x);
   }
   // math.hypot of two finite floats (the runtime's norm; an infinity where it overflows, as
   // there; a NaN or infinite part hands back) and math.atan2.
