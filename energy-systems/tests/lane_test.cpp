@@ -766,4 +766,53 @@ TEST(LaneSolarPosition, BothLanesAlike) {
   });
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// The PV group: the PVWatts losses, the cell temperatures (Sandia, NOCT, Faiman), the PVWatts DC
+// power and the array output built from them.
+
+std::function<PyResult()> losses(std::vector<std::pair<const char*, Value>> given) {
+  return [=] {
+    std::vector<std::pair<Value, Value>> items;
+    for (const auto& [name, x] : given) items.emplace_back(value_new_str(name), x);
+    return energy_pvwatts_losses_compute(value_new_dict(std::move(items)));
+  };
+}
+
+std::function<PyResult()> sapm(double poa, double T_air, double wind, const char* mount) {
+  return [=] { return energy_cell_temperature_sapm_compute(F(poa), F(T_air), F(wind), value_new_str(mount)); };
+}
+
+TEST(LanePvGroup, BothLanesAlike) {
+  check_rows({
+      {"losses, every default", losses({}), Road::Lane},
+      {"losses, soiling and age given", losses({{"soiling", F(0.05)}, {"age", F(0.1)}}), Road::Lane},
+      {"losses, a loss of -0.0 and a subnormal one", losses({{"snow", F(-0.0)}, {"lid", F(TINY)}}), Road::Lane},
+      {"losses, a loss of 1 (refused)", losses({{"wiring", F(1.0)}}), Road::Lane},
+      {"losses, a loss just below 0 (refused)", losses({{"availability", F(-TINY)}}), Road::Lane},
+      {"losses, an int loss stays on the boxed steps", losses({{"shading", value_int(0)}}), Road::Boxed},
+      {"Sandia, open rack", sapm(800, 298.15, 2, "open_rack_glass_glass"), Road::Lane},
+      {"Sandia, insulated back at 400 K", sapm(800, 400, 0, "insulated_back_glass_polymer"), Road::Lane},
+      {"Sandia above 400 K (refused)", sapm(800, 400.00000000000006, 2, "open_rack_glass_glass"), Road::Lane},
+      {"Sandia at an irradiance of -0.0 and a subnormal wind", sapm(-0.0, 298.15, TINY, "close_mount_glass_glass"),
+       Road::Lane},
+      {"Sandia, a mount of no set stays on the boxed steps", sapm(800, 298.15, 2, "roof"), Road::Boxed},
+      {"NOCT", call(energy_cell_temperature_noct_compute, {800, 298.15, 318.15}), Road::Lane},
+      {"NOCT of 150 K minus an ulp (refused)", call(energy_cell_temperature_noct_compute, {800, 298.15, 149.99999999999997}),
+       Road::Lane},
+      {"Faiman", call(energy_cell_temperature_faiman_compute, {800, 298.15, 2, 25, 6.84}), Road::Lane},
+      {"Faiman, u0 of 0 (refused)", call(energy_cell_temperature_faiman_compute, {800, 298.15, 2, 0, 6.84}), Road::Lane},
+      {"PVWatts DC", call(energy_pvwatts_dc_compute, {800, 318.15, 5000, -0.004}), Road::Lane},
+      {"PVWatts DC at gamma -0.02", call(energy_pvwatts_dc_compute, {800, 318.15, 5000, -0.02}), Road::Lane},
+      {"PVWatts DC above gamma 0.01 (refused)", call(energy_pvwatts_dc_compute, {800, 318.15, 5000, 0.010000000000000002}),
+       Road::Lane},
+      {"PVWatts DC whose power overflows", call(energy_pvwatts_dc_compute, {BIG, 318.15, BIG, -0.004}), Road::Lane},
+      {"array output", call(energy_pv_array_output_compute, {800, 298.15, 318.15, 5000, -0.004}), Road::Lane},
+      {"array output at an irradiance of 0 (refused)", call(energy_pv_array_output_compute, {0, 298.15, 318.15, 5000, -0.004}),
+       Road::Lane},
+      {"array output whose cell temperature rounds onto 400 K",
+       call(energy_pv_array_output_compute, {1e-9, 399.9999999999999, 400, 5000, -0.004}), Road::Lane},
+  });
+}
+
 }  // namespace

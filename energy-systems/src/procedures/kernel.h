@@ -127,6 +127,8 @@ struct BoxedLane {
   static PyResult asin(const Value& x) { return math_call("asin", x); }
   static PyResult acos(const Value& x) { return math_call("acos", x); }
   static PyResult tan(const Value& x) { return math_call("tan", x); }
+  // An output value rounded to 12 significant digits as the outputs dict rounds it.
+  static PyResult round12(const Value& x) { return proc_round12(x); }
   // math.floor: an int.
   static PyResult floor(const Value& x) { return math_call("floor", x); }
   static PyResult hypot(const Value& x, const Value& y) { return math_hypot(x, y); }
@@ -372,6 +374,9 @@ class DoubleLane {
     if (!(std::fabs(x) <= 1.0)) return hand_back();
     return std::acos(x);
   }
+  // A float rounded as proc_round12 rounds it: 0.0 for a zero of either sign, a value that is not
+  // finite unchanged, any other to 12 significant digits.
+  static PyRes<double> round12(double x);
   // math.tan: the library's tangent; an infinity (a domain error of the runtime) hands back.
   static PyRes<double> tan(double x) {
     if (std::isinf(x)) return hand_back();
