@@ -22,6 +22,7 @@
 #include "procedures/clearsky.h"
 #include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
+#include "procedures/lines.h"
 #include "procedures/operation.h"
 #include "procedures/kernel.h"
 #include "procedures/pvwatts.h"
@@ -812,6 +813,35 @@ TEST(LanePvGroup, BothLanesAlike) {
        Road::Lane},
       {"array output whose cell temperature rounds onto 400 K",
        call(energy_pv_array_output_compute, {1e-9, 399.9999999999999, 400, 5000, -0.004}), Road::Lane},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The geometric mean distance of three phases and the per-unit conversions.
+
+TEST(LanePerUnitAndSpacing, BothLanesAlike) {
+  const auto gmd = energy_geometric_mean_distance_compute;
+  const auto per_unit = energy_per_unit_impedance_compute;
+  const auto change = energy_per_unit_change_of_base_compute;
+  check_rows({
+      {"spacings of a 3-4-5 triangle", call(gmd, {3, 4, 5}), Road::Lane},
+      {"spacings on a line", call(gmd, {1, 1, 2}), Road::Lane},
+      {"spacings just off a line (refused)", call(gmd, {1, 1, 2.0000000000000004}), Road::Lane},
+      {"subnormal spacings: a product of 0", call(gmd, {TINY, TINY, TINY}), Road::Lane},
+      {"a spacing of -0.0 (refused)", call(gmd, {-0.0, 1, 1}), Road::Lane},
+      {"spacings whose product overflows", call(gmd, {1e200, 1e200, 1e200}), Road::HandBack},
+      {"per unit of 1 + j10 ohm on 100 MVA, 132 kV", call(per_unit, {1, 10, 100e6, 132e3}), Road::Lane},
+      {"per unit of a reactance alone, R = -0.0", call(per_unit, {-0.0, 5, 100e6, 132e3}), Road::Lane},
+      {"per unit of a zero impedance (refused)", call(per_unit, {0, 0, 100e6, 132e3}), Road::Lane},
+      {"per unit on a base power of 0 (refused)", call(per_unit, {1, 10, 0, 132e3}), Road::Lane},
+      {"per unit on a base voltage whose square underflows", call(per_unit, {1, 10, 100e6, TINY}), Road::HandBack},
+      {"change of base", call(change, {0.01, 0.1, 100e6, 132e3, 50e6, 138e3}), Road::Lane},
+      {"change of base with no resistance", call(change, {0, 0.1, 100e6, 132e3, 100e6, 132e3}), Road::Lane},
+      {"change of base, a zero reactance (refused)", call(change, {0.01, 0, 100e6, 132e3, 50e6, 138e3}), Road::Lane},
+      {"change of base to a subnormal voltage", call(change, {0.01, 0.1, 100e6, 132e3, 50e6, TINY}), Road::HandBack},
+      {"an int spacing stays on the boxed steps", [] { return energy_geometric_mean_distance_compute(value_int(3), F(4), F(5)); },
+       Road::Boxed},
   });
 }
 
