@@ -845,4 +845,39 @@ TEST(LanePerUnitAndSpacing, BothLanesAlike) {
   });
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// The air at hub height, the power in the wind and the actuator disc.
+
+TEST(LaneWindRotor, BothLanesAlike) {
+  auto hub = [](std::initializer_list<double> x, const char* model) -> std::function<PyResult()> {
+    const std::vector<double> a(x);
+    return [=] { return energy_hub_air_density_compute(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), value_new_str(model)); };
+  };
+  auto power = [](double rho, double D, double v, std::optional<double> cp) -> std::function<PyResult()> {
+    return [=] { return energy_wind_power_compute(F(rho), F(D), F(v), cp ? F(*cp) : value_none()); };
+  };
+  const auto disc = energy_actuator_disc_compute;
+  check_rows({
+      {"hub air, barometric", hub({101325, 0, 288.15, 0, 100}, "barometric"), Road::Lane},
+      {"hub air, ideal gas, heights of -0.0", hub({101325, -0.0, 288.15, -0.0, 80}, "ideal_gas"), Road::Lane},
+      {"hub air colder than 150 K (refused)", hub({101325, 0, 288.15, 0, 30000}, "barometric"), Road::Lane},
+      {"hub air without pressure (refused)", hub({50000, 0, 1000, 0, 9000}, "barometric"), Road::Lane},
+      {"wind power", power(1.225, 100, 10, std::nullopt), Road::Lane},
+      {"wind power with cp", power(1.225, 100, 10, 0.45), Road::Lane},
+      {"wind power with cp at the Betz limit", power(1.225, 100, 10, 16.0 / 27.0), Road::Lane},
+      {"wind power with cp above the Betz limit (refused)", power(1.225, 100, 10, 0.6), Road::Lane},
+      {"wind power with cp of -0.0 (refused)", power(1.225, 100, 10, -0.0), Road::Lane},
+      {"wind power whose cube overflows", power(1.225, 100, 1e103, std::nullopt), Road::HandBack},
+      {"wind power, an int cp stays on the boxed steps",
+       [] { return energy_wind_power_compute(F(1.225), F(100), F(10), value_int(0)); }, Road::Boxed},
+      {"actuator disc at a = 1/3", call(disc, {1.0 / 3, 1.225, 100, 10}), Road::Lane},
+      {"actuator disc at a = -0.0", call(disc, {-0.0, 1.225, 100, 10}), Road::Lane},
+      {"actuator disc at a = 0.5 (refused)", call(disc, {0.5, 1.225, 100, 10}), Road::Lane},
+      {"actuator disc at a subnormal speed", call(disc, {0.2, 1.225, 100, TINY}), Road::Lane},
+      {"actuator disc, an int a stays on the boxed steps",
+       [] { return energy_actuator_disc_compute(value_int(0), F(1.225), F(100), F(10)); }, Road::Boxed},
+  });
+}
+
 }  // namespace
