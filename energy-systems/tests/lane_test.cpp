@@ -19,16 +19,18 @@
 
 #include <gtest/gtest.h>
 
+#include "procedures/batteries.h"
 #include "procedures/clearsky.h"
 #include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
+#include "procedures/kernel.h"
 #include "procedures/lines.h"
 #include "procedures/operation.h"
-#include "procedures/kernel.h"
 #include "procedures/pvwatts.h"
 #include "procedures/root.h"
 #include "procedures/single_diode.h"
 #include "procedures/solar_position.h"
+#include "procedures/transformers.h"
 #include "procedures/wind.h"
 #include "py/runtime.h"
 
@@ -485,7 +487,6 @@ TEST(LaneHydrogen, BothLanesAlike) {
   });
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Small capabilities whose whole compute is one kernel: the wind shear laws, the ASHRAE incidence
 // angle modifier, the critical clearing angle and the two-bus load flow.
@@ -586,7 +587,6 @@ TEST(LaneTwoBusLoadFlow, BothLanesAlike) {
   });
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The tilted plane: the angle of incidence, the isotropic, Klucher, Hay-Davies, Reindl and Perez
 // skies over the shared solar-geometry steps.
@@ -648,7 +648,6 @@ TEST(LaneTiltedPlane, BothLanesAlike) {
       {"a NaN beam stays on the boxed steps", sky(reindl, with(SOUTH_30, 4, NaN), n172), Road::Boxed},
   });
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // The clear-sky group: the extraterrestrial irradiance, the air mass of every model, the Erbs and
@@ -713,7 +712,6 @@ TEST(LaneClearSky, BothLanesAlike) {
   });
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The sun's position: declination, equation of time, solar time and hour angle, the sun's angles,
 // the position at a clock time, sunrise and sunset.
@@ -767,7 +765,6 @@ TEST(LaneSolarPosition, BothLanesAlike) {
   });
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The PV group: the PVWatts losses, the cell temperatures (Sandia, NOCT, Faiman), the PVWatts DC
 // power and the array output built from them.
@@ -816,7 +813,6 @@ TEST(LanePvGroup, BothLanesAlike) {
   });
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The geometric mean distance of three phases and the per-unit conversions.
 
@@ -844,7 +840,6 @@ TEST(LanePerUnitAndSpacing, BothLanesAlike) {
        Road::Boxed},
   });
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // The air at hub height, the power in the wind and the actuator disc.
@@ -877,6 +872,35 @@ TEST(LaneWindRotor, BothLanesAlike) {
       {"actuator disc at a subnormal speed", call(disc, {0.2, 1.225, 100, TINY}), Road::Lane},
       {"actuator disc, an int a stays on the boxed steps",
        [] { return energy_actuator_disc_compute(value_int(0), F(1.225), F(100), F(10)); }, Road::Boxed},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The transformer's open- and short-circuit tests and its maximum efficiency; the RC cell's
+// discharge.
+
+TEST(LaneTransformerAndCell, BothLanesAlike) {
+  const auto tests = energy_transformer_tests_compute;
+  const auto best = energy_transformer_max_efficiency_compute;
+  const auto rc = energy_battery_rc_discharge_compute;
+  check_rows({
+      {"transformer tests", call(tests, {240, 0.5, 60, 12, 20, 150}), Road::Lane},
+      {"transformer tests, open-circuit power at V I (refused)", call(tests, {240, 0.5, 120, 12, 20, 150}), Road::Lane},
+      {"transformer tests, short-circuit power above V I (refused)", call(tests, {240, 0.5, 60, 12, 20, 241}), Road::Lane},
+      {"transformer tests, subnormal currents: a zero susceptance", call(tests, {240, TINY, TINY, 12, 20, 150}),
+       Road::HandBack},
+      {"transformer tests whose squares overflow", call(tests, {1e200, 1e-100, 1e-300, 12, 20, 150}), Road::HandBack},
+      {"maximum efficiency", call(best, {100e3, 500, 1500, 0.8}), Road::Lane},
+      {"maximum efficiency at unity power factor", call(best, {100e3, 500, 1500, 1}), Road::Lane},
+      {"maximum efficiency, a power factor of -0.0 (refused)", call(best, {100e3, 500, 1500, -0.0}), Road::Lane},
+      {"RC discharge", call(rc, {3.7, 0.05, 0.02, 2000, 2, 600}), Road::Lane},
+      {"RC discharge at t = -0.0 and no current", call(rc, {3.7, 0, 0.02, 2000, 0, -0.0}), Road::Lane},
+      {"RC discharge with too large a current (refused)", call(rc, {3.7, 0.05, 0.02, 2000, 100, 600}), Road::Lane},
+      {"RC discharge, a time constant that underflows", call(rc, {3.7, 0.05, TINY, TINY, 2, 600}), Road::HandBack},
+      {"RC discharge, an int current stays on the boxed steps",
+       [] { return energy_battery_rc_discharge_compute(F(3.7), F(0.05), F(0.02), F(2000), value_int(2), F(600)); },
+       Road::Boxed},
   });
 }
 

@@ -8,9 +8,9 @@
 
 #include "procedures/kernel.h"
 #include "procedures/module_constant.h"
-#include "procedures/solar_kernel.h"
 #include "procedures/shared.h"
 #include "procedures/solar.h"
+#include "procedures/solar_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -267,7 +267,8 @@ PyRes<PoaParts<L>> poa(L& l, Sky model, const PoaInputs<L>& a) {
     PY_TRY(s, klucher_sky(l, a.tilt, a.zenith, a.ghi, a.dhi, iso, c));
     sky = s;
   } else {
-    PY_TRY(s, anisotropic_sky(l, model == Sky::HayDavies, a.tilt, a.zenith, a.dni, a.ghi, a.dhi, a.n, a.n_is_int, iso, c));
+    PY_TRY(s,
+           anisotropic_sky(l, model == Sky::HayDavies, a.tilt, a.zenith, a.dni, a.ghi, a.dhi, a.n, a.n_is_int, iso, c));
     sky = s;
   }
   PY_TRY(ground, ground_reflected(l, a.ghi, a.albedo, a.tilt));
@@ -456,7 +457,10 @@ PyResult solar_poa(const Value& model, const Value& tilt, const Value& surface_a
                    const Value& azimuth, const Value& dni, const Value& ghi, const Value& dhi, const Value& albedo,
                    const Value& n) {
   auto is = [&model](std::string_view name) { return value_eq(model, value_new_str(name)); };
-  const Sky sky = is("isotropic") ? Sky::Isotropic : is("klucher") ? Sky::Klucher : is("haydavies") ? Sky::HayDavies : Sky::Reindl;
+  const Sky sky = is("isotropic")   ? Sky::Isotropic
+                  : is("klucher")   ? Sky::Klucher
+                  : is("haydavies") ? Sky::HayDavies
+                                    : Sky::Reindl;
   BoxedLane l;
   const PoaInputs<BoxedLane> in{tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo, n, proc_is_int(n)};
   PY_TRY(parts, poa(l, sky, in));

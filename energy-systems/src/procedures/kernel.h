@@ -564,6 +564,26 @@ Value lane_float_outputs(const LaneOutputKeys<N>& keys, std::initializer_list<do
   return lane_float_outputs(std::span<const Value>(keys.keys), values);
 }
 
+// The outputs dict of a kernel's results of either lane under the first `count` of `keys` (all of
+// them by default), in order, each rounded as proc_round_outputs rounds it.
+template <std::size_t K>
+Value lane_rounded_outputs(const LaneOutputKeys<K>& keys, const std::array<double, K>& v, std::size_t count = K) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return lane_float_outputs(std::span<const Value>(keys.keys).first(count), {v[I]...});
+  }(std::make_index_sequence<K>{});
+}
+template <std::size_t K>
+PyResult lane_rounded_outputs(const LaneOutputKeys<K>& keys, const std::array<Value, K>& v, std::size_t count = K) {
+  Value d = value_new_dict_with_room(count);
+  for (std::size_t k = 0; k < count; ++k) d.dict().items.emplace_back(keys.keys[k], v[k]);
+  return proc_round_outputs(std::move(d));
+}
+// The function of a kernel's result (of either lane) that makes its outputs dict under `keys`.
+template <std::size_t K>
+auto lane_rounded_outputs_as(const LaneOutputKeys<K>& keys) {
+  return [&keys](const auto& v) -> PyResult { return lane_rounded_outputs(keys, v); };
+}
+
 // Runs kernel(DoubleLane&) -> PyRes<T> when the lane is on: its result (a value or the runtime's
 // error), its last operations charged; none where it hands the call back (nothing then stays
 // charged, and the caller runs the boxed lane).

@@ -238,23 +238,6 @@ PyResult scaled_product(const Value& a, const Value& b, double scale) {
 template <class L, std::size_t K>
 using LaneOutputs = std::array<LaneNum<L>, K>;
 
-template <std::size_t K>
-PyResult rounded(const LaneOutputKeys<K>& keys, const LaneOutputs<DoubleLane, K>& v) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return lane_float_outputs(keys, {v[I]...});
-  }(std::make_index_sequence<K>{});
-}
-template <std::size_t K>
-PyResult rounded(const LaneOutputKeys<K>& keys, const LaneOutputs<BoxedLane, K>& v) {
-  Value d = value_new_dict_with_room(K);
-  for (std::size_t k = 0; k < K; ++k) d.dict().items.emplace_back(keys.keys[k], v[k]);
-  return proc_round_outputs(std::move(d));
-}
-template <std::size_t K>
-auto rounded_as(const LaneOutputKeys<K>& keys) {
-  return [&keys](const auto& v) { return rounded(keys, v); };
-}
-
 // ((a b) c) ** (num / den), evaluated left to right.
 template <class L>
 PyRes<LaneNum<L>> product_root_in(L& l, const LaneNum<L>& a, const LaneNum<L>& b, const LaneNum<L>& c,
@@ -476,19 +459,19 @@ PyResult energy_line_parameters_compute(Value D_ab, Value D_bc, Value D_ca, Valu
 
 PyResult energy_geometric_mean_distance_compute(Value D_ab, Value D_bc, Value D_ca) {
   thread_local const LaneOutputKeys<2> keys({"GMD", "ratio_to_mean"});
-  return lane_either([](auto& l, const auto&... a) { return geometric_mean_distance(l, a...); }, rounded_as(keys),
-                     D_ab, D_bc, D_ca);
+  return lane_either([](auto& l, const auto&... a) { return geometric_mean_distance(l, a...); },
+                     lane_rounded_outputs_as(keys), D_ab, D_bc, D_ca);
 }
 
 PyResult energy_per_unit_impedance_compute(Value R, Value X, Value S_base, Value V_base) {
   thread_local const LaneOutputKeys<5> keys({"Z_base", "I_base", "R_pu", "X_pu", "Z_pu"});
-  return lane_either([](auto& l, const auto&... a) { return per_unit_impedance(l, a...); }, rounded_as(keys), R, X,
-                     S_base, V_base);
+  return lane_either([](auto& l, const auto&... a) { return per_unit_impedance(l, a...); },
+                     lane_rounded_outputs_as(keys), R, X, S_base, V_base);
 }
 
 PyResult energy_per_unit_change_of_base_compute(Value R_pu, Value X_pu, Value S_old, Value V_old, Value S_new,
                                                 Value V_new) {
   thread_local const LaneOutputKeys<3> keys({"R_pu_new", "X_pu_new", "Z_pu_new"});
-  return lane_either([](auto& l, const auto&... a) { return per_unit_change_of_base(l, a...); }, rounded_as(keys),
-                     R_pu, X_pu, S_old, V_old, S_new, V_new);
+  return lane_either([](auto& l, const auto&... a) { return per_unit_change_of_base(l, a...); },
+                     lane_rounded_outputs_as(keys), R_pu, X_pu, S_old, V_old, S_new, V_new);
 }

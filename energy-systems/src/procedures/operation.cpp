@@ -148,8 +148,8 @@ struct ClearingAngles {
 // critical clearing time; after the checks.
 template <class L>
 PyRes<ClearingAngles<L>> clearing_angles(L& l, const LaneNum<L>& Pm, const LaneNum<L>& Pmax_pre,
-                                         const LaneNum<L>& Pmax_fault, const LaneNum<L>& Pmax_post,
-                                         const LaneNum<L>* H, const LaneNum<L>* f) {
+                                         const LaneNum<L>& Pmax_fault, const LaneNum<L>& Pmax_post, const LaneNum<L>* H,
+                                         const LaneNum<L>* f) {
   using N = LaneNum<L>;
   const N positive[] = {Pm, Pmax_pre, Pmax_post};
   PROC_CHECK(l.require_positive("the mechanical power and the pre- and post-fault limits", positive));
@@ -158,7 +158,8 @@ PyRes<ClearingAngles<L>> clearing_angles(L& l, const LaneNum<L>& Pm, const LaneN
   PROC_CHECK(proc_require(below_limits, "the mechanical power must be below the pre- and post-fault transfer limits"));
   PY_TRY(accelerates, l.lt(Pmax_fault, Pm));
   PROC_CHECK(proc_require(
-      accelerates, "the during-fault transfer limit must be below the mechanical power (otherwise the rotor does not accelerate)"));
+      accelerates,
+      "the during-fault transfer limit must be below the mechanical power (otherwise the rotor does not accelerate)"));
 
   const N pi = l.f(PI);
   PY_TRY(pre_ratio, l.div(Pm, Pmax_pre));

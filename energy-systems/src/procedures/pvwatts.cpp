@@ -221,23 +221,6 @@ PyStatus check_cell_temperature(L& l, std::string_view names, const LaneNum<L>& 
 template <class L, std::size_t K>
 using Outputs = std::array<LaneNum<L>, K>;
 
-template <std::size_t K>
-PyResult rounded(const LaneOutputKeys<K>& keys, const Outputs<DoubleLane, K>& v) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return lane_float_outputs(keys, {v[I]...});
-  }(std::make_index_sequence<K>{});
-}
-template <std::size_t K>
-PyResult rounded(const LaneOutputKeys<K>& keys, const Outputs<BoxedLane, K>& v) {
-  Value d = value_new_dict_with_room(K);
-  for (std::size_t k = 0; k < K; ++k) d.dict().items.emplace_back(keys.keys[k], v[k]);
-  return proc_round_outputs(std::move(d));
-}
-template <std::size_t K>
-auto rounded_as(const LaneOutputKeys<K>& keys) {
-  return [&keys](const auto& v) { return rounded(keys, v); };
-}
-
 // T_cell_C + 273.15 and T_cell_C.
 template <class L>
 PyRes<Outputs<L, 2>> kelvin_and_celsius(L& l, const LaneNum<L>& T_cell_C) {
@@ -265,7 +248,8 @@ PyRes<Outputs<L, 3>> cell_temperature_sapm(L& l, const LaneNum<L>& poa, const La
 }
 
 template <class L>
-PyRes<LaneNum<L>> cell_temperature_noct_C(L& l, const LaneNum<L>& poa, const LaneNum<L>& T_air, const LaneNum<L>& noct) {
+PyRes<LaneNum<L>> cell_temperature_noct_C(L& l, const LaneNum<L>& poa, const LaneNum<L>& T_air,
+                                          const LaneNum<L>& noct) {
   PROC_CHECK(l.require_nonnegative("the plane-of-array irradiance", poa));
   PROC_CHECK(check_cell_temperature(l, "air temperature", T_air));
   PROC_CHECK(check_cell_temperature(l, "NOCT", noct));
@@ -280,7 +264,8 @@ PyRes<LaneNum<L>> cell_temperature_noct_C(L& l, const LaneNum<L>& poa, const Lan
 }
 
 template <class L>
-PyRes<Outputs<L, 2>> cell_temperature_noct(L& l, const LaneNum<L>& poa, const LaneNum<L>& T_air, const LaneNum<L>& noct) {
+PyRes<Outputs<L, 2>> cell_temperature_noct(L& l, const LaneNum<L>& poa, const LaneNum<L>& T_air,
+                                           const LaneNum<L>& noct) {
   PY_TRY(T_cell_C, cell_temperature_noct_C(l, poa, T_air, noct));
   return kelvin_and_celsius(l, T_cell_C);
 }
@@ -309,7 +294,8 @@ PyRes<Outputs<L, 2>> pvwatts_dc(L& l, const LaneNum<L>& G_eff, const LaneNum<L>&
   PROC_CHECK(l.require_positive("the DC rating pdc0", pdc0));
   PY_TRY(gamma_low, l.neg(l.f(0.02)));
   PY_TRY(in_range, proc_all_hold([&] { return l.le(gamma_low, gamma); }, [&] { return l.le(gamma, l.f(0.01)); }));
-  PROC_CHECK(proc_require(in_range, "the temperature coefficient gamma must lie between -0.02 and 0.01 per K (e.g. -0.004 or -0.4%)"));
+  PROC_CHECK(proc_require(
+      in_range, "the temperature coefficient gamma must lie between -0.02 and 0.01 per K (e.g. -0.004 or -0.4%)"));
   // P = ((G_eff 0.001) pdc0) (1 + gamma (T_c - 25.0))
   PY_TRY(T_c, pv_kelvin_to_celsius_in(l, T_cell));
   PY_TRY(suns, l.mul(G_eff, l.f(0.001)));
@@ -377,7 +363,7 @@ PyResult energy_cell_temperature_sapm_compute(Value poa, Value T_air, Value wind
             return cell_temperature_sapm(l, poa.as_float(), T_air.as_float(), wind.as_float(), m.a, m.b, m.dT);
           })) {
         if (!r->ok()) return PyErr(r->error());
-        return rounded(keys, r->value());
+        return lane_rounded_outputs(keys, r->value());
       }
       break;
     }
@@ -391,25 +377,25 @@ PyResult energy_cell_temperature_sapm_compute(Value poa, Value T_air, Value wind
   PY_TRY(abdT, value_iter(set));
   if (abdT.size() != 3) return value_error("unpack");
   PY_TRY(out, cell_temperature_sapm(l, poa, T_air, wind, abdT[0], abdT[1], abdT[2]));
-  return rounded(keys, out);
+  return lane_rounded_outputs(keys, out);
 }
 
 PyResult energy_cell_temperature_noct_compute(Value poa, Value T_air, Value noct) {
   thread_local const LaneOutputKeys<2> keys({"T_cell", "T_cell_C"});
-  return lane_either([](auto& l, const auto&... a) { return cell_temperature_noct(l, a...); }, rounded_as(keys), poa,
-                     T_air, noct);
+  return lane_either([](auto& l, const auto&... a) { return cell_temperature_noct(l, a...); },
+                     lane_rounded_outputs_as(keys), poa, T_air, noct);
 }
 
 PyResult energy_cell_temperature_faiman_compute(Value poa, Value T_air, Value wind, Value u0, Value u1) {
   thread_local const LaneOutputKeys<2> keys({"T_cell", "T_cell_C"});
-  return lane_either([](auto& l, const auto&... a) { return cell_temperature_faiman(l, a...); }, rounded_as(keys),
-                     poa, T_air, wind, u0, u1);
+  return lane_either([](auto& l, const auto&... a) { return cell_temperature_faiman(l, a...); },
+                     lane_rounded_outputs_as(keys), poa, T_air, wind, u0, u1);
 }
 
 PyResult energy_pvwatts_dc_compute(Value G_eff, Value T_cell, Value pdc0, Value gamma) {
   thread_local const LaneOutputKeys<2> keys({"pdc", "pdc_kW"});
-  return lane_either([](auto& l, const auto&... a) { return pvwatts_dc(l, a...); }, rounded_as(keys), G_eff, T_cell,
-                     pdc0, gamma);
+  return lane_either([](auto& l, const auto&... a) { return pvwatts_dc(l, a...); }, lane_rounded_outputs_as(keys),
+                     G_eff, T_cell, pdc0, gamma);
 }
 
 PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, Value eta_ref) {
@@ -444,8 +430,8 @@ PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, V
 
 PyResult energy_pv_array_output_compute(Value poa, Value T_air, Value noct, Value pdc0, Value gamma) {
   thread_local const LaneOutputKeys<4> keys({"T_cell", "T_cell_C", "pdc", "derate"});
-  return lane_either([](auto& l, const auto&... a) { return pv_array_output(l, a...); }, rounded_as(keys), poa, T_air,
-                     noct, pdc0, gamma);
+  return lane_either([](auto& l, const auto&... a) { return pv_array_output(l, a...); }, lane_rounded_outputs_as(keys),
+                     poa, T_air, noct, pdc0, gamma);
 }
 
 PyResult energy_iam_ashrae_compute(Value aoi, Value b0) {
@@ -484,7 +470,8 @@ PyResult energy_pvwatts_losses_compute(Value losses) {
       if (auto r = lane_run([&](DoubleLane& l) { return performance_factor(l, given); })) {
         if (!r->ok()) return PyErr(r->error());
         thread_local const LaneOutputKeys<3> keys({"total_loss", "performance_factor", "total_loss_pct"});
-        return lane_float_outputs(keys, {r->value().total_loss, r->value().performance_factor, r->value().total_loss_pct});
+        return lane_float_outputs(keys,
+                                  {r->value().total_loss, r->value().performance_factor, r->value().total_loss_pct});
       }
     }
   }

@@ -14,8 +14,8 @@
 // lower one holds; with `real_only` a value that is not a bool, int or float is not between (a
 // number of the double lane always is).
 template <class L>
-PyRes<bool> solar_between_in(L& l, const LaneNum<L>& lo, bool lo_inclusive, const LaneNum<L>& x,
-                             const LaneNum<L>& hi, bool hi_inclusive, bool real_only) {
+PyRes<bool> solar_between_in(L& l, const LaneNum<L>& lo, bool lo_inclusive, const LaneNum<L>& x, const LaneNum<L>& hi,
+                             bool hi_inclusive, bool real_only) {
   if constexpr (!L::doubles) {
     if (real_only && !proc_is_real(x)) return false;
   }
@@ -143,7 +143,16 @@ PyRes<LaneNum<L>> solar_airmass_kastenyoung_in(L& l, const LaneNum<L>& z) {
 }
 
 // The relative optical air mass models of solar_relative_airmass.
-enum class SolarAirmass { KastenYoung1989, Kasten1966, Simple, Pickering2002, YoungIrvine1967, Young1994, Gueymard1993, Gueymard2003 };
+enum class SolarAirmass {
+  KastenYoung1989,
+  Kasten1966,
+  Simple,
+  Pickering2002,
+  YoungIrvine1967,
+  Young1994,
+  Gueymard1993,
+  Gueymard2003
+};
 
 // The model named (any other name Gueymard (2003)).
 SolarAirmass solar_airmass_model(const Value& model);
@@ -154,7 +163,8 @@ PyRes<LaneNum<L>> solar_relative_airmass_in(L& l, const LaneNum<L>& z, SolarAirm
   PY_TRY(zr, l.radians(z));
   PY_TRY(c, l.cos(zr));
   switch (model) {
-    case SolarAirmass::KastenYoung1989: break;
+    case SolarAirmass::KastenYoung1989:
+      break;
     case SolarAirmass::Kasten1966: {
       // 1.0 / (c + 0.15 (93.885 - z)^-1.253)
       PY_TRY(t1, l.sub(l.f(93.885), z));
@@ -164,7 +174,8 @@ PyRes<LaneNum<L>> solar_relative_airmass_in(L& l, const LaneNum<L>& z, SolarAirm
       PY_TRY(t4, l.add(c, t3));
       return l.div(l.f(1.0), t4);
     }
-    case SolarAirmass::Simple: return l.div(l.f(1.0), c);
+    case SolarAirmass::Simple:
+      return l.div(l.f(1.0), c);
     case SolarAirmass::Pickering2002: {
       // 1.0 / sin(h + 244.0 / (165 + 47.0 h^1.1)), h = 90 - z, the sine of degrees
       PY_TRY(h, l.sub(l.i(90), z));
@@ -212,7 +223,8 @@ PyRes<LaneNum<L>> solar_relative_airmass_in(L& l, const LaneNum<L>& z, SolarAirm
       PY_TRY(a3, l.add(c, a2));
       return l.div(l.f(1.0), a3);
     }
-    case SolarAirmass::Gueymard2003: break;
+    case SolarAirmass::Gueymard2003:
+      break;
   }
   // Gueymard (2003): 1.0 / (c + 0.48353 z^0.095846 / (96.741 - z)^1.754)
   PY_TRY(a1, l.pow(z, l.f(0.095846)));
@@ -275,13 +287,15 @@ struct SolarSeriesTerm {
 };
 inline constexpr double SPENCER_DECLINATION_CONSTANT = 0.006918;
 inline constexpr SolarSeriesTerm SPENCER_DECLINATION[] = {
-    {0.399912, false, 0.0, false}, {0.070257, true, 0.0, true}, {0.006758, false, 2.0, false},
+    {0.399912, false, 0.0, false}, {0.070257, true, 0.0, true},   {0.006758, false, 2.0, false},
     {0.000907, true, 2.0, true},   {0.002697, false, 3.0, false}, {0.00148, true, 3.0, true},
 };
 inline constexpr double SPENCER_EOT_CONSTANT = 0.000075;
 inline constexpr SolarSeriesTerm SPENCER_EOT[] = {
-    {0.001868, true, 0.0, false}, {0.032077, false, 0.0, true},
-    {0.014615, false, 2.0, false}, {0.040849, false, 2.0, true},
+    {0.001868, true, 0.0, false},
+    {0.032077, false, 0.0, true},
+    {0.014615, false, 2.0, false},
+    {0.040849, false, 2.0, true},
 };
 
 // The constant, then each term in order.

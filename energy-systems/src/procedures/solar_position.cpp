@@ -6,8 +6,8 @@
 
 #include "procedures/kernel.h"
 #include "procedures/shared.h"
-#include "procedures/solar_kernel.h"
 #include "procedures/solar.h"
+#include "procedures/solar_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -72,23 +72,6 @@ PyRes<Num<L>> solar_clock_time(L& l, const Num<L>& w, const Num<L>& longitude, c
 template <class L, std::size_t K>
 using Outputs = std::array<Num<L>, K>;
 
-template <std::size_t K>
-PyResult rounded(const LaneOutputKeys<K>& keys, const Outputs<DoubleLane, K>& v) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return lane_float_outputs(keys, {v[I]...});
-  }(std::make_index_sequence<K>{});
-}
-template <std::size_t K>
-PyResult rounded(const LaneOutputKeys<K>& keys, const Outputs<BoxedLane, K>& v) {
-  Value d = value_new_dict_with_room(K);
-  for (std::size_t k = 0; k < K; ++k) d.dict().items.emplace_back(keys.keys[k], v[k]);
-  return proc_round_outputs(std::move(d));
-}
-template <std::size_t K>
-auto rounded_as(const LaneOutputKeys<K>& keys) {
-  return [&keys](const auto& v) { return rounded(keys, v); };
-}
-
 template <class L>
 PyRes<Outputs<L, 2>> declination(L& l, const Num<L>& n, bool n_is_int, bool cooper) {
   PROC_CHECK(solar_check_day_in(l, n, n_is_int));
@@ -143,8 +126,8 @@ PyRes<Outputs<L, 2>> equation_of_time(L& l, const Num<L>& n, bool n_is_int, bool
 }
 
 template <class L>
-PyRes<Outputs<L, 3>> time_hour_angle(L& l, const Num<L>& n, bool n_is_int, const Num<L>& clock,
-                                     const Num<L>& longitude, const Num<L>& utc_offset) {
+PyRes<Outputs<L, 3>> time_hour_angle(L& l, const Num<L>& n, bool n_is_int, const Num<L>& clock, const Num<L>& longitude,
+                                     const Num<L>& utc_offset) {
   PROC_CHECK(solar_check_day_in(l, n, n_is_int));
   PROC_CHECK(solar_check_location_in(l, static_cast<const Num<L>*>(nullptr), &longitude, &utc_offset));
   PROC_CHECK(check_clock(l, clock));
@@ -157,8 +140,8 @@ PyRes<Outputs<L, 3>> time_hour_angle(L& l, const Num<L>& n, bool n_is_int, const
 
 template <class L>
 PyRes<Outputs<L, 3>> sun_angles(L& l, const Num<L>& latitude, const Num<L>& declination, const Num<L>& hour_angle) {
-  PROC_CHECK(solar_check_location_in(l, &latitude, static_cast<const Num<L>*>(nullptr),
-                                     static_cast<const Num<L>*>(nullptr)));
+  PROC_CHECK(
+      solar_check_location_in(l, &latitude, static_cast<const Num<L>*>(nullptr), static_cast<const Num<L>*>(nullptr)));
   PY_TRY(dec_lo, l.neg(l.f(23.5)));
   PY_TRY(dec_ok, solar_between_in(l, dec_lo, true, declination, l.f(23.5), true, false));
   PROC_CHECK(proc_require(dec_ok, DECLINATION_REFUSAL));
@@ -222,7 +205,7 @@ PyResult energy_solar_declination_compute(Value n, Value method) {
   thread_local const LaneOutputKeys<2> keys({"declination_deg", "declination_rad"});
   const bool cooper = value_eq(method, value_new_str("cooper"));
   return solar_either([cooper](auto& l, const auto& n_, bool n_is_int) { return declination(l, n_, n_is_int, cooper); },
-                      rounded_as(keys), n);
+                      lane_rounded_outputs_as(keys), n);
 }
 
 PyResult energy_equation_of_time_compute(Value n, Value method) {
@@ -230,31 +213,31 @@ PyResult energy_equation_of_time_compute(Value n, Value method) {
   const bool spencer = value_eq(method, value_new_str("spencer"));
   return solar_either(
       [spencer](auto& l, const auto& n_, bool n_is_int) { return equation_of_time(l, n_, n_is_int, spencer); },
-      rounded_as(keys), n);
+      lane_rounded_outputs_as(keys), n);
 }
 
 PyResult energy_solar_time_hour_angle_compute(Value n, Value clock, Value longitude, Value utc_offset) {
   thread_local const LaneOutputKeys<3> keys({"eot_min", "hour_angle_deg", "solar_time_h"});
-  return solar_either([](auto& l, const auto&... a) { return time_hour_angle(l, a...); }, rounded_as(keys), n, clock,
-                      longitude, utc_offset);
+  return solar_either([](auto& l, const auto&... a) { return time_hour_angle(l, a...); }, lane_rounded_outputs_as(keys),
+                      n, clock, longitude, utc_offset);
 }
 
 PyResult energy_sun_angles_compute(Value latitude, Value declination, Value hour_angle) {
   thread_local const LaneOutputKeys<3> keys({"zenith_deg", "elevation_deg", "azimuth_deg"});
-  return lane_either([](auto& l, const auto&... a) { return sun_angles(l, a...); }, rounded_as(keys), latitude,
-                     declination, hour_angle);
+  return lane_either([](auto& l, const auto&... a) { return sun_angles(l, a...); }, lane_rounded_outputs_as(keys),
+                     latitude, declination, hour_angle);
 }
 
 PyResult energy_solar_position_compute(Value latitude, Value longitude, Value n, Value clock, Value utc_offset) {
   thread_local const LaneOutputKeys<6> keys(
       {"declination_deg", "eot_min", "hour_angle_deg", "zenith_deg", "elevation_deg", "azimuth_deg"});
-  return solar_either([](auto& l, const auto&... a) { return position(l, a...); }, rounded_as(keys), n, latitude,
-                      longitude, clock, utc_offset);
+  return solar_either([](auto& l, const auto&... a) { return position(l, a...); }, lane_rounded_outputs_as(keys), n,
+                      latitude, longitude, clock, utc_offset);
 }
 
 PyResult energy_sunrise_sunset_compute(Value latitude, Value longitude, Value n, Value utc_offset) {
   thread_local const LaneOutputKeys<5> keys(
       {"sunrise_h", "sunset_h", "solar_noon_h", "day_length_h", "sunset_hour_angle_deg"});
-  return solar_either([](auto& l, const auto&... a) { return sunrise_sunset(l, a...); }, rounded_as(keys), n,
-                      latitude, longitude, utc_offset);
+  return solar_either([](auto& l, const auto&... a) { return sunrise_sunset(l, a...); }, lane_rounded_outputs_as(keys),
+                      n, latitude, longitude, utc_offset);
 }

@@ -327,7 +327,8 @@ PyRes<std::array<LaneNum<L>, 6>> actuator_disc(L& l, const LaneNum<L>& a, const 
                      }
                    },
                    [&] { return l.le(l.i(0), a); }, [&] { return l.lt(a, l.f(0.5)); }));
-  PROC_CHECK(proc_require(a_ok, "the axial induction factor a must lie in [0, 0.5) (momentum theory fails beyond 0.5)"));
+  PROC_CHECK(
+      proc_require(a_ok, "the axial induction factor a must lie in [0, 0.5) (momentum theory fails beyond 0.5)"));
   const N positive[] = {rho, D, v};
   PROC_CHECK(l.require_positive("the air density, rotor diameter and wind speed", positive));
   PY_TRY(A, swept_area_in(l, D));
@@ -355,20 +356,6 @@ PyRes<std::array<LaneNum<L>, 6>> actuator_disc(L& l, const LaneNum<L>& a, const 
   PY_TRY(P, l.mul(Cp_q, v));
   PY_TRY(T, l.mul(Ct, q));
   return std::array<N, 6>{Cp, Ct, v_disc, v_wake, P, T};
-}
-
-// The rounded outputs dict of a kernel's results under `keys` (the first `count` of them).
-template <std::size_t K>
-PyResult rounded(const LaneOutputKeys<K>& keys, const std::array<double, K>& v, std::size_t count = K) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return lane_float_outputs(std::span<const Value>(keys.keys).first(count), {v[I]...});
-  }(std::make_index_sequence<K>{});
-}
-template <std::size_t K>
-PyResult rounded(const LaneOutputKeys<K>& keys, const std::array<Value, K>& v, std::size_t count = K) {
-  Value d = value_new_dict_with_room(count);
-  for (std::size_t k = 0; k < count; ++k) d.dict().items.emplace_back(keys.keys[k], v[k]);
-  return proc_round_outputs(std::move(d));
 }
 
 // The wind speed at another height by the power law, after the checks: v1 (h2/h1)^alpha.
@@ -443,7 +430,7 @@ PyResult energy_hub_air_density_compute(Value p, Value h_p, Value T, Value h_T, 
   thread_local const LaneOutputKeys<3> keys({"T_hub", "p_hub", "rho"});
   const bool barometric = value_eq(model, proc_str("barometric"));
   return lane_either([barometric](auto& l, const auto&... a) { return hub_air(l, a..., barometric); },
-                     [](const auto& v) { return rounded(keys, v); }, p, h_p, T, h_T, hub);
+                     [](const auto& v) { return lane_rounded_outputs(keys, v); }, p, h_p, T, h_T, hub);
 }
 
 PyResult energy_wind_power_compute(Value rho, Value D, Value v, Value cp) {
@@ -456,18 +443,18 @@ PyResult energy_wind_power_compute(Value rho, Value D, Value v, Value cp) {
           return wind_power_of(l, rho.as_float(), D.as_float(), v.as_float(), has_cp ? &cp_f : nullptr);
         })) {
       if (!r->ok()) return PyErr(r->error());
-      return rounded(keys, r->value(), count);
+      return lane_rounded_outputs(keys, r->value(), count);
     }
   }
   BoxedLane l;
   PY_TRY(out, wind_power_of(l, rho, D, v, has_cp ? &cp : nullptr));
-  return rounded(keys, out, count);
+  return lane_rounded_outputs(keys, out, count);
 }
 
 PyResult energy_actuator_disc_compute(Value a, Value rho, Value D, Value v) {
   thread_local const LaneOutputKeys<6> keys({"Cp", "Ct", "v_disc", "v_wake", "P", "T"});
   return lane_either([](auto& l, const auto&... x) { return actuator_disc(l, x...); },
-                     [](const auto& out) { return rounded(keys, out); }, a, rho, D, v);
+                     [](const auto& out) { return lane_rounded_outputs(keys, out); }, a, rho, D, v);
 }
 
 PyStatus wind_check_weibull(const Value& k, const Value& c) {
