@@ -15,18 +15,23 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "proc_fixture.h"
+#include "procarg.h"
 #include "procedures/batteries.h"
 #include "procedures/clearsky.h"
+#include "procedures/dispatch.h"
 #include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
 #include "procedures/kernel.h"
 #include "procedures/lines.h"
 #include "procedures/operation.h"
 #include "procedures/pvwatts.h"
+#include "procedures/run.h"
 #include "procedures/root.h"
 #include "procedures/single_diode.h"
 #include "procedures/solar_position.h"
@@ -932,6 +937,66 @@ TEST(LaneTransformerAndCell, BothLanesAlike) {
        [] { return energy_battery_rc_discharge_compute(F(3.7), F(0.05), F(0.02), F(2000), value_int(2), F(600)); },
        Road::Boxed},
   });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The rows with a typed form (the kernels above straight from the typed arguments) answer every
+// dispatcher case of their capability's fixture as their compute functions do: the same kind,
+// refusal text, outputs and residual, the same budgeted operations, and under a budget one short,
+// at half and at exactly the count the same answer. With the lane off the compute function runs.
+
+std::string run_text(const RunResult& r) {
+  std::string t;
+  if (const auto* refused = std::get_if<RunRefused>(&r)) return "refused " + refused->message;
+  if (std::holds_alternative<RunNotHandled>(r)) return "not handled";
+  const auto& solved = std::get<RunSolved>(r);
+  t = "solved residual " + proc_residual_text(solved.residual);
+  for (const OutputEntry& e : solved.outputs) {
+    t += " " + e.name + "=";
+    json_write_value(t, e.json());
+    t += e.number ? " (" + std::to_string(std::bit_cast<std::uint64_t>(*e.number)) + ")" : " (none)";
+  }
+  return t;
+}
+
+TEST(LaneTypedRows, AnswerAsTheirComputeFunctions) {
+  int typed_cases = 0;
+  for (const std::string& path : proc_fixture::capability_fixtures()) {
+    const Json fx = proc_fixture::load(path);
+    for (const Json& c : fx.find("run")->items()) {
+      const CapabilityRow* row = proc_find_capability(c.find("key")->text());
+      if (row == nullptr || row->typed == nullptr || row->id == "energy_three_phase_power") continue;
+      ProcInputs inputs;
+      for (const auto& [name, typed] : c.find("args")->members()) {
+        const std::string& type = typed.items()[0].text();
+        const Json& v = typed.items()[1];
+        if (type == "number") inputs.emplace(name, proc_arg_number(proc_fixture::f64(v)));
+        else if (type == "integer") inputs.emplace(name, proc_arg_integer(*v.as_i64()));
+        else inputs.emplace(name, proc_arg_text(v.text()));
+      }
+      ++typed_cases;
+      const std::string where = path + " " + json_to_text(c);
+      auto answer = [&](bool lane, std::uint64_t budget) {
+        lane_set_enabled(lane);
+        if (budget > 0) op_budget_arm(budget);
+        const std::uint64_t before = op_budget().counter;
+        const std::string text = run_text(proc_run_row(*row, inputs));
+        const std::uint64_t ops = op_budget().counter - before;
+        op_budget_disarm();
+        op_budget().limit_hit = false;
+        lane_set_enabled(true);
+        return std::make_pair(text, ops);
+      };
+      const auto off = answer(false, 0), on = answer(true, 0);
+      EXPECT_EQ(on, off) << where;
+      for (std::uint64_t budget : {off.second - 1, off.second / 2, off.second}) {
+        if (budget == 0) continue;
+        EXPECT_EQ(answer(true, budget), answer(false, budget)) << where << " with a budget of " << budget;
+      }
+    }
+  }
+  EXPECT_GT(typed_cases, 100);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "procedures/kernel.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -214,9 +215,15 @@ PyResult energy_coulomb_counting_compute(Value SOC0, Value Q, Value currents, Va
 }
 
 PyResult energy_battery_rc_discharge_compute(Value OCV, Value R0, Value R1, Value C1, Value I, Value t) {
-  thread_local const LaneOutputKeys<6> keys({"V_terminal", "V_rc", "E_delivered", "E_Wh", "heat", "tau"});
+  thread_local const LaneOutputKeys<6> keys(BATTERY_RC_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return rc_discharge(l, a...); }, lane_rounded_outputs_as(keys),
                      OCV, R0, R1, C1, I, t);
+}
+
+std::optional<PyStatus> energy_battery_rc_discharge_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) {
+    return rc_discharge(l, a...);
+  });
 }
 
 PyResult batt_ceil_tol(const Value& x) {

@@ -8,6 +8,7 @@
 #include "procedures/shared.h"
 #include "procedures/solar.h"
 #include "procedures/solar_kernel.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -305,6 +306,12 @@ PyResult energy_clear_sky_ineichen_compute(Value zenith, Value linke_turbidity, 
 }
 
 PyResult energy_clear_sky_haurwitz_compute(Value zenith) {
-  thread_local const LaneOutputKeys<1> keys({"ghi"});
+  thread_local const LaneOutputKeys<1> keys(CLEAR_SKY_HAURWITZ_OUTPUTS);
   return lane_either([](auto& l, const auto& z) { return haurwitz(l, z); }, lane_rounded_outputs_as(keys), zenith);
+}
+
+std::optional<PyStatus> energy_clear_sky_haurwitz_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<1>(args, outputs, [](DoubleLane& l, auto... a) {
+    return haurwitz(l, a...);
+  });
 }

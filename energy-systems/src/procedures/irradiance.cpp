@@ -11,6 +11,7 @@
 #include "procedures/shared.h"
 #include "procedures/solar.h"
 #include "procedures/solar_kernel.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -470,6 +471,13 @@ PyResult solar_poa(const Value& model, const Value& tilt, const Value& surface_a
 PyResult energy_angle_of_incidence_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth) {
   return lane_either([](auto& l, const auto&... a) { return incidence(l, a...); },
                      [](const auto& o) { return incidence_outputs(o); }, tilt, surface_azimuth, zenith, azimuth);
+}
+
+std::optional<PyStatus> energy_angle_of_incidence_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) -> PyRes<std::array<double, 2>> {
+    PY_TRY(o, incidence(l, a...));
+    return std::array<double, 2>{o.aoi_deg, o.cos_aoi};
+  });
 }
 
 PyResult energy_poa_isotropic_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,

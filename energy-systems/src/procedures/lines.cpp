@@ -6,6 +6,7 @@
 #include "procedures/kernel.h"
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/cmath.h"
 #include "py/methods.h"
 #include "py/runtime.h"
@@ -458,20 +459,38 @@ PyResult energy_line_parameters_compute(Value D_ab, Value D_bc, Value D_ca, Valu
 }
 
 PyResult energy_geometric_mean_distance_compute(Value D_ab, Value D_bc, Value D_ca) {
-  thread_local const LaneOutputKeys<2> keys({"GMD", "ratio_to_mean"});
+  thread_local const LaneOutputKeys<2> keys(GEOMETRIC_MEAN_DISTANCE_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return geometric_mean_distance(l, a...); },
                      lane_rounded_outputs_as(keys), D_ab, D_bc, D_ca);
 }
 
+std::optional<PyStatus> energy_geometric_mean_distance_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<3>(args, outputs, [](DoubleLane& l, auto... a) {
+    return geometric_mean_distance(l, a...);
+  });
+}
+
 PyResult energy_per_unit_impedance_compute(Value R, Value X, Value S_base, Value V_base) {
-  thread_local const LaneOutputKeys<5> keys({"Z_base", "I_base", "R_pu", "X_pu", "Z_pu"});
+  thread_local const LaneOutputKeys<5> keys(PER_UNIT_IMPEDANCE_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return per_unit_impedance(l, a...); },
                      lane_rounded_outputs_as(keys), R, X, S_base, V_base);
 }
 
+std::optional<PyStatus> energy_per_unit_impedance_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) {
+    return per_unit_impedance(l, a...);
+  });
+}
+
 PyResult energy_per_unit_change_of_base_compute(Value R_pu, Value X_pu, Value S_old, Value V_old, Value S_new,
                                                 Value V_new) {
-  thread_local const LaneOutputKeys<3> keys({"R_pu_new", "X_pu_new", "Z_pu_new"});
+  thread_local const LaneOutputKeys<3> keys(PER_UNIT_CHANGE_OF_BASE_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return per_unit_change_of_base(l, a...); },
                      lane_rounded_outputs_as(keys), R_pu, X_pu, S_old, V_old, S_new, V_new);
+}
+
+std::optional<PyStatus> energy_per_unit_change_of_base_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) {
+    return per_unit_change_of_base(l, a...);
+  });
 }

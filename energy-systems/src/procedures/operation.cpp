@@ -8,6 +8,7 @@
 #include "procedures/kernel.h"
 #include "procedures/root.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -468,4 +469,11 @@ PyResult energy_critical_clearing_compute(Value Pm, Value Pmax_pre, Value Pmax_f
 PyResult energy_two_bus_load_flow_compute(Value Vs, Value R, Value X, Value P, Value Q) {
   return lane_either([](auto& l, const auto&... a) { return two_bus_flow(l, a...); },
                      [](const auto& o) { return two_bus_outputs(o); }, Vs, R, X, P, Q);
+}
+
+std::optional<PyStatus> energy_two_bus_load_flow_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) -> PyRes<std::array<double, 6>> {
+    PY_TRY(o, two_bus_flow(l, a...));
+    return std::array<double, 6>{o.Vr, o.delta_deg, o.I, o.P_loss, o.Q_loss, o.drop_pct};
+  });
 }

@@ -10,6 +10,7 @@
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
 #include "procedures/solar.h"
+#include "procedures/typed_kernel.h"
 #include "py/format.h"
 #include "py/methods.h"
 #include "py/runtime.h"
@@ -327,7 +328,7 @@ PyRes<Outputs<L, 4>> pv_array_output(L& l, const LaneNum<L>& poa, const LaneNum<
 
 // The output dict {"iam": iam}, rounded.
 PyResult iam_outputs(double iam) {
-  thread_local const LaneOutputKeys<1> keys({"iam"});
+  thread_local const LaneOutputKeys<1> keys(IAM_PHYSICAL_OUTPUTS);
   return lane_float_outputs(keys, {iam});
 }
 PyResult iam_outputs(const Value& iam) { return proc_round_outputs(proc_dict({{"iam", iam}})); }
@@ -381,21 +382,39 @@ PyResult energy_cell_temperature_sapm_compute(Value poa, Value T_air, Value wind
 }
 
 PyResult energy_cell_temperature_noct_compute(Value poa, Value T_air, Value noct) {
-  thread_local const LaneOutputKeys<2> keys({"T_cell", "T_cell_C"});
+  thread_local const LaneOutputKeys<2> keys(CELL_TEMPERATURE_NOCT_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return cell_temperature_noct(l, a...); },
                      lane_rounded_outputs_as(keys), poa, T_air, noct);
 }
 
+std::optional<PyStatus> energy_cell_temperature_noct_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<3>(args, outputs, [](DoubleLane& l, auto... a) {
+    return cell_temperature_noct(l, a...);
+  });
+}
+
 PyResult energy_cell_temperature_faiman_compute(Value poa, Value T_air, Value wind, Value u0, Value u1) {
-  thread_local const LaneOutputKeys<2> keys({"T_cell", "T_cell_C"});
+  thread_local const LaneOutputKeys<2> keys(CELL_TEMPERATURE_FAIMAN_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return cell_temperature_faiman(l, a...); },
                      lane_rounded_outputs_as(keys), poa, T_air, wind, u0, u1);
 }
 
+std::optional<PyStatus> energy_cell_temperature_faiman_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) {
+    return cell_temperature_faiman(l, a...);
+  });
+}
+
 PyResult energy_pvwatts_dc_compute(Value G_eff, Value T_cell, Value pdc0, Value gamma) {
-  thread_local const LaneOutputKeys<2> keys({"pdc", "pdc_kW"});
+  thread_local const LaneOutputKeys<2> keys(PVWATTS_DC_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return pvwatts_dc(l, a...); }, lane_rounded_outputs_as(keys),
                      G_eff, T_cell, pdc0, gamma);
+}
+
+std::optional<PyStatus> energy_pvwatts_dc_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) {
+    return pvwatts_dc(l, a...);
+  });
 }
 
 PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, Value eta_ref) {
@@ -429,9 +448,15 @@ PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, V
 }
 
 PyResult energy_pv_array_output_compute(Value poa, Value T_air, Value noct, Value pdc0, Value gamma) {
-  thread_local const LaneOutputKeys<4> keys({"T_cell", "T_cell_C", "pdc", "derate"});
+  thread_local const LaneOutputKeys<4> keys(PV_ARRAY_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return pv_array_output(l, a...); }, lane_rounded_outputs_as(keys),
                      poa, T_air, noct, pdc0, gamma);
+}
+
+std::optional<PyStatus> energy_pv_array_output_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) {
+    return pv_array_output(l, a...);
+  });
 }
 
 PyResult energy_iam_ashrae_compute(Value aoi, Value b0) {
@@ -439,10 +464,22 @@ PyResult energy_iam_ashrae_compute(Value aoi, Value b0) {
                      [](const auto& iam) { return iam_outputs(iam); }, aoi, b0);
 }
 
+std::optional<PyStatus> energy_iam_ashrae_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<2>(args, outputs, [](DoubleLane& l, auto... a) {
+    return iam_ashrae(l, a...);
+  });
+}
+
 PyResult energy_iam_physical_compute(Value aoi, Value n, Value K, Value L) {
   return lane_either([](auto& l, const auto& a, const auto& n_, const auto& K_,
                         const auto& L_) { return iam_physical(l, a, n_, K_, L_); },
                      [](const auto& iam) { return iam_outputs(iam); }, aoi, n, K, L);
+}
+
+std::optional<PyStatus> energy_iam_physical_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) {
+    return iam_physical(l, a...);
+  });
 }
 
 PyResult pvwatts_default_losses_get() { return ModuleConstant<PvwattsDefaultLossesDef>::get(); }

@@ -7,6 +7,7 @@
 #include "procedures/kernel.h"
 #include "procedures/linear.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/cmath.h"
 #include "py/methods.h"
 #include "py/runtime.h"
@@ -212,16 +213,27 @@ PyRes<LaneOutputs<L, 4>> transformer_max_efficiency(L& l, const LaneNum<L>& S, c
 }  // namespace
 
 PyResult energy_transformer_tests_compute(Value Voc, Value Ioc, Value Poc, Value Vsc, Value Isc, Value Psc) {
-  thread_local const LaneOutputKeys<7> keys({"Rc", "Xm", "Req", "Xeq", "Zeq", "pf_oc", "pf_sc"});
+  thread_local const LaneOutputKeys<7> keys(TRANSFORMER_TESTS_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return transformer_tests(l, a...); },
                      lane_rounded_outputs_as(keys), Voc, Ioc, Poc, Vsc, Isc, Psc);
 }
 
+std::optional<PyStatus> energy_transformer_tests_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) {
+    return transformer_tests(l, a...);
+  });
+}
+
 PyResult energy_transformer_max_efficiency_compute(Value S, Value P_core, Value P_cu_fl, Value pf) {
-  thread_local const LaneOutputKeys<4> keys(
-      {"load_fraction", "S_at_max", "efficiency_max_pct", "efficiency_full_load_pct"});
+  thread_local const LaneOutputKeys<4> keys(TRANSFORMER_MAX_EFFICIENCY_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return transformer_max_efficiency(l, a...); },
                      lane_rounded_outputs_as(keys), S, P_core, P_cu_fl, pf);
+}
+
+std::optional<PyStatus> energy_transformer_max_efficiency_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) {
+    return transformer_max_efficiency(l, a...);
+  });
 }
 
 PyResult energy_transformer_performance_compute(Value S, Value V1, Value V2, Value Req, Value Xeq, Value Rc, Value Xm,

@@ -11,6 +11,7 @@
 #include "procedures/kernel.h"
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 #include "pympf/mpmath.h"
 
@@ -407,7 +408,7 @@ PyRes<LaneNum<L>> shear_log(L& l, const LaneNum<L>& v1, const LaneNum<L>& h1, co
 
 // The output dict {"v2": v2}, rounded.
 PyResult shear_outputs(double v2) {
-  thread_local const LaneOutputKeys<1> keys({"v2"});
+  thread_local const LaneOutputKeys<1> keys(WIND_SHEAR_LOG_OUTPUTS);
   return lane_float_outputs(keys, {v2});
 }
 PyResult shear_outputs(const Value& v2) { return proc_round_outputs(proc_dict({{"v2", v2}})); }
@@ -424,6 +425,12 @@ PyResult energy_wind_shear_power_law_compute(Value v1, Value h1, Value h2, Value
 PyResult energy_wind_shear_log_compute(Value v1, Value h1, Value h2, Value z0, Value d) {
   return lane_either([](auto& l, const auto&... a) { return shear_log(l, a...); },
                      [](const auto& v2) { return shear_outputs(v2); }, v1, h1, h2, z0, d);
+}
+
+std::optional<PyStatus> energy_wind_shear_log_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) {
+    return shear_log(l, a...);
+  });
 }
 
 PyResult energy_hub_air_density_compute(Value p, Value h_p, Value T, Value h_T, Value hub, Value model) {
@@ -452,9 +459,15 @@ PyResult energy_wind_power_compute(Value rho, Value D, Value v, Value cp) {
 }
 
 PyResult energy_actuator_disc_compute(Value a, Value rho, Value D, Value v) {
-  thread_local const LaneOutputKeys<6> keys({"Cp", "Ct", "v_disc", "v_wake", "P", "T"});
+  thread_local const LaneOutputKeys<6> keys(ACTUATOR_DISC_OUTPUTS);
   return lane_either([](auto& l, const auto&... x) { return actuator_disc(l, x...); },
                      [](const auto& out) { return lane_rounded_outputs(keys, out); }, a, rho, D, v);
+}
+
+std::optional<PyStatus> energy_actuator_disc_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) {
+    return actuator_disc(l, a...);
+  });
 }
 
 PyStatus wind_check_weibull(const Value& k, const Value& c) {
