@@ -221,9 +221,7 @@ PyResult energy_battery_rc_discharge_compute(Value OCV, Value R0, Value R1, Valu
 }
 
 std::optional<PyStatus> energy_battery_rc_discharge_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) {
-    return rc_discharge(l, a...);
-  });
+  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) { return rc_discharge(l, a...); });
 }
 
 PyResult batt_ceil_tol(const Value& x) {

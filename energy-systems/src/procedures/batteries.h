@@ -40,5 +40,6 @@ PyResult batt_ceil_tol(const Value& x);
 PyResult energy_battery_pack_sizing_compute(Value V_target, Value E_target, Value V_cell, Value Q_cell);
 
 // The outputs of energy_battery_rc_discharge, in the order of its result dict, and its typed form (typed_kernel.h).
-inline constexpr std::array<std::string_view, 6> BATTERY_RC_OUTPUTS = {"V_terminal", "V_rc", "E_delivered", "E_Wh", "heat", "tau"};
+inline constexpr std::array<std::string_view, 6> BATTERY_RC_OUTPUTS = {
+    "V_terminal", "V_rc", "E_delivered", "E_Wh", "heat", "tau"};
 std::optional<PyStatus> energy_battery_rc_discharge_typed(const TypedArgs& args, std::span<double> outputs);

@@ -281,10 +281,18 @@ PyResult energy_extraterrestrial_irradiance_compute(Value n, Value method, Value
 }
 
 PyResult energy_air_mass_compute(Value zenith, Value model, Value pressure) {
-  thread_local const LaneOutputKeys<2> keys({"AM_relative", "AM_absolute"});
+  thread_local const LaneOutputKeys<2> keys(AIR_MASS_OUTPUTS);
   const SolarAirmass m = solar_airmass_model(model);
   return lane_either([m](auto& l, const auto& z, const auto& p) { return air_mass(l, z, m, p); },
                      lane_rounded_outputs_as(keys), zenith, pressure);
+}
+
+std::optional<PyStatus> energy_air_mass_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<double> zenith = args.number(0), pressure = args.number(2);
+  const std::optional<std::string_view> model = args.text(1);
+  if (!zenith || !pressure || !model) return std::nullopt;
+  const SolarAirmass m = solar_airmass_model(*model);
+  return typed_answer(lane_run([&](DoubleLane& l) { return air_mass(l, *zenith, m, *pressure); }), outputs);
 }
 
 PyResult energy_erbs_decomposition_compute(Value ghi, Value zenith, Value n) {
@@ -311,7 +319,5 @@ PyResult energy_clear_sky_haurwitz_compute(Value zenith) {
 }
 
 std::optional<PyStatus> energy_clear_sky_haurwitz_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<1>(args, outputs, [](DoubleLane& l, auto... a) {
-    return haurwitz(l, a...);
-  });
+  return typed_lane_run<1>(args, outputs, [](DoubleLane& l, auto... a) { return haurwitz(l, a...); });
 }

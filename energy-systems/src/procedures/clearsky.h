@@ -46,3 +46,7 @@ PyResult energy_clear_sky_haurwitz_compute(Value zenith);
 // The outputs of energy_clear_sky_haurwitz, in the order of its result dict, and its typed form (typed_kernel.h).
 inline constexpr std::array<std::string_view, 1> CLEAR_SKY_HAURWITZ_OUTPUTS = {"ghi"};
 std::optional<PyStatus> energy_clear_sky_haurwitz_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_air_mass, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 2> AIR_MASS_OUTPUTS = {"AM_relative", "AM_absolute"};
+std::optional<PyStatus> energy_air_mass_typed(const TypedArgs& args, std::span<double> outputs);

@@ -465,9 +465,7 @@ PyResult energy_geometric_mean_distance_compute(Value D_ab, Value D_bc, Value D_
 }
 
 std::optional<PyStatus> energy_geometric_mean_distance_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<3>(args, outputs, [](DoubleLane& l, auto... a) {
-    return geometric_mean_distance(l, a...);
-  });
+  return typed_lane_run<3>(args, outputs, [](DoubleLane& l, auto... a) { return geometric_mean_distance(l, a...); });
 }
 
 PyResult energy_per_unit_impedance_compute(Value R, Value X, Value S_base, Value V_base) {
@@ -477,9 +475,7 @@ PyResult energy_per_unit_impedance_compute(Value R, Value X, Value S_base, Value
 }
 
 std::optional<PyStatus> energy_per_unit_impedance_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) {
-    return per_unit_impedance(l, a...);
-  });
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return per_unit_impedance(l, a...); });
 }
 
 PyResult energy_per_unit_change_of_base_compute(Value R_pu, Value X_pu, Value S_old, Value V_old, Value S_new,
@@ -490,7 +486,5 @@ PyResult energy_per_unit_change_of_base_compute(Value R_pu, Value X_pu, Value S_
 }
 
 std::optional<PyStatus> energy_per_unit_change_of_base_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) {
-    return per_unit_change_of_base(l, a...);
-  });
+  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) { return per_unit_change_of_base(l, a...); });
 }

@@ -66,7 +66,8 @@ inline constexpr std::array<std::string_view, 2> GEOMETRIC_MEAN_DISTANCE_OUTPUTS
 std::optional<PyStatus> energy_geometric_mean_distance_typed(const TypedArgs& args, std::span<double> outputs);
 
 // The outputs of energy_per_unit_impedance, in the order of its result dict, and its typed form (typed_kernel.h).
-inline constexpr std::array<std::string_view, 5> PER_UNIT_IMPEDANCE_OUTPUTS = {"Z_base", "I_base", "R_pu", "X_pu", "Z_pu"};
+inline constexpr std::array<std::string_view, 5> PER_UNIT_IMPEDANCE_OUTPUTS = {
+    "Z_base", "I_base", "R_pu", "X_pu", "Z_pu"};
 std::optional<PyStatus> energy_per_unit_impedance_typed(const TypedArgs& args, std::span<double> outputs);
 
 // The outputs of energy_per_unit_change_of_base, in the order of its result dict, and its typed form (typed_kernel.h).

@@ -46,5 +46,6 @@ PyResult energy_critical_clearing_compute(Value Pm, Value Pmax_pre, Value Pmax_f
 PyResult energy_two_bus_load_flow_compute(Value Vs, Value R, Value X, Value P, Value Q);
 
 // The outputs of energy_two_bus_load_flow, in the order of its result dict, and its typed form (typed_kernel.h).
-inline constexpr std::array<std::string_view, 6> TWO_BUS_OUTPUTS = {"Vr", "delta_deg", "I", "P_loss", "Q_loss", "voltage_drop_pct"};
+inline constexpr std::array<std::string_view, 6> TWO_BUS_OUTPUTS = {
+    "Vr", "delta_deg", "I", "P_loss", "Q_loss", "voltage_drop_pct"};
 std::optional<PyStatus> energy_two_bus_load_flow_typed(const TypedArgs& args, std::span<double> outputs);

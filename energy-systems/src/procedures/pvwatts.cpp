@@ -326,6 +326,15 @@ PyRes<Outputs<L, 4>> pv_array_output(L& l, const LaneNum<L>& poa, const LaneNum<
   return Outputs<L, 4>{T_cell, T_cell_C, pdc, derate};
 }
 
+// The Sandia model on the double lane for the irradiance, air temperature and wind speed x and
+// a mount of the table: the checks, then the model.
+PyRes<Outputs<DoubleLane, 3>> sapm_lane(DoubleLane& l, const std::array<double, 3>& x, const SapmMount& m) {
+  PROC_CHECK(l.require_nonnegative("the plane-of-array irradiance", x[0]));
+  PROC_CHECK(check_cell_temperature(l, "air temperature", x[1]));
+  PROC_CHECK(l.require_nonnegative("the wind speed", x[2]));
+  return cell_temperature_sapm(l, x[0], x[1], x[2], m.a, m.b, m.dT);
+}
+
 // The output dict {"iam": iam}, rounded.
 PyResult iam_outputs(double iam) {
   thread_local const LaneOutputKeys<1> keys(IAM_PHYSICAL_OUTPUTS);
@@ -352,16 +361,13 @@ PyStatus pv_check_cell_temperature(std::string_view names, const Value& T) {
 PyResult sapm_mounts_get() { return ModuleConstant<SapmMountsDef>::get(); }
 
 PyResult energy_cell_temperature_sapm_compute(Value poa, Value T_air, Value wind, Value mount) {
-  thread_local const LaneOutputKeys<3> keys({"T_module_C", "T_cell_C", "T_cell"});
+  thread_local const LaneOutputKeys<3> keys(CELL_TEMPERATURE_SAPM_OUTPUTS);
   // On the double lane for finite floats and a mount of the table (whose parameters the lookup gives).
   if (lane_floats({&poa, &T_air, &wind}) && mount.is(ValueKind::Str)) {
     for (const SapmMount& m : SAPM_MOUNT_TABLE) {
       if (mount.str() != m.name) continue;
-      if (auto r = lane_run([&](DoubleLane& l) -> PyRes<Outputs<DoubleLane, 3>> {
-            PROC_CHECK(l.require_nonnegative("the plane-of-array irradiance", poa.as_float()));
-            PROC_CHECK(check_cell_temperature(l, "air temperature", T_air.as_float()));
-            PROC_CHECK(l.require_nonnegative("the wind speed", wind.as_float()));
-            return cell_temperature_sapm(l, poa.as_float(), T_air.as_float(), wind.as_float(), m.a, m.b, m.dT);
+      if (auto r = lane_run([&](DoubleLane& l) {
+            return sapm_lane(l, {poa.as_float(), T_air.as_float(), wind.as_float()}, m);
           })) {
         if (!r->ok()) return PyErr(r->error());
         return lane_rounded_outputs(keys, r->value());
@@ -381,6 +387,15 @@ PyResult energy_cell_temperature_sapm_compute(Value poa, Value T_air, Value wind
   return lane_rounded_outputs(keys, out);
 }
 
+std::optional<PyStatus> energy_cell_temperature_sapm_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::array<double, 3>> x = typed_numbers<3>(args);
+  const std::optional<std::string_view> mount = args.text(3);
+  if (!x || !mount) return std::nullopt;
+  for (const SapmMount& m : SAPM_MOUNT_TABLE)
+    if (*mount == m.name) return typed_answer(lane_run([&](DoubleLane& l) { return sapm_lane(l, *x, m); }), outputs);
+  return std::nullopt;
+}
+
 PyResult energy_cell_temperature_noct_compute(Value poa, Value T_air, Value noct) {
   thread_local const LaneOutputKeys<2> keys(CELL_TEMPERATURE_NOCT_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return cell_temperature_noct(l, a...); },
@@ -388,9 +403,7 @@ PyResult energy_cell_temperature_noct_compute(Value poa, Value T_air, Value noct
 }
 
 std::optional<PyStatus> energy_cell_temperature_noct_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<3>(args, outputs, [](DoubleLane& l, auto... a) {
-    return cell_temperature_noct(l, a...);
-  });
+  return typed_lane_run<3>(args, outputs, [](DoubleLane& l, auto... a) { return cell_temperature_noct(l, a...); });
 }
 
 PyResult energy_cell_temperature_faiman_compute(Value poa, Value T_air, Value wind, Value u0, Value u1) {
@@ -400,9 +413,7 @@ PyResult energy_cell_temperature_faiman_compute(Value poa, Value T_air, Value wi
 }
 
 std::optional<PyStatus> energy_cell_temperature_faiman_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) {
-    return cell_temperature_faiman(l, a...);
-  });
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) { return cell_temperature_faiman(l, a...); });
 }
 
 PyResult energy_pvwatts_dc_compute(Value G_eff, Value T_cell, Value pdc0, Value gamma) {
@@ -412,9 +423,7 @@ PyResult energy_pvwatts_dc_compute(Value G_eff, Value T_cell, Value pdc0, Value 
 }
 
 std::optional<PyStatus> energy_pvwatts_dc_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) {
-    return pvwatts_dc(l, a...);
-  });
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return pvwatts_dc(l, a...); });
 }
 
 PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, Value eta_ref) {
@@ -454,9 +463,7 @@ PyResult energy_pv_array_output_compute(Value poa, Value T_air, Value noct, Valu
 }
 
 std::optional<PyStatus> energy_pv_array_output_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) {
-    return pv_array_output(l, a...);
-  });
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) { return pv_array_output(l, a...); });
 }
 
 PyResult energy_iam_ashrae_compute(Value aoi, Value b0) {
@@ -465,9 +472,7 @@ PyResult energy_iam_ashrae_compute(Value aoi, Value b0) {
 }
 
 std::optional<PyStatus> energy_iam_ashrae_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<2>(args, outputs, [](DoubleLane& l, auto... a) {
-    return iam_ashrae(l, a...);
-  });
+  return typed_lane_run<2>(args, outputs, [](DoubleLane& l, auto... a) { return iam_ashrae(l, a...); });
 }
 
 PyResult energy_iam_physical_compute(Value aoi, Value n, Value K, Value L) {
@@ -477,9 +482,7 @@ PyResult energy_iam_physical_compute(Value aoi, Value n, Value K, Value L) {
 }
 
 std::optional<PyStatus> energy_iam_physical_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) {
-    return iam_physical(l, a...);
-  });
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return iam_physical(l, a...); });
 }
 
 PyResult pvwatts_default_losses_get() { return ModuleConstant<PvwattsDefaultLossesDef>::get(); }

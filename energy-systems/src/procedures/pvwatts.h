@@ -93,3 +93,7 @@ std::optional<PyStatus> energy_pvwatts_dc_typed(const TypedArgs& args, std::span
 // The outputs of energy_pv_array_output, in the order of its result dict, and its typed form (typed_kernel.h).
 inline constexpr std::array<std::string_view, 4> PV_ARRAY_OUTPUTS = {"T_cell", "T_cell_C", "pdc", "derate"};
 std::optional<PyStatus> energy_pv_array_output_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_cell_temperature_sapm, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 3> CELL_TEMPERATURE_SAPM_OUTPUTS = {"T_module_C", "T_cell_C", "T_cell"};
+std::optional<PyStatus> energy_cell_temperature_sapm_typed(const TypedArgs& args, std::span<double> outputs);

@@ -86,16 +86,19 @@ PyStatus solar_check_surface(const Value& tilt, const Value& surface_azimuth) {
   return solar_check_surface_in(l, tilt, surface_azimuth);
 }
 
-SolarAirmass solar_airmass_model(const Value& model) {
-  auto is = [&model](std::string_view name) { return value_eq(model, value_new_str(name)); };
-  if (is("kastenyoung1989")) return SolarAirmass::KastenYoung1989;
-  if (is("kasten1966")) return SolarAirmass::Kasten1966;
-  if (is("simple")) return SolarAirmass::Simple;
-  if (is("pickering2002")) return SolarAirmass::Pickering2002;
-  if (is("youngirvine1967")) return SolarAirmass::YoungIrvine1967;
-  if (is("young1994")) return SolarAirmass::Young1994;
-  if (is("gueymard1993")) return SolarAirmass::Gueymard1993;
+SolarAirmass solar_airmass_model(std::string_view model) {
+  if (model == "kastenyoung1989") return SolarAirmass::KastenYoung1989;
+  if (model == "kasten1966") return SolarAirmass::Kasten1966;
+  if (model == "simple") return SolarAirmass::Simple;
+  if (model == "pickering2002") return SolarAirmass::Pickering2002;
+  if (model == "youngirvine1967") return SolarAirmass::YoungIrvine1967;
+  if (model == "young1994") return SolarAirmass::Young1994;
+  if (model == "gueymard1993") return SolarAirmass::Gueymard1993;
   return SolarAirmass::Gueymard2003;
+}
+
+SolarAirmass solar_airmass_model(const Value& model) {
+  return model.is(ValueKind::Str) ? solar_airmass_model(model.str()) : SolarAirmass::Gueymard2003;
 }
 
 PyResult solar_relative_airmass(const Value& z, const Value& model) {

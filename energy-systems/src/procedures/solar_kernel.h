@@ -154,7 +154,8 @@ enum class SolarAirmass {
   Gueymard2003
 };
 
-// The model named (any other name Gueymard (2003)).
+// The model named (any other name, or a value that is not a text, Gueymard (2003)).
+SolarAirmass solar_airmass_model(std::string_view model);
 SolarAirmass solar_airmass_model(const Value& model);
 
 template <class L>

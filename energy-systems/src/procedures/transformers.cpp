@@ -219,9 +219,7 @@ PyResult energy_transformer_tests_compute(Value Voc, Value Ioc, Value Poc, Value
 }
 
 std::optional<PyStatus> energy_transformer_tests_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) {
-    return transformer_tests(l, a...);
-  });
+  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) { return transformer_tests(l, a...); });
 }
 
 PyResult energy_transformer_max_efficiency_compute(Value S, Value P_core, Value P_cu_fl, Value pf) {
@@ -231,9 +229,7 @@ PyResult energy_transformer_max_efficiency_compute(Value S, Value P_core, Value 
 }
 
 std::optional<PyStatus> energy_transformer_max_efficiency_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) {
-    return transformer_max_efficiency(l, a...);
-  });
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return transformer_max_efficiency(l, a...); });
 }
 
 PyResult energy_transformer_performance_compute(Value S, Value V1, Value V2, Value Req, Value Xeq, Value Rc, Value Xm,

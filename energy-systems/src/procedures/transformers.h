@@ -52,9 +52,12 @@ PyResult energy_parallel_transformers_compute(Value S1, Value vk1, Value vkr1, V
                                               Value V_lv, Value P, Value Q);
 
 // The outputs of energy_transformer_tests, in the order of its result dict, and its typed form (typed_kernel.h).
-inline constexpr std::array<std::string_view, 7> TRANSFORMER_TESTS_OUTPUTS = {"Rc", "Xm", "Req", "Xeq", "Zeq", "pf_oc", "pf_sc"};
+inline constexpr std::array<std::string_view, 7> TRANSFORMER_TESTS_OUTPUTS = {
+    "Rc", "Xm", "Req", "Xeq", "Zeq", "pf_oc", "pf_sc"};
 std::optional<PyStatus> energy_transformer_tests_typed(const TypedArgs& args, std::span<double> outputs);
 
-// The outputs of energy_transformer_max_efficiency, in the order of its result dict, and its typed form (typed_kernel.h).
-inline constexpr std::array<std::string_view, 4> TRANSFORMER_MAX_EFFICIENCY_OUTPUTS = {"load_fraction", "S_at_max", "efficiency_max_pct", "efficiency_full_load_pct"};
+// The outputs of energy_transformer_max_efficiency, in the order of its result dict, and its typed
+// form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 4> TRANSFORMER_MAX_EFFICIENCY_OUTPUTS = {
+    "load_fraction", "S_at_max", "efficiency_max_pct", "efficiency_full_load_pct"};
 std::optional<PyStatus> energy_transformer_max_efficiency_typed(const TypedArgs& args, std::span<double> outputs);

@@ -32,6 +32,16 @@ void typed_round_into(const std::array<double, K>& result, std::span<double> out
   for (std::size_t k = 0; k < outputs.size() && k < K; ++k) outputs[k] = proc_round12_float(result[k]);
 }
 
+// What a typed form answers for the result of lane_run: none where the lane did not take the call;
+// else the kernel's error, or its result floats rounded into `outputs`.
+template <class Result>
+std::optional<PyStatus> typed_answer(const std::optional<PyRes<Result>>& r, std::span<double> outputs) {
+  if (!r) return std::nullopt;
+  if (!r->ok()) return PyStatus(r->error());
+  typed_round_into(r->value(), outputs);
+  return PyOk{};
+}
+
 // kernel(lane, x...) over the numbers x of the row's first N inputs on the double lane: none where
 // an input is not a finite float or the lane does not take the call; else the kernel's error, or
 // its result floats rounded into `outputs`.
@@ -40,8 +50,5 @@ std::optional<PyStatus> typed_lane_run(const TypedArgs& args, std::span<double> 
   const std::optional<std::array<double, N>> x = typed_numbers<N>(args);
   if (!x) return std::nullopt;
   auto r = lane_run([&](DoubleLane& l) { return std::apply([&](auto... a) { return kernel(l, a...); }, *x); });
-  if (!r) return std::nullopt;
-  if (!r->ok()) return PyStatus(r->error());
-  typed_round_into(r->value(), outputs);
-  return PyOk{};
+  return typed_answer(r, outputs);
 }

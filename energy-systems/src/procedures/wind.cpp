@@ -428,16 +428,22 @@ PyResult energy_wind_shear_log_compute(Value v1, Value h1, Value h2, Value z0, V
 }
 
 std::optional<PyStatus> energy_wind_shear_log_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) {
-    return shear_log(l, a...);
-  });
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) { return shear_log(l, a...); });
 }
 
 PyResult energy_hub_air_density_compute(Value p, Value h_p, Value T, Value h_T, Value hub, Value model) {
-  thread_local const LaneOutputKeys<3> keys({"T_hub", "p_hub", "rho"});
+  thread_local const LaneOutputKeys<3> keys(HUB_AIR_DENSITY_OUTPUTS);
   const bool barometric = value_eq(model, proc_str("barometric"));
   return lane_either([barometric](auto& l, const auto&... a) { return hub_air(l, a..., barometric); },
                      [](const auto& v) { return lane_rounded_outputs(keys, v); }, p, h_p, T, h_T, hub);
+}
+
+std::optional<PyStatus> energy_hub_air_density_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::string_view> model = args.text(5);
+  if (!model) return std::nullopt;
+  const bool barometric = *model == "barometric";
+  return typed_lane_run<5>(args, outputs,
+                           [barometric](DoubleLane& l, auto... a) { return hub_air(l, a..., barometric); });
 }
 
 PyResult energy_wind_power_compute(Value rho, Value D, Value v, Value cp) {
@@ -465,9 +471,7 @@ PyResult energy_actuator_disc_compute(Value a, Value rho, Value D, Value v) {
 }
 
 std::optional<PyStatus> energy_actuator_disc_typed(const TypedArgs& args, std::span<double> outputs) {
-  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) {
-    return actuator_disc(l, a...);
-  });
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return actuator_disc(l, a...); });
 }
 
 PyStatus wind_check_weibull(const Value& k, const Value& c) {

@@ -85,3 +85,7 @@ std::optional<PyStatus> energy_wind_shear_log_typed(const TypedArgs& args, std::
 // The outputs of energy_actuator_disc, in the order of its result dict, and its typed form (typed_kernel.h).
 inline constexpr std::array<std::string_view, 6> ACTUATOR_DISC_OUTPUTS = {"Cp", "Ct", "v_disc", "v_wake", "P", "T"};
 std::optional<PyStatus> energy_actuator_disc_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_hub_air_density, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 3> HUB_AIR_DENSITY_OUTPUTS = {"T_hub", "p_hub", "rho"};
+std::optional<PyStatus> energy_hub_air_density_typed(const TypedArgs& args, std::span<double> outputs);
