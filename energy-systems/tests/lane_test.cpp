@@ -584,6 +584,7 @@ std::function<PyResult()> clearing(std::initializer_list<double> P, std::optiona
   };
 }
 
+// The critical clearing angle and the power angle of a line.
 TEST(LaneCriticalClearing, BothLanesAlike) {
   check_rows({
       {"the angles", clearing({0.8, 2.0, 0.5, 1.5}), Road::Lane},
@@ -600,6 +601,10 @@ TEST(LaneCriticalClearing, BothLanesAlike) {
       {"an int power stays on the boxed steps",
        [] { return energy_critical_clearing_compute(value_int(1), F(2), F(0), F(1.5), value_none(), value_none()); },
        Road::Boxed},
+      {"power angle", call(energy_power_angle_compute, {1.05, 1.0, 0.5, 1.2}), Road::Lane},
+      {"power angle of a negative power", call(energy_power_angle_compute, {1.05, 1.0, 0.5, -1.2}), Road::Lane},
+      {"power angle of -0.0", call(energy_power_angle_compute, {1.05, 1.0, 0.5, -0.0}), Road::Lane},
+      {"power angle at the limit (refused)", call(energy_power_angle_compute, {1.0, 1.0, 0.5, 2.0}), Road::Lane},
   });
 }
 

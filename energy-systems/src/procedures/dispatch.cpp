@@ -114,7 +114,7 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_poa_klucher", proc_compute<energy_poa_klucher_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo")}, energy_poa_klucher_typed, POA_OUTPUTS),
       row("energy_poa_perez", proc_compute<energy_poa_perez_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}),
       row("energy_poa_reindl", proc_compute<energy_poa_reindl_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}),
-      row("energy_power_angle", proc_compute<energy_power_angle_compute>(), {req("V1"), req("V2"), req("X"), req("P")}),
+      row("energy_power_angle", proc_compute<energy_power_angle_compute>(), {req("V1"), req("V2"), req("X"), req("P")}, energy_power_angle_typed, POWER_ANGLE_OUTPUTS),
       row("energy_power_curve_density_corrected", proc_compute<energy_power_curve_density_corrected_compute>(), {req("speeds"), req("powers"), req("v"), req("rho")}),
       row("energy_power_curve_output", proc_compute<energy_power_curve_output_compute>(), {req("speeds"), req("powers"), req("v")}),
       row("energy_pv_array_output", proc_compute<energy_pv_array_output_compute>(), {req("poa"), req("T_air"), req("noct"), req("pdc0"), req("gamma")}, energy_pv_array_output_typed, PV_ARRAY_OUTPUTS),

@@ -49,3 +49,9 @@ PyResult energy_two_bus_load_flow_compute(Value Vs, Value R, Value X, Value P, V
 inline constexpr std::array<std::string_view, 6> TWO_BUS_OUTPUTS = {
     "Vr", "delta_deg", "I", "P_loss", "Q_loss", "voltage_drop_pct"};
 std::optional<PyStatus> energy_two_bus_load_flow_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_power_angle, in the order of its result dict, and its typed form
+// (typed_kernel.h).
+inline constexpr std::array<std::string_view, 5> POWER_ANGLE_OUTPUTS = {"delta_deg", "Pmax", "Q_sent", "Q_received",
+                                                                        "margin_pct"};
+std::optional<PyStatus> energy_power_angle_typed(const TypedArgs& args, std::span<double> outputs);
