@@ -946,6 +946,55 @@ TEST(LaneTransformerAndCell, BothLanesAlike) {
 
 
 // ---------------------------------------------------------------------------------------------
+// Peukert's fit and coulomb counting over lists.
+
+std::function<PyResult()> peukert(Value currents, Value times, double I) {
+  return [=] { return energy_peukert_compute(currents, times, F(I)); };
+}
+std::function<PyResult()> coulomb(double SOC0, double Q, Value currents, double dt) {
+  return [=] { return energy_coulomb_counting_compute(F(SOC0), F(Q), currents, F(dt)); };
+}
+
+TEST(LaneBatteryLists, BothLanesAlike) {
+  std::vector<double> many;
+  for (int k = 0; k < 300; ++k) many.push_back(k % 7 == 0 ? -0.5 : 1.25);
+  const Value long_run = value_new_float_list(many);
+  check_rows({
+      {"Peukert, two tests", peukert(list_of({1, 10}), list_of({100, 10}), 5), Road::Lane},
+      {"Peukert, three tests", peukert(list_of({1, 2, 4}), list_of({60, 25, 11}), 3), Road::Lane},
+      {"Peukert, tests given out of order", peukert(list_of({4, 1, 2}), list_of({11, 60, 25}), 0.3), Road::Lane},
+      {"Peukert, one test (refused)", peukert(list_of({1}), list_of({100}), 5), Road::Lane},
+      {"Peukert, a run time missing (refused)", peukert(list_of({1, 10, 5}), list_of({100, 10}), 5), Road::Lane},
+      {"Peukert, a zero current (refused)", peukert(list_of({0, 10}), list_of({100, 10}), 5), Road::Lane},
+      {"Peukert, a run time of -0.0 (refused)", peukert(list_of({1, 10}), list_of({100, -0.0}), 5), Road::Lane},
+      {"Peukert, a repeated current (refused)", peukert(list_of({1, 10, 1}), list_of({100, 10, 90}), 5), Road::Lane},
+      {"Peukert, a new current of 0 (refused)", peukert(list_of({1, 10}), list_of({100, 10}), 0), Road::Lane},
+      {"Peukert, run time rising with the current (refused)", peukert(list_of({1, 10}), list_of({10, 100}), 5),
+       Road::Lane},
+      {"Peukert, subnormal currents", peukert(list_of({TINY, 2e-323}), list_of({BIG, 1e300}), 1e-320), Road::Lane},
+      {"Peukert, a run time that overflows", peukert(list_of({1, 2}), list_of({1e300, 1e-300}), 1e-300),
+       Road::HandBack},
+      {"Peukert, an int current stays on the boxed steps",
+       peukert(value_new_list({value_int(1), F(10)}), list_of({100, 10}), 5), Road::Boxed},
+      {"Peukert, a NaN run time stays on the boxed steps", peukert(list_of({1, 10}), list_of({100, NaN}), 5),
+       Road::Boxed},
+      {"coulomb counting", coulomb(0.9, 7200, list_of({1, 2, -1}), 60), Road::Lane},
+      {"coulomb counting, 300 steps", coulomb(0.5, 36000, long_run, 10), Road::Lane},
+      {"coulomb counting from full, charged further (refused)", coulomb(1, 7200, list_of({-1}), 60), Road::Lane},
+      {"coulomb counting drained below empty (refused)", coulomb(0.01, 7200, list_of({1, 1}), 3600), Road::Lane},
+      {"coulomb counting from an SOC of 1.5 (refused)", coulomb(1.5, 7200, list_of({1}), 60), Road::Lane},
+      {"coulomb counting from an SOC of -0.0", coulomb(-0.0, 7200, list_of({-1}), 60), Road::Lane},
+      {"coulomb counting without currents (refused)", coulomb(0.5, 7200, list_of({}), 60), Road::Lane},
+      {"coulomb counting, a zero capacity (refused)", coulomb(0.5, 0, list_of({1}), 60), Road::Lane},
+      {"coulomb counting, a subnormal capacity (refused)", coulomb(0.5, TINY, list_of({1}), 60), Road::Lane},
+      {"coulomb counting, an int SOC stays on the boxed steps",
+       [] { return energy_coulomb_counting_compute(value_int(1), F(7200), list_of({1}), F(60)); }, Road::Boxed},
+      {"coulomb counting, a NaN current stays on the boxed steps", coulomb(0.5, 7200, list_of({1, NaN}), 60),
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The rows with a typed form (the kernels above straight from the typed arguments) answer every
 // dispatcher case of their capability's fixture as their compute functions do: the same kind,
 // refusal text, outputs and residual, the same budgeted operations, and under a budget one short,
