@@ -25,6 +25,7 @@
 #include "procedures/batteries.h"
 #include "procedures/clearsky.h"
 #include "procedures/dispatch.h"
+#include "procedures/fuel_cells.h"
 #include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
 #include "procedures/kernel.h"
@@ -991,6 +992,50 @@ TEST(LaneBatteryLists, BothLanesAlike) {
        [] { return energy_coulomb_counting_compute(value_int(1), F(7200), list_of({1}), F(60)); }, Road::Boxed},
       {"coulomb counting, a NaN current stays on the boxed steps", coulomb(0.5, 7200, list_of({1, NaN}), 60),
        Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fuel-cell and electrolyser stacks, whose cell count is an int.
+
+std::function<PyResult()> stack(PyResult (*fn)(Value, Value, Value, Value), double I, Value N, double V, double u) {
+  return [=] { return fn(F(I), N, F(V), F(u)); };
+}
+std::function<PyResult()> stack_power(double I, Value N, double V) {
+  return [=] { return energy_stack_electrical_power_compute(F(I), N, F(V)); };
+}
+
+TEST(LaneCellStacks, BothLanesAlike) {
+  const auto cell = energy_fuel_cell_stack_compute;
+  const auto lyser = energy_electrolyser_compute;
+  const Value N = value_int(400);
+  check_rows({
+      {"stack power", stack_power(250, N, 0.68), Road::Lane},
+      {"stack power at 100,000 cells and 5 V", stack_power(1, value_int(100000), 5), Road::Lane},
+      {"stack power at 100,001 cells (refused)", stack_power(1, value_int(100001), 0.7), Road::Lane},
+      {"stack power at 0 cells (refused)", stack_power(1, value_int(0), 0.7), Road::Lane},
+      {"stack power at 5.000000000000001 V (refused)", stack_power(1, N, 5.000000000000001), Road::Lane},
+      {"stack power, a zero current (refused)", stack_power(0, N, 0.7), Road::Lane},
+      {"stack power, a float cell count (refused on the boxed steps)", stack_power(1, F(400), 0.7), Road::Boxed},
+      {"stack power, a bool cell count stays on the boxed steps", stack_power(1, value_bool(true), 0.7), Road::Boxed},
+      {"fuel cell stack", stack(cell, 250, N, 0.68, 0.95), Road::Lane},
+      {"fuel cell stack at full utilization", stack(cell, 1, value_int(1), 1.2, 1), Road::Lane},
+      {"fuel cell stack at 1.25 V (refused)", stack(cell, 250, N, 1.25, 0.9), Road::Lane},
+      {"fuel cell stack, a utilization of -0.0 (refused)", stack(cell, 250, N, 0.7, -0.0), Road::Lane},
+      {"fuel cell stack, a utilization above 1 (refused)", stack(cell, 250, N, 0.7, 1.0000000000000002), Road::Lane},
+      {"fuel cell stack, a negative cell count (refused)", stack(cell, 250, value_int(-3), 0.7, 0.9), Road::Lane},
+      {"fuel cell stack of 2^53 cells", stack(cell, 1e300, value_int(std::int64_t{1} << 53), 0.7, 0.9), Road::Lane},
+      {"fuel cell stack, a subnormal current: efficiencies from a zero (hand-back)", stack(cell, TINY, N, 0.7, 0.9),
+       Road::HandBack},
+      {"fuel cell stack of 2^53 + 1 cells stays on the boxed steps",
+       stack(cell, 1, value_int((std::int64_t{1} << 53) + 1), 0.7, 0.9), Road::Boxed},
+      {"electrolyser", stack(lyser, 200, value_int(60), 1.9, 0.98), Road::Lane},
+      {"electrolyser at 1.23 V and 3 V", stack(lyser, 200, value_int(60), 1.23, 1), Road::Lane},
+      {"electrolyser at 3.0000000000000004 V (refused)", stack(lyser, 200, value_int(60), 3.0000000000000004, 1),
+       Road::Lane},
+      {"electrolyser, a Faradaic efficiency of 0 (refused)", stack(lyser, 200, value_int(60), 1.9, 0), Road::Lane},
+      {"electrolyser, products that overflow", stack(lyser, BIG, value_int(100000), 1.9, 1), Road::Lane},
+      {"electrolyser, a NaN current stays on the boxed steps", stack(lyser, NaN, value_int(60), 1.9, 1), Road::Boxed},
   });
 }
 
