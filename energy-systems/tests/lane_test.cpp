@@ -1040,6 +1040,36 @@ TEST(LaneCellStacks, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Governor droop sharing over the lists of droops and ratings.
+
+std::function<PyResult()> droop(Value R, Value S, double dP, double f0, double D = 0.0) {
+  return [=] { return energy_droop_sharing_compute(R, S, F(dP), F(f0), F(D)); };
+}
+
+TEST(LaneDroopSharing, BothLanesAlike) {
+  const Value R = list_of({0.05, 0.04, 0.05});
+  const Value S = list_of({500e6, 300e6, 200e6});
+  check_rows({
+      {"three generators", droop(R, S, 100e6, 50), Road::Lane},
+      {"with load damping", droop(R, S, -80e6, 60, 2e6), Road::Lane},
+      {"one generator", droop(list_of({0.05}), list_of({1e9}), 1e7, 50), Road::Lane},
+      {"no generator (refused)", droop(list_of({}), list_of({}), 1e7, 50), Road::Lane},
+      {"a rating missing (refused)", droop(R, list_of({500e6, 300e6}), 1e7, 50), Road::Lane},
+      {"a droop of -0.0 (refused)", droop(list_of({0.05, -0.0}), list_of({1e9, 1e9}), 1e7, 50), Road::Lane},
+      {"a zero rating (refused)", droop(list_of({0.05, 0.04}), list_of({1e9, 0}), 1e7, 50), Road::Lane},
+      {"a zero frequency (refused)", droop(R, S, 1e7, 0), Road::Lane},
+      {"a negative damping (refused)", droop(R, S, 1e7, 50, -1), Road::Lane},
+      {"subnormal droops: an infinite stiffness", droop(list_of({TINY, TINY}), list_of({BIG, BIG}), 1e7, 50),
+       Road::Lane},
+      {"droops whose product with f0 underflows to zero (hand-back)", droop(list_of({TINY}), list_of({1}), 1e7, 0.1),
+       Road::HandBack},
+      {"an int rating stays on the boxed steps", droop(R, value_new_list({F(500e6), value_int(300), F(1)}), 1e7, 50),
+       Road::Boxed},
+      {"a NaN droop stays on the boxed steps", droop(list_of({NaN}), list_of({1}), 1e7, 50), Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The rows with a typed form (the kernels above straight from the typed arguments) answer every
 // dispatcher case of their capability's fixture as their compute functions do: the same kind,
 // refusal text, outputs and residual, the same budgeted operations, and under a budget one short,

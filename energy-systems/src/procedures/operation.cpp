@@ -359,6 +359,108 @@ PyRes<std::array<LaneNum<L>, 5>> power_angle(L& l, const LaneNum<L>& V1, const L
   return std::array<LaneNum<L>, 5>{delta_deg, Pmax, Q_sent, Q_received, margin};
 }
 
+// ---------------------------------------------------------------------------------------------
+// Governor droop sharing, written once for both lanes.
+
+// One generator: its droop r and rating S.
+template <class L>
+struct DroopUnit {
+  LaneNum<L> r, S;
+};
+
+// zip(R, ratings) as units when len(R) == len(ratings) >= 1 (else none, the refusal); the double
+// lane reads contiguous finite floats, the boxed lane the runtime's len and zip.
+template <class L>
+PyRes<std::optional<std::vector<DroopUnit<L>>>> droop_units(L& l, const typename L::Seq& R,
+                                                           const typename L::Seq& ratings) {
+  using Units = std::optional<std::vector<DroopUnit<L>>>;
+  std::vector<DroopUnit<L>> units;
+  if constexpr (L::doubles) {
+    if (R.size() != ratings.size()) return Units{};
+    PY_TRY(some, l.le(l.i(1), l.i(static_cast<std::int64_t>(R.size()))));
+    if (!some) return Units{};
+    units.reserve(R.size());
+    for (std::size_t k = 0; k < R.size(); ++k) units.push_back({R[k], ratings[k]});
+  } else {
+    PY_TRY(n_R, builtin_len(R));
+    PY_TRY(n_S, builtin_len(ratings));
+    PY_TRY(paired, proc_all_hold([&]() -> PyRes<bool> { return value_eq(n_R, n_S); },
+                                 [&] { return value_le(value_int(1), n_R); }));
+    if (!paired) return Units{};
+    PY_TRY(zipped, builtin_zip(std::vector<Value>{R, ratings}));
+    PY_TRY(generators, value_iter(zipped));
+    units.reserve(generators.size());
+    for (const Value& g : generators) units.push_back({g.tuple().items[0], g.tuple().items[1]});
+  }
+  return Units(std::move(units));
+}
+
+template <class L>
+struct DroopShares {
+  LaneNum<L> df, f;
+  std::vector<LaneNum<L>> dP_gen;
+  LaneNum<L> relief;
+};
+
+template <class L>
+PyRes<DroopShares<L>> droop_sharing(L& l, const typename L::Seq& R, const typename L::Seq& ratings,
+                                    const LaneNum<L>& dP, const LaneNum<L>& f0, const LaneNum<L>& D) {
+  PY_TRY(paired, droop_units(l, R, ratings));
+  PROC_CHECK(proc_require(paired.has_value(), "give one droop and one rating per generator"));
+  const std::vector<DroopUnit<L>>& units = *paired;
+  for (const DroopUnit<L>& u : units) {
+    PY_TRY(r_positive, l.lt(l.i(0), u.r));
+    bool ok = r_positive;
+    if (ok) {
+      PY_TRY(S_positive, l.lt(l.i(0), u.S));
+      ok = S_positive;
+    }
+    PROC_CHECK(proc_require(ok, "droops and ratings must be positive"));
+  }
+  PROC_CHECK(l.require_positive("the frequency", f0));
+  PROC_CHECK(l.require_nonnegative("the load damping D", D));
+
+  // beta = sum of S / (r f0), plus D
+  std::vector<LaneNum<L>> stiffness;
+  stiffness.reserve(units.size());
+  for (const DroopUnit<L>& u : units) {
+    PY_TRY(rf, l.mul(u.r, f0));
+    PY_TRY(s, l.div(u.S, rf));
+    stiffness.push_back(std::move(s));
+  }
+  PY_TRY(total, l.sum(std::move(stiffness)));
+  PY_TRY(beta, l.add(total, D));
+  PY_TRY(neg_dP, l.neg(dP));
+  PY_TRY(df, l.div(neg_dP, beta));
+  PY_TRY(f, l.add(f0, df));
+  // each generator: ((-df) S) / (r f0)
+  DroopShares<L> out{df, f, {}, {}};
+  out.dP_gen.reserve(units.size());
+  for (const DroopUnit<L>& u : units) {
+    PY_TRY(neg_df, l.neg(df));
+    PY_TRY(num, l.mul(neg_df, u.S));
+    PY_TRY(rf, l.mul(u.r, f0));
+    PY_TRY(share, l.div(num, rf));
+    out.dP_gen.push_back(std::move(share));
+  }
+  PY_TRY(neg_D, l.neg(D));
+  PY_TRY(relief, l.mul(neg_D, df));
+  out.relief = std::move(relief);
+  return out;
+}
+
+// The outputs dict of either lane's shares, rounded as the outputs dict rounds them.
+template <class L>
+PyResult droop_outputs(const DroopShares<L>& o) {
+  std::vector<Value> shares;
+  shares.reserve(o.dP_gen.size());
+  for (const LaneNum<L>& x : o.dP_gen) shares.push_back(lane_value(x));
+  return proc_round_outputs(proc_dict({{"df", lane_value(o.df)},
+                                       {"f", lane_value(o.f)},
+                                       {"dP_gen", value_new_list(std::move(shares))},
+                                       {"dP_load_damping", lane_value(o.relief)}}));
+}
+
 }  // namespace
 
 PyResult energy_power_angle_compute(Value V1, Value V2, Value X, Value P) {
@@ -412,50 +514,20 @@ PyResult energy_economic_dispatch_compute(Value costs, Value demand) {
 }
 
 PyResult energy_droop_sharing_compute(Value R, Value ratings, Value dP, Value f0, Value D) {
-  PY_TRY(n_R, builtin_len(R));
-  PY_TRY(n_S, builtin_len(ratings));
-  PY_TRY(paired, proc_all_hold([&]() -> PyRes<bool> { return value_eq(n_R, n_S); },
-                               [&] { return value_le(value_int(1), n_R); }));
-  PROC_CHECK(proc_require(paired, "give one droop and one rating per generator"));
-  PY_TRY(zipped, builtin_zip(std::vector<Value>{R, ratings}));
-  PY_TRY(generators, value_iter(zipped));
-  for (const Value& g : generators) {
-    const std::vector<Value>& rS = g.tuple().items;
-    PY_TRY(ok, proc_all_hold([&] { return value_lt(value_int(0), rS[0]); }, [&] { return value_lt(value_int(0), rS[1]); }));
-    PROC_CHECK(proc_require(ok, "droops and ratings must be positive"));
+  if (lane_floats({&dP, &f0, &D})) {
+    LaneFloats r, S;
+    if (r.read(R) && S.read(ratings)) {
+      if (auto o = lane_run([&](DoubleLane& l) {
+            return droop_sharing(l, r.view(), S.view(), dP.as_float(), f0.as_float(), D.as_float());
+          })) {
+        if (!o->ok()) return PyErr(o->error());
+        return droop_outputs(o->value());
+      }
+    }
   }
-  const Value frequency[] = {f0};
-  PROC_CHECK(proc_require_positive("the frequency", frequency));
-  const Value damping[] = {D};
-  PROC_CHECK(proc_require_nonnegative("the load damping D", damping));
-
-  // beta = sum of S / (r f0), plus D
-  std::vector<Value> stiffness;
-  for (const Value& g : generators) {
-    const std::vector<Value>& rS = g.tuple().items;
-    PY_TRY(rf, value_mul(rS[0], f0));
-    PY_TRY(s, value_truediv(rS[1], rf));
-    stiffness.push_back(std::move(s));
-  }
-  PY_TRY(total, builtin_sum(value_new_list(std::move(stiffness))));
-  PY_TRY(beta, value_add(total, D));
-  PY_TRY(neg_dP, value_neg(dP));
-  PY_TRY(df, value_truediv(neg_dP, beta));
-  PY_TRY(f, value_add(f0, df));
-  // each generator: ((-df) S) / (r f0)
-  std::vector<Value> dP_gen;
-  for (const Value& g : generators) {
-    const std::vector<Value>& rS = g.tuple().items;
-    PY_TRY(neg_df, value_neg(df));
-    PY_TRY(num, value_mul(neg_df, rS[1]));
-    PY_TRY(rf, value_mul(rS[0], f0));
-    PY_TRY(share, value_truediv(num, rf));
-    dP_gen.push_back(std::move(share));
-  }
-  PY_TRY(neg_D, value_neg(D));
-  PY_TRY(relief, value_mul(neg_D, df));
-  return proc_round_outputs(
-      proc_dict({{"df", df}, {"f", f}, {"dP_gen", value_new_list(std::move(dP_gen))}, {"dP_load_damping", relief}}));
+  BoxedLane l;
+  PY_TRY(o, droop_sharing(l, R, ratings, dP, f0, D));
+  return droop_outputs(o);
 }
 
 PyResult energy_critical_clearing_compute(Value Pm, Value Pmax_pre, Value Pmax_fault, Value Pmax_post, Value H,
