@@ -221,6 +221,7 @@ TEST(LaneOperations, EachIsTheRuntimesOnEdgeValues) {
     expect_op("asin", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.asin(x); }, true);
     expect_op("acos", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.acos(x); }, true);
     expect_op("degrees", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.degrees(x); });
+    expect_op("gamma", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.gamma(x); }, true);
     expect_op("truthy", a, 0.0, [](auto& l, const auto& x, const auto&) -> PyRes<bool> { return l.truthy(x); });
   }
 }
@@ -1066,6 +1067,26 @@ TEST(LaneDroopSharing, BothLanesAlike) {
       {"an int rating stays on the boxed steps", droop(R, value_new_list({F(500e6), value_int(300), F(1)}), 1e7, 50),
        Road::Boxed},
       {"a NaN droop stays on the boxed steps", droop(list_of({NaN}), list_of({1}), 1e7, 50), Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Weibull wind statistics.
+
+TEST(LaneWeibullWind, BothLanesAlike) {
+  const auto weibull = energy_weibull_wind_compute;
+  check_rows({
+      {"k = 2, c = 8", call(weibull, {2, 8, 1.225}), Road::Lane},
+      {"k = 5 (the upper bound)", call(weibull, {5, 8, 1.225}), Road::Lane},
+      {"k just above 1", call(weibull, {1.0000000000000002, 8, 1.225}), Road::Lane},
+      {"k = 1 (refused)", call(weibull, {1, 8, 1.225}), Road::Lane},
+      {"k just above 5 (refused)", call(weibull, {5.000000000000001, 8, 1.225}), Road::Lane},
+      {"c = -0.0 (refused)", call(weibull, {2, -0.0, 1.225}), Road::Lane},
+      {"no air (refused)", call(weibull, {2, 8, 0}), Road::Lane},
+      {"a subnormal scale", call(weibull, {2.5, TINY, 1.225}), Road::Lane},
+      {"a scale whose cube overflows (hand-back)", call(weibull, {2, 1e120, 1.225}), Road::HandBack},
+      {"an int shape stays on the boxed steps", [] { return energy_weibull_wind_compute(value_int(2), F(8), F(1.225)); },
+       Road::Boxed},
   });
 }
 

@@ -143,7 +143,7 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_transformer_tests", proc_compute<energy_transformer_tests_compute>(), {req("Voc"), req("Ioc"), req("Poc"), req("Vsc"), req("Isc"), req("Psc")}, energy_transformer_tests_typed, TRANSFORMER_TESTS_OUTPUTS),
       row("energy_two_bus_load_flow", proc_compute<energy_two_bus_load_flow_compute>(), {req("Vs"), req("R"), req("X"), req("P"), req("Q")}, energy_two_bus_load_flow_typed, TWO_BUS_OUTPUTS),
       row("energy_weibull_aep", proc_compute<energy_weibull_aep_compute>(), {req("speeds"), req("powers"), req("k"), req("c"), opt_float("hours", 8760.0)}),
-      row("energy_weibull_wind", proc_compute<energy_weibull_wind_compute>(), {req("k"), req("c"), req("rho")}),
+      row("energy_weibull_wind", proc_compute<energy_weibull_wind_compute>(), {req("k"), req("c"), req("rho")}, energy_weibull_wind_typed, WEIBULL_WIND_OUTPUTS),
       row("energy_wind_power", proc_compute<energy_wind_power_compute>(), {req("rho"), req("D"), req("v"), opt_none("cp")}),
       row("energy_wind_shear_log", proc_compute<energy_wind_shear_log_compute>(), {req("v1"), req("h1"), req("h2"), req("z0"), opt_float("d", 0.0)}, energy_wind_shear_log_typed, WIND_SHEAR_LOG_OUTPUTS),
       row("energy_wind_shear_power_law", proc_compute<energy_wind_shear_power_law_compute>(), {req("v1"), req("h1"), req("h2"), opt_shear_exponent("alpha")}),

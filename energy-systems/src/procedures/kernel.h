@@ -133,6 +133,7 @@ struct BoxedLane {
   static PyResult floor(const Value& x) { return math_call("floor", x); }
   static PyResult hypot(const Value& x, const Value& y) { return math_hypot(x, y); }
   static PyResult atan2(const Value& y, const Value& x) { return math_atan2(y, x); }
+  static PyResult gamma(const Value& x) { return math_call("gamma", x); }
   static PyResult rect(const Value& r, const Value& phi) {
     const Value polar[] = {r, phi};
     return cmath_call("rect", polar);
@@ -397,6 +398,13 @@ class DoubleLane {
     return vector_norm(v, v[0] < v[1] ? v[1] : v[0], false);
   }
   static PyRes<double> atan2(double y, double x) { return std::atan2(y, x); }
+  // math.gamma: the runtime's own gamma of a float; a pole or an overflow (the runtime's domain and
+  // range errors), or a result that is not a finite float, hands the call back.
+  static PyRes<double> gamma(double x) {
+    const GammaResult g = gamma_f64(x);
+    if (g.error || !std::isfinite(g.value)) return hand_back();
+    return g.value;
+  }
   // cmath.rect; a part that is not finite (refused by the runtime) hands the call back.
   static PyRes<Complex2> rect(double r, double phi) {
     std::optional<ComplexParts> z = cmath_rect(r, phi);

@@ -413,6 +413,62 @@ PyResult shear_outputs(double v2) {
 }
 PyResult shear_outputs(const Value& v2) { return proc_round_outputs(proc_dict({{"v2", v2}})); }
 
+// ---------------------------------------------------------------------------------------------
+// The Weibull wind statistics, in either lane.
+
+// 1 < k <= 5 for a real k (`k_is_real`), chained, then 0 < c.
+template <class L>
+PyStatus weibull_check(L& l, const LaneNum<L>& k, bool k_is_real, const LaneNum<L>& c) {
+  bool k_ok = k_is_real;
+  if (k_ok) {
+    PY_TRY(above, l.lt(l.f(1.0), k));
+    k_ok = above;
+    if (k_ok) {
+      PY_TRY(below, l.le(k, l.f(5.0)));
+      k_ok = below;
+    }
+  }
+  PROC_CHECK(proc_require(k_ok, "the Weibull shape k must lie in (1, 5]"));
+  return l.require_positive("the Weibull scale c", c);
+}
+
+template <class L>
+PyRes<std::array<LaneNum<L>, 5>> weibull_wind(L& l, const LaneNum<L>& k, bool k_is_real, const LaneNum<L>& c,
+                                               const LaneNum<L>& rho) {
+  PROC_CHECK(weibull_check(l, k, k_is_real, c));
+  PROC_CHECK(l.require_positive("the air density", rho));
+  // g1 = gamma(1 + 1/k), g3 = gamma(1 + 3/k)
+  PY_TRY(inv_k, l.div(l.i(1), k));
+  PY_TRY(arg1, l.add(l.i(1), inv_k));
+  PY_TRY(g1, l.gamma(arg1));
+  PY_TRY(three_k, l.div(l.i(3), k));
+  PY_TRY(arg3, l.add(l.i(1), three_k));
+  PY_TRY(g3, l.gamma(arg3));
+
+  PY_TRY(v_mean, l.mul(c, g1));
+  // ((0.5 rho) c^3) g3
+  PY_TRY(half_rho, l.mul(l.f(0.5), rho));
+  PY_TRY(c3, l.pow(c, l.i(3)));
+  PY_TRY(half_rho_c3, l.mul(half_rho, c3));
+  PY_TRY(power_density, l.mul(half_rho_c3, g3));
+  // g3 / g1^3
+  PY_TRY(g1_cubed, l.pow(g1, l.i(3)));
+  PY_TRY(epf, l.div(g3, g1_cubed));
+  // c ((k - 1)/k)^(1/k)
+  PY_TRY(k_minus, l.sub(k, l.i(1)));
+  PY_TRY(base_mp, l.div(k_minus, k));
+  PY_TRY(exp_mp, l.div(l.i(1), k));
+  PY_TRY(pow_mp, l.pow(base_mp, exp_mp));
+  PY_TRY(v_mp, l.mul(c, pow_mp));
+  // c ((k + 2)/k)^(1/k)
+  PY_TRY(k_plus, l.add(k, l.i(2)));
+  PY_TRY(base_me, l.div(k_plus, k));
+  PY_TRY(exp_me, l.div(l.i(1), k));
+  PY_TRY(pow_me, l.pow(base_me, exp_me));
+  PY_TRY(v_me, l.mul(c, pow_me));
+  return std::array<LaneNum<L>, 5>{v_mean, power_density, epf, v_mp, v_me};
+}
+
 }  // namespace
 
 PyResult betz_limit_get() { return ModuleConstant<BetzLimitDef>::get(); }
@@ -475,50 +531,26 @@ std::optional<PyStatus> energy_actuator_disc_typed(const TypedArgs& args, std::s
 }
 
 PyStatus wind_check_weibull(const Value& k, const Value& c) {
-  PY_TRY(k_ok, proc_all_hold([&]() -> PyRes<bool> { return proc_is_real(k); },
-                             [&] { return value_lt(value_float(1.0), k); },
-                             [&] { return value_le(k, value_float(5.0)); }));
-  PROC_CHECK(proc_require(k_ok, "the Weibull shape k must lie in (1, 5]"));
-  return proc_require_positive("the Weibull scale c", one(c));
+  BoxedLane l;
+  return weibull_check(l, k, proc_is_real(k), c);
 }
 
 PyResult energy_weibull_wind_compute(Value k, Value c, Value rho) {
-  PROC_CHECK(wind_check_weibull(k, c));
-  PROC_CHECK(proc_require_positive("the air density", one(rho)));
-  // g1 = gamma(1 + 1/k), g3 = gamma(1 + 3/k)
-  PY_TRY(inv_k, value_truediv(value_int(1), k));
-  PY_TRY(arg1, value_add(value_int(1), inv_k));
-  PY_TRY(g1, math_call("gamma", arg1));
-  PY_TRY(three_k, value_truediv(value_int(3), k));
-  PY_TRY(arg3, value_add(value_int(1), three_k));
-  PY_TRY(g3, math_call("gamma", arg3));
+  thread_local const LaneOutputKeys<5> keys(WEIBULL_WIND_OUTPUTS);
+  if (lane_floats({&k, &c, &rho})) {
+    if (auto r = lane_run([&](DoubleLane& l) { return weibull_wind(l, k.as_float(), true, c.as_float(), rho.as_float()); })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value());
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, weibull_wind(l, k, proc_is_real(k), c, rho));
+  return lane_rounded_outputs(keys, v);
+}
 
-  PY_TRY(v_mean, value_mul(c, g1));
-  // ((0.5 rho) c^3) g3
-  PY_TRY(half_rho, value_mul(value_float(0.5), rho));
-  PY_TRY(c3, value_pow(c, value_int(3)));
-  PY_TRY(half_rho_c3, value_mul(half_rho, c3));
-  PY_TRY(power_density, value_mul(half_rho_c3, g3));
-  // g3 / g1^3
-  PY_TRY(g1_cubed, value_pow(g1, value_int(3)));
-  PY_TRY(epf, value_truediv(g3, g1_cubed));
-  // c ((k - 1)/k)^(1/k)
-  PY_TRY(k_minus, value_sub(k, value_int(1)));
-  PY_TRY(base_mp, value_truediv(k_minus, k));
-  PY_TRY(exp_mp, value_truediv(value_int(1), k));
-  PY_TRY(pow_mp, value_pow(base_mp, exp_mp));
-  PY_TRY(v_mp, value_mul(c, pow_mp));
-  // c ((k + 2)/k)^(1/k)
-  PY_TRY(k_plus, value_add(k, value_int(2)));
-  PY_TRY(base_me, value_truediv(k_plus, k));
-  PY_TRY(exp_me, value_truediv(value_int(1), k));
-  PY_TRY(pow_me, value_pow(base_me, exp_me));
-  PY_TRY(v_me, value_mul(c, pow_me));
-  return proc_round_outputs(proc_dict({{"v_mean", v_mean},
-                                       {"power_density", power_density},
-                                       {"energy_pattern_factor", epf},
-                                       {"v_most_probable", v_mp},
-                                       {"v_max_energy", v_me}}));
+std::optional<PyStatus> energy_weibull_wind_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<3>(args, outputs,
+                           [](DoubleLane& l, double k, double c, double rho) { return weibull_wind(l, k, true, c, rho); });
 }
 
 PyStatus wind_check_power_curve(const Value& speeds, const Value& powers) {

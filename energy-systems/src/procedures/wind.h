@@ -86,6 +86,11 @@ std::optional<PyStatus> energy_wind_shear_log_typed(const TypedArgs& args, std::
 inline constexpr std::array<std::string_view, 6> ACTUATOR_DISC_OUTPUTS = {"Cp", "Ct", "v_disc", "v_wake", "P", "T"};
 std::optional<PyStatus> energy_actuator_disc_typed(const TypedArgs& args, std::span<double> outputs);
 
+// The outputs of energy_weibull_wind, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 5> WEIBULL_WIND_OUTPUTS = {
+    "v_mean", "power_density", "energy_pattern_factor", "v_most_probable", "v_max_energy"};
+std::optional<PyStatus> energy_weibull_wind_typed(const TypedArgs& args, std::span<double> outputs);
+
 // The outputs of energy_hub_air_density, in the order of its result dict, and its typed form (typed_kernel.h).
 inline constexpr std::array<std::string_view, 3> HUB_AIR_DENSITY_OUTPUTS = {"T_hub", "p_hub", "rho"};
 std::optional<PyStatus> energy_hub_air_density_typed(const TypedArgs& args, std::span<double> outputs);
