@@ -30,6 +30,7 @@
 #include "procedures/irradiance.h"
 #include "procedures/kernel.h"
 #include "procedures/lines.h"
+#include "procedures/machines.h"
 #include "procedures/operation.h"
 #include "procedures/pvwatts.h"
 #include "procedures/run.h"
@@ -1087,6 +1088,35 @@ TEST(LaneWeibullWind, BothLanesAlike) {
       {"a scale whose cube overflows (hand-back)", call(weibull, {2, 1e120, 1.225}), Road::HandBack},
       {"an int shape stays on the boxed steps", [] { return energy_weibull_wind_compute(value_int(2), F(8), F(1.225)); },
        Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Synchronous speed and slip: an int pole count, the slip or the rotor speed optional.
+
+std::function<PyResult()> sync_speed(double f, Value poles, Value s, Value n_r) {
+  return [=] { return energy_synchronous_speed_compute(F(f), poles, s, n_r); };
+}
+
+TEST(LaneSynchronousSpeed, BothLanesAlike) {
+  const Value four = value_int(4), none = value_none();
+  check_rows({
+      {"speed alone", sync_speed(50, four, none, none), Road::Lane},
+      {"with a slip", sync_speed(50, four, F(0.03), none), Road::Lane},
+      {"with a rotor speed", sync_speed(60, value_int(6), none, F(120)), Road::Lane},
+      {"200 poles and a slip of -0.0", sync_speed(50, value_int(200), F(-0.0), none), Road::Lane},
+      {"202 poles (refused)", sync_speed(50, value_int(202), none, none), Road::Lane},
+      {"3 poles (refused)", sync_speed(50, value_int(3), none, none), Road::Lane},
+      {"0 poles (refused)", sync_speed(50, value_int(0), none, none), Road::Lane},
+      {"a slip and a rotor speed (refused)", sync_speed(50, four, F(0.03), F(150)), Road::Lane},
+      {"a slip of -1 (refused)", sync_speed(50, four, F(-1), none), Road::Lane},
+      {"a slip of 2 (refused)", sync_speed(50, four, F(2), none), Road::Lane},
+      {"a zero frequency (refused)", sync_speed(0, four, none, none), Road::Lane},
+      {"a subnormal frequency with a rotor speed", sync_speed(TINY, value_int(200), none, F(1)), Road::Lane},
+      {"a frequency whose products overflow, with a rotor speed", sync_speed(BIG, four, none, F(1)), Road::Lane},
+      {"a float pole count (refused on the boxed steps)", sync_speed(50, F(4), none, none), Road::Boxed},
+      {"an int slip stays on the boxed steps", sync_speed(50, four, value_int(0), none), Road::Boxed},
+      {"a NaN rotor speed stays on the boxed steps", sync_speed(50, four, none, F(NaN)), Road::Boxed},
   });
 }
 

@@ -1,8 +1,14 @@
 #include "procedures/machines.h"
 
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "procedures/kernel.h"
 #include "procedures/shared.h"
 #include "py/cmath.h"
 #include "py/methods.h"
@@ -17,13 +23,6 @@ PyRes<bool> poles_even(const Value& poles) {
   if (!from_two) return false;
   PY_TRY(rest, value_mod(poles, value_int(2)));
   return value_eq(rest, value_int(0));
-}
-
-// The same and poles <= 200.
-PyRes<bool> poles_admitted(const Value& poles) {
-  PY_TRY(even, poles_even(poles));
-  if (!even) return false;
-  return value_le(poles, value_int(200));
 }
 
 // ((4 pi) f) / poles: the synchronous angular speed in rad/s.
@@ -56,51 +55,120 @@ PyResult mach_phase_voltage(const Value& VL, const Value& connection) {
 }
 
 
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// Synchronous speed and slip, in either lane (kernel.h). The pole count is an int: on the double
+// lane its exact double (within 2^53), on the boxed lane the runtime value (`poles_is_int` its
+// kind).
 
-PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n_r) {
-  PROC_CHECK(proc_require_positive("the frequency", std::span<const Value>(&f, 1)));
-  PY_TRY(poles_ok, poles_admitted(poles));
+template <class L>
+using Num = LaneNum<L>;
+
+// poles % 2 == 0 (not a budgeted operation).
+template <class L>
+PyRes<bool> even_count(const Num<L>& poles) {
+  if constexpr (L::doubles) {
+    return std::fmod(poles, 2.0) == 0.0;
+  } else {
+    PY_TRY(rest, value_mod(poles, value_int(2)));
+    return value_eq(rest, value_int(0));
+  }
+}
+
+// poles is an int and 2 <= poles and poles % 2 == 0 and poles <= 200, left to right.
+template <class L>
+PyRes<bool> poles_admitted_in(L& l, const Num<L>& poles, bool poles_is_int) {
+  if (!poles_is_int) return false;
+  PY_TRY(from_two, l.le(l.i(2), poles));
+  if (!from_two) return false;
+  PY_TRY(even, even_count<L>(poles));
+  if (!even) return false;
+  return l.le(poles, l.i(200));
+}
+
+// n_sync_rpm, omega_sync and, with the slip or the rotor speed, n_rotor_rpm, slip, slip_frequency.
+template <class L>
+struct SynchronousSpeed {
+  std::array<Num<L>, 5> v{};
+  std::size_t count = 2;
+};
+
+template <class L>
+PyRes<SynchronousSpeed<L>> synchronous_speed(L& l, const Num<L>& f, const Num<L>& poles, bool poles_is_int,
+                                             const Num<L>* s, const Num<L>* n_r) {
+  PROC_CHECK(l.require_positive("the frequency", f));
+  PY_TRY(poles_ok, poles_admitted_in(l, poles, poles_is_int));
   PROC_CHECK(proc_require(poles_ok, "the number of poles must be an even whole number from 2 to 200"));
-  PROC_CHECK(proc_require(proc_is_none(s) || proc_is_none(n_r), "give the slip or the rotor speed, not both"));
+  PROC_CHECK(proc_require(s == nullptr || n_r == nullptr, "give the slip or the rotor speed, not both"));
 
-  PY_TRY(f120, value_mul(value_float(120.0), f));
-  PY_TRY(n_sync, value_truediv(f120, poles));
-  PY_TRY(omega, synchronous_omega(f, poles));
-  std::vector<std::pair<Value, Value>> out;
-  out.emplace_back(value_new_str("n_sync_rpm"), n_sync);
-  out.emplace_back(value_new_str("omega_sync"), omega);
+  SynchronousSpeed<L> out;
+  PY_TRY(f120, l.mul(l.f(120.0), f));
+  PY_TRY(n_sync, l.div(f120, poles));
+  // ((4 pi) f) / poles
+  PY_TRY(four_pi, l.mul(l.i(4), l.f(PI)));
+  PY_TRY(four_pi_f, l.mul(four_pi, f));
+  PY_TRY(omega, l.div(four_pi_f, poles));
+  out.v[0] = n_sync;
+  out.v[1] = omega;
 
-  if (!proc_is_none(s)) {
-    PROC_CHECK(proc_require_finite("the slip", s));
-    PY_TRY(minus_one, value_neg(value_int(1)));
-    PY_TRY(above, value_lt(minus_one, s));
+  if (s != nullptr) {
+    if constexpr (!L::doubles) PROC_CHECK(proc_require_finite("the slip", *s));
+    PY_TRY(minus_one, l.neg(l.i(1)));
+    PY_TRY(above, l.lt(minus_one, *s));
     bool inside = above;
     if (inside) {
-      PY_TRY(below, value_lt(s, value_int(2)));
+      PY_TRY(below, l.lt(*s, l.i(2)));
       inside = below;
     }
     PROC_CHECK(proc_require(inside, "the slip must lie between -1 and 2"));
-    PY_TRY(one_minus_s, value_sub(value_int(1), s));
-    PY_TRY(n, value_mul(n_sync, one_minus_s));
-    PY_TRY(f_r, value_mul(s, f));
-    out.emplace_back(value_new_str("n_rotor_rpm"), n);
-    out.emplace_back(value_new_str("slip"), s);
-    out.emplace_back(value_new_str("slip_frequency"), f_r);
+    PY_TRY(one_minus_s, l.sub(l.i(1), *s));
+    PY_TRY(n, l.mul(n_sync, one_minus_s));
+    PY_TRY(f_r, l.mul(*s, f));
+    out.v[2] = n;
+    out.v[3] = *s;
+    out.v[4] = f_r;
+    out.count = 5;
   }
-  if (!proc_is_none(n_r)) {
-    PROC_CHECK(proc_require_finite("the rotor speed", n_r));
-    PY_TRY(n_r60, value_mul(n_r, value_int(60)));
-    PY_TRY(two_pi, value_mul(value_int(2), value_float(PI)));
-    PY_TRY(n, value_truediv(n_r60, two_pi));
-    PY_TRY(behind, value_sub(n_sync, n));
-    PY_TRY(slip, value_truediv(behind, n_sync));
-    PY_TRY(f_r, value_mul(slip, f));
-    out.emplace_back(value_new_str("n_rotor_rpm"), n);
-    out.emplace_back(value_new_str("slip"), slip);
-    out.emplace_back(value_new_str("slip_frequency"), f_r);
+  if (n_r != nullptr) {
+    if constexpr (!L::doubles) PROC_CHECK(proc_require_finite("the rotor speed", *n_r));
+    PY_TRY(n_r60, l.mul(*n_r, l.i(60)));
+    PY_TRY(two_pi, l.mul(l.i(2), l.f(PI)));
+    PY_TRY(n, l.div(n_r60, two_pi));
+    PY_TRY(behind, l.sub(n_sync, n));
+    PY_TRY(slip, l.div(behind, n_sync));
+    PY_TRY(f_r, l.mul(slip, f));
+    out.v[2] = n;
+    out.v[3] = slip;
+    out.v[4] = f_r;
+    out.count = 5;
   }
-  return proc_round_outputs(value_new_dict(std::move(out)));
+  return out;
+}
+
+// The pole count on the double lane: an int within 2^53 (a bool or any other value stays boxed).
+std::optional<double> poles_for_lane(const Value& poles) {
+  constexpr std::int64_t EXACT = std::int64_t{1} << 53;
+  if (!poles.is(ValueKind::SmallInt) || poles.as_int() < -EXACT || poles.as_int() > EXACT) return std::nullopt;
+  return static_cast<double>(poles.as_int());
+}
+
+}  // namespace
+
+PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n_r) {
+  thread_local const LaneOutputKeys<5> keys(SYNCHRONOUS_SPEED_OUTPUTS);
+  const bool has_s = !proc_is_none(s), has_n_r = !proc_is_none(n_r);
+  const std::optional<double> poles_d = poles_for_lane(poles);
+  if (poles_d && lane_float(f) && (!has_s || lane_float(s)) && (!has_n_r || lane_float(n_r))) {
+    const double s_d = has_s ? s.as_float() : 0.0, n_r_d = has_n_r ? n_r.as_float() : 0.0;
+    if (auto r = lane_run([&](DoubleLane& l) {
+          return synchronous_speed(l, f.as_float(), *poles_d, true, has_s ? &s_d : nullptr, has_n_r ? &n_r_d : nullptr);
+        })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value().v, r->value().count);
+    }
+  }
+  BoxedLane l;
+  PY_TRY(o, synchronous_speed(l, f, poles, proc_is_int(poles), has_s ? &s : nullptr, has_n_r ? &n_r : nullptr));
+  return lane_rounded_outputs(keys, o.v, o.count);
 }
 
 PyResult energy_synchronous_generator_compute(Value VL, Value IL, Value pf, Value Xs, Value Ra, Value pf_type) {

@@ -1,6 +1,9 @@
 // Electrical machines: synchronous speed and slip, the synchronous generator, the induction motor at a
 // slip and its breakdown torque.
 #pragma once
+#include <array>
+#include <string_view>
+
 #include "py/value.h"
 
 // Synchronous speed of an AC machine from the supply frequency f (Hz) and the pole count:
@@ -9,6 +12,9 @@
 //   s = (n_s - n) / n_s. s and n_r are None when not given (at most one of them may be given).
 // Outputs n_sync_rpm, omega_sync and, with s or n_r, n_rotor_rpm, slip, slip_frequency.
 PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n_r);
+// Its outputs, in the order of its result dict.
+inline constexpr std::array<std::string_view, 5> SYNCHRONOUS_SPEED_OUTPUTS = {"n_sync_rpm", "omega_sync", "n_rotor_rpm",
+                                                                            "slip", "slip_frequency"};
 
 // Internal EMF of a star-connected cylindrical-rotor synchronous generator, per phase with the
 // terminal phase voltage V = VL / sqrt(3) as the reference phasor:
