@@ -1121,6 +1121,36 @@ TEST(LaneSynchronousSpeed, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The synchronous generator's internal EMF (complex steps).
+
+std::function<PyResult()> generator(double VL, double IL, double pf, double Xs, double Ra, const char* pf_type) {
+  return [=] { return energy_synchronous_generator_compute(F(VL), F(IL), F(pf), F(Xs), F(Ra), value_new_str(pf_type)); };
+}
+
+TEST(LaneSynchronousGenerator, BothLanesAlike) {
+  check_rows({
+      {"lagging", generator(11e3, 500, 0.8, 10, 0.2, "lagging"), Road::Lane},
+      {"leading", generator(11e3, 500, 0.8, 10, 0.2, "leading"), Road::Lane},
+      {"unity power factor, leading", generator(400, 50, 1, 2, 0, "leading"), Road::Lane},
+      {"no armature resistance", generator(400, 50, 0.9, 2, 0, "lagging"), Road::Lane},
+      {"a power factor of -0.0 (refused)", generator(400, 50, -0.0, 2, 0, "lagging"), Road::Lane},
+      {"a power factor above 1 (refused)", generator(400, 50, 1.0000000000000002, 2, 0, "lagging"), Road::Lane},
+      {"a negative armature resistance (refused)", generator(400, 50, 0.9, 2, -0.1, "lagging"), Road::Lane},
+      {"a zero reactance (refused)", generator(400, 50, 0.9, 0, 0.1, "lagging"), Road::Lane},
+      {"subnormal voltage and current", generator(TINY, TINY, 0.5, TINY, TINY, "lagging"), Road::Lane},
+      {"an EMF whose magnitude overflows (hand-back)", generator(400, 1e154, 0.5, 1.3e154, 1.3e154, "lagging"),
+       Road::HandBack},
+      {"infinite EMF parts", generator(1e10, BIG, 0.5, BIG, BIG, "lagging"), Road::Lane},
+      {"an unknown power-factor type: lagging", generator(400, 50, 0.9, 2, 0, "sideways"), Road::Lane},
+      {"an int current stays on the boxed steps",
+       [] {
+         return energy_synchronous_generator_compute(F(400), value_int(50), F(0.9), F(2), F(0), value_new_str("lagging"));
+       },
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The rows with a typed form (the kernels above straight from the typed arguments) answer every
 // dispatcher case of their capability's fixture as their compute functions do: the same kind,
 // refusal text, outputs and residual, the same budgeted operations, and under a budget one short,

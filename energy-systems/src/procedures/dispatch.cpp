@@ -134,7 +134,7 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_sun_angles", proc_compute<energy_sun_angles_compute>(), {req("latitude"), req("declination"), req("hour_angle")}),
       row("energy_sunrise_sunset", proc_compute<energy_sunrise_sunset_compute>(), {req("latitude"), req("longitude"), req("n"), req("utc_offset")}),
       row("energy_symmetrical_fault", proc_compute<energy_symmetrical_fault_compute>(), {req("network"), req("fault_bus"), opt_float("Vf", 1.0), opt_float("Xf", 0.0), opt_none("S_base"), opt_none("V_base")}),
-      row("energy_synchronous_generator", proc_compute<energy_synchronous_generator_compute>(), {req("VL"), req("IL"), req("pf"), req("Xs"), opt_float("Ra", 0.0), opt_str("pf_type", "lagging")}),
+      row("energy_synchronous_generator", proc_compute<energy_synchronous_generator_compute>(), {req("VL"), req("IL"), req("pf"), req("Xs"), opt_float("Ra", 0.0), opt_str("pf_type", "lagging")}, energy_synchronous_generator_typed, SYNCHRONOUS_GENERATOR_OUTPUTS),
       row("energy_synchronous_speed", proc_compute<energy_synchronous_speed_compute>(), {req("f"), req("poles"), opt_none("s"), opt_none("n_r")}),
       row("energy_three_phase_power", proc_compute<energy_three_phase_power_compute>(), {req("VL"), req("IL"), req("pf"), req("connection"), opt_str("pf_type", "lagging")}, energy_three_phase_power_typed, THREE_PHASE_OUTPUTS),
       row("energy_transformer_loading", proc_compute<energy_transformer_loading_compute>(), {req("sn"), req("V_hv"), req("V_lv"), req("vk"), req("vkr"), req("P0"), req("i0"), req("P"), req("Q")}),

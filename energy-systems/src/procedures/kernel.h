@@ -134,6 +134,7 @@ struct BoxedLane {
   static PyResult hypot(const Value& x, const Value& y) { return math_hypot(x, y); }
   static PyResult atan2(const Value& y, const Value& x) { return math_atan2(y, x); }
   static PyResult gamma(const Value& x) { return math_call("gamma", x); }
+  static PyResult phase(const Value& z) { return cmath_call("phase", std::span<const Value>(&z, 1)); }
   static PyResult rect(const Value& r, const Value& phi) {
     const Value polar[] = {r, phi};
     return cmath_call("rect", polar);
@@ -398,6 +399,8 @@ class DoubleLane {
     return vector_norm(v, v[0] < v[1] ? v[1] : v[0], false);
   }
   static PyRes<double> atan2(double y, double x) { return std::atan2(y, x); }
+  // cmath.phase: the runtime's atan2 of the parts.
+  static PyRes<double> phase(Complex2 z) { return std::atan2(z.im, z.re); }
   // math.gamma: the runtime's own gamma of a float; a pole or an overflow (the runtime's domain and
   // range errors), or a result that is not a finite float, hands the call back.
   static PyRes<double> gamma(double x) {
@@ -641,4 +644,24 @@ PyResult lane_either(const Kernel& kernel, const Out& out, const Args&... args) 
 template <class Kernel, class... Args>
 PyResult lane_either_number(const Kernel& kernel, const Args&... args) {
   return lane_either(kernel, [](const auto& x) -> PyResult { return lane_value(x); }, args...);
+}
+
+// The angle of a power factor pf in (0, 1] on either lane, negative for a leading load: the checks
+// of proc_pf_angle (an int or float pf, 0 < pf, pf <= 1, in order), then acos(pf).
+template <class L>
+PyRes<LaneNum<L>> lane_pf_angle(L& l, const LaneNum<L>& pf, bool leading) {
+  bool ok = true;
+  if constexpr (!L::doubles) ok = proc_is_real(pf);
+  if (ok) {
+    PY_TRY(above_zero, l.lt(l.i(0), pf));
+    ok = above_zero;
+  }
+  if (ok) {
+    PY_TRY(at_most_one, l.le(pf, l.i(1)));
+    ok = at_most_one;
+  }
+  if (!ok) return proc_refusal("the power factor must lie in (0, 1]");
+  PY_TRY(angle, l.acos(pf));
+  if (leading) return l.neg(angle);
+  return angle;
 }

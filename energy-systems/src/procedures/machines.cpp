@@ -10,6 +10,7 @@
 
 #include "procedures/kernel.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/cmath.h"
 #include "py/methods.h"
 #include "py/runtime.h"
@@ -151,6 +152,50 @@ std::optional<double> poles_for_lane(const Value& poles) {
   return static_cast<double>(poles.as_int());
 }
 
+// ---------------------------------------------------------------------------------------------
+// The synchronous generator's internal EMF, in either lane.
+
+template <class L>
+PyRes<std::array<Num<L>, 6>> synchronous_generator(L& l, const Num<L>& VL, const Num<L>& IL, const Num<L>& pf,
+                                                   const Num<L>& Xs, const Num<L>& Ra, bool leading) {
+  const Num<L> positive[] = {VL, IL, Xs};
+  PROC_CHECK(l.require_positive("the terminal voltage, the current and the synchronous reactance", positive));
+  PROC_CHECK(l.require_nonnegative("the armature resistance", Ra));
+  PY_TRY(phi, lane_pf_angle(l, pf, leading));
+
+  PY_TRY(sqrt3, l.number(sqrt3_get()));
+  PY_TRY(V, l.div(VL, sqrt3));
+  PY_TRY(minus_phi, l.neg(phi));
+  PY_TRY(I, l.rect(IL, minus_phi));
+  PY_TRY(Z, l.make_complex(Ra, Xs));
+  PY_TRY(ZI, l.mul(Z, I));
+  PY_TRY(E, l.add(V, ZI));
+
+  PY_TRY(sqrt3_again, l.number(sqrt3_get()));
+  PY_TRY(abs_E, l.abs(E));
+  PY_TRY(E_line, l.mul(sqrt3_again, abs_E));
+  PY_TRY(E_phase, l.abs(E));
+  PY_TRY(angle, l.phase(E));
+  PY_TRY(delta_deg, l.degrees(angle));
+  PY_TRY(abs_E_reg, l.abs(E));
+  PY_TRY(rise, l.sub(abs_E_reg, V));
+  PY_TRY(rise100, l.mul(l.i(100), rise));
+  PY_TRY(regulation, l.div(rise100, V));
+  PY_TRY(three_V, l.mul(l.i(3), V));
+  PY_TRY(three_V_IL, l.mul(three_V, IL));
+  PY_TRY(P, l.mul(three_V_IL, pf));
+  Num<L> Q = l.f(0.0);
+  // At unity power factor the reactive power is exactly zero, also for a leading load.
+  if (!l.eq(pf, l.i(1))) {
+    PY_TRY(three_V_q, l.mul(l.i(3), V));
+    PY_TRY(three_V_IL_q, l.mul(three_V_q, IL));
+    PY_TRY(sin_phi, l.sin(phi));
+    PY_TRY(q, l.mul(three_V_IL_q, sin_phi));
+    Q = q;
+  }
+  return std::array<Num<L>, 6>{E_line, E_phase, delta_deg, regulation, P, Q};
+}
+
 }  // namespace
 
 PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n_r) {
@@ -172,48 +217,32 @@ PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n
 }
 
 PyResult energy_synchronous_generator_compute(Value VL, Value IL, Value pf, Value Xs, Value Ra, Value pf_type) {
-  const Value positive[] = {VL, IL, Xs};
-  PROC_CHECK(proc_require_positive("the terminal voltage, the current and the synchronous reactance", positive));
-  PROC_CHECK(proc_require_nonnegative("the armature resistance", std::span<const Value>(&Ra, 1)));
-  PY_TRY(phi, proc_pf_angle(pf, pf_type));
-
-  PY_TRY(sqrt3, sqrt3_get());
-  PY_TRY(V, value_truediv(VL, sqrt3));
-  PY_TRY(minus_phi, value_neg(phi));
-  const Value polar[] = {IL, minus_phi};
-  PY_TRY(I, cmath_call("rect", polar));
-  PY_TRY(Z, proc_complex(Ra, Xs));
-  PY_TRY(ZI, value_mul(Z, I));
-  PY_TRY(E, value_add(V, ZI));
-
-  PY_TRY(sqrt3_again, sqrt3_get());
-  PY_TRY(abs_E, builtin_abs(E));
-  PY_TRY(E_line, value_mul(sqrt3_again, abs_E));
-  PY_TRY(E_phase, builtin_abs(E));
-  PY_TRY(angle, cmath_call("phase", std::span<const Value>(&E, 1)));
-  PY_TRY(delta_deg, math_call("degrees", angle));
-  PY_TRY(abs_E_reg, builtin_abs(E));
-  PY_TRY(rise, value_sub(abs_E_reg, V));
-  PY_TRY(rise100, value_mul(value_int(100), rise));
-  PY_TRY(regulation, value_truediv(rise100, V));
-  PY_TRY(three_V, value_mul(value_int(3), V));
-  PY_TRY(three_V_IL, value_mul(three_V, IL));
-  PY_TRY(P, value_mul(three_V_IL, pf));
-  Value Q = value_float(0.0);
-  // At unity power factor the reactive power is exactly zero, also for a leading load.
-  if (!value_eq(pf, value_int(1))) {
-    PY_TRY(three_V_q, value_mul(value_int(3), V));
-    PY_TRY(three_V_IL_q, value_mul(three_V_q, IL));
-    PY_TRY(sin_phi, math_call("sin", phi));
-    PY_TRY(q, value_mul(three_V_IL_q, sin_phi));
-    Q = q;
+  thread_local const LaneOutputKeys<6> keys(SYNCHRONOUS_GENERATOR_OUTPUTS);
+  const bool leading = value_is_str(pf_type, "leading");
+  if (lane_floats({&VL, &IL, &pf, &Xs, &Ra})) {
+    if (auto r = lane_run([&](DoubleLane& l) {
+          return synchronous_generator(l, VL.as_float(), IL.as_float(), pf.as_float(), Xs.as_float(), Ra.as_float(),
+                                       leading);
+        })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value());
+    }
   }
-  return proc_round_outputs(proc_dict({{"E_line", E_line},
-                                       {"E_phase", E_phase},
-                                       {"delta_deg", delta_deg},
-                                       {"regulation_pct", regulation},
-                                       {"P", P},
-                                       {"Q", Q}}));
+  BoxedLane l;
+  PY_TRY(v, synchronous_generator(l, VL, IL, pf, Xs, Ra, leading));
+  return lane_rounded_outputs(keys, v);
+}
+
+std::optional<PyStatus> energy_synchronous_generator_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::array<double, 5>> x = typed_numbers<5>(args);
+  const std::optional<std::string_view> pf_type = args.text(5);
+  if (!x || !pf_type) return std::nullopt;
+  const bool leading = *pf_type == "leading";
+  auto r = lane_run([&](DoubleLane& l) {
+    const auto& [VL, IL, pf, Xs, Ra] = *x;
+    return synchronous_generator(l, VL, IL, pf, Xs, Ra, leading);
+  });
+  return typed_answer(r, outputs);
 }
 
 PyResult energy_induction_motor_compute(Value VL, Value f, Value poles, Value R1, Value X1, Value R2, Value X2, Value Xm,

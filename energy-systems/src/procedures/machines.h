@@ -2,8 +2,11 @@
 // slip and its breakdown torque.
 #pragma once
 #include <array>
+#include <optional>
+#include <span>
 #include <string_view>
 
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // Synchronous speed of an AC machine from the supply frequency f (Hz) and the pole count:
@@ -23,6 +26,10 @@ inline constexpr std::array<std::string_view, 5> SYNCHRONOUS_SPEED_OUTPUTS = {"n
 //   P = 3 V IL pf,  Q = 3 V IL sin(phi) (0 at unity power factor).
 // Outputs E_line, E_phase, delta_deg, regulation_pct, P, Q.
 PyResult energy_synchronous_generator_compute(Value VL, Value IL, Value pf, Value Xs, Value Ra, Value pf_type);
+// Its outputs, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 6> SYNCHRONOUS_GENERATOR_OUTPUTS = {"E_line", "E_phase",        "delta_deg",
+                                                                                "regulation_pct", "P", "Q"};
+std::optional<PyStatus> energy_synchronous_generator_typed(const TypedArgs& args, std::span<double> outputs);
 
 // A three-phase induction motor at the slip s from its per-phase equivalent circuit: the phase
 // voltage V (VL/sqrt(3) in star, VL in delta) across Z1 = R1 + jX1 in series with jXm || Z2,

@@ -368,17 +368,15 @@ struct DroopUnit {
   LaneNum<L> r, S;
 };
 
-// zip(R, ratings) as units when len(R) == len(ratings) >= 1 (else none, the refusal); the double
-// lane reads contiguous finite floats, the boxed lane the runtime's len and zip.
+// zip(R, ratings) into `units` when len(R) == len(ratings) >= 1 (else false, the refusal); the
+// double lane reads contiguous finite floats, the boxed lane the runtime's len and zip.
 template <class L>
-PyRes<std::optional<std::vector<DroopUnit<L>>>> droop_units(L& l, const typename L::Seq& R,
-                                                           const typename L::Seq& ratings) {
-  using Units = std::optional<std::vector<DroopUnit<L>>>;
-  std::vector<DroopUnit<L>> units;
+PyRes<bool> droop_units(L& l, const typename L::Seq& R, const typename L::Seq& ratings,
+                        std::vector<DroopUnit<L>>& units) {
   if constexpr (L::doubles) {
-    if (R.size() != ratings.size()) return Units{};
+    if (R.size() != ratings.size()) return false;
     PY_TRY(some, l.le(l.i(1), l.i(static_cast<std::int64_t>(R.size()))));
-    if (!some) return Units{};
+    if (!some) return false;
     units.reserve(R.size());
     for (std::size_t k = 0; k < R.size(); ++k) units.push_back({R[k], ratings[k]});
   } else {
@@ -386,13 +384,13 @@ PyRes<std::optional<std::vector<DroopUnit<L>>>> droop_units(L& l, const typename
     PY_TRY(n_S, builtin_len(ratings));
     PY_TRY(paired, proc_all_hold([&]() -> PyRes<bool> { return value_eq(n_R, n_S); },
                                  [&] { return value_le(value_int(1), n_R); }));
-    if (!paired) return Units{};
+    if (!paired) return false;
     PY_TRY(zipped, builtin_zip(std::vector<Value>{R, ratings}));
     PY_TRY(generators, value_iter(zipped));
     units.reserve(generators.size());
     for (const Value& g : generators) units.push_back({g.tuple().items[0], g.tuple().items[1]});
   }
-  return Units(std::move(units));
+  return true;
 }
 
 template <class L>
@@ -405,9 +403,9 @@ struct DroopShares {
 template <class L>
 PyRes<DroopShares<L>> droop_sharing(L& l, const typename L::Seq& R, const typename L::Seq& ratings,
                                     const LaneNum<L>& dP, const LaneNum<L>& f0, const LaneNum<L>& D) {
-  PY_TRY(paired, droop_units(l, R, ratings));
-  PROC_CHECK(proc_require(paired.has_value(), "give one droop and one rating per generator"));
-  const std::vector<DroopUnit<L>>& units = *paired;
+  std::vector<DroopUnit<L>> units;
+  PY_TRY(paired, droop_units(l, R, ratings, units));
+  PROC_CHECK(proc_require(paired, "give one droop and one rating per generator"));
   for (const DroopUnit<L>& u : units) {
     PY_TRY(r_positive, l.lt(l.i(0), u.r));
     bool ok = r_positive;
