@@ -1151,6 +1151,50 @@ TEST(LaneSynchronousGenerator, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A transformer's regulation and efficiency at a load (complex steps).
+
+struct Loaded {
+  double S = 50e3, V1 = 2400, V2 = 240, Req = 1.2, Xeq = 2.4, Rc = 60e3, Xm = 9e3, load = 1, pf = 0.8;
+};
+std::function<PyResult()> loaded(Loaded t, const char* pf_type = "lagging") {
+  return [=] {
+    return energy_transformer_performance_compute(F(t.S), F(t.V1), F(t.V2), F(t.Req), F(t.Xeq), F(t.Rc), F(t.Xm),
+                                                  F(t.load), F(t.pf), value_new_str(pf_type));
+  };
+}
+
+TEST(LaneTransformerPerformance, BothLanesAlike) {
+  const Loaded rated;
+  auto with = [&](auto set) {
+    Loaded t = rated;
+    set(t);
+    return t;
+  };
+  check_rows({
+      {"rated, lagging", loaded(rated), Road::Lane},
+      {"rated, leading", loaded(rated, "leading"), Road::Lane},
+      {"at twice the rating and unity power factor", loaded(with([](Loaded& t) { t.load = 2; t.pf = 1; })), Road::Lane},
+      {"above twice the rating (refused)", loaded(with([](Loaded& t) { t.load = 2.0000000000000004; })), Road::Lane},
+      {"no load (refused)", loaded(with([](Loaded& t) { t.load = 0; })), Road::Lane},
+      {"an ideal series branch", loaded(with([](Loaded& t) { t.Req = 0; t.Xeq = -0.0; })), Road::Lane},
+      {"a negative series reactance (refused)", loaded(with([](Loaded& t) { t.Xeq = -1; })), Road::Lane},
+      {"no magnetizing reactance (refused)", loaded(with([](Loaded& t) { t.Xm = 0; })), Road::Lane},
+      {"a power factor of 0 (refused)", loaded(with([](Loaded& t) { t.pf = 0; })), Road::Lane},
+      {"a subnormal magnetizing reactance: an infinite susceptance", loaded(with([](Loaded& t) { t.Xm = TINY; })),
+       Road::Lane},
+      {"a series drop whose magnitude overflows (hand-back)",
+       loaded(with([](Loaded& t) { t.S = 1e300; t.V2 = 1e-10; t.V1 = 1e-10; t.Req = 1e10; t.Xeq = 1e10; })),
+       Road::HandBack},
+      {"an int rating stays on the boxed steps",
+       [] {
+         return energy_transformer_performance_compute(value_int(50000), F(2400), F(240), F(1.2), F(2.4), F(60e3), F(9e3),
+                                                       F(1), F(0.8), value_new_str("lagging"));
+       },
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The rows with a typed form (the kernels above straight from the typed arguments) answer every
 // dispatcher case of their capability's fixture as their compute functions do: the same kind,
 // refusal text, outputs and residual, the same budgeted operations, and under a budget one short,

@@ -210,6 +210,81 @@ PyRes<LaneOutputs<L, 4>> transformer_max_efficiency(L& l, const LaneNum<L>& S, c
   return LaneOutputs<L, 4>{x, S_at_max, eta_max, eta_full};
 }
 
+// ---------------------------------------------------------------------------------------------
+// A transformer's performance at a load, in either lane (complex steps).
+
+template <class L>
+PyRes<std::array<LaneNum<L>, 8>> transformer_performance(L& l, const LaneNum<L>& S, const LaneNum<L>& V1,
+                                                         const LaneNum<L>& V2, const LaneNum<L>& Req,
+                                                         const LaneNum<L>& Xeq, const LaneNum<L>& Rc,
+                                                         const LaneNum<L>& Xm, const LaneNum<L>& load,
+                                                         const LaneNum<L>& pf, bool leading) {
+  using N = LaneNum<L>;
+  const N ratings[] = {S, V1, V2};
+  PROC_CHECK(l.require_positive("the rating and the rated voltages", ratings));
+  const N series[] = {Req, Xeq};
+  PROC_CHECK(l.require_nonnegative("the series resistance and reactance", series));
+  const N shunt[] = {Rc, Xm};
+  PROC_CHECK(l.require_positive("the core-loss resistance and the magnetizing reactance", shunt));
+  bool load_ok = true;
+  {
+    PY_TRY(above, l.lt(l.i(0), load));
+    load_ok = above;
+    if (load_ok) {
+      PY_TRY(below, l.le(load, l.i(2)));
+      load_ok = below;
+    }
+  }
+  PROC_CHECK(proc_require(load_ok, "the load must lie between 0 and 2 times the rating (a fraction, or a percentage)"));
+  PY_TRY(theta, lane_pf_angle(l, pf, leading));
+
+  PY_TRY(a, l.div(V1, V2));
+  PY_TRY(load_S, l.mul(load, S));
+  PY_TRY(I2, l.div(load_S, V2));
+  PY_TRY(I2_referred, l.div(I2, a));
+  PY_TRY(minus_theta, l.neg(theta));
+  PY_TRY(I2p, l.rect(I2_referred, minus_theta));
+  // V1r = a V2 + I2' (Req + jXeq)
+  PY_TRY(aV2, l.mul(a, V2));
+  PY_TRY(Zeq, l.make_complex(Req, Xeq));
+  PY_TRY(drop, l.mul(I2p, Zeq));
+  PY_TRY(V1r, l.add(aV2, drop));
+  // Ym = 1/Rc + 1/(jXm); the shunt branch sees the required primary voltage.
+  PY_TRY(G, l.div(l.i(1), Rc));
+  PY_TRY(jXm, l.make_complex(l.i(0), Xm));
+  PY_TRY(B, l.div(l.i(1), jXm));
+  PY_TRY(Ym, l.add(G, B));
+  PY_TRY(I0, l.mul(V1r, Ym));
+  PY_TRY(I1, l.add(I2p, I0));
+  PY_TRY(load_S_out, l.mul(load, S));
+  PY_TRY(P_out, l.mul(load_S_out, pf));
+  PY_TRY(abs_I2p, l.abs(I2p));
+  PY_TRY(I2p_squared, l.pow(abs_I2p, l.i(2)));
+  PY_TRY(P_cu, l.mul(I2p_squared, Req));
+  PY_TRY(abs_V1r_core, l.abs(V1r));
+  PY_TRY(V1r_squared, l.pow(abs_V1r_core, l.i(2)));
+  PY_TRY(P_core, l.div(V1r_squared, Rc));
+
+  PY_TRY(V1_required, l.abs(V1r));
+  // regulation = (100 (|V1r|/a - V2)) / V2
+  PY_TRY(abs_V1r_reg, l.abs(V1r));
+  PY_TRY(no_load_V2, l.div(abs_V1r_reg, a));
+  PY_TRY(rise, l.sub(no_load_V2, V2));
+  PY_TRY(rise100, l.mul(l.i(100), rise));
+  PY_TRY(regulation, l.div(rise100, V2));
+  PY_TRY(abs_I1, l.abs(I1));
+  PY_TRY(angle_V, l.phase(V1r));
+  PY_TRY(angle_I, l.phase(I1));
+  PY_TRY(angle, l.sub(angle_V, angle_I));
+  PY_TRY(pf_in, l.cos(angle));
+  // efficiency = (100 P_out) / ((P_out + P_cu) + P_core)
+  PY_TRY(out100, l.mul(l.i(100), P_out));
+  PY_TRY(out_cu, l.add(P_out, P_cu));
+  PY_TRY(input, l.add(out_cu, P_core));
+  PY_TRY(efficiency, l.div(out100, input));
+  return std::array<N, 8>{V1_required, regulation, abs_I1, pf_in, P_out, P_cu, P_core, efficiency};
+}
+
 }  // namespace
 
 PyResult energy_transformer_tests_compute(Value Voc, Value Ioc, Value Poc, Value Vsc, Value Isc, Value Psc) {
@@ -234,69 +309,32 @@ std::optional<PyStatus> energy_transformer_max_efficiency_typed(const TypedArgs&
 
 PyResult energy_transformer_performance_compute(Value S, Value V1, Value V2, Value Req, Value Xeq, Value Rc, Value Xm,
                                                 Value load, Value pf, Value pf_type) {
-  const Value ratings[] = {S, V1, V2};
-  PROC_CHECK(proc_require_positive("the rating and the rated voltages", ratings));
-  const Value series[] = {Req, Xeq};
-  PROC_CHECK(proc_require_nonnegative("the series resistance and reactance", series));
-  const Value shunt[] = {Rc, Xm};
-  PROC_CHECK(proc_require_positive("the core-loss resistance and the magnetizing reactance", shunt));
-  PY_TRY(load_ok, proc_between(value_int(0), false, load, value_int(2), true));
-  PROC_CHECK(proc_require(load_ok, "the load must lie between 0 and 2 times the rating (a fraction, or a percentage)"));
-  PY_TRY(theta, proc_pf_angle(pf, pf_type));
+  thread_local const LaneOutputKeys<8> keys(TRANSFORMER_PERFORMANCE_OUTPUTS);
+  const bool leading = value_is_str(pf_type, "leading");
+  if (lane_floats({&S, &V1, &V2, &Req, &Xeq, &Rc, &Xm, &load, &pf})) {
+    if (auto r = lane_run([&](DoubleLane& l) {
+          return transformer_performance(l, S.as_float(), V1.as_float(), V2.as_float(), Req.as_float(), Xeq.as_float(),
+                                         Rc.as_float(), Xm.as_float(), load.as_float(), pf.as_float(), leading);
+        })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value());
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, transformer_performance(l, S, V1, V2, Req, Xeq, Rc, Xm, load, pf, leading));
+  return lane_rounded_outputs(keys, v);
+}
 
-  PY_TRY(a, value_truediv(V1, V2));
-  PY_TRY(load_S, value_mul(load, S));
-  PY_TRY(I2, value_truediv(load_S, V2));
-  PY_TRY(I2_referred, value_truediv(I2, a));
-  PY_TRY(minus_theta, value_neg(theta));
-  const Value polar[] = {I2_referred, minus_theta};
-  PY_TRY(I2p, cmath_call("rect", polar));
-  // V1r = a V2 + I2' (Req + jXeq)
-  PY_TRY(aV2, value_mul(a, V2));
-  PY_TRY(Zeq, proc_complex(Req, Xeq));
-  PY_TRY(drop, value_mul(I2p, Zeq));
-  PY_TRY(V1r, value_add(aV2, drop));
-  // Ym = 1/Rc + 1/(jXm); the shunt branch sees the required primary voltage.
-  PY_TRY(G, value_truediv(value_int(1), Rc));
-  PY_TRY(jXm, proc_complex(value_int(0), Xm));
-  PY_TRY(B, value_truediv(value_int(1), jXm));
-  PY_TRY(Ym, value_add(G, B));
-  PY_TRY(I0, value_mul(V1r, Ym));
-  PY_TRY(I1, value_add(I2p, I0));
-  PY_TRY(load_S_out, value_mul(load, S));
-  PY_TRY(P_out, value_mul(load_S_out, pf));
-  PY_TRY(abs_I2p, builtin_abs(I2p));
-  PY_TRY(I2p_squared, value_pow(abs_I2p, value_int(2)));
-  PY_TRY(P_cu, value_mul(I2p_squared, Req));
-  PY_TRY(abs_V1r_core, builtin_abs(V1r));
-  PY_TRY(V1r_squared, value_pow(abs_V1r_core, value_int(2)));
-  PY_TRY(P_core, value_truediv(V1r_squared, Rc));
-
-  PY_TRY(V1_required, builtin_abs(V1r));
-  // regulation = (100 (|V1r|/a - V2)) / V2
-  PY_TRY(abs_V1r_reg, builtin_abs(V1r));
-  PY_TRY(no_load_V2, value_truediv(abs_V1r_reg, a));
-  PY_TRY(rise, value_sub(no_load_V2, V2));
-  PY_TRY(rise100, value_mul(value_int(100), rise));
-  PY_TRY(regulation, value_truediv(rise100, V2));
-  PY_TRY(abs_I1, builtin_abs(I1));
-  PY_TRY(angle_V, cmath_call("phase", std::span<const Value>(&V1r, 1)));
-  PY_TRY(angle_I, cmath_call("phase", std::span<const Value>(&I1, 1)));
-  PY_TRY(angle, value_sub(angle_V, angle_I));
-  PY_TRY(pf_in, math_call("cos", angle));
-  // efficiency = (100 P_out) / ((P_out + P_cu) + P_core)
-  PY_TRY(out100, value_mul(value_int(100), P_out));
-  PY_TRY(out_cu, value_add(P_out, P_cu));
-  PY_TRY(input, value_add(out_cu, P_core));
-  PY_TRY(efficiency, value_truediv(out100, input));
-  return proc_round_outputs(proc_dict({{"V1_required", V1_required},
-                                       {"regulation_pct", regulation},
-                                       {"I1", abs_I1},
-                                       {"pf_in", pf_in},
-                                       {"P_out", P_out},
-                                       {"P_cu", P_cu},
-                                       {"P_core", P_core},
-                                       {"efficiency_pct", efficiency}}));
+std::optional<PyStatus> energy_transformer_performance_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::array<double, 9>> x = typed_numbers<9>(args);
+  const std::optional<std::string_view> pf_type = args.text(9);
+  if (!x || !pf_type) return std::nullopt;
+  const bool leading = *pf_type == "leading";
+  auto r = lane_run([&](DoubleLane& l) {
+    const auto& [S, V1, V2, Req, Xeq, Rc, Xm, load, pf] = *x;
+    return transformer_performance(l, S, V1, V2, Req, Xeq, Rc, Xm, load, pf, leading);
+  });
+  return typed_answer(r, outputs);
 }
 
 PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Value vk, Value vkr, Value P0, Value i0,

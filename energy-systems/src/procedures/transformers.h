@@ -33,6 +33,10 @@ PyResult energy_transformer_max_efficiency_compute(Value S, Value P_core, Value 
 // Outputs V1_required, regulation_pct, I1, pf_in, P_out, P_cu, P_core, efficiency_pct.
 PyResult energy_transformer_performance_compute(Value S, Value V1, Value V2, Value Req, Value Xeq, Value Rc, Value Xm,
                                                 Value load, Value pf, Value pf_type);
+// Its outputs, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 8> TRANSFORMER_PERFORMANCE_OUTPUTS = {
+    "V1_required", "regulation_pct", "I1", "pf_in", "P_out", "P_cu", "P_core", "efficiency_pct"};
+std::optional<PyStatus> energy_transformer_performance_typed(const TypedArgs& args, std::span<double> outputs);
 
 // A two-winding transformer under a load P + jQ on its low-voltage side, rated voltage applied to
 // the high-voltage side; per unit on the rating sn:
