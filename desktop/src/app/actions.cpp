@@ -183,6 +183,9 @@ void drain_results(App& app, const UiContext& ui) {
       s->computing = false;
       s->figure_request = c->result.request_text;
       s->result = std::move(c->result);
+      // Its rows and explanation are made now, for the frame about to be drawn (a few
+      // microseconds); those of results superseded on the way are never made.
+      complete_display(*s->result);
       s->result_inputs = s->requested_inputs;
       if (!c->figures.empty() && c->dark != app.dark) start_rerender(app, *s, c->figures);
       s->figure_textures = figure_textures_from(ui, std::move(c->figures));

@@ -109,8 +109,8 @@ bool outcome_texts_valid(const SolveOutcome& o) {
 
 // The value of one sent input in the explanation context: a boolean, an integer, a number or
 // the text itself, tested in that order.
-Json explanation_value(const InputRow& row, std::string_view value) {
-  if (std::string_view(row.input_type) == "boolean") {
+Json explanation_value(bool boolean_row, std::string_view value) {
+  if (boolean_row) {
     if (ascii_iequals(value, "true")) return Json::boolean(true);
     if (ascii_iequals(value, "false")) return Json::boolean(false);
   }
@@ -134,6 +134,8 @@ Json explanation_value(const InputRow& row, std::string_view value) {
   }
   return Json::string(std::string(value));
 }
+
+bool is_boolean_row(const InputRow& row) { return std::string_view(row.input_type) == "boolean"; }
 
 std::string first_string(const Json* v) { return v && v->is_string() ? v->text() : std::string(); }
 
@@ -216,21 +218,31 @@ std::vector<Triple> output_triples(const Json& response, const CapForm& form) {
   return out;
 }
 
-std::string row_label(std::string_view name, const CapForm& form, const CapData* cap) {
+// The form's first row of a symbol, or none.
+const InputRow* form_row(std::string_view name, const CapForm& form) {
   for (const InputRow& row : form.rows)
-    if (row.symbol == name) return row.meaning;
+    if (row.symbol == name) return &row;
+  return nullptr;
+}
+
+std::string output_label(std::string_view name, const CapData* cap) {
   if (cap)
     for (const Output& o : cap->outputs)
       if (o.symbol == name) return o.meaning;
   return {};
 }
 
+std::string row_label(std::string_view name, const CapForm& form, const CapData* cap) {
+  if (const InputRow* row = form_row(name, form)) return row->meaning;
+  return output_label(name, cap);
+}
+
 // `value_text_shown` tells whether the row's text is value_text of its value.
-DisplayRow display_row(const TripleRef& t, const CapForm& form, const CapData* cap, bool& value_text_shown) {
+DisplayRow display_row(const TripleRef& t, std::string label, bool& value_text_shown) {
   DisplayRow row;
   const Json& value = *t.value;
   row.symbol = std::string(t.name);
-  row.label = row_label(t.name, form, cap);
+  row.label = std::move(label);
   value_text_shown = false;
   switch (value.type()) {
     case JsonType::Null: row.text = "none"; break;
@@ -315,7 +327,7 @@ bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::opti
 Json explanation_entry(const InputRow& row, const SentRow& sent) {
   Json entry = Json::object();
   entry.members().reserve(2);
-  entry.add("value", explanation_value(row, sent.shown_value));
+  entry.add("value", explanation_value(is_boolean_row(row), sent.shown_value));
   entry.add("unit", Json::string(std::string(sent.shown_unit)));
   return entry;
 }
@@ -330,29 +342,6 @@ Json explanation_inputs(const CapForm& form) {
   return inputs;
 }
 
-// The entries of that "inputs" object made when first looked for: the first sent row of a symbol,
-// with what the request writing found it shows.
-class LazyExplanationInputs {
- public:
-  explicit LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent) : sent_(sent) {
-    made_.reserve(sent.size());
-  }
-
-  std::optional<ExplainEntry> find(std::string_view symbol) {
-    for (const RequestParts::Shown& sent : sent_) {
-      if (sent.row->symbol != symbol) continue;
-      for (const auto& [name, v] : made_)
-        if (name == symbol) return ExplainEntry{true, &v, sent.unit};
-      made_.emplace_back(sent.row->symbol, explanation_value(*sent.row, sent.value));
-      return ExplainEntry{true, &made_.back().second, sent.unit};
-    }
-    return std::nullopt;
-  }
-
- private:
-  const std::vector<RequestParts::Shown>& sent_;
-  std::vector<std::pair<std::string_view, Json>> made_;  // room for every sent row: never moves
-};
 
 std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts,
                           std::optional<std::string>* refusal) {
@@ -425,18 +414,21 @@ std::vector<TripleRef> triple_refs(const std::vector<Triple>& triples) {
   return out;
 }
 
-// The rows, heading, assumptions and explanation of a solved result.
+// The label of the triple at a position with a name.
+using LabelOf = std::function<std::string(std::size_t index, std::string_view name)>;
 // The explanation context's inputs: a symbol to its entry, or none.
 using InputFind = std::function<std::optional<ExplainEntry>(std::string_view symbol)>;
 
-void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const ModelDocument* doc,
+// The rows, heading, assumptions and explanation of a solved result; `cap` and `ex` are the
+// capability's record and explanation templates in the model document (none without them).
+void fill_solved(DisplayResult& r, SolvedView view, const CapData* cap, const Explain* ex, const LabelOf& label,
                  const InputFind& find_input) {
-  const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
   r.rows.reserve(view.triples.size());  // no row moves: the triples keep pointers to their texts
   // The explanation shows an output's value in the text its row shows, where that is value_text.
-  for (TripleRef& t : view.triples) {
+  for (std::size_t i = 0; i < view.triples.size(); ++i) {
+    TripleRef& t = view.triples[i];
     bool value_text_shown = false;
-    r.rows.push_back(display_row(t, form, cap, value_text_shown));
+    r.rows.push_back(display_row(t, label(i, t.name), value_text_shown));
     if (value_text_shown) t.shown = &r.rows.back().text;
   }
 
@@ -449,7 +441,6 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
   }
   r.assumptions = std::move(view.assumptions);
 
-  const Explain* ex = doc ? doc->explain.find(form.key) : nullptr;
   if (ex) {
     // The explanation context: "inputs" as made with the request, "outputs" one entry per
     // triple ({"value": its value, "unit": its unit}), looked up in place.
@@ -482,17 +473,22 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
   }
 }
 
+const CapData* cap_of(const ModelDocument* doc, std::string_view key) { return doc ? doc->caps.find(key) : nullptr; }
+const Explain* explain_of(const ModelDocument* doc, std::string_view key) {
+  return doc ? doc->explain.find(key) : nullptr;
+}
+
 // The view of a solved outcome that its response text, read back, gives (the response written
-// from valid UTF-8 reads back as these very texts and values).
-// `main` holds the one triple of a main value without rows.
-SolvedView solved_view(const SolveOutcome& o, const CapForm& form, std::vector<Triple>& main) {
+// from valid UTF-8 reads back as these very texts and values). `main_name` names the one triple
+// of a main value without rows, which `main` then holds.
+SolvedView solved_view(const SolveOutcome& o, std::string_view main_name, std::vector<Triple>& main) {
   SolvedView v;
   if (!o.values.empty()) {
     v.triples.reserve(o.values.size());
     for (const OutputRow& row : o.values) v.triples.push_back(TripleRef{row.name, &row.value, row.unit});
   } else if (o.value && std::isfinite(*o.value)) {
     Triple t;
-    t.name = o.target ? *o.target : form.target ? *form.target : "value";
+    t.name = std::string(main_name);
     t.value = Json::number(float_repr(*o.value));
     t.unit = o.unit ? *o.unit : std::string();
     main.push_back(std::move(t));
@@ -505,6 +501,94 @@ SolvedView solved_view(const SolveOutcome& o, const CapForm& form, std::vector<T
 }
 
 }  // namespace
+
+// A solved outcome whose display is not made yet, with what making it needs of the form: the
+// labels found among its rows and the sent inputs as the explanation shows them (copied, as the
+// form is the caller's and the display is made later, maybe on another thread).
+struct DisplaySource {
+  SolveOutcome outcome;  // the last-result slot holds it too
+  const CapData* cap = nullptr;
+  const Explain* explain = nullptr;
+  std::string main_name;
+  std::vector<std::pair<std::size_t, std::string>> row_labels;  // triple position, the row's meaning
+  struct Input {
+    std::string symbol, value, unit;
+    bool boolean_row = false;
+  };
+  std::vector<Input> inputs;  // only where there is an explanation to fill
+};
+
+namespace {
+
+// The name of the one triple of a main value without rows.
+std::string main_triple_name(const SolveOutcome& o, const CapForm& form) {
+  return o.target ? *o.target : form.target ? *form.target : "value";
+}
+
+// A solved outcome (its texts valid UTF-8) with what its display needs of the form.
+std::shared_ptr<DisplaySource> display_source(SolveOutcome&& o, const CapForm& form, const ModelDocument* doc,
+                                              const std::vector<RequestParts::Shown>& sent) {
+  auto src = std::make_shared<DisplaySource>();
+  src->outcome = std::move(o);
+  const SolveOutcome& out = src->outcome;
+  src->cap = cap_of(doc, form.key);
+  src->explain = explain_of(doc, form.key);
+  if (!out.values.empty()) {
+    for (std::size_t i = 0; i < out.values.size(); ++i)
+      if (const InputRow* row = form_row(out.values[i].name, form)) src->row_labels.emplace_back(i, row->meaning);
+  } else {
+    src->main_name = main_triple_name(out, form);
+    if (const InputRow* row = form_row(src->main_name, form)) src->row_labels.emplace_back(0, row->meaning);
+  }
+  if (src->explain) {
+    src->inputs.reserve(sent.size());
+    for (const RequestParts::Shown& s : sent)
+      src->inputs.push_back(
+          DisplaySource::Input{s.row->symbol, std::string(s.value), std::string(s.unit), is_boolean_row(*s.row)});
+  }
+  return src;
+}
+
+// The entries of the explanation context's "inputs" made when first looked for: the first sent
+// row of a symbol, with what the request writing found it shows.
+class LazyExplanationInputs {
+ public:
+  explicit LazyExplanationInputs(const std::vector<DisplaySource::Input>& sent) : sent_(sent) {
+    made_.reserve(sent.size());
+  }
+
+  std::optional<ExplainEntry> find(std::string_view symbol) {
+    for (const DisplaySource::Input& sent : sent_) {
+      if (sent.symbol != symbol) continue;
+      for (const auto& [name, v] : made_)
+        if (name == symbol) return ExplainEntry{true, &v, sent.unit};
+      made_.emplace_back(sent.symbol, explanation_value(sent.boolean_row, sent.value));
+      return ExplainEntry{true, &made_.back().second, sent.unit};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const std::vector<DisplaySource::Input>& sent_;
+  std::vector<std::pair<std::string_view, Json>> made_;  // room for every sent row: never moves
+};
+
+}  // namespace
+
+void complete_display(DisplayResult& r) {
+  if (!r.pending) return;
+  const std::shared_ptr<const DisplaySource> src = std::move(r.pending);
+  r.pending.reset();
+  std::vector<Triple> main;
+  LazyExplanationInputs inputs(src->inputs);
+  const auto label = [&](std::size_t index, std::string_view name) {
+    for (const auto& [at, meaning] : src->row_labels)
+      if (at == index) return meaning;
+    return output_label(name, src->cap);
+  };
+  fill_solved(r, solved_view(src->outcome, src->main_name, main), src->cap, src->explain, label,
+              [&inputs](std::string_view symbol) { return inputs.find(symbol); });
+}
 
 DisplayResult display_from_response(std::string_view response_text, const CapForm& form, const ModelDocument* doc,
                                     Json explain_inputs) {
@@ -528,13 +612,22 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
     for (const Json& e : a->items())
       if (e.is_string()) view.assumptions.push_back(e.text());
   std::string unit_buffer;
-  fill_solved(r, std::move(view), form, doc, [&](std::string_view symbol) {
-    return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
-  });
+  const CapData* cap = cap_of(doc, form.key);
+  fill_solved(
+      r, std::move(view), cap, explain_of(doc, form.key),
+      [&](std::size_t, std::string_view name) { return row_label(name, form, cap); },
+      [&](std::string_view symbol) {
+        return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
+      });
   return r;
 }
 
 namespace {
+
+// The outcome as the last-result slot and a pending display hold it.
+std::shared_ptr<const SolveOutcome> shared_outcome(SolveOutcome&& o) {
+  return std::make_shared<const SolveOutcome>(std::move(o));
+}
 
 DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
   RequestParts parts;
@@ -581,21 +674,21 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     const double elapsed = milliseconds_since(start);
 
     const bool direct = solved && outcome_texts_valid(*solved);
-    if (solved && !direct) write_solve_outcome(response, *solved);
     DisplayResult r;
     if (direct) {
-      // The response read back would give this outcome's own texts and values.
+      // The response read back would give this outcome's own texts and values: the display is
+      // made from them when it is first needed.
       r.outcome = solved->outcome;
       r.message = solved->message;
       r.solved = true;
-      std::vector<Triple> main;
-      LazyExplanationInputs inputs(parts.shown);
-      fill_solved(r, solved_view(*solved, form, main), form, doc,
-                  [&inputs](std::string_view symbol) { return inputs.find(symbol); });
+      std::shared_ptr<DisplaySource> src = display_source(std::move(*solved), form, doc, parts.shown);
+      slot = LastResult{std::shared_ptr<const SolveOutcome>(src, &src->outcome), std::move(cache_key), ops};
+      r.pending = std::move(src);
     } else {
+      if (solved) write_solve_outcome(response, *solved);
       r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
+      if (solved) slot = LastResult{shared_outcome(std::move(*solved)), std::move(cache_key), ops};
     }
-    if (solved) slot = LastResult{std::move(*solved), std::move(cache_key), ops};
     r.elapsed_ms = elapsed;
     r.request_text = std::move(request_text);
     return r;
@@ -624,7 +717,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
 
     std::optional<LastResult>& slot = last_result_slot();
     drop_last_result(slot);
-    if (solved) slot = LastResult{std::move(*solved), fig_cache_key(req), ops};
+    if (solved) slot = LastResult{shared_outcome(std::move(*solved)), fig_cache_key(req), ops};
   }
   const double elapsed = milliseconds_since(start);
 

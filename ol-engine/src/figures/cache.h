@@ -3,6 +3,7 @@
 // the result instead of computing it again.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +19,10 @@ std::string fig_cache_key(const Json& request);
 SolveOutcome last_result_clone(const SolveOutcome& outcome);
 
 // One cached computation: its outcome (always "SOLVED"), the key text of its request and the
-// number of budgeted operations its solve call performed.
+// number of budgeted operations its solve call performed. The outcome is read only, so the result
+// shown for it may hold it too.
 struct LastResult {
-  SolveOutcome outcome;
+  std::shared_ptr<const SolveOutcome> outcome;
   std::string key;
   std::uint64_t ops = 0;
 };
