@@ -1,5 +1,6 @@
 #include "compute/bridge.h"
 
+#include <bit>
 #include <chrono>
 #include <functional>
 #include <cmath>
@@ -42,13 +43,30 @@ bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
-    // Eight ASCII bytes at a time.
+    // Thirty-two, then eight ASCII bytes at a time; of eight that are not all ASCII, those before
+    // the first other.
+    if (i + 32 <= n) {
+      std::uint64_t w[4];
+      std::memcpy(w, s.data() + i, 32);
+      if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) == 0) {
+        i += 32;
+        continue;
+      }
+    }
     if (i + 8 <= n) {
       std::uint64_t word;
       std::memcpy(&word, s.data() + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
+      const std::uint64_t high = word & 0x8080808080808080ull;
+      if (high == 0) {
         i += 8;
         continue;
+      }
+      if constexpr (std::endian::native == std::endian::little) {
+        const std::size_t ascii = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+        if (ascii > 0) {
+          i += ascii;
+          continue;
+        }
       }
     }
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -221,7 +239,7 @@ std::vector<Triple> output_triples(const Json& response, const CapForm& form) {
 // The form's first row of a symbol, or none.
 const InputRow* form_row(std::string_view name, const CapForm& form) {
   for (const InputRow& row : form.rows)
-    if (row.symbol == name) return &row;
+    if (std::string_view(row.symbol) == name) return &row;
   return nullptr;
 }
 
@@ -283,6 +301,14 @@ struct RequestParts {
   bool utf8 = true;
 };
 
+// A text without Unicode white space at its ends. A text that begins and ends with a visible
+// ASCII character (the usual value or unit) is its own.
+std::string_view trimmed(std::string_view s) {
+  auto visible = [](char c) { return c > ' ' && c < '\x7f'; };
+  if (!s.empty() && visible(s.front()) && visible(s.back())) return s;
+  return trim_unicode_white_space(s);
+}
+
 // A row as the request sends it: its input text, and the value and unit the explanation shows.
 struct SentRow {
   std::string text;
@@ -297,10 +323,10 @@ struct SentRow {
 // the message that refuses the row, naming both.
 bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::optional<std::string>* refusal) {
   if (form.target && row.symbol == *form.target) return false;
-  const std::string_view value = trim_unicode_white_space(row.value);
+  const std::string_view value = trimmed(row.value);
   if (value.empty()) return false;
   const bool has_unit = !row.si_unit.empty() && std::string_view(row.si_unit) != "1";
-  const std::string_view unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
+  const std::string_view unit = has_unit ? trimmed(row.unit) : std::string_view();
   sent.shown_value = value, sent.shown_unit = unit;
   bool as_typed = unit.empty();
   if (!as_typed) {
@@ -343,51 +369,100 @@ Json explanation_inputs(const CapForm& form) {
 }
 
 
-std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts,
+// Whether a text stands for itself inside a JSON string (no quote, backslash or control byte).
+bool plain_json_text(std::string_view s) {
+  for (const char c : s)
+    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
+// Copies a text between quotes to `p`; the end of what was written.
+char* put_quoted(char* p, std::string_view s) {
+  *p++ = '"';
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());
+  p += s.size();
+  *p++ = '"';
+  return p;
+}
+
+char* put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// The compact request object {"key":…,"inputs":{…},"target":…}. The sent rows are found first;
+// where no text needs escaping (the usual form) the object is then copied together byte by byte,
+// otherwise written by the engine's JSON writer.
+std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* given,
                           std::optional<std::string>* refusal) {
-  std::string out;
-  std::size_t room = 40 + form.key.size() + (form.target ? form.target->size() : 0);
-  for (const InputRow& row : form.rows) room += 8 + row.symbol.size() + row.value.size() + row.unit.size();
-  out.reserve(room);
-  if (parts) {
-    parts->inputs.reserve(form.rows.size());
-    parts->shown.reserve(form.rows.size());
-  }
-  JsonObjectWriter w(out);
-  if (parts) parts->key_begin = out.size() + 6;  // after the "key": that follows the opening brace
-  w.entry_str("key", form.key);
-  w.key("inputs");
-  if (parts) {
-    parts->key_end = out.size() - 10;  // before ,"inputs":
-    parts->inputs_begin = out.size();
-  }
-  JsonObjectWriter inputs(out);
+  RequestParts local;
+  RequestParts& parts = given ? *given : local;
+  parts.inputs.reserve(form.rows.size());
+  parts.shown.reserve(form.rows.size());
   if (explain_inputs) {
     *explain_inputs = Json::object();
     explain_inputs->members().reserve(form.rows.size());
   }
   if (refusal) refusal->reset();
+  bool plain = plain_json_text(form.key) && (!form.target || plain_json_text(*form.target));
+  // {"key":K,"inputs":{…},"target":T} with K and T quoted, or T null.
+  std::size_t size = 32 + form.key.size() + (form.target ? form.target->size() + 2 : 4);
   SentRow sent;
   for (const InputRow& row : form.rows) {
     if (!sent_row(form, row, sent, refusal)) continue;
-    inputs.entry_str(row.symbol, sent.text);
     if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, sent));
-    if (parts) {
-      parts->shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
-      parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
+    plain = plain && plain_json_text(row.symbol) && plain_json_text(sent.text);
+    size += 6 + row.symbol.size() + sent.text.size();  // ,"S":"V"
+    parts.shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
+    parts.inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
+  }
+  auto text_of = [](const NamedInput& in) -> const std::string& { return std::get<1>(in.value); };
+
+  std::string out;
+  if (plain) {
+    out.resize(size);
+    char* const begin = out.data();
+    char* p = put(begin, "{\"key\":");
+    parts.key_begin = static_cast<std::size_t>(p - begin);
+    p = put_quoted(p, form.key);
+    parts.key_end = static_cast<std::size_t>(p - begin);
+    p = put(p, ",\"inputs\":");
+    parts.inputs_begin = static_cast<std::size_t>(p - begin);
+    *p++ = '{';
+    for (std::size_t i = 0; i < parts.inputs.size(); ++i) {
+      if (i > 0) *p++ = ',';
+      p = put_quoted(p, parts.inputs[i].name);
+      *p++ = ':';
+      p = put_quoted(p, text_of(parts.inputs[i]));
     }
+    *p++ = '}';
+    parts.inputs_end = static_cast<std::size_t>(p - begin);
+    p = put(p, ",\"target\":");
+    parts.target_begin = static_cast<std::size_t>(p - begin);
+    p = form.target ? put_quoted(p, *form.target) : put(p, "null");
+    parts.target_end = static_cast<std::size_t>(p - begin);
+    *p++ = '}';
+    out.resize(static_cast<std::size_t>(p - begin));
+  } else {
+    out.reserve(size);
+    JsonObjectWriter w(out);
+    parts.key_begin = out.size() + 6;  // after the "key": that follows the opening brace
+    w.entry_str("key", form.key);
+    w.key("inputs");
+    parts.key_end = out.size() - 10;  // before ,"inputs":
+    parts.inputs_begin = out.size();
+    JsonObjectWriter inputs(out);
+    for (const NamedInput& in : parts.inputs) inputs.entry_str(in.name, text_of(in));
+    inputs.end();
+    parts.inputs_end = out.size();
+    parts.target_begin = out.size() + 10;  // after ,"target":
+    json_write_entry_opt_str(w, "target", form.target);
+    parts.target_end = out.size();
+    w.end();
   }
-  inputs.end();
-  if (parts) {
-    parts->inputs_end = out.size();
-    parts->target_begin = out.size() + 10;  // after ,"target":
-  }
-  json_write_entry_opt_str(w, "target", form.target);
-  if (parts) parts->target_end = out.size();
-  w.end();
   // The written texts are valid UTF-8 exactly when the whole request is: the JSON around them is
   // ASCII, and escaping changes only ASCII bytes.
-  if (parts) parts->utf8 = valid_utf8(out);
+  if (given) parts.utf8 = valid_utf8(out);
   return out;
 }
 
@@ -651,16 +726,16 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     // a JSON string, so a Text input) and the target; the figure cache key is the compact form of
     // those three values, which are the written texts themselves.
     const std::string_view text = request_text;
-    std::string cache_key;
-    cache_key.reserve(3 + parts.key_end - parts.key_begin + parts.inputs_end - parts.inputs_begin + parts.target_end -
-                      parts.target_begin);
-    cache_key += '[';
-    cache_key += text.substr(parts.key_begin, parts.key_end - parts.key_begin);
-    cache_key += ',';
-    cache_key += text.substr(parts.inputs_begin, parts.inputs_end - parts.inputs_begin);
-    cache_key += ',';
-    cache_key += text.substr(parts.target_begin, parts.target_end - parts.target_begin);
-    cache_key += ']';
+    const std::string_view key = text.substr(parts.key_begin, parts.key_end - parts.key_begin),
+                           inputs = text.substr(parts.inputs_begin, parts.inputs_end - parts.inputs_begin),
+                           target = text.substr(parts.target_begin, parts.target_end - parts.target_begin);
+    std::string cache_key(4 + key.size() + inputs.size() + target.size(), ',');
+    char* p = cache_key.data();
+    *p++ = '[';
+    p = put(p, key) + 1;
+    p = put(p, inputs) + 1;
+    p = put(p, target);
+    *p = ']';
 
     // A solved outcome is kept without its response text, which is written only where the
     // display reads it back (any other outcome, or texts that would not read back as they are).
