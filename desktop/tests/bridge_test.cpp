@@ -314,9 +314,12 @@ TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
     CapForm targeted = form;
     if (!form.rows.empty()) targeted.target = form.rows[0].symbol;
     out.push_back(std::move(targeted));
-    CapForm broken = form;
-    if (!form.rows.empty()) broken.rows[0].value = "4\xFF";
-    out.push_back(std::move(broken));
+    // Not UTF-8: a short value, and one whose bad byte follows a run of nine ASCII bytes.
+    for (const char* value : {"4\xFF", "123456789\xFF" "0"}) {
+      CapForm broken = form;
+      if (!form.rows.empty()) broken.rows[0].value = value;
+      out.push_back(std::move(broken));
+    }
     return out;
   };
   int compared = 0, solved = 0;

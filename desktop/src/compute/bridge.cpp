@@ -37,9 +37,29 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether every byte of a text is ASCII: its bytes or'ed together eight at a time, the last eight
+// (which may overlap the ones before) together too.
+bool all_ascii(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (n < 8) {
+    unsigned bits = 0;
+    for (std::size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
+    return bits < 0x80;
+  }
+  std::uint64_t bits = 0, word;
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&word, p + i, 8);
+    bits |= word;
+  }
+  std::memcpy(&word, p + n - 8, 8);
+  return ((bits | word) & 0x8080808080808080ull) == 0;
+}
+
 // Whether a text is valid UTF-8 as the JSON reader takes it (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
 bool valid_utf8(std::string_view s) {
+  if (all_ascii(s)) return true;
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
