@@ -5,6 +5,7 @@
 // same point with the same "work limit". Each row also says which road the lane-on call takes:
 // the lane to the end, the lane handing the call back to the boxed steps, or the boxed steps
 // alone (a value that is not a finite float never enters the lane).
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,11 +14,15 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "procedures/clearsky.h"
 #include "procedures/hydrogen.h"
+#include "procedures/irradiance.h"
+#include "procedures/operation.h"
 #include "procedures/kernel.h"
 #include "procedures/pvwatts.h"
 #include "procedures/root.h"
@@ -190,6 +195,8 @@ TEST(LaneOperations, EachIsTheRuntimesOnEdgeValues) {
       expect_op("min", a, b, [](auto& l, const auto& x, const auto& y) { return l.min(x, y); });
       expect_op("max", a, b, [](auto& l, const auto& x, const auto& y) { return l.max(x, y); });
       expect_op("eq", a, b, [](auto& l, const auto& x, const auto& y) -> PyRes<bool> { return l.eq(x, y); });
+      expect_op("hypot", a, b, [](auto& l, const auto& x, const auto& y) { return l.hypot(x, y); }, true);
+      expect_op("atan2", a, b, [](auto& l, const auto& x, const auto& y) { return l.atan2(x, y); });
     }
     expect_op("neg", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.neg(x); });
     expect_op("abs", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.abs(x); });
@@ -200,6 +207,9 @@ TEST(LaneOperations, EachIsTheRuntimesOnEdgeValues) {
     expect_op("sqrt", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.sqrt(x); }, true);
     expect_op("radians", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.radians(x); });
     expect_op("cos", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.cos(x); }, true);
+    expect_op("asin", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.asin(x); }, true);
+    expect_op("acos", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.acos(x); }, true);
+    expect_op("degrees", a, 0.0, [](auto& l, const auto& x, const auto&) { return l.degrees(x); });
     expect_op("truthy", a, 0.0, [](auto& l, const auto& x, const auto&) -> PyRes<bool> { return l.truthy(x); });
   }
 }
@@ -470,6 +480,234 @@ TEST(LaneHydrogen, BothLanesAlike) {
        [] { return energy_hydrogen_isentropic_compression_compute(F(1e6), F(300), F(1e7)); }, Road::Lane},
       {"isentropic compression beyond 1000 K (refused)",
        [] { return energy_hydrogen_isentropic_compression_compute(F(1000), F(700), F(1.5e8)); }, Road::Lane},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Small capabilities whose whole compute is one kernel: the wind shear laws, the ASHRAE incidence
+// angle modifier, the critical clearing angle and the two-bus load flow.
+
+template <class... A>
+std::function<PyResult()> call(PyResult (*fn)(A...), std::initializer_list<double> xs) {
+  return [=] {
+    std::vector<Value> v;
+    for (double x : xs) v.push_back(F(x));
+    return [&]<std::size_t... I>(std::index_sequence<I...>) { return fn(v[I]...); }(std::index_sequence_for<A...>{});
+  };
+}
+
+TEST(LaneWindShear, BothLanesAlike) {
+  const auto power_law = energy_wind_shear_power_law_compute;
+  const auto log_law = energy_wind_shear_log_compute;
+  check_rows({
+      {"power law, the worked example", call(power_law, {5, 10, 80, 1.0 / 3}), Road::Lane},
+      {"power law, alpha at 0", call(power_law, {5, 10, 80, 0.0}), Road::Lane},
+      {"power law, alpha at 1", call(power_law, {5, 10, 80, 1.0}), Road::Lane},
+      {"power law, alpha just above 1 (refused)", call(power_law, {5, 10, 80, 1.0000000000000002}), Road::Lane},
+      {"power law, a height of -0.0 (refused)", call(power_law, {5, -0.0, 80, 0.2}), Road::Lane},
+      {"power law, subnormal heights", call(power_law, {5, TINY, 2e-323, 0.5}), Road::Lane},
+      {"power law, a height ratio beyond the float range", call(power_law, {1, TINY, BIG, 1.0}), Road::HandBack},
+      {"power law, an int exponent stays on the boxed steps",
+       [] { return energy_wind_shear_power_law_compute(F(5), F(10), F(80), value_int(0)); }, Road::Boxed},
+      {"log law, the worked example", call(log_law, {5, 10, 100, 1, 0}), Road::Lane},
+      {"log law, an obstacle of 10 m", call(log_law, {5, 12, 100, 0.3, 10}), Road::Lane},
+      {"log law, a height at the displacement plus roughness (refused)", call(log_law, {5, 8, 100, 1, 10}), Road::Lane},
+      {"log law, an obstacle of -0.0", call(log_law, {5, 10, 100, 1, -0.0}), Road::Lane},
+      {"log law, a negative obstacle (refused)", call(log_law, {5, 10, 100, 1, -TINY}), Road::Lane},
+      {"log law, speeds near overflow", call(log_law, {BIG, 10, 1e300, 1, 0}), Road::Lane},
+      {"log law, a NaN speed stays on the boxed steps", call(log_law, {NaN, 10, 100, 1, 0}), Road::Boxed},
+  });
+}
+
+TEST(LaneIamAshrae, BothLanesAlike) {
+  const auto ashrae = energy_iam_ashrae_compute;
+  check_rows({
+      {"at 60 degrees", call(ashrae, {60, 0.05}), Road::Lane},
+      {"at -0.0 degrees", call(ashrae, {-0.0, 0.05}), Road::Lane},
+      {"just below grazing: the floor at 0.0", call(ashrae, {89.99999999999999, 0.05}), Road::Lane},
+      {"at 90 degrees", call(ashrae, {90, 0.05}), Road::Lane},
+      {"at 180 degrees", call(ashrae, {180, 0.05}), Road::Lane},
+      {"just beyond 180 degrees (refused)", call(ashrae, {180.00000000000003, 0.05}), Road::Lane},
+      {"b0 at 1 (refused)", call(ashrae, {30, 1}), Road::Lane},
+      {"a subnormal b0", call(ashrae, {30, TINY}), Road::Lane},
+      {"an int angle stays on the boxed steps", [] { return energy_iam_ashrae_compute(value_int(30), F(0.05)); },
+       Road::Boxed},
+      {"an infinite angle stays on the boxed steps", call(ashrae, {INF, 0.05}), Road::Boxed},
+  });
+}
+
+std::function<PyResult()> clearing(std::initializer_list<double> P, std::optional<double> H = std::nullopt,
+                                   std::optional<double> f = std::nullopt) {
+  const std::vector<double> p(P);
+  return [=] {
+    auto opt = [](std::optional<double> x) { return x ? F(*x) : value_none(); };
+    return energy_critical_clearing_compute(F(p[0]), F(p[1]), F(p[2]), F(p[3]), opt(H), opt(f));
+  };
+}
+
+TEST(LaneCriticalClearing, BothLanesAlike) {
+  check_rows({
+      {"the angles", clearing({0.8, 2.0, 0.5, 1.5}), Road::Lane},
+      {"the angles and the time of a bolted fault", clearing({0.8, 2.0, 0.0, 1.5}, 5.0, 50.0), Road::Lane},
+      {"the time with a fault that transfers power (refused)", clearing({0.8, 2.0, 0.5, 1.5}, 5.0, 50.0), Road::Lane},
+      {"H without f (refused)", clearing({0.8, 2.0, 0.0, 1.5}, 5.0), Road::Boxed},
+      {"a negative H (refused)", clearing({0.8, 2.0, 0.0, 1.5}, -5.0, 50.0), Road::Lane},
+      {"an H near overflow", clearing({0.8, 2.0, 0.0, 1.5}, BIG, 50.0), Road::Lane},
+      {"the mechanical power at the pre-fault limit (refused)", clearing({2.0, 2.0, 0.5, 2.5}), Road::Lane},
+      {"a fault limit at the mechanical power (refused)", clearing({0.8, 2.0, 0.8, 1.5}), Road::Lane},
+      {"no stable clearing angle", clearing({0.8, 1.0, 0.7, 0.81}), Road::Lane},
+      {"a subnormal mechanical power: no stable angle", clearing({TINY, 2.0, 0.0, 1.5}), Road::Lane},
+      {"a subnormal fault limit", clearing({0.8, 2.0, TINY, 1.5}), Road::Lane},
+      {"an int power stays on the boxed steps",
+       [] { return energy_critical_clearing_compute(value_int(1), F(2), F(0), F(1.5), value_none(), value_none()); },
+       Road::Boxed},
+  });
+}
+
+TEST(LaneTwoBusLoadFlow, BothLanesAlike) {
+  const auto flow = energy_two_bus_load_flow_compute;
+  check_rows({
+      {"a load of 0.8 + j0.6", call(flow, {1.0, 0.02, 0.1, 0.8, 0.6}), Road::Lane},
+      {"a capacitive load", call(flow, {1.0, 0.02, 0.1, 0.8, -0.6}), Road::Lane},
+      {"no load", call(flow, {1.0, 0.02, 0.1, 0.0, -0.0}), Road::Lane},
+      {"a line without resistance", call(flow, {1.0, 0.0, 0.1, 0.8, 0.6}), Road::Lane},
+      {"a zero line (refused)", call(flow, {1.0, 0.0, -0.0, 0.8, 0.6}), Road::Lane},
+      {"a negative load (refused)", call(flow, {1.0, 0.02, 0.1, -TINY, 0.6}), Road::Lane},
+      {"more than the line delivers (refused)", call(flow, {1.0, 0.1, 0.5, 5.0, 3.0}), Road::Lane},
+      {"a subnormal resistance", call(flow, {1.0, TINY, 0.1, 0.8, 0.6}), Road::Lane},
+      {"a sending voltage whose square overflows", call(flow, {1e200, 0.02, 0.1, 0.0, 0.0}), Road::Lane},
+      {"a sending voltage whose square underflows: no receiving voltage", call(flow, {1e-200, 1, 1, 0, 0}),
+       Road::HandBack},
+      {"an int load stays on the boxed steps",
+       [] { return energy_two_bus_load_flow_compute(F(1), F(0.02), F(0.1), value_int(1), F(0.6)); }, Road::Boxed},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The tilted plane: the angle of incidence, the isotropic, Klucher, Hay-Davies, Reindl and Perez
+// skies over the shared solar-geometry steps.
+
+// tilt, surface azimuth, zenith, azimuth, dni, ghi, dhi, albedo.
+using Plane = std::array<double, 8>;
+constexpr Plane SOUTH_30 = {30, 180, 40, 200, 700, 800, 150, 0.2};
+
+Plane with(Plane p, std::size_t k, double x) {
+  p[k] = x;
+  return p;
+}
+
+std::function<PyResult()> sky(PyResult (*fn)(Value, Value, Value, Value, Value, Value, Value, Value), Plane p) {
+  return [=] { return fn(F(p[0]), F(p[1]), F(p[2]), F(p[3]), F(p[4]), F(p[5]), F(p[6]), F(p[7])); };
+}
+std::function<PyResult()> sky(PyResult (*fn)(Value, Value, Value, Value, Value, Value, Value, Value, Value), Plane p,
+                              Value n) {
+  return [=] { return fn(F(p[0]), F(p[1]), F(p[2]), F(p[3]), F(p[4]), F(p[5]), F(p[6]), F(p[7]), n); };
+}
+
+TEST(LaneTiltedPlane, BothLanesAlike) {
+  const auto iso = energy_poa_isotropic_compute;
+  const auto klucher = energy_poa_klucher_compute;
+  const auto hay = energy_poa_haydavies_compute;
+  const auto reindl = energy_poa_reindl_compute;
+  const auto perez = energy_poa_perez_compute;
+  const Value n172 = value_int(172);
+  const Plane dark = with(with(with(SOUTH_30, 4, 0.0), 5, 0.0), 6, 0.0);
+  check_rows({
+      {"angle of incidence", call(energy_angle_of_incidence_compute, {30, 180, 40, 200}), Road::Lane},
+      {"angle of incidence at a zenith of 180", call(energy_angle_of_incidence_compute, {30, 180, 180, 200}), Road::Lane},
+      {"angle of incidence, an azimuth beyond 360 (refused)",
+       call(energy_angle_of_incidence_compute, {30, 180, 40, 360.00000000000006}), Road::Lane},
+      {"isotropic", sky(iso, SOUTH_30), Road::Lane},
+      {"isotropic, the sun behind a vertical plane", sky(iso, with(with(SOUTH_30, 0, 90), 1, 0)), Road::Lane},
+      {"isotropic, a tilt beyond 180 (refused)", sky(iso, with(SOUTH_30, 0, 180.00000000000003)), Road::Lane},
+      {"isotropic, the sun at the horizon (refused)", sky(iso, with(SOUTH_30, 2, 90)), Road::Lane},
+      {"isotropic, diffuse above global (refused)", sky(iso, with(SOUTH_30, 6, 800.000001)), Road::Lane},
+      {"isotropic, an albedo of -0.0", sky(iso, with(SOUTH_30, 7, -0.0)), Road::Lane},
+      {"isotropic, irradiances near overflow", sky(iso, with(with(with(SOUTH_30, 4, BIG), 5, BIG), 6, BIG)), Road::Lane},
+      {"Klucher", sky(klucher, SOUTH_30), Road::Lane},
+      {"Klucher without global irradiance", sky(klucher, dark), Road::Lane},
+      {"Hay-Davies on day 172", sky(hay, SOUTH_30, n172), Road::Lane},
+      {"Hay-Davies on day 0 (refused)", sky(hay, SOUTH_30, value_int(0)), Road::Lane},
+      {"Hay-Davies on the float day 172.0 (refused)", sky(hay, SOUTH_30, F(172)), Road::Lane},
+      {"Reindl on day 366", sky(reindl, SOUTH_30, value_int(366)), Road::Lane},
+      {"Reindl without global irradiance", sky(reindl, dark, n172), Road::Lane},
+      {"Perez on day 172", sky(perez, SOUTH_30, n172), Road::Lane},
+      {"Perez, a clear sky (the last bin)", sky(perez, with(with(SOUTH_30, 4, 1000), 6, 20), n172), Road::Lane},
+      {"Perez, a subnormal diffuse irradiance", sky(perez, with(SOUTH_30, 6, TINY), n172), Road::Lane},
+      {"Perez at a zenith of -0.0", sky(perez, with(SOUTH_30, 2, -0.0), n172), Road::Lane},
+      {"Perez at a zenith of 87 (refused)", sky(perez, with(SOUTH_30, 2, 87), n172), Road::Lane},
+      {"Perez without diffuse irradiance (refused)", sky(perez, with(SOUTH_30, 6, 0.0), n172), Road::Lane},
+      {"Perez on day True stays on the boxed steps", sky(perez, SOUTH_30, value_bool(true)), Road::Boxed},
+      {"an int tilt stays on the boxed steps",
+       [] { return energy_poa_isotropic_compute(value_int(30), F(180), F(40), F(200), F(700), F(800), F(150), F(0.2)); },
+       Road::Boxed},
+      {"a NaN beam stays on the boxed steps", sky(reindl, with(SOUTH_30, 4, NaN), n172), Road::Boxed},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The clear-sky group: the extraterrestrial irradiance, the air mass of every model, the Erbs and
+// DISC decompositions, the Ineichen and Haurwitz skies.
+
+std::function<PyResult()> air_mass(double zenith, const char* model, double pressure = 101325.0) {
+  return [=] { return energy_air_mass_compute(F(zenith), value_new_str(model), F(pressure)); };
+}
+
+TEST(LaneClearSky, BothLanesAlike) {
+  const Value n172 = value_int(172);
+  auto extraterrestrial = [](Value n, const char* method, double G_sc) -> std::function<PyResult()> {
+    return [=] { return energy_extraterrestrial_irradiance_compute(n, value_new_str(method), F(G_sc)); };
+  };
+  auto erbs = [](double ghi, double zenith, Value n) -> std::function<PyResult()> {
+    return [=] { return energy_erbs_decomposition_compute(F(ghi), F(zenith), n); };
+  };
+  auto disc = [](double ghi, double zenith, Value n, double p) -> std::function<PyResult()> {
+    return [=] { return energy_disc_dni_compute(F(ghi), F(zenith), n, F(p)); };
+  };
+  auto ineichen = [](double zenith, double TL, double h, Value n) -> std::function<PyResult()> {
+    return [=] { return energy_clear_sky_ineichen_compute(F(zenith), F(TL), F(h), n); };
+  };
+  check_rows({
+      {"extraterrestrial, Spencer", extraterrestrial(n172, "spencer", 1366.1), Road::Lane},
+      {"extraterrestrial, ASCE on day 366", extraterrestrial(value_int(366), "asce", 1366.1), Road::Lane},
+      {"extraterrestrial on day 0 (refused)", extraterrestrial(value_int(0), "spencer", 1366.1), Road::Lane},
+      {"extraterrestrial on the float day 172.0 (refused)", extraterrestrial(F(172), "spencer", 1366.1), Road::Lane},
+      {"extraterrestrial, a solar constant of -0.0 (refused)", extraterrestrial(n172, "spencer", -0.0), Road::Lane},
+      {"extraterrestrial, a subnormal solar constant", extraterrestrial(n172, "spencer", TINY), Road::Lane},
+      {"air mass, Kasten-Young", air_mass(60, "kastenyoung1989"), Road::Lane},
+      {"air mass, Kasten", air_mass(60, "kasten1966"), Road::Lane},
+      {"air mass, simple, just below the horizon", air_mass(89.99999999999999, "simple"), Road::Lane},
+      {"air mass, Pickering, just below the horizon", air_mass(89.99999999999999, "pickering2002"), Road::Lane},
+      {"air mass, Young-Irvine", air_mass(60, "youngirvine1967"), Road::Lane},
+      {"air mass, Young", air_mass(60, "young1994"), Road::Lane},
+      {"air mass, Gueymard 1993", air_mass(60, "gueymard1993"), Road::Lane},
+      {"air mass, Gueymard 2003 at a zenith of -0.0", air_mass(-0.0, "gueymard2003"), Road::Lane},
+      {"air mass at the horizon (refused)", air_mass(90, "simple"), Road::Lane},
+      {"air mass, a pressure of 0 (refused)", air_mass(30, "simple", 0.0), Road::Lane},
+      {"Erbs, overcast", erbs(50, 30, n172), Road::Lane},
+      {"Erbs, partly cloudy", erbs(600, 30, n172), Road::Lane},
+      {"Erbs, clear", erbs(1100, 30, n172), Road::Lane},
+      {"Erbs at a zenith of 85", erbs(100, 85, n172), Road::Lane},
+      {"Erbs just beyond 85 (refused)", erbs(100, 85.00000000000001, n172), Road::Lane},
+      {"Erbs on day 367 (refused)", erbs(600, 30, value_int(367)), Road::Lane},
+      {"DISC, a low clearness", disc(300, 30, n172, 101325), Road::Lane},
+      {"DISC, a high clearness", disc(1000, 30, n172, 101325), Road::Lane},
+      {"DISC, the air mass at its cap", disc(100, 85, n172, 1e6), Road::Lane},
+      {"DISC, a pressure of 0 (refused)", disc(300, 30, n172, 0), Road::Lane},
+      {"Ineichen", ineichen(30, 3, 100, n172), Road::Lane},
+      {"Ineichen at the bounds of turbidity and altitude", ineichen(30, 10, -500, n172), Road::Lane},
+      {"Ineichen at 9000 m and a turbidity of 1", ineichen(30, 1, 9000, n172), Road::Lane},
+      {"Ineichen above 9000 m (refused)", ineichen(30, 3, 9000.000000000002, n172), Road::Lane},
+      {"Ineichen just below the horizon", ineichen(89.99999999999999, 3, 0, n172), Road::Lane},
+      {"Ineichen on day True stays on the boxed steps", ineichen(30, 3, 100, value_bool(true)), Road::Boxed},
+      {"Haurwitz overhead", call(energy_clear_sky_haurwitz_compute, {0}), Road::Lane},
+      {"Haurwitz at 90 degrees", call(energy_clear_sky_haurwitz_compute, {90}), Road::Lane},
+      {"Haurwitz at 180 degrees", call(energy_clear_sky_haurwitz_compute, {180}), Road::Lane},
+      {"Haurwitz beyond 180 degrees (refused)", call(energy_clear_sky_haurwitz_compute, {180.00000000000003}), Road::Lane},
+      {"Haurwitz at a NaN zenith stays on the boxed steps", call(energy_clear_sky_haurwitz_compute, {NaN}), Road::Boxed},
   });
 }
 

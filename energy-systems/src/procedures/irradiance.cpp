@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "procedures/kernel.h"
 #include "procedures/module_constant.h"
+#include "procedures/solar_kernel.h"
 #include "procedures/shared.h"
 #include "procedures/solar.h"
 #include "py/runtime.h"
@@ -60,142 +62,384 @@ struct PerezCoefficientsDef {
   }
 };
 
-Value f(double x) { return value_float(x); }
-Value i(std::int64_t x) { return value_int(x); }
+template <class L>
+using Num = LaneNum<L>;
 
 // x ** 3 with the int exponent.
-PyResult cube(const Value& x) { return value_pow(x, i(3)); }
+template <class L>
+PyRes<Num<L>> cube(L& l, const Num<L>& x) {
+  return l.pow(x, l.i(3));
+}
 
 // The view factor of the sky 0.5 (1 + cos tilt).
-PyResult sky_view(const Value& tilt) {
-  PY_TRY(cos_tilt, solar_cosd(tilt));
-  PY_TRY(one_plus, value_add(i(1), cos_tilt));
-  return value_mul(f(0.5), one_plus);
+template <class L>
+PyRes<Num<L>> sky_view(L& l, const Num<L>& tilt) {
+  PY_TRY(cos_tilt, solar_cosd_in(l, tilt));
+  PY_TRY(one_plus, l.add(l.i(1), cos_tilt));
+  return l.mul(l.f(0.5), one_plus);
 }
 
 // ((ghi albedo) (1 - cos(radians(tilt)))) 0.5.
-PyResult ground_reflected(const Value& ghi, const Value& albedo, const Value& tilt) {
-  PY_TRY(ga, value_mul(ghi, albedo));
-  PY_TRY(tilt_rad, math_call("radians", tilt));
-  PY_TRY(cos_tilt, math_call("cos", tilt_rad));
-  PY_TRY(one_minus, value_sub(i(1), cos_tilt));
-  PY_TRY(gac, value_mul(ga, one_minus));
-  return value_mul(gac, f(0.5));
+template <class L>
+PyRes<Num<L>> ground_reflected(L& l, const Num<L>& ghi, const Num<L>& albedo, const Num<L>& tilt) {
+  PY_TRY(ga, l.mul(ghi, albedo));
+  PY_TRY(tilt_rad, l.radians(tilt));
+  PY_TRY(cos_tilt, l.cos(tilt_rad));
+  PY_TRY(one_minus, l.sub(l.i(1), cos_tilt));
+  PY_TRY(gac, l.mul(ga, one_minus));
+  return l.mul(gac, l.f(0.5));
 }
 
 // degrees(acos(cos_aoi)).
-PyResult aoi_degrees(const Value& cos_aoi) {
-  PY_TRY(angle, math_call("acos", cos_aoi));
-  return math_call("degrees", angle);
+template <class L>
+PyRes<Num<L>> aoi_degrees(L& l, const Num<L>& cos_aoi) {
+  PY_TRY(angle, l.acos(cos_aoi));
+  return l.degrees(angle);
 }
 
 // max(dni cos(radians(aoi_deg)), 0.0): the beam through the angle in degrees and back.
-PyResult beam_on_plane(const Value& dni, const Value& aoi_deg) {
-  PY_TRY(aoi_rad, math_call("radians", aoi_deg));
-  PY_TRY(cos_aoi, math_call("cos", aoi_rad));
-  PY_TRY(beam, value_mul(dni, cos_aoi));
-  return proc_max(beam, f(0.0));
+template <class L>
+PyRes<Num<L>> beam_on_plane(L& l, const Num<L>& dni, const Num<L>& aoi_deg) {
+  PY_TRY(aoi_rad, l.radians(aoi_deg));
+  PY_TRY(cos_aoi, l.cos(aoi_rad));
+  PY_TRY(beam, l.mul(dni, cos_aoi));
+  return solar_max_in(l, beam, l.f(0.0));
 }
 
 // 0 <= albedo <= 1.
-PyStatus check_albedo(const Value& albedo) {
-  PY_TRY(ok, proc_between(i(0), true, albedo, i(1), true));
+template <class L>
+PyStatus check_albedo(L& l, const Num<L>& albedo) {
+  PY_TRY(ok, solar_between_in(l, l.i(0), true, albedo, l.i(1), true, false));
   return proc_require(ok, ALBEDO_REFUSAL);
 }
 
 // 0 <= azimuth <= 360, with or without the kind test.
-PyStatus check_solar_azimuth(const Value& azimuth, bool real_only) {
-  PY_TRY(ok, real_only ? proc_real_between(i(0), true, azimuth, i(360), true)
-                       : proc_between(i(0), true, azimuth, i(360), true));
+template <class L>
+PyStatus check_solar_azimuth(L& l, const Num<L>& azimuth, bool real_only) {
+  PY_TRY(ok, solar_between_in(l, l.i(0), true, azimuth, l.i(360), true, real_only));
   return proc_require(ok, SOLAR_AZIMUTH_REFUSAL);
 }
 
+template <class L>
+PyStatus check_dhi(L& l, const Num<L>& dni, const Num<L>& ghi, const Num<L>& dhi) {
+  const Num<L> irradiances[] = {dni, ghi, dhi};
+  PROC_CHECK(l.require_nonnegative("the irradiances", irradiances));
+  PY_TRY(limit, l.add(ghi, l.f(1e-09)));
+  PY_TRY(ok, l.le(dhi, limit));
+  return proc_require(ok, DHI_ABOVE_GHI_REFUSAL);
+}
+
+// The outputs of a tilted plane: the beam, the sky and ground diffuse parts, their sum and the
+// angle of incidence.
+template <class L>
+struct PoaParts {
+  Num<L> global, beam, sky, ground, aoi_deg;
+};
+
+template <class L>
+PyRes<PoaParts<L>> poa_parts(L& l, const Num<L>& beam, const Num<L>& sky, const Num<L>& ground, const Num<L>& aoi_deg) {
+  PY_TRY(beam_sky, l.add(beam, sky));
+  PY_TRY(global, l.add(beam_sky, ground));
+  return PoaParts<L>{global, beam, sky, ground, aoi_deg};
+}
+
 // The output dict of a tilted plane, rounded.
-PyResult poa_outputs(const Value& beam, const Value& sky, const Value& ground, const Value& aoi_deg) {
-  PY_TRY(beam_sky, value_add(beam, sky));
-  PY_TRY(global, value_add(beam_sky, ground));
-  return proc_round_outputs(proc_dict({{"poa_global", global},
-                                       {"poa_direct", beam},
-                                       {"poa_sky_diffuse", sky},
-                                       {"poa_ground_diffuse", ground},
-                                       {"aoi_deg", aoi_deg}}));
+PyResult poa_outputs(const PoaParts<DoubleLane>& o) {
+  thread_local const LaneOutputKeys<5> keys(
+      {"poa_global", "poa_direct", "poa_sky_diffuse", "poa_ground_diffuse", "aoi_deg"});
+  return lane_float_outputs(keys, {o.global, o.beam, o.sky, o.ground, o.aoi_deg});
+}
+PyResult poa_outputs(const PoaParts<BoxedLane>& o) {
+  return proc_round_outputs(proc_dict({{"poa_global", o.global},
+                                       {"poa_direct", o.beam},
+                                       {"poa_sky_diffuse", o.sky},
+                                       {"poa_ground_diffuse", o.ground},
+                                       {"aoi_deg", o.aoi_deg}}));
 }
 
 // Klucher: ((dhi iso) (1 + F sin^3(0.5 tilt))) (1 + (F c^2) sin^3 z), F = 1 - (dhi/ghi)^2 (0.0
 // without a global irradiance).
-PyResult klucher_sky(const Value& tilt, const Value& zenith, const Value& ghi, const Value& dhi, const Value& iso,
-                     const Value& c) {
-  Value F = f(0.0);
-  PY_TRY(has_ghi, value_lt(i(0), ghi));
+template <class L>
+PyRes<Num<L>> klucher_sky(L& l, const Num<L>& tilt, const Num<L>& zenith, const Num<L>& ghi, const Num<L>& dhi,
+                          const Num<L>& iso, const Num<L>& c) {
+  Num<L> F = l.f(0.0);
+  PY_TRY(has_ghi, l.lt(l.i(0), ghi));
   if (has_ghi) {
-    PY_TRY(ratio, value_truediv(dhi, ghi));
-    PY_TRY(ratio2, value_pow(ratio, i(2)));
-    PY_TRY(one_minus, value_sub(i(1), ratio2));
+    PY_TRY(ratio, l.div(dhi, ghi));
+    PY_TRY(ratio2, l.pow(ratio, l.i(2)));
+    PY_TRY(one_minus, l.sub(l.i(1), ratio2));
     F = one_minus;
   }
-  PY_TRY(dhi_iso, value_mul(dhi, iso));
-  PY_TRY(half_tilt, value_mul(f(0.5), tilt));
-  PY_TRY(sin_half, solar_sind(half_tilt));
-  PY_TRY(sin_half3, cube(sin_half));
-  PY_TRY(horizon, value_mul(F, sin_half3));
-  PY_TRY(horizon1, value_add(i(1), horizon));
-  PY_TRY(brightened, value_mul(dhi_iso, horizon1));
-  PY_TRY(c2, value_pow(c, i(2)));
-  PY_TRY(Fc2, value_mul(F, c2));
-  PY_TRY(sin_z, solar_sind(zenith));
-  PY_TRY(sin_z3, cube(sin_z));
-  PY_TRY(circumsolar, value_mul(Fc2, sin_z3));
-  PY_TRY(circumsolar1, value_add(i(1), circumsolar));
-  return value_mul(brightened, circumsolar1);
+  PY_TRY(dhi_iso, l.mul(dhi, iso));
+  PY_TRY(half_tilt, l.mul(l.f(0.5), tilt));
+  PY_TRY(sin_half, solar_sind_in(l, half_tilt));
+  PY_TRY(sin_half3, cube(l, sin_half));
+  PY_TRY(horizon, l.mul(F, sin_half3));
+  PY_TRY(horizon1, l.add(l.i(1), horizon));
+  PY_TRY(brightened, l.mul(dhi_iso, horizon1));
+  PY_TRY(c2, l.pow(c, l.i(2)));
+  PY_TRY(Fc2, l.mul(F, c2));
+  PY_TRY(sin_z, solar_sind_in(l, zenith));
+  PY_TRY(sin_z3, cube(l, sin_z));
+  PY_TRY(circumsolar, l.mul(Fc2, sin_z3));
+  PY_TRY(circumsolar1, l.add(l.i(1), circumsolar));
+  return l.mul(brightened, circumsolar1);
 }
 
-// Hay-Davies and Reindl (any model text but "haydavies" is Reindl).
-PyResult anisotropic_sky(bool hay_davies, const Value& tilt, const Value& zenith, const Value& dni, const Value& ghi,
-                         const Value& dhi, const Value& n, const Value& iso, const Value& c) {
-  PROC_CHECK(solar_check_day(n));
-  PY_TRY(G_on, solar_extraterrestrial(n));
-  PY_TRY(cos_z, solar_cosd(zenith));
-  PY_TRY(cos_z_floor, proc_max(cos_z, f(0.01745)));
-  PY_TRY(R_b, value_truediv(c, cos_z_floor));
-  PY_TRY(A, value_truediv(dni, G_on));
+// Hay-Davies and Reindl.
+template <class L>
+PyRes<Num<L>> anisotropic_sky(L& l, bool hay_davies, const Num<L>& tilt, const Num<L>& zenith, const Num<L>& dni,
+                              const Num<L>& ghi, const Num<L>& dhi, const Num<L>& n, bool n_is_int, const Num<L>& iso,
+                              const Num<L>& c) {
+  PROC_CHECK(solar_check_day_in(l, n, n_is_int));
+  PY_TRY(G_on, solar_extraterrestrial_in(l, n));
+  PY_TRY(cos_z, solar_cosd_in(l, zenith));
+  PY_TRY(cos_z_floor, solar_max_in(l, cos_z, l.f(0.01745)));
+  PY_TRY(R_b, l.div(c, cos_z_floor));
+  PY_TRY(A, l.div(dni, G_on));
   if (hay_davies) {
     // max((dhi (1 - A)) iso, 0.0) + max(dhi (A R_b), 0.0)
-    PY_TRY(one_minus_A, value_sub(i(1), A));
-    PY_TRY(d1, value_mul(dhi, one_minus_A));
-    PY_TRY(iso_part, value_mul(d1, iso));
-    PY_TRY(iso_clipped, proc_max(iso_part, f(0.0)));
-    PY_TRY(A_Rb, value_mul(A, R_b));
-    PY_TRY(circ, value_mul(dhi, A_Rb));
-    PY_TRY(circ_clipped, proc_max(circ, f(0.0)));
-    return value_add(iso_clipped, circ_clipped);
+    PY_TRY(one_minus_A, l.sub(l.i(1), A));
+    PY_TRY(d1, l.mul(dhi, one_minus_A));
+    PY_TRY(iso_part, l.mul(d1, iso));
+    PY_TRY(iso_clipped, solar_max_in(l, iso_part, l.f(0.0)));
+    PY_TRY(A_Rb, l.mul(A, R_b));
+    PY_TRY(circ, l.mul(dhi, A_Rb));
+    PY_TRY(circ_clipped, solar_max_in(l, circ, l.f(0.0)));
+    return l.add(iso_clipped, circ_clipped);
   }
   // dhi ((((1 - A) iso) + A R_b) + ((1 - A) iso) h), h = sqrt(r) sin^3(tilt / 2), r = BHI/ghi
-  PY_TRY(cos_z_b, solar_cosd(zenith));
-  PY_TRY(dni_cos, value_mul(dni, cos_z_b));
-  PY_TRY(BHI, proc_max(dni_cos, f(0.0)));
-  Value r = f(0.0);
-  if (!value_eq(ghi, i(0))) {
-    PY_TRY(ratio, value_truediv(BHI, ghi));
+  PY_TRY(cos_z_b, solar_cosd_in(l, zenith));
+  PY_TRY(dni_cos, l.mul(dni, cos_z_b));
+  PY_TRY(BHI, solar_max_in(l, dni_cos, l.f(0.0)));
+  Num<L> r = l.f(0.0);
+  if (!l.eq(ghi, l.i(0))) {
+    PY_TRY(ratio, l.div(BHI, ghi));
     r = ratio;
   }
-  PY_TRY(root_r, math_call("sqrt", r));
-  PY_TRY(half_tilt, value_truediv(tilt, i(2)));
-  PY_TRY(sin_half, solar_sind(half_tilt));
-  PY_TRY(sin_half3, cube(sin_half));
-  PY_TRY(h, value_mul(root_r, sin_half3));
-  PY_TRY(one_minus_A, value_sub(i(1), A));
-  PY_TRY(iso_part, value_mul(one_minus_A, iso));
-  PY_TRY(A_Rb, value_mul(A, R_b));
-  PY_TRY(s1, value_add(iso_part, A_Rb));
-  PY_TRY(one_minus_A2, value_sub(i(1), A));
-  PY_TRY(iso_part2, value_mul(one_minus_A2, iso));
-  PY_TRY(brightening, value_mul(iso_part2, h));
-  PY_TRY(s2, value_add(s1, brightening));
-  return value_mul(dhi, s2);
+  PY_TRY(root_r, l.sqrt(r));
+  PY_TRY(half_tilt, l.div(tilt, l.i(2)));
+  PY_TRY(sin_half, solar_sind_in(l, half_tilt));
+  PY_TRY(sin_half3, cube(l, sin_half));
+  PY_TRY(h, l.mul(root_r, sin_half3));
+  PY_TRY(one_minus_A, l.sub(l.i(1), A));
+  PY_TRY(iso_part, l.mul(one_minus_A, iso));
+  PY_TRY(A_Rb, l.mul(A, R_b));
+  PY_TRY(s1, l.add(iso_part, A_Rb));
+  PY_TRY(one_minus_A2, l.sub(l.i(1), A));
+  PY_TRY(iso_part2, l.mul(one_minus_A2, iso));
+  PY_TRY(brightening, l.mul(iso_part2, h));
+  PY_TRY(s2, l.add(s1, brightening));
+  return l.mul(dhi, s2);
 }
 
-PyResult poa_of(std::string_view model, std::span<const Value> a, const Value& n) {
-  return solar_poa(value_new_str(model), a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], n);
+enum class Sky { Isotropic, Klucher, HayDavies, Reindl };
+
+// The inputs of a tilted plane: the geometry, the irradiances, the albedo and the day n (read by
+// Hay-Davies, Reindl and Perez; `n_is_int` whether it is an int).
+template <class L>
+struct PoaInputs {
+  Num<L> tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo, n;
+  bool n_is_int;
+};
+
+template <class L>
+PyRes<PoaParts<L>> poa(L& l, Sky model, const PoaInputs<L>& a) {
+  PROC_CHECK(solar_check_surface_in(l, a.tilt, a.surface_azimuth));
+  PY_TRY(sun_up, solar_between_in(l, l.i(0), true, a.zenith, l.i(90), false, true));
+  PROC_CHECK(proc_require(sun_up, SUN_BELOW_REFUSAL));
+  PROC_CHECK(check_solar_azimuth(l, a.azimuth, false));
+  PROC_CHECK(check_dhi(l, a.dni, a.ghi, a.dhi));
+  PROC_CHECK(check_albedo(l, a.albedo));
+
+  PY_TRY(cos_aoi, solar_cos_aoi_in(l, a.tilt, a.surface_azimuth, a.zenith, a.azimuth));
+  PY_TRY(c, solar_max_in(l, cos_aoi, l.f(0.0)));
+  PY_TRY(iso, sky_view(l, a.tilt));
+  Num<L> sky;
+  if (model == Sky::Isotropic) {
+    // (dhi (1 + cos tilt)) 0.5
+    PY_TRY(cos_tilt, solar_cosd_in(l, a.tilt));
+    PY_TRY(one_plus, l.add(l.i(1), cos_tilt));
+    PY_TRY(d, l.mul(a.dhi, one_plus));
+    PY_TRY(s, l.mul(d, l.f(0.5)));
+    sky = s;
+  } else if (model == Sky::Klucher) {
+    PY_TRY(s, klucher_sky(l, a.tilt, a.zenith, a.ghi, a.dhi, iso, c));
+    sky = s;
+  } else {
+    PY_TRY(s, anisotropic_sky(l, model == Sky::HayDavies, a.tilt, a.zenith, a.dni, a.ghi, a.dhi, a.n, a.n_is_int, iso, c));
+    sky = s;
+  }
+  PY_TRY(ground, ground_reflected(l, a.ghi, a.albedo, a.tilt));
+  PY_TRY(aoi_deg, aoi_degrees(l, cos_aoi));
+  PY_TRY(beam, beam_on_plane(l, a.dni, aoi_deg));
+  PY_TRY(aoi_again, aoi_degrees(l, cos_aoi));
+  return poa_parts(l, beam, sky, ground, aoi_again);
+}
+
+// The Perez sky-clearness bin of eps: the largest index whose lower edge is at most eps, every
+// edge compared; on the boxed lane through the runtime's lists, as max() over the indices reached.
+template <class L>
+PyRes<std::array<Num<L>, 6>> perez_bin_coefficients(L& l, const Num<L>& eps) {
+  std::array<Num<L>, 6> coef;
+  if constexpr (L::doubles) {
+    std::size_t reached = 0, bin = 0;
+    for (std::size_t k = 0; k < PEREZ_EPSILON_EDGES.size(); ++k) {
+      PY_TRY(below, l.le(PEREZ_EPSILON_EDGES[k], eps));
+      if (below) ++reached, bin = k;
+    }
+    if (reached == 0) return DoubleLane::hand_back();  // max() of no index
+    l.count(reached - 1);
+    for (std::size_t k = 0; k < 6; ++k) coef[k] = PEREZ_BIN_COEFFICIENTS[bin][k];
+  } else {
+    PY_TRY(bins, perez_epsilon_bins_get());
+    PY_TRY(indexed, builtin_enumerate(bins));
+    PY_TRY(pairs, value_for_iter(indexed));
+    std::vector<Value> reached;
+    while (std::optional<Value> pair = list_iter_next(pairs)) {
+      PY_TRY(parts, value_iter(*pair));
+      PY_TRY(below, value_le(parts[1], eps));
+      if (below) reached.push_back(parts[0]);
+    }
+    const Value reached_list[] = {value_new_list(std::move(reached))};
+    PY_TRY(bin, builtin_minmax(reached_list, true));
+    PY_TRY(table, perez_coefficients_get());
+    PY_TRY(row, value_getitem(table, bin));
+    for (std::int64_t k = 0; k < 6; ++k) {
+      PY_TRY(ck, value_getitem(row, value_int(k)));
+      coef[static_cast<std::size_t>(k)] = ck;
+    }
+  }
+  return coef;
+}
+
+template <class L>
+PyRes<PoaParts<L>> perez(L& l, const PoaInputs<L>& a) {
+  PROC_CHECK(solar_check_surface_in(l, a.tilt, a.surface_azimuth));
+  PY_TRY(zenith_ok, solar_between_in(l, l.i(0), true, a.zenith, l.i(87), false, true));
+  PROC_CHECK(proc_require(zenith_ok, PEREZ_ZENITH_REFUSAL));
+  PROC_CHECK(check_solar_azimuth(l, a.azimuth, false));
+  PROC_CHECK(check_dhi(l, a.dni, a.ghi, a.dhi));
+  PY_TRY(has_diffuse, l.lt(l.i(0), a.dhi));
+  PROC_CHECK(proc_require(has_diffuse, PEREZ_DHI_REFUSAL));
+  PROC_CHECK(check_albedo(l, a.albedo));
+  PROC_CHECK(solar_check_day_in(l, a.n, a.n_is_int));
+
+  PY_TRY(AM, solar_airmass_kastenyoung_in(l, a.zenith));
+  PY_TRY(z, l.radians(a.zenith));
+  // Delta = (dhi AM) / G_on
+  PY_TRY(dhi_AM, l.mul(a.dhi, AM));
+  PY_TRY(G_on, solar_extraterrestrial_in(l, a.n));
+  PY_TRY(delta, l.div(dhi_AM, G_on));
+  // eps = ((dhi + dni)/dhi + 1.041 z^3) / (1 + 1.041 z^3)
+  PY_TRY(total, l.add(a.dhi, a.dni));
+  PY_TRY(ratio, l.div(total, a.dhi));
+  PY_TRY(z3, cube(l, z));
+  PY_TRY(kz3, l.mul(l.f(1.041), z3));
+  PY_TRY(num, l.add(ratio, kz3));
+  PY_TRY(z3_d, cube(l, z));
+  PY_TRY(kz3_d, l.mul(l.f(1.041), z3_d));
+  PY_TRY(den, l.add(l.i(1), kz3_d));
+  PY_TRY(eps, l.div(num, den));
+  PY_TRY(coef, perez_bin_coefficients(l, eps));
+  // F1 = max((f11 + f12 Delta) + f13 z, 0.0); F2 = (f21 + f22 Delta) + f23 z
+  PY_TRY(a12, l.mul(coef[1], delta));
+  PY_TRY(a1, l.add(coef[0], a12));
+  PY_TRY(a13, l.mul(coef[2], z));
+  PY_TRY(F1_raw, l.add(a1, a13));
+  PY_TRY(F1, solar_max_in(l, F1_raw, l.f(0.0)));
+  PY_TRY(b22, l.mul(coef[4], delta));
+  PY_TRY(b1, l.add(coef[3], b22));
+  PY_TRY(b23, l.mul(coef[5], z));
+  PY_TRY(F2, l.add(b1, b23));
+
+  PY_TRY(c, solar_cos_aoi_in(l, a.tilt, a.surface_azimuth, a.zenith, a.azimuth));
+  PY_TRY(a_, solar_max_in(l, c, l.f(0.0)));
+  PY_TRY(cos_z, solar_cosd_in(l, a.zenith));
+  PY_TRY(cos_85, solar_cosd_in(l, l.i(85)));
+  PY_TRY(b, solar_max_in(l, cos_z, cos_85));
+  // sky = max(dhi (((0.5 (1 - F1)) (1 + cos tilt) + (F1 a)/b) + F2 sin tilt), 0.0)
+  PY_TRY(one_minus_F1, l.sub(l.i(1), F1));
+  PY_TRY(half, l.mul(l.f(0.5), one_minus_F1));
+  PY_TRY(cos_tilt, solar_cosd_in(l, a.tilt));
+  PY_TRY(one_plus, l.add(l.i(1), cos_tilt));
+  PY_TRY(t1, l.mul(half, one_plus));
+  PY_TRY(F1a, l.mul(F1, a_));
+  PY_TRY(t2, l.div(F1a, b));
+  PY_TRY(t12, l.add(t1, t2));
+  PY_TRY(sin_tilt, solar_sind_in(l, a.tilt));
+  PY_TRY(t3, l.mul(F2, sin_tilt));
+  PY_TRY(s, l.add(t12, t3));
+  PY_TRY(dhi_s, l.mul(a.dhi, s));
+  PY_TRY(sky, solar_max_in(l, dhi_s, l.f(0.0)));
+  PY_TRY(ground, ground_reflected(l, a.ghi, a.albedo, a.tilt));
+  PY_TRY(aoi_deg, aoi_degrees(l, c));
+  PY_TRY(beam, beam_on_plane(l, a.dni, aoi_deg));
+  return poa_parts(l, beam, sky, ground, aoi_deg);
+}
+
+// The angle of incidence and its cosine.
+template <class L>
+struct Incidence {
+  Num<L> aoi_deg, cos_aoi;
+};
+
+template <class L>
+PyRes<Incidence<L>> incidence(L& l, const Num<L>& tilt, const Num<L>& surface_azimuth, const Num<L>& zenith,
+                              const Num<L>& azimuth) {
+  PROC_CHECK(solar_check_surface_in(l, tilt, surface_azimuth));
+  PY_TRY(zenith_ok, solar_between_in(l, l.i(0), true, zenith, l.i(180), true, true));
+  PROC_CHECK(proc_require(zenith_ok, AOI_ZENITH_REFUSAL));
+  PROC_CHECK(check_solar_azimuth(l, azimuth, true));
+  PY_TRY(c, solar_cos_aoi_in(l, tilt, surface_azimuth, zenith, azimuth));
+  PY_TRY(aoi_deg, aoi_degrees(l, c));
+  return Incidence<L>{aoi_deg, c};
+}
+
+PyResult incidence_outputs(const Incidence<DoubleLane>& o) {
+  thread_local const LaneOutputKeys<2> keys({"aoi_deg", "cos_aoi"});
+  return lane_float_outputs(keys, {o.aoi_deg, o.cos_aoi});
+}
+PyResult incidence_outputs(const Incidence<BoxedLane>& o) {
+  return proc_round_outputs(proc_dict({{"aoi_deg", o.aoi_deg}, {"cos_aoi", o.cos_aoi}}));
+}
+
+// A tilted-plane kernel over the eight numbers of `a` and the day n (None where the model reads
+// none): on the double lane when the eight are finite floats and n is an int within 2^53, a
+// finite float or None, else (or where the lane hands back) on the boxed lane.
+template <class Kernel>
+PyResult poa_either(const Kernel& kernel, std::span<const Value> a, const Value& n) {
+  std::optional<double> n_double;
+  bool n_is_int = false;
+  if (n.is(ValueKind::SmallInt) && n.as_int() >= -(std::int64_t{1} << 53) && n.as_int() <= (std::int64_t{1} << 53)) {
+    n_double = static_cast<double>(n.as_int());
+    n_is_int = true;
+  } else if (n.is(ValueKind::None)) {
+    n_double = 0.0;  // not read
+  } else {
+    n_double = lane_float(n);
+  }
+  bool floats = n_double.has_value();
+  for (const Value& x : a) floats = floats && lane_float(x).has_value();
+  if (floats) {
+    if (auto r = lane_run([&](DoubleLane& l) {
+          const PoaInputs<DoubleLane> in{a[0].as_float(), a[1].as_float(), a[2].as_float(), a[3].as_float(),
+                                         a[4].as_float(), a[5].as_float(), a[6].as_float(), a[7].as_float(),
+                                         *n_double, n_is_int};
+          return kernel(l, in);
+        })) {
+      if (!r->ok()) return PyErr(r->error());
+      return poa_outputs(r->value());
+    }
+  }
+  BoxedLane l;
+  const PoaInputs<BoxedLane> in{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], n, proc_is_int(n)};
+  PY_TRY(parts, kernel(l, in));
+  return poa_outputs(parts);
+}
+
+PyResult poa_of(Sky model, std::span<const Value> a, const Value& n) {
+  return poa_either([model](auto& l, const auto& in) { return poa(l, model, in); }, a, n);
 }
 
 }  // namespace
@@ -204,161 +448,52 @@ PyResult perez_epsilon_bins_get() { return ModuleConstant<PerezEpsilonBinsDef>::
 PyResult perez_coefficients_get() { return ModuleConstant<PerezCoefficientsDef>::get(); }
 
 PyStatus solar_check_dhi(const Value& dni, const Value& ghi, const Value& dhi) {
-  const Value irradiances[] = {dni, ghi, dhi};
-  PROC_CHECK(proc_require_nonnegative("the irradiances", irradiances));
-  PY_TRY(limit, value_add(ghi, f(1e-09)));
-  PY_TRY(ok, value_le(dhi, limit));
-  return proc_require(ok, DHI_ABOVE_GHI_REFUSAL);
+  BoxedLane l;
+  return check_dhi(l, dni, ghi, dhi);
 }
 
 PyResult solar_poa(const Value& model, const Value& tilt, const Value& surface_azimuth, const Value& zenith,
                    const Value& azimuth, const Value& dni, const Value& ghi, const Value& dhi, const Value& albedo,
                    const Value& n) {
-  PROC_CHECK(solar_check_surface(tilt, surface_azimuth));
-  PY_TRY(sun_up, proc_real_between(i(0), true, zenith, i(90), false));
-  PROC_CHECK(proc_require(sun_up, SUN_BELOW_REFUSAL));
-  PROC_CHECK(check_solar_azimuth(azimuth, false));
-  PROC_CHECK(solar_check_dhi(dni, ghi, dhi));
-  PROC_CHECK(check_albedo(albedo));
-
-  PY_TRY(cos_aoi, solar_cos_aoi(tilt, surface_azimuth, zenith, azimuth));
-  PY_TRY(c, proc_max(cos_aoi, f(0.0)));
-  PY_TRY(iso, sky_view(tilt));
-  Value sky;
-  if (value_eq(model, value_new_str("isotropic"))) {
-    // (dhi (1 + cos tilt)) 0.5
-    PY_TRY(cos_tilt, solar_cosd(tilt));
-    PY_TRY(one_plus, value_add(i(1), cos_tilt));
-    PY_TRY(d, value_mul(dhi, one_plus));
-    PY_TRY(s, value_mul(d, f(0.5)));
-    sky = s;
-  } else if (value_eq(model, value_new_str("klucher"))) {
-    PY_TRY(s, klucher_sky(tilt, zenith, ghi, dhi, iso, c));
-    sky = s;
-  } else {
-    PY_TRY(s, anisotropic_sky(value_eq(model, value_new_str("haydavies")), tilt, zenith, dni, ghi, dhi, n, iso, c));
-    sky = s;
-  }
-  PY_TRY(ground, ground_reflected(ghi, albedo, tilt));
-  PY_TRY(aoi_deg, aoi_degrees(cos_aoi));
-  PY_TRY(beam, beam_on_plane(dni, aoi_deg));
-  PY_TRY(aoi_again, aoi_degrees(cos_aoi));
-  return poa_outputs(beam, sky, ground, aoi_again);
+  auto is = [&model](std::string_view name) { return value_eq(model, value_new_str(name)); };
+  const Sky sky = is("isotropic") ? Sky::Isotropic : is("klucher") ? Sky::Klucher : is("haydavies") ? Sky::HayDavies : Sky::Reindl;
+  BoxedLane l;
+  const PoaInputs<BoxedLane> in{tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo, n, proc_is_int(n)};
+  PY_TRY(parts, poa(l, sky, in));
+  return poa_outputs(parts);
 }
 
 PyResult energy_angle_of_incidence_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth) {
-  PROC_CHECK(solar_check_surface(tilt, surface_azimuth));
-  PY_TRY(zenith_ok, proc_real_between(i(0), true, zenith, i(180), true));
-  PROC_CHECK(proc_require(zenith_ok, AOI_ZENITH_REFUSAL));
-  PROC_CHECK(check_solar_azimuth(azimuth, true));
-  PY_TRY(c, solar_cos_aoi(tilt, surface_azimuth, zenith, azimuth));
-  PY_TRY(aoi_deg, aoi_degrees(c));
-  return proc_round_outputs(proc_dict({{"aoi_deg", aoi_deg}, {"cos_aoi", c}}));
+  return lane_either([](auto& l, const auto&... a) { return incidence(l, a...); },
+                     [](const auto& o) { return incidence_outputs(o); }, tilt, surface_azimuth, zenith, azimuth);
 }
 
 PyResult energy_poa_isotropic_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,
                                       Value ghi, Value dhi, Value albedo) {
   const Value a[] = {tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo};
-  return poa_of("isotropic", a, value_none());
+  return poa_of(Sky::Isotropic, a, value_none());
 }
 
 PyResult energy_poa_klucher_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,
                                     Value ghi, Value dhi, Value albedo) {
   const Value a[] = {tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo};
-  return poa_of("klucher", a, value_none());
+  return poa_of(Sky::Klucher, a, value_none());
 }
 
 PyResult energy_poa_haydavies_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,
                                       Value ghi, Value dhi, Value albedo, Value n) {
   const Value a[] = {tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo};
-  return poa_of("haydavies", a, n);
+  return poa_of(Sky::HayDavies, a, n);
 }
 
 PyResult energy_poa_reindl_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,
                                    Value ghi, Value dhi, Value albedo, Value n) {
   const Value a[] = {tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo};
-  return poa_of("reindl", a, n);
+  return poa_of(Sky::Reindl, a, n);
 }
 
 PyResult energy_poa_perez_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,
                                   Value ghi, Value dhi, Value albedo, Value n) {
-  PROC_CHECK(solar_check_surface(tilt, surface_azimuth));
-  PY_TRY(zenith_ok, proc_real_between(i(0), true, zenith, i(87), false));
-  PROC_CHECK(proc_require(zenith_ok, PEREZ_ZENITH_REFUSAL));
-  PROC_CHECK(check_solar_azimuth(azimuth, false));
-  PROC_CHECK(solar_check_dhi(dni, ghi, dhi));
-  PY_TRY(has_diffuse, value_lt(i(0), dhi));
-  PROC_CHECK(proc_require(has_diffuse, PEREZ_DHI_REFUSAL));
-  PROC_CHECK(check_albedo(albedo));
-  PROC_CHECK(solar_check_day(n));
-
-  PY_TRY(AM, solar_relative_airmass(zenith, value_new_str("kastenyoung1989")));
-  PY_TRY(z, math_call("radians", zenith));
-  // Delta = (dhi AM) / G_on
-  PY_TRY(dhi_AM, value_mul(dhi, AM));
-  PY_TRY(G_on, solar_extraterrestrial(n));
-  PY_TRY(delta, value_truediv(dhi_AM, G_on));
-  // eps = ((dhi + dni)/dhi + 1.041 z^3) / (1 + 1.041 z^3)
-  PY_TRY(total, value_add(dhi, dni));
-  PY_TRY(ratio, value_truediv(total, dhi));
-  PY_TRY(z3, cube(z));
-  PY_TRY(kz3, value_mul(f(1.041), z3));
-  PY_TRY(num, value_add(ratio, kz3));
-  PY_TRY(z3_d, cube(z));
-  PY_TRY(kz3_d, value_mul(f(1.041), z3_d));
-  PY_TRY(den, value_add(i(1), kz3_d));
-  PY_TRY(eps, value_truediv(num, den));
-  // The bin: the largest index whose lower edge is at most eps.
-  PY_TRY(bins, perez_epsilon_bins_get());
-  PY_TRY(indexed, builtin_enumerate(bins));
-  PY_TRY(pairs, value_for_iter(indexed));
-  std::vector<Value> reached;
-  while (std::optional<Value> pair = list_iter_next(pairs)) {
-    PY_TRY(parts, value_iter(*pair));
-    PY_TRY(below, value_le(parts[1], eps));
-    if (below) reached.push_back(parts[0]);
-  }
-  const Value reached_list[] = {value_new_list(std::move(reached))};
-  PY_TRY(bin, builtin_minmax(reached_list, true));
-  PY_TRY(table, perez_coefficients_get());
-  PY_TRY(row, value_getitem(table, bin));
-  Value coef[6];
-  for (std::int64_t k = 0; k < 6; ++k) {
-    PY_TRY(ck, value_getitem(row, i(k)));
-    coef[k] = ck;
-  }
-  // F1 = max((f11 + f12 Delta) + f13 z, 0.0); F2 = (f21 + f22 Delta) + f23 z
-  PY_TRY(a12, value_mul(coef[1], delta));
-  PY_TRY(a1, value_add(coef[0], a12));
-  PY_TRY(a13, value_mul(coef[2], z));
-  PY_TRY(F1_raw, value_add(a1, a13));
-  PY_TRY(F1, proc_max(F1_raw, f(0.0)));
-  PY_TRY(b22, value_mul(coef[4], delta));
-  PY_TRY(b1, value_add(coef[3], b22));
-  PY_TRY(b23, value_mul(coef[5], z));
-  PY_TRY(F2, value_add(b1, b23));
-
-  PY_TRY(c, solar_cos_aoi(tilt, surface_azimuth, zenith, azimuth));
-  PY_TRY(a, proc_max(c, f(0.0)));
-  PY_TRY(cos_z, solar_cosd(zenith));
-  PY_TRY(cos_85, solar_cosd(i(85)));
-  PY_TRY(b, proc_max(cos_z, cos_85));
-  // sky = max(dhi (((0.5 (1 - F1)) (1 + cos tilt) + (F1 a)/b) + F2 sin tilt), 0.0)
-  PY_TRY(one_minus_F1, value_sub(i(1), F1));
-  PY_TRY(half, value_mul(f(0.5), one_minus_F1));
-  PY_TRY(cos_tilt, solar_cosd(tilt));
-  PY_TRY(one_plus, value_add(i(1), cos_tilt));
-  PY_TRY(t1, value_mul(half, one_plus));
-  PY_TRY(F1a, value_mul(F1, a));
-  PY_TRY(t2, value_truediv(F1a, b));
-  PY_TRY(t12, value_add(t1, t2));
-  PY_TRY(sin_tilt, solar_sind(tilt));
-  PY_TRY(t3, value_mul(F2, sin_tilt));
-  PY_TRY(s, value_add(t12, t3));
-  PY_TRY(dhi_s, value_mul(dhi, s));
-  PY_TRY(sky, proc_max(dhi_s, f(0.0)));
-  PY_TRY(ground, ground_reflected(ghi, albedo, tilt));
-  PY_TRY(aoi_deg, aoi_degrees(c));
-  PY_TRY(beam, beam_on_plane(dni, aoi_deg));
-  return poa_outputs(beam, sky, ground, aoi_deg);
+  const Value a[] = {tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo};
+  return poa_either([](auto& l, const auto& in) { return perez(l, in); }, a, n);
 }

@@ -124,6 +124,10 @@ struct BoxedLane {
   static PyResult degrees(const Value& x) { return math_call("degrees", x); }
   static PyResult radians(const Value& x) { return math_call("radians", x); }
   static PyResult sqrt(const Value& x) { return math_call("sqrt", x); }
+  static PyResult asin(const Value& x) { return math_call("asin", x); }
+  static PyResult acos(const Value& x) { return math_call("acos", x); }
+  static PyResult hypot(const Value& x, const Value& y) { return math_hypot(x, y); }
+  static PyResult atan2(const Value& y, const Value& x) { return math_atan2(y, x); }
   static PyResult rect(const Value& r, const Value& phi) {
     const Value polar[] = {r, phi};
     return cmath_call("rect", polar);
@@ -355,6 +359,24 @@ class DoubleLane {
     if (!(x >= 0.0)) return hand_back();
     return std::sqrt(x);
   }
+  // math.asin and math.acos: the library's functions; outside [-1, 1] or NaN (a domain error of
+  // the runtime) hands the call back.
+  static PyRes<double> asin(double x) {
+    if (!(std::fabs(x) <= 1.0)) return hand_back();
+    return std::asin(x);
+  }
+  static PyRes<double> acos(double x) {
+    if (!(std::fabs(x) <= 1.0)) return hand_back();
+    return std::acos(x);
+  }
+  // math.hypot of two finite floats (the runtime's norm; an infinity where it overflows, as
+  // there; a NaN or infinite part hands back) and math.atan2.
+  static PyRes<double> hypot(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return hand_back();
+    double v[2] = {std::fabs(x), std::fabs(y)};
+    return vector_norm(v, v[0] < v[1] ? v[1] : v[0], false);
+  }
+  static PyRes<double> atan2(double y, double x) { return std::atan2(y, x); }
   // cmath.rect; a part that is not finite (refused by the runtime) hands the call back.
   static PyRes<Complex2> rect(double r, double phi) {
     std::optional<ComplexParts> z = cmath_rect(r, phi);

@@ -16,11 +16,6 @@ constexpr std::int64_t DISPATCH_HALVINGS = 2000;
 
 PyResult at(const Value& seq, std::int64_t i) { return value_getitem(seq, value_int(i)); }
 
-// lo < x < hi; the upper bound is tested only when the lower one holds.
-PyRes<bool> strictly_between(const Value& lo, const Value& x, const Value& hi) {
-  return proc_all_hold([&] { return value_lt(lo, x); }, [&] { return value_lt(x, hi); });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Economic dispatch, written once for both lanes (procedures/kernel.h).
 
@@ -138,6 +133,190 @@ PyRes<DispatchResult> economic_dispatch(L& l, const std::vector<DispatchUnit<L>>
 }
 
 constexpr std::string_view NO_STABLE_ANGLE = "no clearing angle keeps the system stable (the decelerating area is too small)";
+
+// ---------------------------------------------------------------------------------------------
+// The critical clearing angle by the equal-area criterion, in either lane.
+
+template <class L>
+struct ClearingAngles {
+  LaneNum<L> d0_deg, dmax_deg, dcr_deg;
+  std::optional<LaneNum<L>> t_cr;  // with H and f
+};
+
+// The angles before the fault, at the largest swing and at the critical clearing (degrees), and
+// with the inertia constant H and the frequency f (both or neither given; null where not) the
+// critical clearing time; after the checks.
+template <class L>
+PyRes<ClearingAngles<L>> clearing_angles(L& l, const LaneNum<L>& Pm, const LaneNum<L>& Pmax_pre,
+                                         const LaneNum<L>& Pmax_fault, const LaneNum<L>& Pmax_post,
+                                         const LaneNum<L>* H, const LaneNum<L>* f) {
+  using N = LaneNum<L>;
+  const N positive[] = {Pm, Pmax_pre, Pmax_post};
+  PROC_CHECK(l.require_positive("the mechanical power and the pre- and post-fault limits", positive));
+  PROC_CHECK(l.require_nonnegative("the during-fault limit", Pmax_fault));
+  PY_TRY(below_limits, proc_all_hold([&] { return l.lt(Pm, Pmax_pre); }, [&] { return l.lt(Pm, Pmax_post); }));
+  PROC_CHECK(proc_require(below_limits, "the mechanical power must be below the pre- and post-fault transfer limits"));
+  PY_TRY(accelerates, l.lt(Pmax_fault, Pm));
+  PROC_CHECK(proc_require(
+      accelerates, "the during-fault transfer limit must be below the mechanical power (otherwise the rotor does not accelerate)"));
+
+  const N pi = l.f(PI);
+  PY_TRY(pre_ratio, l.div(Pm, Pmax_pre));
+  PY_TRY(d0, l.asin(pre_ratio));
+  PY_TRY(post_ratio, l.div(Pm, Pmax_post));
+  PY_TRY(post_angle, l.asin(post_ratio));
+  PY_TRY(dmax, l.sub(pi, post_angle));
+  PY_TRY(holds, l.lt(d0, dmax));
+  PROC_CHECK(proc_require(holds, "the post-fault network cannot hold the rotor"));
+
+  // c = (Pm (dmax - d0) + Pmax_post cos dmax - Pmax_fault cos d0) / (Pmax_post - Pmax_fault)
+  PY_TRY(swing, l.sub(dmax, d0));
+  PY_TRY(work, l.mul(Pm, swing));
+  PY_TRY(cos_max, l.cos(dmax));
+  PY_TRY(post_term, l.mul(Pmax_post, cos_max));
+  PY_TRY(partial, l.add(work, post_term));
+  PY_TRY(cos_0, l.cos(d0));
+  PY_TRY(fault_term, l.mul(Pmax_fault, cos_0));
+  PY_TRY(num, l.sub(partial, fault_term));
+  PY_TRY(den, l.sub(Pmax_post, Pmax_fault));
+  PY_TRY(c, l.div(num, den));
+  PY_TRY(c_ok, proc_all_hold([&] { return l.lt(l.i(-1), c); }, [&] { return l.lt(c, l.i(1)); }));
+  PROC_CHECK(proc_require(c_ok, NO_STABLE_ANGLE));
+  PY_TRY(dcr, l.acos(c));
+  // A cosine between cos(delta0) and 1 gives an angle below delta0: the decelerating area falls
+  // short even for an instant clearing, so no clearing angle exists.
+  PY_TRY(above_initial, l.lt(d0, dcr));
+  PROC_CHECK(proc_require(above_initial, NO_STABLE_ANGLE));
+
+  PY_TRY(d0_deg, l.degrees(d0));
+  PY_TRY(dmax_deg, l.degrees(dmax));
+  PY_TRY(dcr_deg, l.degrees(dcr));
+  ClearingAngles<L> out{d0_deg, dmax_deg, dcr_deg, std::nullopt};
+  if (H || f) {
+    PROC_CHECK(proc_require(H && f, "the clearing time needs both H and f"));
+    const N inertia[] = {*H, *f};
+    PROC_CHECK(l.require_positive("H and f", inertia));
+    PROC_CHECK(proc_require(l.eq(Pmax_fault, l.i(0)),
+                            "a closed-form clearing time exists only for a fault with zero transfer (Pmax_fault = 0)"));
+    // t_cr = sqrt(((4 H) (dcr - d0)) / (((2 pi) f) Pm))
+    PY_TRY(H4, l.mul(l.i(4), *H));
+    PY_TRY(advance, l.sub(dcr, d0));
+    PY_TRY(top, l.mul(H4, advance));
+    PY_TRY(two_pi, l.mul(l.i(2), pi));
+    PY_TRY(omega, l.mul(two_pi, *f));
+    PY_TRY(bottom, l.mul(omega, Pm));
+    PY_TRY(q, l.div(top, bottom));
+    PY_TRY(t_cr, l.sqrt(q));
+    out.t_cr = t_cr;
+  }
+  return out;
+}
+
+// The output dict, rounded.
+PyResult clearing_outputs(const ClearingAngles<DoubleLane>& a) {
+  thread_local const LaneOutputKeys<4> keys({"delta0_deg", "delta_max_deg", "delta_cr_deg", "t_cr"});
+  if (!a.t_cr) return lane_float_outputs(std::span<const Value>(keys.keys).first(3), {a.d0_deg, a.dmax_deg, a.dcr_deg});
+  return lane_float_outputs(keys, {a.d0_deg, a.dmax_deg, a.dcr_deg, *a.t_cr});
+}
+PyResult clearing_outputs(const ClearingAngles<BoxedLane>& a) {
+  Value out = proc_dict({{"delta0_deg", a.d0_deg}, {"delta_max_deg", a.dmax_deg}, {"delta_cr_deg", a.dcr_deg}});
+  if (a.t_cr) PROC_CHECK(value_setitem(out, value_new_str("t_cr"), *a.t_cr));
+  return proc_round_outputs(out);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The two-bus load flow (a load at the receiving end of one line), in either lane.
+
+template <class L>
+struct TwoBusFlow {
+  LaneNum<L> Vr, delta_deg, I, P_loss, Q_loss, drop_pct;
+};
+
+// The receiving-end voltage, its angle behind the sending end, the current, the line losses and
+// the voltage drop, after the checks.
+template <class L>
+PyRes<TwoBusFlow<L>> two_bus_flow(L& l, const LaneNum<L>& Vs, const LaneNum<L>& R, const LaneNum<L>& X,
+                                  const LaneNum<L>& P, const LaneNum<L>& Q) {
+  PROC_CHECK(l.require_positive("the sending-end voltage", Vs));
+  const LaneNum<L> line[] = {R, X};
+  PROC_CHECK(l.require_nonnegative("the line resistance and reactance", line));
+  PY_TRY(RX, l.add(R, X));
+  PY_TRY(nonzero, l.lt(l.i(0), RX));
+  PROC_CHECK(proc_require(nonzero, "the line impedance must not be zero"));
+  PROC_CHECK(l.require_nonnegative("the load real power", P));
+
+  // b = 2 (P R + Q X) - Vs Vs
+  PY_TRY(PR, l.mul(P, R));
+  PY_TRY(QX, l.mul(Q, X));
+  PY_TRY(PR_QX, l.add(PR, QX));
+  PY_TRY(twice, l.mul(l.i(2), PR_QX));
+  PY_TRY(VsVs, l.mul(Vs, Vs));
+  PY_TRY(b, l.sub(twice, VsVs));
+  // disc = b b - (4 (P P + Q Q)) (R R + X X)
+  PY_TRY(bb, l.mul(b, b));
+  PY_TRY(PP, l.mul(P, P));
+  PY_TRY(QQ, l.mul(Q, Q));
+  PY_TRY(S2, l.add(PP, QQ));
+  PY_TRY(S2_4, l.mul(l.i(4), S2));
+  PY_TRY(RR, l.mul(R, R));
+  PY_TRY(XX, l.mul(X, X));
+  PY_TRY(Z2, l.add(RR, XX));
+  PY_TRY(product, l.mul(S2_4, Z2));
+  PY_TRY(disc, l.sub(bb, product));
+  PY_TRY(solvable, l.le(l.i(0), disc));
+  PROC_CHECK(proc_require(solvable, "the load exceeds what the line can deliver: the load flow has no solution"));
+
+  // Vr^2 = (-b + sqrt(disc)) / 2, the larger root
+  PY_TRY(neg_b, l.neg(b));
+  PY_TRY(root, l.sqrt(disc));
+  PY_TRY(upper, l.add(neg_b, root));
+  PY_TRY(Vr2, l.div(upper, l.i(2)));
+  PY_TRY(Vr, l.sqrt(Vr2));
+  // Vs as a phasor against Vr: Vr + (P R + Q X)/Vr + j (P X - Q R)/Vr
+  PY_TRY(PR_re, l.mul(P, R));
+  PY_TRY(QX_re, l.mul(Q, X));
+  PY_TRY(along, l.add(PR_re, QX_re));
+  PY_TRY(along_Vr, l.div(along, Vr));
+  PY_TRY(Vs_re, l.add(Vr, along_Vr));
+  PY_TRY(PX, l.mul(P, X));
+  PY_TRY(QR, l.mul(Q, R));
+  PY_TRY(across, l.sub(PX, QR));
+  PY_TRY(Vs_im, l.div(across, Vr));
+  // I = hypot(P, Q) / (SQRT3 Vr)
+  PY_TRY(S, l.hypot(P, Q));
+  PY_TRY(sqrt3, l.number(sqrt3_get()));
+  PY_TRY(sqrt3_Vr, l.mul(sqrt3, Vr));
+  PY_TRY(I, l.div(S, sqrt3_Vr));
+  // k = (P P + Q Q) / Vr^2
+  PY_TRY(PP_k, l.mul(P, P));
+  PY_TRY(QQ_k, l.mul(Q, Q));
+  PY_TRY(S2_k, l.add(PP_k, QQ_k));
+  PY_TRY(k, l.div(S2_k, Vr2));
+
+  PY_TRY(angle, l.atan2(Vs_im, Vs_re));
+  PY_TRY(angle_deg, l.degrees(angle));
+  PY_TRY(delta_deg, l.neg(angle_deg));
+  PY_TRY(P_loss, l.mul(k, R));
+  PY_TRY(Q_loss, l.mul(k, X));
+  PY_TRY(drop, l.sub(Vs, Vr));
+  PY_TRY(drop100, l.mul(l.i(100), drop));
+  PY_TRY(drop_pct, l.div(drop100, Vs));
+  return TwoBusFlow<L>{Vr, delta_deg, I, P_loss, Q_loss, drop_pct};
+}
+
+// The output dict, rounded.
+PyResult two_bus_outputs(const TwoBusFlow<DoubleLane>& o) {
+  thread_local const LaneOutputKeys<6> keys({"Vr", "delta_deg", "I", "P_loss", "Q_loss", "voltage_drop_pct"});
+  return lane_float_outputs(keys, {o.Vr, o.delta_deg, o.I, o.P_loss, o.Q_loss, o.drop_pct});
+}
+PyResult two_bus_outputs(const TwoBusFlow<BoxedLane>& o) {
+  return proc_round_outputs(proc_dict({{"Vr", o.Vr},
+                                       {"delta_deg", o.delta_deg},
+                                       {"I", o.I},
+                                       {"P_loss", o.P_loss},
+                                       {"Q_loss", o.Q_loss},
+                                       {"voltage_drop_pct", o.drop_pct}}));
+}
 
 }  // namespace
 
@@ -267,141 +446,25 @@ PyResult energy_droop_sharing_compute(Value R, Value ratings, Value dP, Value f0
 
 PyResult energy_critical_clearing_compute(Value Pm, Value Pmax_pre, Value Pmax_fault, Value Pmax_post, Value H,
                                           Value f) {
-  const Value positive[] = {Pm, Pmax_pre, Pmax_post};
-  PROC_CHECK(proc_require_positive("the mechanical power and the pre- and post-fault limits", positive));
-  const Value fault[] = {Pmax_fault};
-  PROC_CHECK(proc_require_nonnegative("the during-fault limit", fault));
-  PY_TRY(below_limits, proc_all_hold([&] { return value_lt(Pm, Pmax_pre); }, [&] { return value_lt(Pm, Pmax_post); }));
-  PROC_CHECK(proc_require(below_limits, "the mechanical power must be below the pre- and post-fault transfer limits"));
-  PY_TRY(accelerates, value_lt(Pmax_fault, Pm));
-  PROC_CHECK(proc_require(
-      accelerates, "the during-fault transfer limit must be below the mechanical power (otherwise the rotor does not accelerate)"));
-
-  const Value pi = value_float(PI);
-  PY_TRY(pre_ratio, value_truediv(Pm, Pmax_pre));
-  PY_TRY(d0, math_call("asin", pre_ratio));
-  PY_TRY(post_ratio, value_truediv(Pm, Pmax_post));
-  PY_TRY(post_angle, math_call("asin", post_ratio));
-  PY_TRY(dmax, value_sub(pi, post_angle));
-  PY_TRY(holds, value_lt(d0, dmax));
-  PROC_CHECK(proc_require(holds, "the post-fault network cannot hold the rotor"));
-
-  // c = (Pm (dmax - d0) + Pmax_post cos dmax - Pmax_fault cos d0) / (Pmax_post - Pmax_fault)
-  PY_TRY(swing, value_sub(dmax, d0));
-  PY_TRY(work, value_mul(Pm, swing));
-  PY_TRY(cos_max, math_call("cos", dmax));
-  PY_TRY(post_term, value_mul(Pmax_post, cos_max));
-  PY_TRY(partial, value_add(work, post_term));
-  PY_TRY(cos_0, math_call("cos", d0));
-  PY_TRY(fault_term, value_mul(Pmax_fault, cos_0));
-  PY_TRY(num, value_sub(partial, fault_term));
-  PY_TRY(den, value_sub(Pmax_post, Pmax_fault));
-  PY_TRY(c, value_truediv(num, den));
-  PY_TRY(c_ok, strictly_between(value_int(-1), c, value_int(1)));
-  PROC_CHECK(proc_require(c_ok, NO_STABLE_ANGLE));
-  PY_TRY(dcr, math_call("acos", c));
-  // A cosine between cos(delta0) and 1 gives an angle below delta0: the decelerating area falls
-  // short even for an instant clearing, so no clearing angle exists.
-  PY_TRY(above_initial, value_lt(d0, dcr));
-  PROC_CHECK(proc_require(above_initial, NO_STABLE_ANGLE));
-
-  PY_TRY(d0_deg, math_call("degrees", d0));
-  PY_TRY(dmax_deg, math_call("degrees", dmax));
-  PY_TRY(dcr_deg, math_call("degrees", dcr));
-  Value out = proc_dict({{"delta0_deg", d0_deg}, {"delta_max_deg", dmax_deg}, {"delta_cr_deg", dcr_deg}});
-
   const bool has_H = !value_is(H, value_none()), has_f = !value_is(f, value_none());
-  if (has_H || has_f) {
-    PROC_CHECK(proc_require(has_H && has_f, "the clearing time needs both H and f"));
-    const Value inertia[] = {H, f};
-    PROC_CHECK(proc_require_positive("H and f", inertia));
-    PROC_CHECK(proc_require(value_eq(Pmax_fault, value_int(0)),
-                            "a closed-form clearing time exists only for a fault with zero transfer (Pmax_fault = 0)"));
-    // t_cr = sqrt(((4 H) (dcr - d0)) / (((2 pi) f) Pm))
-    PY_TRY(H4, value_mul(value_int(4), H));
-    PY_TRY(advance, value_sub(dcr, d0));
-    PY_TRY(top, value_mul(H4, advance));
-    PY_TRY(two_pi, value_mul(value_int(2), pi));
-    PY_TRY(omega, value_mul(two_pi, f));
-    PY_TRY(bottom, value_mul(omega, Pm));
-    PY_TRY(q, value_truediv(top, bottom));
-    PY_TRY(t_cr, math_call("sqrt", q));
-    PROC_CHECK(value_setitem(out, value_new_str("t_cr"), t_cr));
+  if ((!has_H && !has_f) || (lane_float(H) && lane_float(f))) {
+    if (lane_floats({&Pm, &Pmax_pre, &Pmax_fault, &Pmax_post})) {
+      const std::optional<double> H_f = lane_float(H), f_f = lane_float(f);
+      if (auto r = lane_run([&](DoubleLane& l) {
+            return clearing_angles(l, Pm.as_float(), Pmax_pre.as_float(), Pmax_fault.as_float(), Pmax_post.as_float(),
+                                   H_f ? &*H_f : nullptr, f_f ? &*f_f : nullptr);
+          })) {
+        if (!r->ok()) return PyErr(r->error());
+        return clearing_outputs(r->value());
+      }
+    }
   }
-  return proc_round_outputs(out);
+  BoxedLane l;
+  PY_TRY(angles, clearing_angles(l, Pm, Pmax_pre, Pmax_fault, Pmax_post, has_H ? &H : nullptr, has_f ? &f : nullptr));
+  return clearing_outputs(angles);
 }
 
 PyResult energy_two_bus_load_flow_compute(Value Vs, Value R, Value X, Value P, Value Q) {
-  const Value sending[] = {Vs};
-  PROC_CHECK(proc_require_positive("the sending-end voltage", sending));
-  const Value line[] = {R, X};
-  PROC_CHECK(proc_require_nonnegative("the line resistance and reactance", line));
-  PY_TRY(RX, value_add(R, X));
-  PY_TRY(nonzero, value_lt(value_int(0), RX));
-  PROC_CHECK(proc_require(nonzero, "the line impedance must not be zero"));
-  const Value load[] = {P};
-  PROC_CHECK(proc_require_nonnegative("the load real power", load));
-
-  // b = 2 (P R + Q X) - Vs Vs
-  PY_TRY(PR, value_mul(P, R));
-  PY_TRY(QX, value_mul(Q, X));
-  PY_TRY(PR_QX, value_add(PR, QX));
-  PY_TRY(twice, value_mul(value_int(2), PR_QX));
-  PY_TRY(VsVs, value_mul(Vs, Vs));
-  PY_TRY(b, value_sub(twice, VsVs));
-  // disc = b b - (4 (P P + Q Q)) (R R + X X)
-  PY_TRY(bb, value_mul(b, b));
-  PY_TRY(PP, value_mul(P, P));
-  PY_TRY(QQ, value_mul(Q, Q));
-  PY_TRY(S2, value_add(PP, QQ));
-  PY_TRY(S2_4, value_mul(value_int(4), S2));
-  PY_TRY(RR, value_mul(R, R));
-  PY_TRY(XX, value_mul(X, X));
-  PY_TRY(Z2, value_add(RR, XX));
-  PY_TRY(product, value_mul(S2_4, Z2));
-  PY_TRY(disc, value_sub(bb, product));
-  PY_TRY(solvable, value_le(value_int(0), disc));
-  PROC_CHECK(proc_require(solvable, "the load exceeds what the line can deliver: the load flow has no solution"));
-
-  // Vr^2 = (-b + sqrt(disc)) / 2, the larger root
-  PY_TRY(neg_b, value_neg(b));
-  PY_TRY(root, math_call("sqrt", disc));
-  PY_TRY(upper, value_add(neg_b, root));
-  PY_TRY(Vr2, value_truediv(upper, value_int(2)));
-  PY_TRY(Vr, math_call("sqrt", Vr2));
-  // Vs as a phasor against Vr: Vr + (P R + Q X)/Vr + j (P X - Q R)/Vr
-  PY_TRY(PR_re, value_mul(P, R));
-  PY_TRY(QX_re, value_mul(Q, X));
-  PY_TRY(along, value_add(PR_re, QX_re));
-  PY_TRY(along_Vr, value_truediv(along, Vr));
-  PY_TRY(Vs_re, value_add(Vr, along_Vr));
-  PY_TRY(PX, value_mul(P, X));
-  PY_TRY(QR, value_mul(Q, R));
-  PY_TRY(across, value_sub(PX, QR));
-  PY_TRY(Vs_im, value_truediv(across, Vr));
-  // I = hypot(P, Q) / (SQRT3 Vr)
-  PY_TRY(S, math_hypot(P, Q));
-  PY_TRY(sqrt3, sqrt3_get());
-  PY_TRY(sqrt3_Vr, value_mul(sqrt3, Vr));
-  PY_TRY(I, value_truediv(S, sqrt3_Vr));
-  // k = (P P + Q Q) / Vr^2
-  PY_TRY(PP_k, value_mul(P, P));
-  PY_TRY(QQ_k, value_mul(Q, Q));
-  PY_TRY(S2_k, value_add(PP_k, QQ_k));
-  PY_TRY(k, value_truediv(S2_k, Vr2));
-
-  PY_TRY(angle, math_atan2(Vs_im, Vs_re));
-  PY_TRY(angle_deg, math_call("degrees", angle));
-  PY_TRY(delta_deg, value_neg(angle_deg));
-  PY_TRY(P_loss, value_mul(k, R));
-  PY_TRY(Q_loss, value_mul(k, X));
-  PY_TRY(drop, value_sub(Vs, Vr));
-  PY_TRY(drop100, value_mul(value_int(100), drop));
-  PY_TRY(drop_pct, value_truediv(drop100, Vs));
-  return proc_round_outputs(proc_dict({{"Vr", Vr},
-                                       {"delta_deg", delta_deg},
-                                       {"I", I},
-                                       {"P_loss", P_loss},
-                                       {"Q_loss", Q_loss},
-                                       {"voltage_drop_pct", drop_pct}}));
+  return lane_either([](auto& l, const auto&... a) { return two_bus_flow(l, a...); },
+                     [](const auto& o) { return two_bus_outputs(o); }, Vs, R, X, P, Q);
 }

@@ -150,6 +150,25 @@ PyRes<LaneNum<L>> iam_physical(L& l, const LaneNum<L>& aoi, const LaneNum<L>& n,
   return l.div(tau_mean, tau_0);
 }
 
+// The incidence angle modifier of the ASHRAE model at the angle of incidence aoi (degrees) with
+// the coefficient b0, after the checks: max(0.0, 1 - b0 (1 / cos(aoi) - 1)), 0.0 from 90 degrees.
+template <class L>
+PyRes<LaneNum<L>> iam_ashrae(L& l, const LaneNum<L>& aoi, const LaneNum<L>& b0) {
+  PY_TRY(angle_ok, within(l, l.i(0), aoi, l.i(180), false, false, true));
+  PROC_CHECK(proc_require(angle_ok, "the angle of incidence must lie between 0 and 180 degrees"));
+  PY_TRY(b0_ok, within(l, l.i(0), b0, l.i(1), true, true, false));
+  PROC_CHECK(proc_require(b0_ok, "b0 must lie between 0 and 1"));
+  PY_TRY(grazing, l.le(l.i(90), aoi));
+  if (grazing) return l.f(0.0);
+  PY_TRY(aoi_radians, l.radians(aoi));
+  PY_TRY(c, l.cos(aoi_radians));
+  PY_TRY(s, l.div(l.i(1), c));
+  PY_TRY(t, l.sub(s, l.i(1)));
+  PY_TRY(u, l.mul(b0, t));
+  PY_TRY(v, l.sub(l.i(1), u));
+  return l.max(l.f(0.0), v);
+}
+
 // The output dict {"iam": iam}, rounded.
 PyResult iam_outputs(double iam) {
   thread_local const LaneOutputKeys<1> keys({"iam"});
@@ -312,24 +331,8 @@ PyResult energy_pv_array_output_compute(Value poa, Value T_air, Value noct, Valu
 }
 
 PyResult energy_iam_ashrae_compute(Value aoi, Value b0) {
-  PY_TRY(angle_ok, within(value_int(0), aoi, value_int(180), false, false, true));
-  PROC_CHECK(proc_require(angle_ok, "the angle of incidence must lie between 0 and 180 degrees"));
-  PY_TRY(b0_ok, within(value_int(0), b0, value_int(1), true, true, false));
-  PROC_CHECK(proc_require(b0_ok, "b0 must lie between 0 and 1"));
-  PY_TRY(grazing, value_le(value_int(90), aoi));
-  Value iam = value_float(0.0);
-  if (!grazing) {
-    // iam = max(0.0, 1 - b0 (1 / cos(aoi) - 1))
-    PY_TRY(c, solar_cosd(aoi));
-    PY_TRY(s, value_truediv(value_int(1), c));
-    PY_TRY(t, value_sub(s, value_int(1)));
-    PY_TRY(u, value_mul(b0, t));
-    PY_TRY(v, value_sub(value_int(1), u));
-    const Value floor[] = {value_float(0.0), v};
-    PY_TRY(floored, builtin_minmax(floor, true));
-    iam = std::move(floored);
-  }
-  return proc_round_outputs(proc_dict({{"iam", iam}}));
+  return lane_either([](auto& l, const auto& a, const auto& b) { return iam_ashrae(l, a, b); },
+                     [](const auto& iam) { return iam_outputs(iam); }, aoi, b0);
 }
 
 PyResult energy_iam_physical_compute(Value aoi, Value n, Value K, Value L) {

@@ -5,17 +5,14 @@
 
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
+#include "procedures/solar_kernel.h"
 #include "py/runtime.h"
 
 namespace {
 
-constexpr std::string_view DAY_REFUSAL = "the day of the year n must be a whole number from 1 to 366";
 constexpr std::string_view LATITUDE_REFUSAL = "the latitude must lie between -90 and 90 degrees";
 constexpr std::string_view LONGITUDE_REFUSAL = "the longitude must lie between -180 and 180 degrees (east positive)";
 constexpr std::string_view UTC_REFUSAL = "the UTC offset must lie between -12 and +14 hours";
-constexpr std::string_view TILT_REFUSAL = "the tilt must lie between 0 and 180 degrees";
-constexpr std::string_view SURFACE_AZIMUTH_REFUSAL =
-    "the surface azimuth must lie between 0 and 360 degrees (clockwise from north)";
 
 // One term of Spencer's series: coefficient x cos or sin (harmonic x B), added or subtracted.
 struct SeriesTerm {
@@ -45,9 +42,8 @@ Value i(std::int64_t x) { return value_int(x); }
 
 // max(-1.0, min(1.0, c)): -1.0 is the negation of 1.0, formed first.
 PyResult clip_unit(const Value& c) {
-  PY_TRY(lo, value_neg(f(1.0)));
-  PY_TRY(m, proc_min(f(1.0), c));
-  return proc_max(lo, m);
+  BoxedLane l;
+  return solar_clip_unit_in(l, c);
 }
 
 // -b as the runtime forms it (the int or float bound negated).
@@ -75,20 +71,18 @@ PyResult spencer_series(double constant, std::span<const SeriesTerm> terms, cons
 PyResult solar_constant_get() { return ModuleConstant<SolarConstantDef>::get(); }
 
 PyResult solar_cosd(const Value& x) {
-  PY_TRY(r, math_call("radians", x));
-  return math_call("cos", r);
+  BoxedLane l;
+  return solar_cosd_in(l, x);
 }
 
 PyResult solar_sind(const Value& x) {
-  PY_TRY(r, math_call("radians", x));
-  return math_call("sin", r);
+  BoxedLane l;
+  return solar_sind_in(l, x);
 }
 
 PyResult solar_day_angle(const Value& n, const Value& offset) {
-  PY_TRY(two_pi, value_mul(f(2.0), f(PI)));
-  PY_TRY(k, value_truediv(two_pi, f(365.0)));
-  PY_TRY(d, value_sub(n, offset));
-  return value_mul(k, d);
+  BoxedLane l;
+  return solar_day_angle_in(l, n, offset);
 }
 
 PyResult solar_declination_spencer(const Value& n) {
@@ -105,49 +99,23 @@ PyResult solar_equation_of_time(const Value& n) {
 }
 
 PyResult solar_distance_factor_spencer(const Value& B) {
-  PY_TRY(cos_B, math_call("cos", B));
-  PY_TRY(t1, value_mul(f(0.034221), cos_B));
-  PY_TRY(s1, value_add(f(1.00011), t1));
-  PY_TRY(sin_B, math_call("sin", B));
-  PY_TRY(t2, value_mul(f(0.00128), sin_B));
-  PY_TRY(s2, value_add(s1, t2));
-  PY_TRY(B2, value_mul(i(2), B));
-  PY_TRY(cos_2B, math_call("cos", B2));
-  PY_TRY(t3, value_mul(f(0.000719), cos_2B));
-  PY_TRY(s3, value_add(s2, t3));
-  PY_TRY(B2s, value_mul(i(2), B));
-  PY_TRY(sin_2B, math_call("sin", B2s));
-  PY_TRY(t4, value_mul(f(7.7e-05), sin_2B));
-  return value_add(s3, t4);
+  BoxedLane l;
+  return solar_distance_factor_in(l, B);
 }
 
 PyResult solar_extraterrestrial(const Value& n) {
-  PY_TRY(B, solar_day_angle(n, i(1)));
-  PY_TRY(G_sc, solar_constant_get());
-  PY_TRY(s, solar_distance_factor_spencer(B));
-  return value_mul(G_sc, s);
+  BoxedLane l;
+  return solar_extraterrestrial_in(l, n);
 }
 
 PyResult solar_pressure_from_altitude(const Value& h) {
-  PY_TRY(above, value_sub(f(44331.514), h));
-  PY_TRY(a, value_truediv(above, f(11880.516)));
-  PY_TRY(e, value_truediv(i(1), f(0.1902632)));
-  PY_TRY(p, value_pow(a, e));
-  return value_mul(i(100), p);
+  BoxedLane l;
+  return solar_pressure_from_altitude_in(l, h);
 }
 
 PyResult solar_cos_aoi(const Value& tilt, const Value& surface_azimuth, const Value& zenith, const Value& sun_azimuth) {
-  PY_TRY(cos_tilt, solar_cosd(tilt));
-  PY_TRY(cos_z, solar_cosd(zenith));
-  PY_TRY(t1, value_mul(cos_tilt, cos_z));
-  PY_TRY(sin_tilt, solar_sind(tilt));
-  PY_TRY(sin_z, solar_sind(zenith));
-  PY_TRY(t2, value_mul(sin_tilt, sin_z));
-  PY_TRY(d, value_sub(sun_azimuth, surface_azimuth));
-  PY_TRY(cos_d, solar_cosd(d));
-  PY_TRY(t3, value_mul(t2, cos_d));
-  PY_TRY(c, value_add(t1, t3));
-  return clip_unit(c);
+  BoxedLane l;
+  return solar_cos_aoi_in(l, tilt, surface_azimuth, zenith, sun_azimuth);
 }
 
 PyResult solar_sun_angles(const Value& latitude, const Value& declination, const Value& hour_angle) {
@@ -209,12 +177,8 @@ PyResult solar_sun_angles(const Value& latitude, const Value& declination, const
 }
 
 PyStatus solar_check_day(const Value& n) {
-  bool t = proc_is_int(n);
-  if (t) {
-    PY_TRY(in_year, proc_between(i(1), true, n, i(366), true));
-    t = in_year;
-  }
-  return proc_require(t, DAY_REFUSAL);
+  BoxedLane l;
+  return solar_check_day_in(l, n, proc_is_int(n));
 }
 
 PyStatus solar_check_location(const Value& latitude, const Value& longitude, const Value& utc_offset) {
@@ -237,89 +201,23 @@ PyStatus solar_check_location(const Value& latitude, const Value& longitude, con
 }
 
 PyStatus solar_check_surface(const Value& tilt, const Value& surface_azimuth) {
-  PY_TRY(tilt_ok, proc_real_between(i(0), true, tilt, i(180), true));
-  PROC_CHECK(proc_require(tilt_ok, TILT_REFUSAL));
-  PY_TRY(azimuth_ok, proc_real_between(i(0), true, surface_azimuth, i(360), true));
-  return proc_require(azimuth_ok, SURFACE_AZIMUTH_REFUSAL);
+  BoxedLane l;
+  return solar_check_surface_in(l, tilt, surface_azimuth);
+}
+
+SolarAirmass solar_airmass_model(const Value& model) {
+  auto is = [&model](std::string_view name) { return value_eq(model, value_new_str(name)); };
+  if (is("kastenyoung1989")) return SolarAirmass::KastenYoung1989;
+  if (is("kasten1966")) return SolarAirmass::Kasten1966;
+  if (is("simple")) return SolarAirmass::Simple;
+  if (is("pickering2002")) return SolarAirmass::Pickering2002;
+  if (is("youngirvine1967")) return SolarAirmass::YoungIrvine1967;
+  if (is("young1994")) return SolarAirmass::Young1994;
+  if (is("gueymard1993")) return SolarAirmass::Gueymard1993;
+  return SolarAirmass::Gueymard2003;
 }
 
 PyResult solar_relative_airmass(const Value& z, const Value& model) {
-  PY_TRY(zr, math_call("radians", z));
-  PY_TRY(c, math_call("cos", zr));
-  auto is = [&model](std::string_view name) { return value_eq(model, value_new_str(name)); };
-  if (is("kastenyoung1989")) {
-    // 1.0 / (c + 0.50572 (6.07995 + (90 - z))^-1.6364)
-    PY_TRY(t1, value_sub(i(90), z));
-    PY_TRY(t2, value_add(f(6.07995), t1));
-    PY_TRY(p, value_neg(f(1.6364)));
-    PY_TRY(t3, value_pow(t2, p));
-    PY_TRY(t4, value_mul(f(0.50572), t3));
-    PY_TRY(t5, value_add(c, t4));
-    return value_truediv(f(1.0), t5);
-  }
-  if (is("kasten1966")) {
-    // 1.0 / (c + 0.15 (93.885 - z)^-1.253)
-    PY_TRY(t1, value_sub(f(93.885), z));
-    PY_TRY(p, value_neg(f(1.253)));
-    PY_TRY(t2, value_pow(t1, p));
-    PY_TRY(t3, value_mul(f(0.15), t2));
-    PY_TRY(t4, value_add(c, t3));
-    return value_truediv(f(1.0), t4);
-  }
-  if (is("simple")) return value_truediv(f(1.0), c);
-  if (is("pickering2002")) {
-    // 1.0 / sin(h + 244.0 / (165 + 47.0 h^1.1)), h = 90 - z, the sine of degrees
-    PY_TRY(h, value_sub(i(90), z));
-    PY_TRY(t1, value_pow(h, f(1.1)));
-    PY_TRY(t2, value_mul(f(47.0), t1));
-    PY_TRY(t3, value_add(i(165), t2));
-    PY_TRY(t4, value_truediv(f(244.0), t3));
-    PY_TRY(t5, value_add(h, t4));
-    PY_TRY(t6, math_call("radians", t5));
-    PY_TRY(t7, math_call("sin", t6));
-    return value_truediv(f(1.0), t7);
-  }
-  if (is("youngirvine1967")) {
-    // s (1 - 0.0012 (s s - 1)), s = 1.0 / c
-    PY_TRY(s, value_truediv(f(1.0), c));
-    PY_TRY(t1, value_mul(s, s));
-    PY_TRY(t2, value_sub(t1, i(1)));
-    PY_TRY(t3, value_mul(f(0.0012), t2));
-    PY_TRY(t4, value_sub(i(1), t3));
-    return value_mul(s, t4);
-  }
-  if (is("young1994")) {
-    // ((1.002432 c^2 + 0.148386 c) + 0.0096467) / (((c^3 + 0.149864 c^2) + 0.0102963 c) + 0.000303978)
-    PY_TRY(c2, value_pow(c, i(2)));
-    PY_TRY(n1, value_mul(f(1.002432), c2));
-    PY_TRY(n2, value_mul(f(0.148386), c));
-    PY_TRY(n3, value_add(n1, n2));
-    PY_TRY(num, value_add(n3, f(0.0096467)));
-    PY_TRY(c3, value_pow(c, i(3)));
-    PY_TRY(c2d, value_pow(c, i(2)));
-    PY_TRY(d1, value_mul(f(0.149864), c2d));
-    PY_TRY(d2, value_add(c3, d1));
-    PY_TRY(d3, value_mul(f(0.0102963), c));
-    PY_TRY(d4, value_add(d2, d3));
-    PY_TRY(den, value_add(d4, f(0.000303978)));
-    return value_truediv(num, den);
-  }
-  if (is("gueymard1993")) {
-    // 1.0 / (c + 0.00176759 z (94.37515 - z)^-1.21563)
-    PY_TRY(a1, value_mul(f(0.00176759), z));
-    PY_TRY(b1, value_sub(f(94.37515), z));
-    PY_TRY(p, value_neg(f(1.21563)));
-    PY_TRY(b2, value_pow(b1, p));
-    PY_TRY(a2, value_mul(a1, b2));
-    PY_TRY(a3, value_add(c, a2));
-    return value_truediv(f(1.0), a3);
-  }
-  // Gueymard (2003): 1.0 / (c + 0.48353 z^0.095846 / (96.741 - z)^1.754)
-  PY_TRY(a1, value_pow(z, f(0.095846)));
-  PY_TRY(a2, value_mul(f(0.48353), a1));
-  PY_TRY(b1, value_sub(f(96.741), z));
-  PY_TRY(b2, value_pow(b1, f(1.754)));
-  PY_TRY(a3, value_truediv(a2, b2));
-  PY_TRY(a4, value_add(c, a3));
-  return value_truediv(f(1.0), a4);
+  BoxedLane l;
+  return solar_relative_airmass_in(l, z, solar_airmass_model(model));
 }

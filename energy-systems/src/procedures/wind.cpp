@@ -231,51 +231,72 @@ PyResult lane_curve_result(const PyRes<CurveOutputs<double>>& r) {
   return rounded_outputs(r.value());
 }
 
+// The wind speed at another height by the power law, after the checks: v1 (h2/h1)^alpha.
+template <class L>
+PyRes<LaneNum<L>> shear_power_law(L& l, const LaneNum<L>& v1, const LaneNum<L>& h1, const LaneNum<L>& h2,
+                                  const LaneNum<L>& alpha) {
+  const LaneNum<L> positive[] = {v1, h1, h2};
+  PROC_CHECK(l.require_positive("the wind speed and the heights", positive));
+  PY_TRY(alpha_ok, proc_all_hold([&] { return l.le(l.i(0), alpha); }, [&] { return l.le(alpha, l.i(1)); }));
+  PROC_CHECK(proc_require(alpha_ok, "the shear exponent alpha must lie between 0 and 1"));
+  PY_TRY(ratio, l.div(h2, h1));
+  PY_TRY(factor, l.pow(ratio, alpha));
+  return l.mul(v1, factor);
+}
+
+// The wind speed at another height by the log law over a roughness length z0 and an obstacle
+// height d, after the checks: (v1 ln((h2 - 0.7 d)/z0)) / ln((h1 - 0.7 d)/z0).
+template <class L>
+PyRes<LaneNum<L>> shear_log(L& l, const LaneNum<L>& v1, const LaneNum<L>& h1, const LaneNum<L>& h2,
+                            const LaneNum<L>& z0, const LaneNum<L>& d) {
+  using N = LaneNum<L>;
+  const N positive[] = {v1, h1, h2, z0};
+  PROC_CHECK(l.require_positive("the wind speed, the heights and the roughness length", positive));
+  PROC_CHECK(l.require_nonnegative("the obstacle height", d));
+  // h - 0.7 d, the height above the displacement height.
+  auto above_displacement = [&](const N& h) -> PyRes<N> {
+    PY_TRY(displacement, l.mul(l.f(0.7), d));
+    return l.sub(h, displacement);
+  };
+  PY_TRY(clear, proc_all_hold(
+                    [&]() -> PyRes<bool> {
+                      PY_TRY(z1, above_displacement(h1));
+                      return l.lt(z0, z1);
+                    },
+                    [&]() -> PyRes<bool> {
+                      PY_TRY(z2, above_displacement(h2));
+                      return l.lt(z0, z2);
+                    }));
+  PROC_CHECK(proc_require(clear, "both heights must exceed the displacement height 0.7 d plus the roughness length"));
+  PY_TRY(z2, above_displacement(h2));
+  PY_TRY(q2, l.div(z2, z0));
+  PY_TRY(ln2, l.log(q2));
+  PY_TRY(numerator, l.mul(v1, ln2));
+  PY_TRY(z1, above_displacement(h1));
+  PY_TRY(q1, l.div(z1, z0));
+  PY_TRY(ln1, l.log(q1));
+  return l.div(numerator, ln1);
+}
+
+// The output dict {"v2": v2}, rounded.
+PyResult shear_outputs(double v2) {
+  thread_local const LaneOutputKeys<1> keys({"v2"});
+  return lane_float_outputs(keys, {v2});
+}
+PyResult shear_outputs(const Value& v2) { return proc_round_outputs(proc_dict({{"v2", v2}})); }
+
 }  // namespace
 
 PyResult betz_limit_get() { return ModuleConstant<BetzLimitDef>::get(); }
 
 PyResult energy_wind_shear_power_law_compute(Value v1, Value h1, Value h2, Value alpha) {
-  const Value positive[] = {v1, h1, h2};
-  PROC_CHECK(proc_require_positive("the wind speed and the heights", positive));
-  PY_TRY(alpha_ok, proc_all_hold([&] { return value_le(value_int(0), alpha); },
-                                 [&] { return value_le(alpha, value_int(1)); }));
-  PROC_CHECK(proc_require(alpha_ok, "the shear exponent alpha must lie between 0 and 1"));
-  PY_TRY(ratio, value_truediv(h2, h1));
-  PY_TRY(factor, value_pow(ratio, alpha));
-  PY_TRY(v2, value_mul(v1, factor));
-  return proc_round_outputs(proc_dict({{"v2", v2}}));
+  return lane_either([](auto& l, const auto&... a) { return shear_power_law(l, a...); },
+                     [](const auto& v2) { return shear_outputs(v2); }, v1, h1, h2, alpha);
 }
 
 PyResult energy_wind_shear_log_compute(Value v1, Value h1, Value h2, Value z0, Value d) {
-  const Value positive[] = {v1, h1, h2, z0};
-  PROC_CHECK(proc_require_positive("the wind speed, the heights and the roughness length", positive));
-  PROC_CHECK(proc_require_nonnegative("the obstacle height", one(d)));
-  // h - 0.7 d, the height above the displacement height.
-  auto above_displacement = [&](const Value& h) -> PyResult {
-    PY_TRY(displacement, value_mul(value_float(0.7), d));
-    return value_sub(h, displacement);
-  };
-  PY_TRY(clear, proc_all_hold(
-                    [&]() -> PyRes<bool> {
-                      PY_TRY(z1, above_displacement(h1));
-                      return value_lt(z0, z1);
-                    },
-                    [&]() -> PyRes<bool> {
-                      PY_TRY(z2, above_displacement(h2));
-                      return value_lt(z0, z2);
-                    }));
-  PROC_CHECK(proc_require(clear, "both heights must exceed the displacement height 0.7 d plus the roughness length"));
-  // (v1 ln((h2 - 0.7 d)/z0)) / ln((h1 - 0.7 d)/z0)
-  PY_TRY(z2, above_displacement(h2));
-  PY_TRY(q2, value_truediv(z2, z0));
-  PY_TRY(ln2, math_call("log", q2));
-  PY_TRY(numerator, value_mul(v1, ln2));
-  PY_TRY(z1, above_displacement(h1));
-  PY_TRY(q1, value_truediv(z1, z0));
-  PY_TRY(ln1, math_call("log", q1));
-  PY_TRY(v2, value_truediv(numerator, ln1));
-  return proc_round_outputs(proc_dict({{"v2", v2}}));
+  return lane_either([](auto& l, const auto&... a) { return shear_log(l, a...); },
+                     [](const auto& v2) { return shear_outputs(v2); }, v1, h1, h2, z0, d);
 }
 
 PyResult energy_hub_air_density_compute(Value p, Value h_p, Value T, Value h_T, Value hub, Value model) {
