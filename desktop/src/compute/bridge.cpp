@@ -43,6 +43,12 @@ bool all_ascii(std::string_view s) {
   const char* p = s.data();
   const std::size_t n = s.size();
   if (n < 8) {
+    if (n >= 4) {  // the first four and the last four
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      return ((a | b) & 0x80808080u) == 0;
+    }
     unsigned bits = 0;
     for (std::size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
     return bits < 0x80;
@@ -389,11 +395,39 @@ Json explanation_inputs(const CapForm& form) {
 }
 
 
+// Whether eight bytes hold a quote, a backslash or a control byte: a byte below 0x20 of the word
+// itself or of the word with every byte xor'ed with the quote's or the backslash's sets bit 7 of
+// `(v - ones * limit) & ~v`; a borrow can set it in other bytes too, but only above such a byte.
+template <class Word>
+bool json_special_in(Word x) {
+  constexpr Word ones = static_cast<Word>(0x0101010101010101ull);
+  const Word quote = x ^ (ones * '"'), backslash = x ^ (ones * '\\');
+  const Word below = ((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
+  return (below & (ones * 0x80)) != 0;
+}
+
 // Whether a text stands for itself inside a JSON string (no quote, backslash or control byte).
 bool plain_json_text(std::string_view s) {
-  for (const char c : s)
-    if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
-  return true;
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (n < 8) {
+    if (n >= 4) {  // the first four and the last four
+      std::uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      return !json_special_in(a) && !json_special_in(b);
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (p[i] == '"' || p[i] == '\\' || static_cast<unsigned char>(p[i]) < 0x20) return false;
+    return true;
+  }
+  std::uint64_t word;
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&word, p + i, 8);
+    if (json_special_in(word)) return false;
+  }
+  std::memcpy(&word, p + n - 8, 8);  // the last eight, which may overlap the words before
+  return !json_special_in(word);
 }
 
 // Copies a text between quotes to `p`; the end of what was written.
