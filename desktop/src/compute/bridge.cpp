@@ -37,29 +37,43 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether every byte of a text is ASCII: its bytes or'ed together eight at a time, the last eight
-// (which may overlap the ones before) together too.
-bool all_ascii(std::string_view s) {
+// Whether no word of a text is `bad`: its bytes eight at a time and its last eight (which may
+// overlap the ones before), or of a text of four to seven bytes the first four and the last four;
+// `bad` takes a 32- or 64-bit word, `bad_byte` each byte of a shorter text.
+template <class Bad, class BadByte>
+bool no_word_is(std::string_view s, Bad bad, BadByte bad_byte) {
   const char* p = s.data();
   const std::size_t n = s.size();
-  if (n < 8) {
-    if (n >= 4) {  // the first four and the last four
-      std::uint32_t a, b;
-      std::memcpy(&a, p, 4);
-      std::memcpy(&b, p + n - 4, 4);
-      return ((a | b) & 0x80808080u) == 0;
-    }
-    unsigned bits = 0;
-    for (std::size_t i = 0; i < n; ++i) bits |= static_cast<unsigned char>(p[i]);
-    return bits < 0x80;
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (bad_byte(static_cast<unsigned char>(p[i]))) return false;
+    return true;
   }
-  std::uint64_t bits = 0, word;
+  if (n < 8) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    return !bad(first) && !bad(last);
+  }
+  std::uint64_t word;
   for (std::size_t i = 0; i + 8 <= n; i += 8) {
     std::memcpy(&word, p + i, 8);
-    bits |= word;
+    if (bad(word)) return false;
   }
   std::memcpy(&word, p + n - 8, 8);
-  return ((bits | word) & 0x8080808080808080ull) == 0;
+  return !bad(word);
+}
+
+// A word with each of its bytes `b`.
+template <class Word>
+constexpr Word each_byte(unsigned char b) {
+  return static_cast<Word>(0x0101010101010101ull) * b;
+}
+
+// Whether every byte of a text is ASCII.
+bool all_ascii(std::string_view s) {
+  return no_word_is(
+      s, [](auto w) { return (w & each_byte<decltype(w)>(0x80)) != 0; }, [](unsigned char c) { return c >= 0x80; });
 }
 
 // Whether a text is valid UTF-8 as the JSON reader takes it (no overlong forms, no surrogates,
@@ -395,39 +409,22 @@ Json explanation_inputs(const CapForm& form) {
 }
 
 
-// Whether eight bytes hold a quote, a backslash or a control byte: a byte below 0x20 of the word
+// Whether a word holds a quote, a backslash or a control byte: a byte below 0x20 of the word
 // itself or of the word with every byte xor'ed with the quote's or the backslash's sets bit 7 of
-// `(v - ones * limit) & ~v`; a borrow can set it in other bytes too, but only above such a byte.
+// `(v - each_byte(limit)) & ~v`; a borrow can set it in other bytes too, but only above such a byte.
 template <class Word>
 bool json_special_in(Word x) {
-  constexpr Word ones = static_cast<Word>(0x0101010101010101ull);
-  const Word quote = x ^ (ones * '"'), backslash = x ^ (ones * '\\');
+  constexpr Word ones = each_byte<Word>(1);
+  const Word quote = x ^ each_byte<Word>('"'), backslash = x ^ each_byte<Word>('\\');
   const Word below = ((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
-  return (below & (ones * 0x80)) != 0;
+  return (below & each_byte<Word>(0x80)) != 0;
 }
 
 // Whether a text stands for itself inside a JSON string (no quote, backslash or control byte).
 bool plain_json_text(std::string_view s) {
-  const char* p = s.data();
-  const std::size_t n = s.size();
-  if (n < 8) {
-    if (n >= 4) {  // the first four and the last four
-      std::uint32_t a, b;
-      std::memcpy(&a, p, 4);
-      std::memcpy(&b, p + n - 4, 4);
-      return !json_special_in(a) && !json_special_in(b);
-    }
-    for (std::size_t i = 0; i < n; ++i)
-      if (p[i] == '"' || p[i] == '\\' || static_cast<unsigned char>(p[i]) < 0x20) return false;
-    return true;
-  }
-  std::uint64_t word;
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    std::memcpy(&word, p + i, 8);
-    if (json_special_in(word)) return false;
-  }
-  std::memcpy(&word, p + n - 8, 8);  // the last eight, which may overlap the words before
-  return !json_special_in(word);
+  return no_word_is(
+      s, [](auto w) { return json_special_in(w); },
+      [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20; });
 }
 
 // Copies a text between quotes to `p`; the end of what was written.
