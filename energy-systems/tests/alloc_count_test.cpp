@@ -53,7 +53,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 
 namespace {
 
-TEST(Allocations, ASolveOfThreePhasePowerAllocatesAtMostTen) {
+TEST(Allocations, ASolveOfThreePhasePowerAllocatesAtMostFive) {
   const Pack& pack = model_data().pack;
   const std::string request =
       R"({"key":"energy_three_phase_power","inputs":{"VL":"400 V","IL":"50 A","pf":"0.8","connection":"star"},"target":null})";
@@ -64,7 +64,7 @@ TEST(Allocations, ASolveOfThreePhasePowerAllocatesAtMostTen) {
   road_fixture::respond(pack, request, response);
   const long used = g_allocations.load() - before;
   std::printf("allocations per solve: %ld\n", used);
-  EXPECT_LE(used, 10);
+  EXPECT_LE(used, 5);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ PyResult recording_compute(std::span<Value> args) {
 CapabilityRow recording_copy(const CapabilityRow& row) {
   CapabilityRow r = row;
   r.compute = recording_compute;
+  r.typed = nullptr;  // the row's typed form computes what the replaced function did
   r.arity = row.losses_dict ? 1 : row.inputs.size();
   return r;
 }

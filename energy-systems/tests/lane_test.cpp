@@ -27,6 +27,7 @@
 #include "procedures/pvwatts.h"
 #include "procedures/root.h"
 #include "procedures/single_diode.h"
+#include "procedures/threephase.h"
 #include "procedures/wind.h"
 #include "py/runtime.h"
 
@@ -424,6 +425,35 @@ TEST(LaneIamPhysical, BothLanesAlike) {
        [] { return energy_iam_physical_compute(value_int(60), F(1.526), F(4.0), F(0.002)); }, Road::Boxed},
       {"a NaN index stays on the boxed steps", iam(30, NaN), Road::Boxed},
       {"an infinite angle stays on the boxed steps", iam(INF), Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Balanced three-phase power: the checks, the power-factor angle, either connection.
+
+std::function<PyResult()> three_phase(Value VL, Value IL, Value pf, const char* connection, Value pf_type) {
+  return [=] { return energy_three_phase_power_compute(VL, IL, pf, value_new_str(connection), pf_type); };
+}
+std::function<PyResult()> three_phase(double VL, double IL, double pf, const char* connection = "star",
+                                      const char* pf_type = "lagging") {
+  return three_phase(F(VL), F(IL), F(pf), connection, value_new_str(pf_type));
+}
+
+TEST(LaneThreePhase, BothLanesAlike) {
+  check_rows({
+      {"star, lagging", three_phase(400, 50, 0.8), Road::Lane},
+      {"delta, leading", three_phase(11000, 120.5, 0.35, "delta", "leading"), Road::Lane},
+      {"unity power factor, leading: no reactive power", three_phase(400, 50, 1.0, "star", "leading"), Road::Lane},
+      {"the smallest power factor", three_phase(400, 50, TINY, "delta"), Road::Lane},
+      {"a power factor above 1 (refused)", three_phase(400, 50, 1.0000000000000002), Road::Lane},
+      {"a zero power factor (refused)", three_phase(400, 50, -0.0), Road::Lane},
+      {"a negative current (refused)", three_phase(400, -50, 0.8), Road::Lane},
+      {"a power beyond the float range", three_phase(1e200, 1e200, 0.5, "delta"), Road::Lane},
+      {"a subnormal voltage", three_phase(TINY, 50, 0.8), Road::Lane},
+      {"no power-factor type", three_phase(F(400), F(50), F(0.6), "star", value_none()), Road::Lane},
+      {"an int power factor stays on the boxed steps", three_phase(F(400), F(50), value_int(1), "star", value_new_str("leading")), Road::Boxed},
+      {"a NaN voltage stays on the boxed steps", three_phase(NaN, 50, 0.8), Road::Boxed},
+      {"an infinite current stays on the boxed steps", three_phase(400, INF, 0.8, "delta"), Road::Boxed},
   });
 }
 

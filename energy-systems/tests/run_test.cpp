@@ -1,6 +1,7 @@
 // The run wrapper: the answer it makes of a compute function's first result, the residual of the
 // re-run, the relative difference of two output values and the OL_DEBUG lines on standard error.
 // Compute functions of the tests' own rows answer from a script, one result per call.
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "json.h"
 #include "procedures/dispatch.h"
+#include "procedures/lane.h"
 #include "procedures/run.h"
 #include "py/arith.h"
 #include "py/runtime.h"
@@ -236,6 +239,71 @@ TEST(RunWrapper, CompareRunsCountsEveryBudgetedStep) {
       ASSERT_TRUE(r.ok()) << where;
       EXPECT_EQ(r.value().as_float(), c.worst) << where;
       EXPECT_EQ(used, c.ops) << where << " allowed " << allowed;
+    }
+  }
+}
+
+// A row with a typed form (three-phase power) answers as its compute function does: the same
+// kind, refusal text, outputs (names, numbers, JSON texts) and residual, the same budgeted
+// operations, and under a budget one short, at half and at exactly the count the same answer.
+// With the lane off the compute function runs alone.
+TEST(RunWrapper, ATypedRowAnswersAsItsComputeFunction) {
+  const CapabilityRow* row = proc_find_capability("energy_three_phase_power");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->typed, nullptr);
+  auto inputs = [](ProcArg VL, ProcArg IL, double pf, const char* connection, const char* pf_type) {
+    ProcInputs in{{"VL", std::move(VL)}, {"IL", std::move(IL)}, {"pf", proc_arg_number(pf)}, {"connection", proc_arg_text(connection)}};
+    if (pf_type != nullptr) in.insert_or_assign("pf_type", proc_arg_text(pf_type));
+    return in;
+  };
+  auto n = [](double x) { return proc_arg_number(x); };
+  const std::pair<const char*, ProcInputs> cases[] = {
+      {"star, lagging", inputs(n(400), n(50), 0.8, "star", "lagging")},
+      {"delta, leading", inputs(n(11000), n(120.5), 0.35, "delta", "leading")},
+      {"the type left out", inputs(n(230), n(7.25), 0.9, "delta", nullptr)},
+      {"unity power factor, leading", inputs(n(400), n(50), 1.0, "star", "leading")},
+      {"a power factor above 1", inputs(n(400), n(50), 1.0000000000000002, "star", "lagging")},
+      {"a negative current", inputs(n(400), n(-50), 0.8, "delta", nullptr)},
+      {"a power beyond the float range", inputs(n(1e200), n(1e200), 0.5, "delta", nullptr)},
+      {"a NaN voltage", inputs(n(NaN), n(50), 0.8, "star", nullptr)},
+      {"an int current", inputs(n(400), proc_arg_integer(50), 0.8, "star", nullptr)},
+  };
+  struct Answer {
+    RunResult result;
+    std::uint64_t ops = 0;
+  };
+  auto answer = [&](const ProcInputs& in, bool lane, std::uint64_t budget) {
+    lane_set_enabled(lane);
+    if (budget > 0) op_budget_arm(budget);
+    const std::uint64_t before = op_budget().counter;
+    Answer a{proc_run_row(*row, in)};
+    a.ops = op_budget().counter - before;
+    op_budget_disarm();
+    op_budget().limit_hit = false;
+    lane_set_enabled(true);
+    return a;
+  };
+  auto text_of = [](const RunResult& r) {
+    std::string t = kind_of(r);
+    if (const auto* solved = std::get_if<RunSolved>(&r)) {
+      t += " residual " + proc_residual_text(solved->residual);
+      for (const OutputEntry& e : solved->outputs) {
+        t += " " + e.name + "=";
+        json_write_value(t, e.json());
+        t += e.number ? " (" + std::to_string(std::bit_cast<std::uint64_t>(*e.number)) + ")" : " (none)";
+      }
+    }
+    return t;
+  };
+  for (const auto& [what, in] : cases) {
+    const Answer off = answer(in, false, 0), on = answer(in, true, 0);
+    EXPECT_EQ(text_of(on.result), text_of(off.result)) << what;
+    EXPECT_EQ(on.ops, off.ops) << what;
+    for (std::uint64_t budget : {off.ops - 1, off.ops / 2, off.ops}) {
+      if (budget == 0) continue;
+      const Answer off_b = answer(in, false, budget), on_b = answer(in, true, budget);
+      EXPECT_EQ(text_of(on_b.result), text_of(off_b.result)) << what << " with a budget of " << budget;
+      EXPECT_EQ(on_b.ops, off_b.ops) << what << " with a budget of " << budget;
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "procedures/capability_row.h"
 
+#include <cmath>
+
 #include "procedures/shared.h"
 #include "procedures/solar.h"
 #include "py/runtime.h"
@@ -28,4 +30,41 @@ PyResult proc_build_default(const DispatchInput& input) {
       break;
   }
   return PyErr{PyErrKind::Key, str_repr(input.symbol)};
+}
+
+namespace {
+
+// A default made without a counted operation or a module constant: the re-run, which makes every
+// default afresh, performs nothing a typed run leaves out.
+bool made_plainly(DefaultKind kind) {
+  return kind == DefaultKind::Required || kind == DefaultKind::None || kind == DefaultKind::Float ||
+         kind == DefaultKind::Int || kind == DefaultKind::Str;
+}
+
+}  // namespace
+
+TypedArgs::TypedArgs(const CapabilityRow& row, const ProcInputs& inputs) {
+  if (row.inputs.size() > MOST) return;
+  for (const DispatchInput& in : row.inputs)
+    if (!made_plainly(in.kind)) return;
+  count_ = row.inputs.size();
+  readable_ = true;
+  for (std::size_t i = 0; i < count_; ++i) {
+    const DispatchInput& in = row.inputs[i];
+    Slot& slot = slots_[i];
+    slot = Slot{Slot::Other, 0.0, nullptr, 0};
+    if (const ProcArg* given = inputs.find_at(i, in.symbol)) {
+      if (const double* x = std::get_if<double>(given); x != nullptr && std::isfinite(*x)) {
+        slot.kind = Slot::Number;
+        slot.number = *x;
+      } else if (const std::string* t = std::get_if<std::string>(given)) {
+        slot = Slot{Slot::Text, 0.0, t->data(), t->size()};
+      }
+    } else if (in.kind == DefaultKind::Float && std::isfinite(in.number)) {
+      slot.kind = Slot::Number;
+      slot.number = in.number;
+    } else if (in.kind == DefaultKind::Str) {
+      slot = Slot{Slot::Text, 0.0, in.text.data(), in.text.size()};
+    }
+  }
 }

@@ -2,13 +2,17 @@
 // inputs in the pack's order, each required or optional with how its default is made; and the
 // binding of a compute function with named parameters into a row.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "pack/run.h"
 #include "py/value.h"
 
 // How an optional input's default is made; Required marks a required input.
@@ -40,6 +44,48 @@ PyResult proc_default_degdt();
 // A compute function: the arguments in the pack's input order, owned by the callee.
 using ComputeFn = PyResult (*)(std::span<Value> args);
 
+struct CapabilityRow;
+
+// The arguments of a typed compute function: the row's inputs read once from the given ones.
+class TypedArgs {
+ public:
+  TypedArgs(const CapabilityRow& row, const ProcInputs& inputs);
+  // False for a row of more than 16 inputs or with a default made otherwise than as a literal
+  // (which the re-run makes afresh, maybe counting an operation): a typed run does not take it.
+  bool readable() const { return readable_; }
+  // The input at position i of the row as a finite float: the number given, or a float default;
+  // none for anything else.
+  std::optional<double> number(std::size_t i) const {
+    if (i >= count_ || slots_[i].kind != Slot::Number) return std::nullopt;
+    return slots_[i].number;
+  }
+  // The input at position i as a text: the text given, or a str default; none for anything else.
+  std::optional<std::string_view> text(std::size_t i) const {
+    if (i >= count_ || slots_[i].kind != Slot::Text) return std::nullopt;
+    return std::string_view(slots_[i].text, slots_[i].size);
+  }
+
+ private:
+  static constexpr std::size_t MOST = 16;
+  struct Slot {
+    enum Kind : std::uint8_t { Other, Number, Text } kind;
+    double number;
+    const char* text;
+    std::size_t size;
+  };
+  std::array<Slot, MOST> slots_;  // the first count_ set
+  std::size_t count_ = 0;  // the inputs read
+  bool readable_ = false;
+};
+
+// The typed form of a compute function, where it has one: from the typed arguments straight to
+// its outputs' floats on the double lane, without a runtime value. None where it does not take
+// the call (the lane off, an argument of another kind, a hand-back): the compute function then
+// runs. Otherwise what the compute function answers: its error, or its outputs, rounded as it
+// rounds them, in the order of its result dict (the row's typed_outputs).
+using TypedComputeFn = std::optional<PyStatus> (*)(const TypedArgs& args, std::span<double> outputs);
+inline constexpr std::size_t MAX_TYPED_OUTPUTS = 8;
+
 struct CapabilityRow {
   std::string id;
   ComputeFn compute = nullptr;  // null: not built yet, answered as not handled
@@ -48,6 +94,8 @@ struct CapabilityRow {
   // The capability whose given inputs are gathered into one dict argument, the dispatcher doing
   // the run wrapper's steps itself.
   bool losses_dict = false;
+  TypedComputeFn typed = nullptr;  // the typed form, or null
+  std::span<const std::string_view> typed_outputs = {};  // its output keys (at most MAX_TYPED_OUTPUTS)
 };
 
 // Binds a compute function with named parameters into a table entry:

@@ -49,6 +49,14 @@ DispatchInput opt_solar_constant(const char* s) { return DispatchInput{s, Defaul
 CapabilityRow row(const char* id, std::pair<ComputeFn, std::size_t> compute, std::initializer_list<DispatchInput> inputs) {
   return CapabilityRow{id, compute.first, compute.second, std::vector<DispatchInput>(inputs), false};
 }
+// The same for a compute function with a typed form.
+CapabilityRow row(const char* id, std::pair<ComputeFn, std::size_t> compute, std::initializer_list<DispatchInput> inputs,
+                  TypedComputeFn typed, std::span<const std::string_view> typed_outputs) {
+  CapabilityRow r = row(id, compute, inputs);
+  r.typed = typed;
+  r.typed_outputs = typed_outputs;
+  return r;
+}
 
 template <class... Names>
 CapabilityRow losses_row(const char* id, std::pair<ComputeFn, std::size_t> compute, Names... names) {
@@ -128,7 +136,7 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_symmetrical_fault", proc_compute<energy_symmetrical_fault_compute>(), {req("network"), req("fault_bus"), opt_float("Vf", 1.0), opt_float("Xf", 0.0), opt_none("S_base"), opt_none("V_base")}),
       row("energy_synchronous_generator", proc_compute<energy_synchronous_generator_compute>(), {req("VL"), req("IL"), req("pf"), req("Xs"), opt_float("Ra", 0.0), opt_str("pf_type", "lagging")}),
       row("energy_synchronous_speed", proc_compute<energy_synchronous_speed_compute>(), {req("f"), req("poles"), opt_none("s"), opt_none("n_r")}),
-      row("energy_three_phase_power", proc_compute<energy_three_phase_power_compute>(), {req("VL"), req("IL"), req("pf"), req("connection"), opt_str("pf_type", "lagging")}),
+      row("energy_three_phase_power", proc_compute<energy_three_phase_power_compute>(), {req("VL"), req("IL"), req("pf"), req("connection"), opt_str("pf_type", "lagging")}, energy_three_phase_power_typed, THREE_PHASE_OUTPUTS),
       row("energy_transformer_loading", proc_compute<energy_transformer_loading_compute>(), {req("sn"), req("V_hv"), req("V_lv"), req("vk"), req("vkr"), req("P0"), req("i0"), req("P"), req("Q")}),
       row("energy_transformer_max_efficiency", proc_compute<energy_transformer_max_efficiency_compute>(), {req("S"), req("P_core"), req("P_cu_fl"), req("pf")}),
       row("energy_transformer_performance", proc_compute<energy_transformer_performance_compute>(), {req("S"), req("V1"), req("V2"), req("Req"), req("Xeq"), req("Rc"), req("Xm"), req("load"), req("pf"), opt_str("pf_type", "lagging")}),
@@ -193,6 +201,8 @@ RunResult proc_run_row(const CapabilityRow& row, const ProcInputs& inputs) {
   const std::size_t params = row.losses_dict ? 1 : row.inputs.size();
   if (row.compute == nullptr || row.arity != params || params > MAX_ARGS) return RunNotHandled{};
   if (row.losses_dict) return proc_run_losses(row, inputs);
+  if (row.typed != nullptr)
+    if (std::optional<RunResult> typed = proc_run_typed(row, inputs)) return std::move(*typed);
   std::array<Value, MAX_ARGS> args;
   for (std::size_t i = 0; i < row.inputs.size(); ++i) {
     const DispatchInput& in = row.inputs[i];

@@ -133,10 +133,7 @@ namespace {
 
 // builtin_abs of complex(re, 0.0): the magnitude of the real part, exactly (the norm of
 // (|re|, 0) is |re|, and a finite |re| never overflows).
-bool real_modulus(double re, double& out) {
-  out = std::isnan(re) ? NAN : std::fabs(re);
-  return true;
-}
+double real_modulus(double re) { return std::isnan(re) ? NAN : std::fabs(re); }
 
 // The value under the str key `key` in d (looked for at `hint` first), or null.
 const Value* str_entry(const PyDict& d, const Value& key, std::size_t hint) {
@@ -149,18 +146,63 @@ const Value* str_entry(const PyDict& d, const Value& key, std::size_t hint) {
   return nullptr;
 }
 
+// The most budgeted operations float_difference performs.
+constexpr std::uint64_t MOST_PER_ENTRY = 8;
+
+// Whether the budget lets a walk over n pairs of floats perform up to MOST_PER_ENTRY operations
+// each (else the general walk runs, failing where it must).
+bool budget_allows_float_walk(std::size_t n) {
+  const OpBudget& budget = op_budget();
+  return budget.limit == UINT64_MAX || (budget.counter <= budget.limit && (budget.limit - budget.counter) / MOST_PER_ENTRY >= n);
+}
+
+// One pair of the general walk below for two floats x (first run) and y (re-run): the difference
+// after the floor of negligibly small values, with the budgeted operations it performs
+// (value_sub, value_lt, value_truediv, the max of two) added to `ops`.
+double float_difference(double x, double y, std::uint64_t& ops) {
+  // proc_residual_difference(x, y)
+  ++ops;  // the subtraction of the complex numbers
+  double d = real_modulus(x - y);
+  const double abs_x = real_modulus(x), abs_y = real_modulus(y);
+  if (d == 0.0) {
+    d = 0.0;
+  } else {
+    ops += 2;
+    const double scale = abs_x < abs_y ? abs_y : abs_x;
+    if (RESIDUAL_SCALE_FLOOR < scale) {
+      ++ops;
+      d = d / scale;
+    } else {
+      d = INF;
+    }
+  }
+  // Both negligibly small: equal.
+  ++ops;
+  if (0.0 < d) {
+    ++ops;
+    if (std::fabs(y) < RESIDUAL_ZERO_FLOOR) {
+      ++ops;
+      if (std::fabs(x) < RESIDUAL_ZERO_FLOOR) d = 0.0;
+    }
+  }
+  ++ops;  // the max of two
+  return d;
+}
+
+// Adds the operations of a walk to the thread's count.
+void count_walk(std::uint64_t ops) {
+  OpBudget& budget = op_budget();
+  budget.counter = UINT64_MAX - budget.counter < ops ? UINT64_MAX : budget.counter + ops;
+}
+
 // proc_compare_runs for two dicts of str keys and float values, in plain doubles: the steps of
-// the general walk below with the same results, and the budgeted operations it would perform
-// (value_sub, value_lt, value_truediv, the max of two) added to the thread's count at the end.
+// the general walk below with the same results and the same count of budgeted operations.
 // Empty, having counted nothing, where another kind of key or value stands, a key is missing,
 // or the budget could run out on the way (the general walk then fails where it must).
 std::optional<double> compare_float_dicts(const PyDict& first, const PyDict& second) {
-  constexpr std::uint64_t MOST_PER_ENTRY = 8;
-  OpBudget& budget = op_budget();
   ReadBorrow read_first(first), read_second(second);
   const std::size_t n = second.items.size();
-  if (budget.limit != UINT64_MAX && (budget.counter > budget.limit || (budget.limit - budget.counter) / MOST_PER_ENTRY < n))
-    return std::nullopt;
+  if (!budget_allows_float_walk(n)) return std::nullopt;
   double worst = 0.0;
   std::uint64_t ops = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -168,36 +210,10 @@ std::optional<double> compare_float_dicts(const PyDict& first, const PyDict& sec
     if (!key.is(ValueKind::Str) || !v.is(ValueKind::Float)) return std::nullopt;
     const Value* a = str_entry(first, key, i);
     if (a == nullptr || !a->is(ValueKind::Float)) return std::nullopt;
-    const double x = a->as_float(), y = v.as_float();
-    // proc_residual_difference(x, y)
-    double d = 0.0, abs_x = 0.0, abs_y = 0.0;
-    ++ops;  // the subtraction of the complex numbers
-    if (!real_modulus(x - y, d) || !real_modulus(x, abs_x) || !real_modulus(y, abs_y)) return std::nullopt;
-    if (d == 0.0) {
-      d = 0.0;
-    } else {
-      ops += 2;
-      const double scale = abs_x < abs_y ? abs_y : abs_x;
-      if (RESIDUAL_SCALE_FLOOR < scale) {
-        ++ops;
-        d = d / scale;
-      } else {
-        d = INF;
-      }
-    }
-    // Both negligibly small: equal.
-    ++ops;
-    if (0.0 < d) {
-      ++ops;
-      if (std::fabs(y) < RESIDUAL_ZERO_FLOOR) {
-        ++ops;
-        if (std::fabs(x) < RESIDUAL_ZERO_FLOOR) d = 0.0;
-      }
-    }
-    ++ops;
+    const double d = float_difference(a->as_float(), v.as_float(), ops);
     if (worst < d) worst = d;
   }
-  budget.counter = UINT64_MAX - budget.counter < ops ? UINT64_MAX : budget.counter + ops;
+  count_walk(ops);
   return worst;
 }
 
@@ -243,33 +259,30 @@ PyResult proc_self_check(const Value& first, const PyResult& second) {
   return proc_compare_runs(first, second.value());
 }
 
-RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun) {
+namespace {
+
+// The output entry of one (key, value) pair of the first run's dict.
+void add_output(RunSolved& solved, std::string name, const Value& value) {
+  OutputEntry& e = solved.outputs.emplace_back();
+  e.name = std::move(name);
+  e.number = json_number_of(value);
+  // A finite float's JSON value is its number's text: written from the number when needed.
+  e.float_only = value.is(ValueKind::Float) && e.number.has_value();
+  if (!e.float_only) e.value = value_to_json(value);
+}
+
+// A first run that is not a dict of outputs: Refused for a refusal, else NotHandled.
+RunResult unsolved(PyResult first) {
   if (!first.ok()) {
     PyErr& err = first.error();
     if (err.kind == PyErrKind::Value) return RunRefused{std::move(err.message)};
     if (proc_debug_enabled()) proc_debug_line("internal error: ", error_kind_debug(err));
-    return RunNotHandled{};
   }
-  const Value& result = first.value();
-  if (!proc_is_dict(result)) return RunNotHandled{};
+  return RunNotHandled{};
+}
 
-  RunSolved solved;
-  {
-    const PyDict& d = result.dict();
-    ReadBorrow borrow(d);
-    solved.outputs.reserve(d.items.size());
-    for (const auto& [key, value] : d.items) {
-      OutputEntry& e = solved.outputs.emplace_back();
-      e.name = key.is(ValueKind::Str) ? key.str_string() : value_to_str(key);
-      e.number = json_number_of(value);
-      // A finite float's JSON value is its number's text: written from the number when needed.
-      e.float_only = value.is(ValueKind::Float) && e.number.has_value();
-      if (!e.float_only) e.value = value_to_json(value);
-    }
-  }
-
-  PyResult second = rerun();
-  PyResult check = proc_self_check(result, second);
+// The residual from the self-check's result, with its diagnostics.
+RunResult with_residual(RunSolved solved, const PyResult& check) {
   PyRes<double> residual = check.ok() ? value_to_f64(check.value()) : PyRes<double>(check.error());
   if (residual.ok()) {
     solved.residual = residual.value();
@@ -281,6 +294,70 @@ RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun) {
     proc_debug_line("check failed: residual ", proc_residual_text(solved.residual));
   }
   return solved;
+}
+
+// The dict a typed run's outputs stand for: the keys as strs, the floats in their order.
+Value typed_dict(std::span<const std::string_view> keys, std::span<const double> values) {
+  Value d = value_new_dict_with_room(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) d.dict().items.emplace_back(proc_str(keys[i]), value_float(values[i]));
+  return d;
+}
+
+}  // namespace
+
+RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun) {
+  if (!first.ok() || !proc_is_dict(first.value())) return unsolved(std::move(first));
+  const Value& result = first.value();
+  RunSolved solved;
+  {
+    const PyDict& d = result.dict();
+    ReadBorrow borrow(d);
+    solved.outputs.reserve(d.items.size());
+    for (const auto& [key, value] : d.items) add_output(solved, key.is(ValueKind::Str) ? key.str_string() : value_to_str(key), value);
+  }
+  PyResult second = rerun();
+  return with_residual(std::move(solved), proc_self_check(result, second));
+}
+
+std::optional<RunResult> proc_run_typed(const CapabilityRow& row, const ProcInputs& inputs) {
+  const std::span<const std::string_view> keys = row.typed_outputs;
+  const std::size_t n = keys.size();
+  if (row.typed == nullptr || n > MAX_TYPED_OUTPUTS) return std::nullopt;
+  const TypedArgs args(row, inputs);
+  if (!args.readable()) return std::nullopt;
+  std::array<double, MAX_TYPED_OUTPUTS> first_values, second_values;
+  const std::span<double> first(first_values.data(), n), second(second_values.data(), n);
+  std::optional<PyStatus> ran = row.typed(args, first);
+  if (!ran) return std::nullopt;
+  if (!ran->ok()) return unsolved(PyErr(ran->error()));
+  RunSolved solved;
+  solved.outputs.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // What add_output makes of a float.
+    OutputEntry& e = solved.outputs.emplace_back();
+    e.name.assign(keys[i]);
+    e.number = json_number_of(value_float(first[i]));
+    e.float_only = e.number.has_value();
+    if (!e.float_only) e.value = value_to_json(value_float(first[i]));
+  }
+
+  // The re-run: typed again where it takes the call, else the compute function; compared in
+  // floats where the budget allows, else by the general walk over the dicts they stand for.
+  std::optional<PyStatus> again = row.typed(args, second);
+  if (again && again->ok() && budget_allows_float_walk(n)) {
+    double worst = 0.0;
+    std::uint64_t ops = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double d = float_difference(first[i], second[i], ops);
+      if (worst < d) worst = d;
+    }
+    count_walk(ops);
+    return with_residual(std::move(solved), value_float(worst));
+  }
+  PyResult rerun = !again                 ? proc_rerun_row(row, inputs)
+                   : !again->ok()         ? PyResult(PyErr(again->error()))
+                                          : PyResult(typed_dict(keys, second));
+  return with_residual(std::move(solved), proc_self_check(typed_dict(keys, first), rerun));
 }
 
 RunResult proc_run_wrapper(const CapabilityRow& row, PyResult first, const ProcInputs& inputs) {

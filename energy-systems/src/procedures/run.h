@@ -3,6 +3,7 @@
 // inputs (the residual self-check). Diagnostics go to standard error when OL_DEBUG is set.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ RunResult proc_run_wrapper(const CapabilityRow& row, PyResult first, const ProcI
 // The wrapper's steps with the re-run given as a function.
 using ProcRerun = std::function<PyResult()>;
 RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun);
+
+// The wrapper's steps for a row with a typed form, both runs typed where it takes them: none
+// where the first run is not (the compute function then runs as usual).
+std::optional<RunResult> proc_run_typed(const CapabilityRow& row, const ProcInputs& inputs);
 
 // The dict of every given input: str of the name -> value_from_proc_arg, in the map's order.
 Value proc_inputs_dict(const ProcInputs& inputs);

@@ -5,6 +5,7 @@
 // A failed check is a refusal: an error of kind Value whose text reaches the user after the
 // capability's name. Errors of the runtime operations the checks call pass through unchanged.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "num.h"
 #include "procarg.h"
 #include "py/value.h"
 
@@ -153,6 +155,9 @@ PyResult proc_round_outputs(Value&& d);
 // element into a new list; anything equal to 0 gives 0.0; non-finite numbers unchanged; every
 // other number float(format(x, ".12g")).
 PyResult proc_round12(const Value& x);
+// proc_round12 of a float: 0.0 for a zero of either sign, a non-finite value unchanged, any other
+// value rounded to 12 significant digits.
+inline double proc_round12_float(double v) { return v == 0.0 ? 0.0 : std::isfinite(v) ? round_sig12(v) : v; }
 
 // The double nearest to the square root of 3, one slot per thread.
 PyResult sqrt3_get();

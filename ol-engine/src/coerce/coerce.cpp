@@ -734,11 +734,11 @@ std::string input_value_text(const InputValue& v) {
 
 CoerceResult coerce_input(const InputSpec& spec, const InputValue& raw) {
   const std::string_view t = spec.type;
+  if (t == "choice") return coerce_choice(spec, raw);  // the most common, tried first
   if (t == "text") return coerce_text(spec, raw);
   if (t == "edges") return coerce_edges(spec, raw);
   if (t == "vector") return coerce_vector(spec, raw);
   if (t == "matrix") return coerce_matrix(spec, raw);
-  if (t == "choice") return coerce_choice(spec, raw);
   if (t == "integer") return coerce_integer(spec, raw);
   if (t == "boolean") return coerce_boolean(spec, raw);
   return refuse(spec.symbol + ": unknown input type " + str_repr(t));

@@ -3,8 +3,10 @@
 // library's dispatcher or, for a procedure that is not native, from its output formulas. The
 // first failing step decides the outcome.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <unicode/uchar.h>
 
 #include "coerce/coerce.h"
@@ -326,7 +328,34 @@ struct StatedNumber {
   std::size_t input;
   double value;
 };
-using NumberList = std::vector<StatedNumber>;
+// At most one per declared input: in place for the usual counts, beyond them in a vector.
+class NumberList {
+ public:
+  std::size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  StatedNumber* begin() { return data(); }
+  StatedNumber* end() { return data() + n_; }
+  const StatedNumber* begin() const { return data(); }
+  const StatedNumber* end() const { return data() + n_; }
+  const StatedNumber& operator[](std::size_t i) const { return data()[i]; }
+  void push_back(StatedNumber x) {
+    if (n_ < IN_PLACE && big_.empty()) {
+      small_[n_++] = x;
+      return;
+    }
+    if (big_.empty()) big_.assign(small_.begin(), small_.begin() + static_cast<std::ptrdiff_t>(n_));
+    big_.push_back(x);
+    ++n_;
+  }
+
+ private:
+  static constexpr std::size_t IN_PLACE = 12;
+  StatedNumber* data() { return big_.empty() ? small_.data() : big_.data(); }
+  const StatedNumber* data() const { return big_.empty() ? small_.data() : big_.data(); }
+  std::array<StatedNumber, IN_PLACE> small_;
+  std::vector<StatedNumber> big_;
+  std::size_t n_ = 0;
+};
 
 SiList si_list(const ProcedureSpec& spec, const NumberList& numbers) {
   SiList si;
@@ -401,7 +430,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
   ProcInputs args;
   args.reserve(inputs.size());
   NumberList numbers;
-  numbers.reserve(inputs.size());
+  std::uint64_t stated_at = 0;  // the declared positions given a value (the first 64)
 
   for (const NamedInput& stated : inputs) {
     const std::optional<std::size_t> at = find_input(spec, stated.name);
@@ -441,6 +470,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
         numbers.push_back(StatedNumber{*at, si_value});
       }
       args.insert_or_assign_number_at(*at, stated.name, si_value);
+      if (*at < 64) stated_at |= std::uint64_t{1} << *at;
       continue;
     }
     if (in->type != "choice"sv && !spec.native)
@@ -451,12 +481,13 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
       return ended(invalid(stated.name + ": expected a " + in->type + ", got " + input_value_text(stated.value) + "."));
     }
     args.insert_or_assign_at(*at, stated.name, std::move(*c.arg));
+    if (*at < 64) stated_at |= std::uint64_t{1} << *at;
   }
 
   std::string missing_symbols, missing_meanings;
   for (std::size_t i = 0; i < spec.inputs.size(); ++i) {
     const InputSpec& in = spec.inputs[i];
-    if (!in.required || args.find_at(i, in.symbol)) continue;
+    if (!in.required || (i < 64 && (stated_at >> i & 1)) || args.find_at(i, in.symbol)) continue;
     if (!missing_symbols.empty()) missing_symbols += ", ", missing_meanings += "; ";
     missing_symbols += in.symbol;
     missing_meanings += in.meaning;
