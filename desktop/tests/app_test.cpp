@@ -532,7 +532,7 @@ TEST(AppFrame, EveryViewDraws) {
     t.cap().computing = true;
     t->search_text = "power";
     for (float width : {760.0f, 1320.0f}) draw_frame(*t, ui, width);
-    t.cap().result = DisplayResult{"INVALID_INPUT", "Three-phase power: the power factor is out of range.", {}, "", {}, {}, 0, false, "", {}};
+    t.cap().result = DisplayResult{"INVALID_INPUT", "Three-phase power: the power factor is out of range.", {}, "", {}, {}, 0, false, ""};
     t.cap().computing = false;
     t->search_text.clear();
     for (float width : {760.0f, 1320.0f}) draw_frame(*t, ui, width);

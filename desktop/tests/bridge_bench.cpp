@@ -28,29 +28,15 @@ void run_worked_example(benchmark::State& state, const std::string& key) {
   }
 }
 
-// Making the display of a worked example's result, as the window does when it takes the result.
-void complete_worked_example(benchmark::State& state, const std::string& key) {
-  const DisplayResult pending = run_computation(builtin_model_record(), build_input_rows(key).value());
-  for (auto _ : state) {
-    DisplayResult r;
-    r.pending = pending.pending;
-    complete_display(r);
-    benchmark::DoNotOptimize(r);
-  }
-}
-
 // One benchmark per capability of the model index, in index order.
 const bool registered = [] {
   for (const IndexModel& row : model_index())
     for (const IndexTopic& topic : row.topics)
-      for (const IndexCap& cap : topic.caps) {
+      for (const IndexCap& cap : topic.caps)
         benchmark::RegisterBenchmark(("run_computation/" + cap.key).c_str(), run_worked_example, cap.key)
             ->Unit(benchmark::kMicrosecond)
             ->Repetitions(7)
             ->ReportAggregatesOnly(true);
-        benchmark::RegisterBenchmark(("complete_display/" + cap.key).c_str(), complete_worked_example, cap.key)
-            ->Unit(benchmark::kMicrosecond);
-      }
   return true;
 }();
 

@@ -242,12 +242,6 @@ TEST(ComputeResponse, ExplanationTriesStandardThenShort) {
   EXPECT_FALSE(display_from_response(response, form, nullptr, inputs).explanation);
 }
 
-// A computation as the window shows it: its display made.
-DisplayResult as_shown(DisplayResult r) {
-  complete_display(r);
-  return r;
-}
-
 CapForm builtin_form(const std::string& key) {
   auto form = build_input_rows(key);
   EXPECT_TRUE(form) << key;
@@ -257,7 +251,7 @@ CapForm builtin_form(const std::string& key) {
 TEST(RunComputation, WorkedExampleThroughTheBuiltinModel) {
   last_result_slot().reset();
   const CapForm form = builtin_form("energy_three_phase_power");
-  DisplayResult r = as_shown(run_computation(builtin_model_record(), form));
+  DisplayResult r = run_computation(builtin_model_record(), form);
   EXPECT_EQ(r.outcome, "SOLVED");
   EXPECT_EQ(r.message, "");
   EXPECT_TRUE(r.solved);
@@ -282,13 +276,13 @@ TEST(RunComputation, WorkedExampleThroughTheBuiltinModel) {
   ASSERT_TRUE(last_result_slot());
   EXPECT_EQ(last_result_slot()->key,
             "[\"energy_three_phase_power\",{\"VL\":\"400 V\",\"IL\":\"50 A\",\"pf\":\"0.8\",\"connection\":\"star\"},null]");
-  EXPECT_EQ(last_result_slot()->outcome->outcome, "SOLVED");
+  EXPECT_EQ(last_result_slot()->outcome.outcome, "SOLVED");
   EXPECT_GT(last_result_slot()->ops, 0u);
 
   // A computation that is not solved empties the slot.
   CapForm missing = form;
   missing.rows[3].value = "  ";
-  DisplayResult n = as_shown(run_computation(builtin_model_record(), missing));
+  DisplayResult n = run_computation(builtin_model_record(), missing);
   EXPECT_EQ(n.outcome, "NEEDS_INPUT");
   EXPECT_FALSE(n.solved);
   EXPECT_TRUE(n.rows.empty());
@@ -297,7 +291,7 @@ TEST(RunComputation, WorkedExampleThroughTheBuiltinModel) {
   // A refusal reaches the view with the engine's message.
   CapForm bad = form;
   bad.rows[2].value = "1.2";
-  DisplayResult b = as_shown(run_computation(builtin_model_record(), bad));
+  DisplayResult b = run_computation(builtin_model_record(), bad);
   EXPECT_EQ(b.outcome, "INVALID_INPUT");
   EXPECT_EQ(b.message, "Balanced three-phase power from line quantities: the power factor must lie in (0, 1].");
 }
@@ -339,7 +333,7 @@ TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
         ASSERT_TRUE(form) << cap.key;
         for (const CapForm& f : variants(*form)) {
           last_result_slot().reset();
-          const DisplayResult a = as_shown(run_computation_with(model, doc, f));
+          const DisplayResult a = run_computation_with(model, doc, f);
           const std::optional<LastResult> slot_a = last_result_slot();
           last_result_slot().reset();
           const DisplayResult b = run_computation_through_text(model, doc, f);
@@ -357,7 +351,7 @@ TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
           if (slot_a) {
             EXPECT_EQ(slot_a->key, slot_b->key) << where;
             EXPECT_EQ(slot_a->ops, slot_b->ops) << where;
-            EXPECT_EQ(solve_outcome_json(*slot_a->outcome), solve_outcome_json(*slot_b->outcome)) << where;
+            EXPECT_EQ(solve_outcome_json(slot_a->outcome), solve_outcome_json(slot_b->outcome)) << where;
           }
           ++compared;
           solved += a.solved;
@@ -373,7 +367,7 @@ TEST(RunComputation, RowsReadAsTheirLabelsSay) {
   ASSERT_EQ(speed.rows[3].symbol, "n_r");
   EXPECT_EQ(speed.rows[3].unit, "rpm");
   speed.rows[3].value = "1450";
-  DisplayResult r = as_shown(run_computation(builtin_model_record(), speed));
+  DisplayResult r = run_computation(builtin_model_record(), speed);
   ASSERT_TRUE(r.solved) << r.message;
   std::vector<std::string> shown;
   for (const DisplayRow& row : r.rows) shown.push_back(row.symbol + "=" + row.exact_text);
@@ -383,13 +377,13 @@ TEST(RunComputation, RowsReadAsTheirLabelsSay) {
   // The frequency typed with its unit while the unit box holds it: read once.
   CapForm typed = builtin_form("energy_synchronous_speed");
   typed.rows[0].value = "50 Hz";
-  DisplayResult t = as_shown(run_computation(builtin_model_record(), typed));
+  DisplayResult t = run_computation(builtin_model_record(), typed);
   ASSERT_TRUE(t.solved) << t.message;
   EXPECT_EQ(t.rows[0].exact_text, "1500.0");
 
   // Another kind in the value box: refused naming both units, and the last result is dropped.
   typed.rows[0].value = "50 V";
-  DisplayResult v = as_shown(run_computation(builtin_model_record(), typed));
+  DisplayResult v = run_computation(builtin_model_record(), typed);
   EXPECT_EQ(v.outcome, "INVALID_INPUT");
   EXPECT_EQ(v.message, "f: the value 50 V is in V, which is not a unit of the same kind as Hz in the unit box.");
   EXPECT_FALSE(v.solved);
@@ -399,7 +393,7 @@ TEST(RunComputation, RowsReadAsTheirLabelsSay) {
 TEST(RunComputation, ARecordOfNoBuiltinModelConsultsNoDocument) {
   const ModelRecord other{"other_model", &model_data, ""};
   const CapForm form = builtin_form("energy_synchronous_speed");
-  DisplayResult r = as_shown(run_computation(other, form));
+  DisplayResult r = run_computation(other, form);
   ASSERT_TRUE(r.solved) << r.message;
   EXPECT_FALSE(r.explanation);
   ASSERT_EQ(r.rows.size(), 2u);
@@ -437,7 +431,7 @@ TEST(RunComputation, ExplanationsWriteEachUnitOnce) {
       {"energy_synchronous_speed", {}},
   };
   for (const Case& c : cases) {
-    const DisplayResult r = as_shown(run_computation(builtin_model_record(), builtin_form(c.key)));
+    const DisplayResult r = run_computation(builtin_model_record(), builtin_form(c.key));
     ASSERT_TRUE(r.solved) << c.key << ": " << r.message;
     if (c.fragments.empty()) {
       EXPECT_FALSE(r.explanation) << c.key << ": " << r.explanation.value_or("");
@@ -465,7 +459,7 @@ TEST(RunComputation, ExplanationsWriteEachUnitOnce) {
   for (const IndexModel& m : model_index())
     for (const IndexTopic& t : m.topics)
       for (const IndexCap& cap : t.caps) {
-        const DisplayResult r = as_shown(run_computation(builtin_model_record(), builtin_form(cap.key)));
+        const DisplayResult r = run_computation(builtin_model_record(), builtin_form(cap.key));
         if (!r.explanation) continue;
         ++explained;
         std::smatch at;

@@ -65,7 +65,7 @@ Reading read_row(const Case& c) {
   last_result_slot().reset();
   const DisplayResult r = run_computation(builtin_model_record(), *form);
   if (!r.solved) return {std::nullopt, r.message};
-  return {si_of(*last_result_slot()->outcome, c.symbol), ""};
+  return {si_of(last_result_slot()->outcome, c.symbol), ""};
 }
 
 // The value the question reader placed on the input, in SI (a number as read, a quantity through

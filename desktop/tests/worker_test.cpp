@@ -45,9 +45,7 @@ TEST(ComputeThread, SendsOneMessageAndAsksForARedraw) {
   EXPECT_EQ(c->seq, 41u);
   EXPECT_TRUE(c->dark);
   EXPECT_EQ(c->result.outcome, "SOLVED");
-  DisplayResult shown = c->result;  // its rows are made where it is shown
-  complete_display(shown);
-  EXPECT_EQ(shown.rows.size(), 7u);
+  EXPECT_EQ(c->result.rows.size(), 7u);
   // A solved result comes with its figures, drawn at twice their size in the job's theme.
   ASSERT_FALSE(c->figures.empty());
   ASSERT_TRUE(c->figures[0].image);

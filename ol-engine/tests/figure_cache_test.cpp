@@ -34,10 +34,10 @@ TEST(FigureCache, KeyTextOfARequest) {
 TEST(FigureCache, SlotIsPerThreadAndCopiesAreIndependent) {
   SolveOutcome o = make_outcome("SOLVED", "");
   o.values.push_back(OutputRow{"P", Json::number("1.5"), "W"});
-  last_result_slot() = LastResult{std::make_shared<const SolveOutcome>(last_result_clone(o)), "[\"k\",{},null]", 7};
+  last_result_slot() = LastResult{last_result_clone(o), "[\"k\",{},null]", 7};
   o.values[0].name = "changed";
   ASSERT_TRUE(last_result_slot());
-  EXPECT_EQ(last_result_slot()->outcome->values.at(0).name, "P");
+  EXPECT_EQ(last_result_slot()->outcome.values.at(0).name, "P");
 
   bool other_empty = false;
   std::thread([&] { other_empty = !last_result_slot().has_value(); }).join();

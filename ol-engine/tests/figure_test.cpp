@@ -506,9 +506,9 @@ TEST(FigureInputs, SeriesLabelsAndListedCandidates) {
 // result, even one stored under an empty key text.
 TEST(FigureCache, EmptyKeyTextIsAMiss) {
   SolveOutcome o = make_outcome("SOLVED", "");
-  last_result_slot() = LastResult{std::make_shared<const SolveOutcome>(o), "", 5};
+  last_result_slot() = LastResult{o, "", 5};
   EXPECT_FALSE(cached_result_for(""));
-  last_result_slot() = LastResult{std::make_shared<const SolveOutcome>(o), "[\"k\",{},null]", 5};
+  last_result_slot() = LastResult{o, "[\"k\",{},null]", 5};
   const auto hit = cached_result_for("[\"k\",{},null]");
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->ops, 5u);

@@ -183,15 +183,6 @@ void drain_results(App& app, const UiContext& ui) {
       s->computing = false;
       s->figure_request = c->result.request_text;
       s->result = std::move(c->result);
-      // Its rows and explanation are made now, for the frame about to be drawn (a few
-      // microseconds); those of results superseded on the way are never made. A failure on the
-      // way shows as it would have on the compute thread.
-      try {
-        complete_display(*s->result);
-      } catch (...) {
-        s->result = computation_stopped_result();
-        c->figures.clear();
-      }
       s->result_inputs = s->requested_inputs;
       if (!c->figures.empty() && c->dark != app.dark) start_rerender(app, *s, c->figures);
       s->figure_textures = figure_textures_from(ui, std::move(c->figures));

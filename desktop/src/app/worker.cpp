@@ -2,14 +2,14 @@
 
 #include <utility>
 
-DisplayResult computation_stopped_result() {
+namespace {
+
+DisplayResult stopped_result() {
   DisplayResult r;
   r.outcome = "INTERNAL_ERROR";
   r.message = COMPUTATION_STOPPED_MESSAGE;
   return r;
 }
-
-namespace {
 
 bool stopped(const std::shared_ptr<const OpBudgetStop>& stop) { return stop && stop->requested(); }
 
@@ -26,7 +26,7 @@ void compute_thread_main(ComputeJob job) {
       if (msg.result.solved && !stopped(job.stop))
         msg.figures = request_figures(job.record.model, msg.result.request_text, job.dark, 2.0f);
     } catch (...) {
-      msg.result = computation_stopped_result();
+      msg.result = stopped_result();
       msg.figures.clear();
     }
   }

@@ -31,9 +31,6 @@ struct Rerendered {
 
 using WorkerMessage = std::variant<Computed, Rerendered>;
 
-// What a computation that failed on the way shows: "INTERNAL_ERROR" with the stopped message.
-DisplayResult computation_stopped_result();
-
 // The stop of the work one view started (its computation, and the re-renders of that
 // computation's figures): starting new work, and dropping the holder with its view, ask the
 // current work to stop.

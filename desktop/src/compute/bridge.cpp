@@ -324,22 +324,6 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-// A solved outcome whose display is not made yet, with what making it needs of the form: the
-// labels found among its rows and the sent inputs as the explanation shows them (copied, as the
-// form is the caller's and the display is made later, maybe on another thread).
-struct DisplaySource {
-  std::optional<SolveOutcome> outcome;  // solve's own, when solved; the last-result slot holds it too
-  const CapData* cap = nullptr;
-  const Explain* explain = nullptr;
-  std::string main_name;
-  std::vector<std::pair<std::size_t, std::string>> row_labels;  // triple position, the row's meaning
-  struct Input {
-    std::string symbol, value, unit;
-    bool boolean_row = false;
-  };
-  std::vector<Input> inputs;  // only where there is an explanation to fill
-};
-
 namespace {
 
 // Where the key, inputs and target values stand in a request text, the inputs as the engine
@@ -348,9 +332,12 @@ namespace {
 struct RequestParts {
   std::size_t key_begin = 0, key_end = 0, inputs_begin = 0, inputs_end = 0, target_begin = 0, target_end = 0;
   std::vector<NamedInput> inputs;
-  // When given, receives each sent row (in form order) with the value and unit its explanation
-  // entry shows.
-  std::vector<DisplaySource::Input>* shown = nullptr;
+  // Each sent row (in form order) with the value and unit its explanation entry shows.
+  struct Shown {
+    const InputRow* row;
+    std::string_view value, unit;
+  };
+  std::vector<Shown> shown;
   bool utf8 = true;
 };
 
@@ -462,7 +449,7 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
   RequestParts local;
   RequestParts& parts = given ? *given : local;
   parts.inputs.reserve(form.rows.size());
-  if (parts.shown) parts.shown->reserve(form.rows.size());
+  if (given) parts.shown.reserve(form.rows.size());
   if (explain_inputs) {
     *explain_inputs = Json::object();
     explain_inputs->members().reserve(form.rows.size());
@@ -477,9 +464,7 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, sent));
     plain = plain && plain_json_text(row.symbol) && plain_json_text(sent.text);
     size += 6 + row.symbol.size() + sent.text.size();  // ,"S":"V"
-    if (parts.shown)
-      parts.shown->push_back(DisplaySource::Input{row.symbol, std::string(sent.shown_value),
-                                                  std::string(sent.shown_unit), is_boolean_row(row)});
+    if (given) parts.shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
     parts.inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
   }
   auto text_of = [](const NamedInput& in) -> const std::string& { return std::get<1>(in.value); };
@@ -650,59 +635,31 @@ std::string main_triple_name(const SolveOutcome& o, const CapForm& form) {
   return o.target ? *o.target : form.target ? *form.target : "value";
 }
 
-// The labels a solved outcome's triples find among the form's rows, and the name of its one
-// triple of a main value without rows.
-void take_form_labels(DisplaySource& src, const CapForm& form) {
-  const SolveOutcome& out = *src.outcome;
-  if (!out.values.empty()) {
-    for (std::size_t i = 0; i < out.values.size(); ++i)
-      if (const InputRow* row = form_row(out.values[i].name, form)) src.row_labels.emplace_back(i, row->meaning);
-  } else {
-    src.main_name = main_triple_name(out, form);
-    if (const InputRow* row = form_row(src.main_name, form)) src.row_labels.emplace_back(0, row->meaning);
-  }
-}
-
 // The entries of the explanation context's "inputs" made when first looked for: the first sent
 // row of a symbol, with what the request writing found it shows.
 class LazyExplanationInputs {
  public:
-  explicit LazyExplanationInputs(const std::vector<DisplaySource::Input>& sent) : sent_(sent) {
+  explicit LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent) : sent_(sent) {
     made_.reserve(sent.size());
   }
 
   std::optional<ExplainEntry> find(std::string_view symbol) {
-    for (const DisplaySource::Input& sent : sent_) {
-      if (sent.symbol != symbol) continue;
+    for (const RequestParts::Shown& sent : sent_) {
+      if (sent.row->symbol != symbol) continue;
       for (const auto& [name, v] : made_)
         if (name == symbol) return ExplainEntry{true, &v, sent.unit};
-      made_.emplace_back(sent.symbol, explanation_value(sent.boolean_row, sent.value));
+      made_.emplace_back(sent.row->symbol, explanation_value(is_boolean_row(*sent.row), sent.value));
       return ExplainEntry{true, &made_.back().second, sent.unit};
     }
     return std::nullopt;
   }
 
  private:
-  const std::vector<DisplaySource::Input>& sent_;
+  const std::vector<RequestParts::Shown>& sent_;
   std::vector<std::pair<std::string_view, Json>> made_;  // room for every sent row: never moves
 };
 
 }  // namespace
-
-void complete_display(DisplayResult& r) {
-  if (!r.pending) return;
-  const std::shared_ptr<const DisplaySource> src = std::move(r.pending);
-  r.pending.reset();
-  std::vector<Triple> main;
-  LazyExplanationInputs inputs(src->inputs);
-  const auto label = [&](std::size_t index, std::string_view name) {
-    for (const auto& [at, meaning] : src->row_labels)
-      if (at == index) return meaning;
-    return output_label(name, src->cap);
-  };
-  fill_solved(r, solved_view(*src->outcome, src->main_name, main), src->cap, src->explain, label,
-              [&inputs](std::string_view symbol) { return inputs.find(symbol); });
-}
 
 DisplayResult display_from_response(std::string_view response_text, const CapForm& form, const ModelDocument* doc,
                                     Json explain_inputs) {
@@ -738,23 +695,9 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
 
 namespace {
 
-// The outcome as the last-result slot and a pending display hold it.
-std::shared_ptr<const SolveOutcome> shared_outcome(SolveOutcome&& o) {
-  return std::make_shared<const SolveOutcome>(std::move(o));
-}
-
 DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
   DisplayResult r;
   RequestParts parts;
-  // What the display is made from later, where the direct road is taken: the sent inputs go into
-  // it with the request writing (where an explanation will ask for them), solve's outcome into it.
-  std::shared_ptr<DisplaySource> src;
-  if (!through_text) {
-    src = std::make_shared<DisplaySource>();
-    src->cap = cap_of(doc, form.key);
-    src->explain = explain_of(doc, form.key);
-    if (src->explain) parts.shown = &src->inputs;
-  }
   std::optional<std::string> refusal;
   std::string request_text = write_request(form, nullptr, &parts, &refusal);
   const auto start = std::chrono::steady_clock::now();
@@ -770,7 +713,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     r.request_text = std::move(request_text);
     return r;
   }
-  if (parts.utf8 && src) {
+  if (parts.utf8 && !through_text) {
     // The request text reads back as the values it was written from: the key, these inputs (each
     // a JSON string, so a Text input) and the target; the figure cache key is the compact form of
     // those three values, which are the written texts themselves.
@@ -788,7 +731,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
 
     // A solved outcome is kept without its response text, which is written only where the
     // display reads it back (any other outcome, or texts that would not read back as they are).
-    std::optional<SolveOutcome>& solved = src->outcome;
+    std::optional<SolveOutcome> solved;
     const std::uint64_t before = op_budget().counter;
     solve_keep(response, model.pack, form.key, parts.inputs, form.target, solved);
     const std::uint64_t ops = op_budget().counter - before;
@@ -798,18 +741,22 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     const double elapsed = milliseconds_since(start);
 
     if (solved && outcome_texts_valid(*solved)) {
-      // The response read back would give this outcome's own texts and values: the display is
-      // made from them when it is first needed.
+      // The response read back would give this outcome's own texts and values.
       r.outcome = solved->outcome;
       r.message = solved->message;
       r.solved = true;
-      take_form_labels(*src, form);
-      r.pending = src;
+      const CapData* cap = cap_of(doc, form.key);
+      std::vector<Triple> main;
+      LazyExplanationInputs inputs(parts.shown);
+      fill_solved(
+          r, solved_view(*solved, solved->values.empty() ? main_triple_name(*solved, form) : std::string(), main), cap,
+          explain_of(doc, form.key), [&](std::size_t, std::string_view name) { return row_label(name, form, cap); },
+          [&inputs](std::string_view symbol) { return inputs.find(symbol); });
     } else {
       if (solved) write_solve_outcome(response, *solved);
       r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
     }
-    if (solved) slot = LastResult{std::shared_ptr<const SolveOutcome>(std::move(src), &*solved), std::move(cache_key), ops};
+    if (solved) slot = LastResult{std::move(*solved), std::move(cache_key), ops};
     r.elapsed_ms = elapsed;
     r.request_text = std::move(request_text);
     return r;
@@ -838,7 +785,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
 
     std::optional<LastResult>& slot = last_result_slot();
     drop_last_result(slot);
-    if (solved) slot = LastResult{shared_outcome(std::move(*solved)), fig_cache_key(req), ops};
+    if (solved) slot = LastResult{std::move(*solved), fig_cache_key(req), ops};
   }
   const double elapsed = milliseconds_since(start);
 

@@ -4,7 +4,6 @@
 // A solved computation is also left in the calling thread's last-result slot for its figures.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +17,6 @@ struct InputRow;
 struct ModelRecord;
 struct ModelDocument;
 struct Model;
-struct DisplaySource;
 
 struct DisplayRow {
   std::string symbol;
@@ -40,28 +38,18 @@ struct DisplayResult {
   double elapsed_ms = 0.0;
   bool solved = false;       // outcome is "SOLVED"; only then are figures asked for
   std::string request_text;  // the compute request; the figure request is this very text
-  // What the rows, heading, assumptions and explanation of a solved result are made from, while
-  // they are not made yet (complete_display makes them); none once they are, or for a result that
-  // is not solved.
-  std::shared_ptr<const DisplaySource> pending;
 };
-
-// Makes the rows, heading, assumptions and explanation that a result still has pending (nothing
-// when it has none). The window does so when it takes the result of its newest computation, so a
-// result that is superseded before it arrives is never made; everyone else right after computing.
-void complete_display(DisplayResult& r);
 
 // Computes the form's capability with the record's Model, on the calling thread. The record's
 // id selects the model document used for labels and the explanation (none when no built-in
-// model has that id). A solved result's rows, heading, assumptions and explanation are left
-// pending for complete_display; its outcome, message and request text are there at once.
+// model has that id).
 DisplayResult run_computation(const ModelRecord& record, const CapForm& form);
 // The same with the Model and the model document (or none) given. The request and the response
 // are written as texts; where every text in them is valid UTF-8 (so that they read back as exactly
 // what was written) the engine's inputs and the shown result are taken from the values they were
-// written from instead of reading the texts back. The document must outlive complete_display.
+// written from instead of reading the texts back.
 DisplayResult run_computation_with(const Model& model, const ModelDocument* doc, const CapForm& form);
-// The same, always reading the request and the response back from their texts (nothing pending).
+// The same, always reading the request and the response back from their texts.
 DisplayResult run_computation_through_text(const Model& model, const ModelDocument* doc, const CapForm& form);
 
 // The compute request text of a form; `explain_inputs`, when given, receives the explanation

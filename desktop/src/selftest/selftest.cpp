@@ -131,7 +131,6 @@ ModelReport run_model(std::size_t position, bool verbose) {
         try {
           if (std::optional<CapForm> form = build_input_rows(cap.key)) {
             result = run_computation(record, *form);
-            complete_display(*result);
             if (result->solved) figures = request_figures(record.model, result->request_text, false, 1.0f);
           }
         } catch (const std::exception& e) {

@@ -14,7 +14,6 @@ OL_FUZZ_TARGET(input) {
   const CapForms& s = cap_forms();
   if (s.forms.empty()) return;
   DisplayResult r = run_computation_with(*s.model, s.doc, filled_cap_form(input));
-  complete_display(r);
   // The engine's outcomes, and the bridge's own for a request text that does not read back (a
   // value that is not UTF-8).
   static const std::string kCodes[] = {"SOLVED",         "NEEDS_INPUT",  "INVALID_INPUT",

@@ -30,5 +30,5 @@ void drop_last_result(std::optional<LastResult>& cached) { cached.reset(); }
 std::optional<CachedResult> cached_result_for(std::string_view key) {
   const std::optional<LastResult>& slot = last_result_slot();
   if (key.empty() || !slot || slot->key != key) return std::nullopt;
-  return CachedResult{last_result_clone(*slot->outcome), slot->ops};
+  return CachedResult{last_result_clone(slot->outcome), slot->ops};
 }

@@ -3,7 +3,6 @@
 // the result instead of computing it again.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +18,9 @@ std::string fig_cache_key(const Json& request);
 SolveOutcome last_result_clone(const SolveOutcome& outcome);
 
 // One cached computation: its outcome (always "SOLVED"), the key text of its request and the
-// number of budgeted operations its solve call performed. The outcome is read only, so the result
-// shown for it may hold it too.
+// number of budgeted operations its solve call performed.
 struct LastResult {
-  std::shared_ptr<const SolveOutcome> outcome;
+  SolveOutcome outcome;
   std::string key;
   std::uint64_t ops = 0;
 };
