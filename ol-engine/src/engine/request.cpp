@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "text.h"
+
 namespace {
 
 // Reads a request of the usual shape straight into the arguments. It declines (answers false)
@@ -20,17 +22,20 @@ class UsualRequest {
   // Reads into `args`, whose earlier contents are replaced (the storage of its texts and list is
   // reused).
   bool read(ComputeRequestArgs& args) {
-    args.key.clear();
     args.target.reset();
     std::size_t count = 0;
     const bool read = read_members(args, count);
-    if (read) args.inputs.erase(args.inputs.begin() + static_cast<std::ptrdiff_t>(count), args.inputs.end());
+    if (read) {
+      if (!key_text_) args.key.clear();
+      args.inputs.erase(args.inputs.begin() + static_cast<std::ptrdiff_t>(count), args.inputs.end());
+    }
     return read;
   }
 
  private:
   std::string_view s_;
   std::size_t p_ = 0;
+  bool key_text_ = false;  // the key is a string
 
   bool read_members(ComputeRequestArgs& args, std::size_t& count) {
     bool seen_key = false, seen_inputs = false, seen_target = false;
@@ -45,7 +50,9 @@ class UsualRequest {
         seen_key = true;
         std::optional<std::string_view> key;
         if (!scalar_as_text(key)) return false;
-        if (key) args.key.assign(*key);
+        // The key read before is mostly the same again.
+        key_text_ = key.has_value();
+        if (key && !same_name(args.key, *key)) args.key.assign(*key);
       } else if (name == "inputs") {
         if (seen_inputs) return false;
         seen_inputs = true;
@@ -241,7 +248,7 @@ class UsualRequest {
       if (!scalar(v)) return false;
       if (count == out.size()) out.emplace_back();
       NamedInput& in = out[count++];
-      in.name.assign(name);
+      if (!same_name(in.name, name)) in.name.assign(name);  // requests after the first mostly repeat their names
       set_input(in.value, v);
       space();
       if (at(',')) {
