@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -179,6 +180,125 @@ TEST(FillFans, OtherTrianglesAreLeftAsTheyAre) {
     cut_fill_fans(&t.list);
     ASSERT_EQ(t.list.IdxBuffer.Size, before.Size) << c.what;
     EXPECT_TRUE(std::equal(before.begin(), before.end(), t.list.IdxBuffer.begin())) << c.what;
+  }
+  ImGui::EndFrame();
+}
+
+namespace {
+
+void opaque_begin(const ImDrawList*, const ImDrawCmd*) {}
+void opaque_end(const ImDrawList*, const ImDrawCmd*) {}
+
+struct Drawn {
+  ImDrawVert a, b, c;
+  ImVec4 clip;
+  ImTextureID texture;
+  bool blended;
+};
+
+// What drawing the list does, triangle by triangle: its points, clip rectangle, texture and
+// whether blending is on (the two callbacks above turn it off and on).
+std::vector<Drawn> replay(const ImDrawList& l, int& runs) {
+  std::vector<Drawn> out;
+  bool blended = true;
+  runs = 0;
+  for (const ImDrawCmd& cmd : l.CmdBuffer) {
+    if (cmd.UserCallback == opaque_begin) blended = false, ++runs;
+    if (cmd.UserCallback == opaque_end) blended = true;
+    if (cmd.UserCallback != nullptr) continue;
+    const ImDrawVert* v = l.VtxBuffer.Data + cmd.VtxOffset;
+    for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+      const ImDrawIdx* x = l.IdxBuffer.Data + cmd.IdxOffset + i;
+      out.push_back(Drawn{v[x[0]], v[x[1]], v[x[2]], cmd.ClipRect, cmd.TextureId, blended});
+    }
+  }
+  return out;
+}
+
+bool same_point(const ImDrawVert& p, const ImDrawVert& q) {
+  return p.pos.x == q.pos.x && p.pos.y == q.pos.y && p.uv.x == q.uv.x && p.uv.y == q.uv.y && p.col == q.col;
+}
+
+double drawn_area(const Drawn& d) {
+  return std::fabs((d.b.pos.x - d.a.pos.x) * (d.c.pos.y - d.a.pos.y) - (d.c.pos.x - d.a.pos.x) * (d.b.pos.y - d.a.pos.y)) / 2;
+}
+
+}  // namespace
+
+TEST(OpaqueRuns, LargeOpaqueFillsAreDrawnUnblendedFromWhiteInTheSameOrder) {
+  test_ui();
+  begin_test_frame(800, 600);
+  const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
+  const ImVec2 white_uv = ImGui::GetIO().Fonts->TexUvWhitePixel;
+  const ImTextureID white = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(9001));
+  const ImTextureID figure = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(7));
+  // A card of 400 x 150 with corners of radius 10: 60000 - (4 - pi) 100 square pixels, of which
+  // the anti-aliased rim's half pixel all round is blended (give or take 30 for the corners' arcs
+  // drawn as chords; the rim alone is ~540).
+  const double card = 60000 - (4 - M_PI) * 100, card_rim = 0.5 * (1100 - (8 - 2 * M_PI) * 10);
+  struct Case {
+    const char* what;
+    std::function<void(ImDrawList&)> draw;
+    double unblended_lo, unblended_hi;  // square pixels drawn without blending
+    int runs;
+  };
+  const Case cases[] = {
+      {"square side panel", [](ImDrawList& l) { l.AddRectFilled({0, 0}, {330, 800}, CARD); }, 264000, 264000, 1},
+      {"home view card", [](ImDrawList& l) { l.AddRectFilled({20, 30}, {420, 180}, CARD, 10); },
+       card - card_rim - 30, card - card_rim + 30, 1},
+      {"card, its text, a second card, its border",
+       [](ImDrawList& l) {
+         l.AddRectFilled({20, 30}, {420, 180}, CARD, 10);
+         l.AddText({30, 40}, IM_COL32(230, 230, 240, 255), "Batteries");
+         l.AddRectFilled({20, 200}, {420, 350}, CARD, 10);
+         l.AddRect({20, 200}, {420, 350}, IM_COL32(60, 60, 70, 255), 10);
+       },
+       2 * (card - card_rim) - 60, 2 * (card - card_rim) + 60, 2},
+      {"fill behind a clip rectangle of its own",
+       [](ImDrawList& l) {
+         l.AddText({30, 40}, CARD, "Energy Systems");
+         l.PushClipRect({0, 100}, {200, 300});
+         l.AddRectFilled({0, 100}, {200, 300}, CARD);
+         l.PopClipRect();
+       },
+       40000, 40000, 1},
+      {"half transparent card", [](ImDrawList& l) { l.AddRectFilled({20, 30}, {420, 180}, IM_COL32(0, 0, 0, 90), 10); },
+       0, 0, 0},
+      {"text", [](ImDrawList& l) { l.AddText({10, 10}, CARD, "Energy Systems: 79 capabilities"); }, 0, 0, 0},
+      {"a button, smaller than the least area", [](ImDrawList& l) { l.AddRectFilled({5, 5}, {65, 27}, CARD, 4); }, 0, 0, 0},
+      {"an image of a figure", [&](ImDrawList& l) { l.AddImage(figure, {0, 0}, {400, 300}); }, 0, 0, 0},
+  };
+  OpaqueRuns how;
+  how.white = white;
+  how.begin = opaque_begin;
+  how.end = opaque_end;
+  for (const Case& c : cases) {
+    TestList t;
+    c.draw(t.list);
+    int runs = 0;
+    const std::vector<Drawn> before = replay(t.list, runs);
+    split_opaque_runs(&t.list, atlas, white_uv, how);
+    const std::vector<Drawn> after = replay(t.list, runs);
+    ASSERT_EQ(after.size(), before.size()) << c.what;
+    double unblended = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      const Drawn &d = after[i], &o = before[i];
+      EXPECT_TRUE(same_point(d.a, o.a) && same_point(d.b, o.b) && same_point(d.c, o.c)) << c.what << ", triangle " << i;
+      EXPECT_TRUE(d.clip.x == o.clip.x && d.clip.y == o.clip.y && d.clip.z == o.clip.z && d.clip.w == o.clip.w) << c.what;
+      if (d.blended) {
+        EXPECT_EQ(d.texture, o.texture) << c.what << ", triangle " << i;
+        continue;
+      }
+      EXPECT_EQ(d.texture, white) << c.what << ", triangle " << i;
+      for (const ImDrawVert* p : {&d.a, &d.b, &d.c}) {
+        EXPECT_EQ(p->col >> IM_COL32_A_SHIFT, 255u) << c.what << ", triangle " << i;
+        EXPECT_TRUE(p->uv.x == white_uv.x && p->uv.y == white_uv.y) << c.what << ", triangle " << i;
+      }
+      unblended += drawn_area(d);
+    }
+    EXPECT_GE(unblended, c.unblended_lo) << c.what;
+    EXPECT_LE(unblended, c.unblended_hi) << c.what;
+    EXPECT_EQ(runs, c.runs) << c.what;
   }
   ImGui::EndFrame();
 }

@@ -15,19 +15,28 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "proc_fixture.h"
+#include "procarg.h"
+#include "procedures/batteries.h"
 #include "procedures/clearsky.h"
+#include "procedures/dispatch.h"
 #include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
-#include "procedures/operation.h"
 #include "procedures/kernel.h"
+#include "procedures/lines.h"
+#include "procedures/operation.h"
 #include "procedures/pvwatts.h"
+#include "procedures/run.h"
 #include "procedures/root.h"
 #include "procedures/single_diode.h"
+#include "procedures/solar_position.h"
 #include "procedures/threephase.h"
+#include "procedures/transformers.h"
 #include "procedures/wind.h"
 #include "py/runtime.h"
 
@@ -513,7 +522,6 @@ TEST(LaneHydrogen, BothLanesAlike) {
   });
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // Small capabilities whose whole compute is one kernel: the wind shear laws, the ASHRAE incidence
 // angle modifier, the critical clearing angle and the two-bus load flow.
@@ -576,6 +584,7 @@ std::function<PyResult()> clearing(std::initializer_list<double> P, std::optiona
   };
 }
 
+// The critical clearing angle and the power angle of a line.
 TEST(LaneCriticalClearing, BothLanesAlike) {
   check_rows({
       {"the angles", clearing({0.8, 2.0, 0.5, 1.5}), Road::Lane},
@@ -592,6 +601,10 @@ TEST(LaneCriticalClearing, BothLanesAlike) {
       {"an int power stays on the boxed steps",
        [] { return energy_critical_clearing_compute(value_int(1), F(2), F(0), F(1.5), value_none(), value_none()); },
        Road::Boxed},
+      {"power angle", call(energy_power_angle_compute, {1.05, 1.0, 0.5, 1.2}), Road::Lane},
+      {"power angle of a negative power", call(energy_power_angle_compute, {1.05, 1.0, 0.5, -1.2}), Road::Lane},
+      {"power angle of -0.0", call(energy_power_angle_compute, {1.05, 1.0, 0.5, -0.0}), Road::Lane},
+      {"power angle at the limit (refused)", call(energy_power_angle_compute, {1.0, 1.0, 0.5, 2.0}), Road::Lane},
   });
 }
 
@@ -613,7 +626,6 @@ TEST(LaneTwoBusLoadFlow, BothLanesAlike) {
        [] { return energy_two_bus_load_flow_compute(F(1), F(0.02), F(0.1), value_int(1), F(0.6)); }, Road::Boxed},
   });
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // The tilted plane: the angle of incidence, the isotropic, Klucher, Hay-Davies, Reindl and Perez
@@ -677,7 +689,6 @@ TEST(LaneTiltedPlane, BothLanesAlike) {
   });
 }
 
-
 // ---------------------------------------------------------------------------------------------
 // The clear-sky group: the extraterrestrial irradiance, the air mass of every model, the Erbs and
 // DISC decompositions, the Ineichen and Haurwitz skies.
@@ -739,6 +750,258 @@ TEST(LaneClearSky, BothLanesAlike) {
       {"Haurwitz beyond 180 degrees (refused)", call(energy_clear_sky_haurwitz_compute, {180.00000000000003}), Road::Lane},
       {"Haurwitz at a NaN zenith stays on the boxed steps", call(energy_clear_sky_haurwitz_compute, {NaN}), Road::Boxed},
   });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sun's position: declination, equation of time, solar time and hour angle, the sun's angles,
+// the position at a clock time, sunrise and sunset.
+
+TEST(LaneSolarPosition, BothLanesAlike) {
+  const Value n172 = value_int(172);
+  auto declination = [](Value n, const char* method) -> std::function<PyResult()> {
+    return [=] { return energy_solar_declination_compute(n, value_new_str(method)); };
+  };
+  auto eot = [](Value n, const char* method) -> std::function<PyResult()> {
+    return [=] { return energy_equation_of_time_compute(n, value_new_str(method)); };
+  };
+  auto hour_angle = [](Value n, double clock, double longitude, double utc) -> std::function<PyResult()> {
+    return [=] { return energy_solar_time_hour_angle_compute(n, F(clock), F(longitude), F(utc)); };
+  };
+  auto position = [](double lat, double lon, Value n, double clock, double utc) -> std::function<PyResult()> {
+    return [=] { return energy_solar_position_compute(F(lat), F(lon), n, F(clock), F(utc)); };
+  };
+  auto sunrise = [](double lat, double lon, Value n, double utc) -> std::function<PyResult()> {
+    return [=] { return energy_sunrise_sunset_compute(F(lat), F(lon), n, F(utc)); };
+  };
+  const auto angles = energy_sun_angles_compute;
+  check_rows({
+      {"declination, Cooper", declination(n172, "cooper"), Road::Lane},
+      {"declination, Spencer on day 366", declination(value_int(366), "spencer"), Road::Lane},
+      {"declination on the float day 172.0 (refused)", declination(F(172), "cooper"), Road::Lane},
+      {"equation of time, Spencer", eot(n172, "spencer"), Road::Lane},
+      {"equation of time, the short form on day 1", eot(value_int(1), "other"), Road::Lane},
+      {"equation of time on day 0 (refused)", eot(value_int(0), "spencer"), Road::Lane},
+      {"hour angle at 12:30", hour_angle(n172, 12.5, 10, 1), Road::Lane},
+      {"hour angle at a clock of -0.0", hour_angle(n172, -0.0, -180, 14), Road::Lane},
+      {"hour angle at a clock of 24 (refused)", hour_angle(n172, 24, 10, 1), Road::Lane},
+      {"hour angle, a longitude beyond 180 (refused)", hour_angle(n172, 12, 180.00000000000003, 1), Road::Lane},
+      {"hour angle, a UTC offset below -12 (refused)", hour_angle(n172, 12, 10, -12.000000000000002), Road::Lane},
+      {"sun angles in the afternoon", call(angles, {45, 23.45, 30}), Road::Lane},
+      {"sun angles in the morning", call(angles, {45, -23.45, -30}), Road::Lane},
+      {"sun angles at noon", call(angles, {45, 10, -0.0}), Road::Lane},
+      {"sun angles with the sun overhead", call(angles, {0, 0, 0}), Road::Lane},
+      {"sun angles next to the pole", call(angles, {89.99999999999999, 23.5, 0}), Road::Lane},
+      {"sun angles at a latitude of 90 (refused)", call(angles, {90, 0, 0}), Road::Lane},
+      {"sun angles, an hour angle beyond 180 (refused)", call(angles, {45, 0, 180.00000000000003}), Road::Lane},
+      {"sun angles, an int latitude stays on the boxed steps",
+       [] { return energy_sun_angles_compute(value_int(45), F(10), F(30)); }, Road::Boxed},
+      {"position at noon", position(45, 10, n172, 12, 1), Road::Lane},
+      {"position with the hour angle beyond 180", position(45, 170, n172, 23.99, -12), Road::Lane},
+      {"position at a latitude of -0.0", position(-0.0, 0, value_int(1), 6, 0), Road::Lane},
+      {"position on day True stays on the boxed steps", position(45, 10, value_bool(true), 12, 1), Road::Boxed},
+      {"sunrise and sunset", sunrise(45, 10, n172, 1), Road::Lane},
+      {"sunrise and sunset on the equator", sunrise(-0.0, -180, value_int(80), -12), Road::Lane},
+      {"sunrise in a polar day (refused)", sunrise(70, 10, n172, 1), Road::Lane},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The PV group: the PVWatts losses, the cell temperatures (Sandia, NOCT, Faiman), the PVWatts DC
+// power and the array output built from them.
+
+std::function<PyResult()> losses(std::vector<std::pair<const char*, Value>> given) {
+  return [=] {
+    std::vector<std::pair<Value, Value>> items;
+    for (const auto& [name, x] : given) items.emplace_back(value_new_str(name), x);
+    return energy_pvwatts_losses_compute(value_new_dict(std::move(items)));
+  };
+}
+
+std::function<PyResult()> sapm(double poa, double T_air, double wind, const char* mount) {
+  return [=] { return energy_cell_temperature_sapm_compute(F(poa), F(T_air), F(wind), value_new_str(mount)); };
+}
+
+TEST(LanePvGroup, BothLanesAlike) {
+  check_rows({
+      {"losses, every default", losses({}), Road::Lane},
+      {"losses, soiling and age given", losses({{"soiling", F(0.05)}, {"age", F(0.1)}}), Road::Lane},
+      {"losses, a loss of -0.0 and a subnormal one", losses({{"snow", F(-0.0)}, {"lid", F(TINY)}}), Road::Lane},
+      {"losses, a loss of 1 (refused)", losses({{"wiring", F(1.0)}}), Road::Lane},
+      {"losses, a loss just below 0 (refused)", losses({{"availability", F(-TINY)}}), Road::Lane},
+      {"losses, an int loss stays on the boxed steps", losses({{"shading", value_int(0)}}), Road::Boxed},
+      {"Sandia, open rack", sapm(800, 298.15, 2, "open_rack_glass_glass"), Road::Lane},
+      {"Sandia, insulated back at 400 K", sapm(800, 400, 0, "insulated_back_glass_polymer"), Road::Lane},
+      {"Sandia above 400 K (refused)", sapm(800, 400.00000000000006, 2, "open_rack_glass_glass"), Road::Lane},
+      {"Sandia at an irradiance of -0.0 and a subnormal wind", sapm(-0.0, 298.15, TINY, "close_mount_glass_glass"),
+       Road::Lane},
+      {"Sandia, a mount of no set stays on the boxed steps", sapm(800, 298.15, 2, "roof"), Road::Boxed},
+      {"NOCT", call(energy_cell_temperature_noct_compute, {800, 298.15, 318.15}), Road::Lane},
+      {"NOCT of 150 K minus an ulp (refused)", call(energy_cell_temperature_noct_compute, {800, 298.15, 149.99999999999997}),
+       Road::Lane},
+      {"Faiman", call(energy_cell_temperature_faiman_compute, {800, 298.15, 2, 25, 6.84}), Road::Lane},
+      {"Faiman, u0 of 0 (refused)", call(energy_cell_temperature_faiman_compute, {800, 298.15, 2, 0, 6.84}), Road::Lane},
+      {"PVWatts DC", call(energy_pvwatts_dc_compute, {800, 318.15, 5000, -0.004}), Road::Lane},
+      {"PVWatts DC at gamma -0.02", call(energy_pvwatts_dc_compute, {800, 318.15, 5000, -0.02}), Road::Lane},
+      {"PVWatts DC above gamma 0.01 (refused)", call(energy_pvwatts_dc_compute, {800, 318.15, 5000, 0.010000000000000002}),
+       Road::Lane},
+      {"PVWatts DC whose power overflows", call(energy_pvwatts_dc_compute, {BIG, 318.15, BIG, -0.004}), Road::Lane},
+      {"array output", call(energy_pv_array_output_compute, {800, 298.15, 318.15, 5000, -0.004}), Road::Lane},
+      {"array output at an irradiance of 0 (refused)", call(energy_pv_array_output_compute, {0, 298.15, 318.15, 5000, -0.004}),
+       Road::Lane},
+      {"array output whose cell temperature rounds onto 400 K",
+       call(energy_pv_array_output_compute, {1e-9, 399.9999999999999, 400, 5000, -0.004}), Road::Lane},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The geometric mean distance of three phases and the per-unit conversions.
+
+TEST(LanePerUnitAndSpacing, BothLanesAlike) {
+  const auto gmd = energy_geometric_mean_distance_compute;
+  const auto per_unit = energy_per_unit_impedance_compute;
+  const auto change = energy_per_unit_change_of_base_compute;
+  check_rows({
+      {"spacings of a 3-4-5 triangle", call(gmd, {3, 4, 5}), Road::Lane},
+      {"spacings on a line", call(gmd, {1, 1, 2}), Road::Lane},
+      {"spacings just off a line (refused)", call(gmd, {1, 1, 2.0000000000000004}), Road::Lane},
+      {"subnormal spacings: a product of 0", call(gmd, {TINY, TINY, TINY}), Road::Lane},
+      {"a spacing of -0.0 (refused)", call(gmd, {-0.0, 1, 1}), Road::Lane},
+      {"spacings whose product overflows", call(gmd, {1e200, 1e200, 1e200}), Road::HandBack},
+      {"per unit of 1 + j10 ohm on 100 MVA, 132 kV", call(per_unit, {1, 10, 100e6, 132e3}), Road::Lane},
+      {"per unit of a reactance alone, R = -0.0", call(per_unit, {-0.0, 5, 100e6, 132e3}), Road::Lane},
+      {"per unit of a zero impedance (refused)", call(per_unit, {0, 0, 100e6, 132e3}), Road::Lane},
+      {"per unit on a base power of 0 (refused)", call(per_unit, {1, 10, 0, 132e3}), Road::Lane},
+      {"per unit on a base voltage whose square underflows", call(per_unit, {1, 10, 100e6, TINY}), Road::HandBack},
+      {"change of base", call(change, {0.01, 0.1, 100e6, 132e3, 50e6, 138e3}), Road::Lane},
+      {"change of base with no resistance", call(change, {0, 0.1, 100e6, 132e3, 100e6, 132e3}), Road::Lane},
+      {"change of base, a zero reactance (refused)", call(change, {0.01, 0, 100e6, 132e3, 50e6, 138e3}), Road::Lane},
+      {"change of base to a subnormal voltage", call(change, {0.01, 0.1, 100e6, 132e3, 50e6, TINY}), Road::HandBack},
+      {"an int spacing stays on the boxed steps", [] { return energy_geometric_mean_distance_compute(value_int(3), F(4), F(5)); },
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The air at hub height, the power in the wind and the actuator disc.
+
+TEST(LaneWindRotor, BothLanesAlike) {
+  auto hub = [](std::initializer_list<double> x, const char* model) -> std::function<PyResult()> {
+    const std::vector<double> a(x);
+    return [=] { return energy_hub_air_density_compute(F(a[0]), F(a[1]), F(a[2]), F(a[3]), F(a[4]), value_new_str(model)); };
+  };
+  auto power = [](double rho, double D, double v, std::optional<double> cp) -> std::function<PyResult()> {
+    return [=] { return energy_wind_power_compute(F(rho), F(D), F(v), cp ? F(*cp) : value_none()); };
+  };
+  const auto disc = energy_actuator_disc_compute;
+  check_rows({
+      {"hub air, barometric", hub({101325, 0, 288.15, 0, 100}, "barometric"), Road::Lane},
+      {"hub air, ideal gas, heights of -0.0", hub({101325, -0.0, 288.15, -0.0, 80}, "ideal_gas"), Road::Lane},
+      {"hub air colder than 150 K (refused)", hub({101325, 0, 288.15, 0, 30000}, "barometric"), Road::Lane},
+      {"hub air without pressure (refused)", hub({50000, 0, 1000, 0, 9000}, "barometric"), Road::Lane},
+      {"wind power", power(1.225, 100, 10, std::nullopt), Road::Lane},
+      {"wind power with cp", power(1.225, 100, 10, 0.45), Road::Lane},
+      {"wind power with cp at the Betz limit", power(1.225, 100, 10, 16.0 / 27.0), Road::Lane},
+      {"wind power with cp above the Betz limit (refused)", power(1.225, 100, 10, 0.6), Road::Lane},
+      {"wind power with cp of -0.0 (refused)", power(1.225, 100, 10, -0.0), Road::Lane},
+      {"wind power whose cube overflows", power(1.225, 100, 1e103, std::nullopt), Road::HandBack},
+      {"wind power, an int cp stays on the boxed steps",
+       [] { return energy_wind_power_compute(F(1.225), F(100), F(10), value_int(0)); }, Road::Boxed},
+      {"actuator disc at a = 1/3", call(disc, {1.0 / 3, 1.225, 100, 10}), Road::Lane},
+      {"actuator disc at a = -0.0", call(disc, {-0.0, 1.225, 100, 10}), Road::Lane},
+      {"actuator disc at a = 0.5 (refused)", call(disc, {0.5, 1.225, 100, 10}), Road::Lane},
+      {"actuator disc at a subnormal speed", call(disc, {0.2, 1.225, 100, TINY}), Road::Lane},
+      {"actuator disc, an int a stays on the boxed steps",
+       [] { return energy_actuator_disc_compute(value_int(0), F(1.225), F(100), F(10)); }, Road::Boxed},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The transformer's open- and short-circuit tests and its maximum efficiency; the RC cell's
+// discharge.
+
+TEST(LaneTransformerAndCell, BothLanesAlike) {
+  const auto tests = energy_transformer_tests_compute;
+  const auto best = energy_transformer_max_efficiency_compute;
+  const auto rc = energy_battery_rc_discharge_compute;
+  check_rows({
+      {"transformer tests", call(tests, {240, 0.5, 60, 12, 20, 150}), Road::Lane},
+      {"transformer tests, open-circuit power at V I (refused)", call(tests, {240, 0.5, 120, 12, 20, 150}), Road::Lane},
+      {"transformer tests, short-circuit power above V I (refused)", call(tests, {240, 0.5, 60, 12, 20, 241}), Road::Lane},
+      {"transformer tests, subnormal currents: a zero susceptance", call(tests, {240, TINY, TINY, 12, 20, 150}),
+       Road::HandBack},
+      {"transformer tests whose squares overflow", call(tests, {1e200, 1e-100, 1e-300, 12, 20, 150}), Road::HandBack},
+      {"maximum efficiency", call(best, {100e3, 500, 1500, 0.8}), Road::Lane},
+      {"maximum efficiency at unity power factor", call(best, {100e3, 500, 1500, 1}), Road::Lane},
+      {"maximum efficiency, a power factor of -0.0 (refused)", call(best, {100e3, 500, 1500, -0.0}), Road::Lane},
+      {"RC discharge", call(rc, {3.7, 0.05, 0.02, 2000, 2, 600}), Road::Lane},
+      {"RC discharge at t = -0.0 and no current", call(rc, {3.7, 0, 0.02, 2000, 0, -0.0}), Road::Lane},
+      {"RC discharge with too large a current (refused)", call(rc, {3.7, 0.05, 0.02, 2000, 100, 600}), Road::Lane},
+      {"RC discharge, a time constant that underflows", call(rc, {3.7, 0.05, TINY, TINY, 2, 600}), Road::HandBack},
+      {"RC discharge, an int current stays on the boxed steps",
+       [] { return energy_battery_rc_discharge_compute(F(3.7), F(0.05), F(0.02), F(2000), value_int(2), F(600)); },
+       Road::Boxed},
+  });
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The rows with a typed form (the kernels above straight from the typed arguments) answer every
+// dispatcher case of their capability's fixture as their compute functions do: the same kind,
+// refusal text, outputs and residual, the same budgeted operations, and under a budget one short,
+// at half and at exactly the count the same answer. With the lane off the compute function runs.
+
+std::string run_text(const RunResult& r) {
+  std::string t;
+  if (const auto* refused = std::get_if<RunRefused>(&r)) return "refused " + refused->message;
+  if (std::holds_alternative<RunNotHandled>(r)) return "not handled";
+  const auto& solved = std::get<RunSolved>(r);
+  t = "solved residual " + proc_residual_text(solved.residual);
+  for (const OutputEntry& e : solved.outputs) {
+    t += " " + e.name + "=";
+    json_write_value(t, e.json());
+    t += e.number ? " (" + std::to_string(std::bit_cast<std::uint64_t>(*e.number)) + ")" : " (none)";
+  }
+  return t;
+}
+
+TEST(LaneTypedRows, AnswerAsTheirComputeFunctions) {
+  int typed_cases = 0;
+  for (const std::string& path : proc_fixture::capability_fixtures()) {
+    const Json fx = proc_fixture::load(path);
+    for (const Json& c : fx.find("run")->items()) {
+      const CapabilityRow* row = proc_find_capability(c.find("key")->text());
+      if (row == nullptr || row->typed == nullptr || row->id == "energy_three_phase_power") continue;
+      ProcInputs inputs;
+      for (const auto& [name, typed] : c.find("args")->members()) {
+        const std::string& type = typed.items()[0].text();
+        const Json& v = typed.items()[1];
+        if (type == "number") inputs.emplace(name, proc_arg_number(proc_fixture::f64(v)));
+        else if (type == "integer") inputs.emplace(name, proc_arg_integer(*v.as_i64()));
+        else inputs.emplace(name, proc_arg_text(v.text()));
+      }
+      ++typed_cases;
+      const std::string where = path + " " + json_to_text(c);
+      auto answer = [&](bool lane, std::uint64_t budget) {
+        lane_set_enabled(lane);
+        if (budget > 0) op_budget_arm(budget);
+        const std::uint64_t before = op_budget().counter;
+        const std::string text = run_text(proc_run_row(*row, inputs));
+        const std::uint64_t ops = op_budget().counter - before;
+        op_budget_disarm();
+        op_budget().limit_hit = false;
+        lane_set_enabled(true);
+        return std::make_pair(text, ops);
+      };
+      const auto off = answer(false, 0), on = answer(true, 0);
+      EXPECT_EQ(on, off) << where;
+      for (std::uint64_t budget : {off.second - 1, off.second / 2, off.second}) {
+        if (budget == 0) continue;
+        EXPECT_EQ(answer(true, budget), answer(false, budget)) << where << " with a budget of " << budget;
+      }
+    }
+  }
+  EXPECT_GT(typed_cases, 100);
 }
 
 }  // namespace

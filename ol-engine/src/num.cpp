@@ -322,7 +322,14 @@ int short_decimal_digits(double a, char digits[12], int& exponent) {
   // to a: these digits are its shortest.
   int n = 12;
   while (M % 10 == 0) M /= 10, --n;
-  for (int i = n - 1; i >= 0; --i) digits[i] = static_cast<char>('0' + M % 10), M /= 10;
+  // Two digits at a time from the last.
+  static constexpr char PAIRS[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  int i = n;
+  for (; i >= 2; i -= 2, M /= 100) std::memcpy(digits + i - 2, PAIRS + 2 * (M % 100), 2);
+  if (i == 1) digits[0] = static_cast<char>('0' + M);
   return n;
 }
 

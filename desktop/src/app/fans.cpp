@@ -123,3 +123,75 @@ void cut_fill_fans(ImDrawList* list) {
 void cut_fill_fans(ImDrawData* draw_data) {
   for (int i = 0; i < draw_data->CmdListsCount; ++i) cut_fill_fans(draw_data->CmdLists[i]);
 }
+
+namespace {
+
+// The triangle's points are fully opaque and sample the white pixel.
+bool opaque_white(const ImDrawVert* vtx, const ImDrawIdx* t, ImVec2 white_uv) {
+  for (int k = 0; k < 3; ++k) {
+    const ImDrawVert& v = vtx[t[k]];
+    if (((v.col >> IM_COL32_A_SHIFT) & 0xFF) != 0xFF || v.uv.x != white_uv.x || v.uv.y != white_uv.y) return false;
+  }
+  return true;
+}
+
+double area(const ImDrawVert* vtx, const ImDrawIdx* t) {
+  return std::fabs(cross(vtx[t[0]].pos, vtx[t[1]].pos, vtx[t[2]].pos)) / 2;
+}
+
+}  // namespace
+
+void split_opaque_runs(ImDrawList* list, ImTextureID atlas, ImVec2 white_uv, const OpaqueRuns& how) {
+  ImVector<ImDrawCmd> out;
+  bool split = false;
+  const auto piece = [&out](const ImDrawCmd& from, unsigned first, unsigned count, ImTextureID tex) {
+    if (count == 0) return;
+    ImDrawCmd c = from;
+    c.IdxOffset = from.IdxOffset + first;
+    c.ElemCount = count;
+    c.TextureId = tex;
+    out.push_back(c);
+  };
+  const auto callback = [&out](const ImDrawCmd& from, ImDrawCallback f) {
+    ImDrawCmd c = from;
+    c.ElemCount = 0;
+    c.UserCallback = f;
+    c.UserCallbackData = nullptr;
+    out.push_back(c);
+  };
+  for (const ImDrawCmd& cmd : list->CmdBuffer) {
+    if (cmd.UserCallback != nullptr || cmd.TextureId != atlas) {
+      out.push_back(cmd);
+      continue;
+    }
+    const ImDrawIdx* idx = list->IdxBuffer.Data + cmd.IdxOffset;
+    const ImDrawVert* vtx = list->VtxBuffer.Data + cmd.VtxOffset;
+    unsigned kept = 0;  // indices before this one already in `out`
+    for (unsigned at = 0; at + 3 <= cmd.ElemCount;) {
+      unsigned end = at;
+      double covered = 0;
+      while (end + 3 <= cmd.ElemCount && opaque_white(vtx, idx + end, white_uv)) covered += area(vtx, idx + end), end += 3;
+      if (end == at) {
+        at += 3;
+        continue;
+      }
+      if (covered >= how.min_area) {
+        piece(cmd, kept, at - kept, atlas);
+        callback(cmd, how.begin);
+        piece(cmd, at, end - at, how.white);
+        callback(cmd, how.end);
+        kept = end;
+        split = true;
+      }
+      at = end;
+    }
+    piece(cmd, kept, cmd.ElemCount - kept, atlas);
+  }
+  if (split) list->CmdBuffer.swap(out);
+}
+
+void split_opaque_runs(ImDrawData* draw_data, const OpaqueRuns& how) {
+  const ImFontAtlas* fonts = ImGui::GetIO().Fonts;
+  for (int i = 0; i < draw_data->CmdListsCount; ++i)
+    split_opaque_runs(draw_data->CmdLists[i], fonts->TexID, fonts->TexUvWhitePixel, how);
+}

@@ -11,7 +11,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <malloc.h>
 #include <mutex>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/fans.h"
@@ -75,6 +78,9 @@ void set_icon(SDL_Window* window, const IconImage& icon) {
 #endif
 #ifndef GL_R8
 #define GL_R8 0x8229
+#endif
+#ifndef GL_NEAREST
+#define GL_NEAREST 0x2600
 #endif
 #ifndef GL_UNPACK_ALIGNMENT
 #define GL_UNPACK_ALIGNMENT 0x0CF5
@@ -141,6 +147,76 @@ GLuint upload_font_texture(GLuint previous) {
   return tex;
 }
 
+// A texture of one white pixel, read without filtering: what the opaque runs of the draw data are
+// drawn from (see split_opaque_runs).
+GLuint make_white_texture() {
+  GLint last = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &last);
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  const unsigned char white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(last));
+  return tex;
+}
+
+void blending_off(const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }
+void blending_on(const ImDrawList*, const ImDrawCmd*) { glEnable(GL_BLEND); }
+
+// Between the window and its first frame the main thread's heap grows by ~14 MiB (the GL driver's
+// shaders, draw state and first draw) and each of its fresh pages used to fault on the main thread
+// (~3000 faults, ~6 ms on two cores) while the other core was idle. So the heap is first grown by
+// FIRST_FRAME_HEAP, kept spare at its top, and the start-up thread makes those pages resident while
+// the window opens; after the first frame the heap goes back to glibc's usual spare. 12 MiB takes
+// most of the faults away; more would also make resident pages that the driver allocates but never
+// touches (~0.8 MiB more at 16 MiB).
+constexpr std::size_t FIRST_FRAME_HEAP = 12u << 20;
+constexpr int USUAL_TOP_PAD = 128 * 1024;  // glibc's default M_TOP_PAD
+
+struct HeapSpare {
+  char* from = nullptr;
+  std::size_t size = 0;
+};
+
+// Grows the main arena's heap so that `bytes` lie spare at its top, and returns those pages.
+HeapSpare keep_heap_spare(std::size_t bytes) {
+  if (mallopt(M_TOP_PAD, static_cast<int>(bytes)) == 0) return {};
+  char* const before = static_cast<char*>(sbrk(0));
+  if (before == reinterpret_cast<char*>(-1)) return {};
+  // Blocks below the mmap threshold come from the heap's top; once the top has to grow, it grows by
+  // the pad too, and the blocks given back leave it all spare.
+  std::vector<void*> taken;
+  while (static_cast<char*>(sbrk(0)) == before && taken.size() < 8) taken.push_back(std::malloc(120 * 1024));
+  for (void* p : taken) std::free(p);
+  const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+  const auto start = reinterpret_cast<std::uintptr_t>(before);
+  if (end == static_cast<std::uintptr_t>(-1) || end <= start) return {};
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (std::max(start, end - std::min<std::uintptr_t>(bytes, end - start)) + page - 1) & ~(page - 1);
+  return from < end ? HeapSpare{reinterpret_cast<char*>(from), static_cast<std::size_t>(end - from)} : HeapSpare{};
+}
+
+// Faults the spare pages in without writing to them (the main thread may already be using some),
+// half a MiB at a time so that the main thread's own mappings (the GL driver's libraries are being
+// loaded meanwhile) are never held up for long.
+void make_resident(const HeapSpare& h) {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::size_t PIECE = 512 * 1024;
+  for (std::size_t at = 0; at < h.size; at += PIECE)
+    if (madvise(h.from + at, std::min(PIECE, h.size - at), MADV_POPULATE_WRITE) != 0) return;  // older kernels
+#else
+  (void)h;
+#endif
+}
+
+void release_heap_spare() {
+  mallopt(M_TOP_PAD, USUAL_TOP_PAD);
+  malloc_trim(USUAL_TOP_PAD);
+}
+
 // A key or button released in the same batch of events it was pressed in must wait for the next
 // frame, or Dear ImGui (which samples key state once per frame) never sees the press.
 struct PressTracker {
@@ -164,6 +240,7 @@ class Shell {
   ~Shell() {
     app_.reset();
     if (font_texture_ != 0) glDeleteTextures(1, &font_texture_);
+    if (white_texture_ != 0) glDeleteTextures(1, &white_texture_);
     if (backends_) {
       ImGui_ImplOpenGL3_Shutdown();
       ImGui_ImplSDL2_Shutdown();
@@ -183,6 +260,7 @@ class Shell {
     }
     backends_ = true;
     create_renderer_objects();
+    white_texture_ = make_white_texture();
     ui_->make_texture = gl_texture_factory();
     app_ = create(*ui_);
     loop();
@@ -228,6 +306,10 @@ class Shell {
           icon_.reset();
         }
         if (app_) app_->presented();
+        if (heap_spare_kept_) {
+          release_heap_spare();
+          heap_spare_kept_ = false;
+        }
         // The font sizes the first frame did not need, now that the window shows, and the
         // characters a frame drew without their glyphs: the next frame draws them.
         if (ui_->fonts.pending()) {
@@ -286,6 +368,11 @@ class Shell {
     ImDrawData* dd = ImGui::GetDrawData();
     theme_add_shadows(*ui_, dd);
     cut_fill_fans(dd);
+    OpaqueRuns opaque;
+    opaque.white = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(white_texture_));
+    opaque.begin = blending_off;
+    opaque.end = blending_on;
+    split_opaque_runs(dd, opaque);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     glViewport(0, 0, w, h);
@@ -304,6 +391,8 @@ class Shell {
   std::unique_ptr<AppFrame> app_;
   bool backends_ = false;
   GLuint font_texture_ = 0;
+  GLuint white_texture_ = 0;
+  bool heap_spare_kept_ = true;  // until the first frame is shown
   std::optional<ImVec2> pointer_;
   std::optional<IconImage> icon_;  // until the first frame is shown
 };
@@ -367,17 +456,21 @@ std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& c
   bool egl = x11;
   if (!start_video(o, x11, wayland, egl)) return "the video system could not start (" + sdl_error() + ")";
   // The toolkit context and what the first frame needs of it, made on a thread of its own while
-  // SDL opens the window and loads OpenGL. Started only now: SDL's video start reads the locale's
-  // compose table one character at a time, and once a second thread exists every such read takes
-  // the stream's lock.
+  // SDL opens the window and loads OpenGL, and then the heap's spare made resident. Started only
+  // now: SDL's video start reads the locale's compose table one character at a time, and once a
+  // second thread exists every such read takes the stream's lock.
   std::unique_ptr<UiContext> ui;
   std::optional<IconImage> icon;
+  const HeapSpare spare = keep_heap_spare(FIRST_FRAME_HEAP);
   const auto prepare_ui = [&ui, &icon, &o] {
     ui = std::make_unique<UiContext>();
     if (o.prepare) o.prepare(*ui);
     if (o.icon) icon = o.icon();
   };
-  ScopedThread prepare(prepare_ui);
+  ScopedThread prepare([&] {
+    prepare_ui();
+    make_resident(spare);
+  });
   const auto prepared = [&] {
     prepare.join();
     if (!ui) prepare_ui();  // the thread could not start: the work is done here

@@ -51,8 +51,13 @@ measure() {  # name program...; appends "ms kib" to $tmp/name
   echo "$line" >>"$tmp/$name"
 }
 
-measure warm-up "$bare"  # the first start of anything pays for loading the X and OpenGL libraries
-measure warm-up "$prog"
+# The first start of anything pays for loading the X and OpenGL libraries. The driver writes what it
+# compiled to the shader cache in the background, and a first start can end before every object is
+# written, so the second start may still compile one; two warm-up starts each reach the steady state.
+for _ in 1 2; do
+  measure warm-up "$bare"
+  measure warm-up "$prog"
+done
 load_before=$(load)
 for _ in $(seq "$runs"); do
   load >>"$tmp/loads"

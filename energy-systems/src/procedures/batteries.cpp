@@ -1,11 +1,14 @@
 #include "procedures/batteries.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "procedures/kernel.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -33,6 +36,71 @@ PyRes<std::vector<Value>> zipped_pairs(const Value& a, const Value& b) {
   const Value both[] = {a, b};
   PY_TRY(pairs, builtin_zip(both));
   return value_iter(pairs);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The RC cell discharge, in either lane (kernel.h).
+
+template <class L, std::size_t K>
+using LaneOutputs = std::array<LaneNum<L>, K>;
+
+template <class L>
+PyRes<LaneOutputs<L, 6>> rc_discharge(L& l, const LaneNum<L>& OCV, const LaneNum<L>& R0, const LaneNum<L>& R1,
+                                      const LaneNum<L>& C1, const LaneNum<L>& I, const LaneNum<L>& t) {
+  const LaneNum<L> positive[] = {OCV, R1, C1};
+  PROC_CHECK(l.require_positive("the open-circuit voltage, R1 and C1", positive));
+  const LaneNum<L> nonnegative[] = {R0, I, t};
+  PROC_CHECK(l.require_nonnegative("R0, the current and the time", nonnegative));
+
+  PY_TRY(tau, l.mul(R1, C1));
+  PY_TRY(minus_t, l.neg(t));
+  PY_TRY(t_over, l.div(minus_t, tau));
+  PY_TRY(e1, l.exp(t_over));
+  // V_rc = (I R1)(1 - e1);  V_terminal = (OCV - I R0) - V_rc
+  PY_TRY(IR1, l.mul(I, R1));
+  PY_TRY(rise, l.sub(l.i(1), e1));
+  PY_TRY(V_rc, l.mul(IR1, rise));
+  PY_TRY(IR0, l.mul(I, R0));
+  PY_TRY(behind_R0, l.sub(OCV, IR0));
+  PY_TRY(V_terminal, l.sub(behind_R0, V_rc));
+  PY_TRY(above_zero, l.lt(l.i(0), V_terminal));
+  PROC_CHECK(proc_require(above_zero,
+                          "the terminal voltage would fall to zero: the current is too large for this cell model"));
+
+  // E = I ((((OCV - I R0) - I R1) t) + (((I R1) tau)(1 - e1)))
+  PY_TRY(IR0_e, l.mul(I, R0));
+  PY_TRY(behind_R0_e, l.sub(OCV, IR0_e));
+  PY_TRY(IR1_e, l.mul(I, R1));
+  PY_TRY(settled, l.sub(behind_R0_e, IR1_e));
+  PY_TRY(settled_t, l.mul(settled, t));
+  PY_TRY(IR1_tau, l.mul(I, R1));
+  PY_TRY(charge_term, l.mul(IR1_tau, tau));
+  PY_TRY(rise_e, l.sub(l.i(1), e1));
+  PY_TRY(transient, l.mul(charge_term, rise_e));
+  PY_TRY(inner, l.add(settled_t, transient));
+  PY_TRY(E_delivered, l.mul(I, inner));
+  // heat = ((I I) R0) t + ((I I) R1)((t - (2 tau)(1 - e1)) + (tau / 2)(1 - exp(((-2) t) / tau)))
+  PY_TRY(I2, l.mul(I, I));
+  PY_TRY(I2R0, l.mul(I2, R0));
+  PY_TRY(ohmic, l.mul(I2R0, t));
+  PY_TRY(I2_b, l.mul(I, I));
+  PY_TRY(I2R1, l.mul(I2_b, R1));
+  PY_TRY(two_tau, l.mul(l.i(2), tau));
+  PY_TRY(rise_h, l.sub(l.i(1), e1));
+  PY_TRY(two_tau_rise, l.mul(two_tau, rise_h));
+  PY_TRY(t_less, l.sub(t, two_tau_rise));
+  PY_TRY(half_tau, l.div(tau, l.i(2)));
+  PY_TRY(minus_two, l.neg(l.i(2)));
+  PY_TRY(minus_two_t, l.mul(minus_two, t));
+  PY_TRY(over_tau, l.div(minus_two_t, tau));
+  PY_TRY(e2, l.exp(over_tau));
+  PY_TRY(rise2, l.sub(l.i(1), e2));
+  PY_TRY(half_term, l.mul(half_tau, rise2));
+  PY_TRY(bracket, l.add(t_less, half_term));
+  PY_TRY(polarization, l.mul(I2R1, bracket));
+  PY_TRY(heat, l.add(ohmic, polarization));
+  PY_TRY(E_Wh, l.div(E_delivered, l.i(S_PER_H)));
+  return LaneOutputs<L, 6>{V_terminal, V_rc, E_delivered, E_Wh, heat, tau};
 }
 
 }  // namespace
@@ -147,64 +215,13 @@ PyResult energy_coulomb_counting_compute(Value SOC0, Value Q, Value currents, Va
 }
 
 PyResult energy_battery_rc_discharge_compute(Value OCV, Value R0, Value R1, Value C1, Value I, Value t) {
-  const Value positive[] = {OCV, R1, C1};
-  PROC_CHECK(proc_require_positive("the open-circuit voltage, R1 and C1", positive));
-  const Value nonnegative[] = {R0, I, t};
-  PROC_CHECK(proc_require_nonnegative("R0, the current and the time", nonnegative));
+  thread_local const LaneOutputKeys<6> keys(BATTERY_RC_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return rc_discharge(l, a...); }, lane_rounded_outputs_as(keys),
+                     OCV, R0, R1, C1, I, t);
+}
 
-  PY_TRY(tau, value_mul(R1, C1));
-  PY_TRY(minus_t, value_neg(t));
-  PY_TRY(t_over, value_truediv(minus_t, tau));
-  PY_TRY(e1, math_call("exp", t_over));
-  // V_rc = (I R1)(1 - e1);  V_terminal = (OCV - I R0) - V_rc
-  PY_TRY(IR1, value_mul(I, R1));
-  PY_TRY(rise, value_sub(value_int(1), e1));
-  PY_TRY(V_rc, value_mul(IR1, rise));
-  PY_TRY(IR0, value_mul(I, R0));
-  PY_TRY(behind_R0, value_sub(OCV, IR0));
-  PY_TRY(V_terminal, value_sub(behind_R0, V_rc));
-  PY_TRY(above_zero, value_lt(value_int(0), V_terminal));
-  PROC_CHECK(proc_require(above_zero, "the terminal voltage would fall to zero: the current is too large for this cell model"));
-
-  // E = I ((((OCV - I R0) - I R1) t) + (((I R1) tau)(1 - e1)))
-  PY_TRY(IR0_e, value_mul(I, R0));
-  PY_TRY(behind_R0_e, value_sub(OCV, IR0_e));
-  PY_TRY(IR1_e, value_mul(I, R1));
-  PY_TRY(settled, value_sub(behind_R0_e, IR1_e));
-  PY_TRY(settled_t, value_mul(settled, t));
-  PY_TRY(IR1_tau, value_mul(I, R1));
-  PY_TRY(charge_term, value_mul(IR1_tau, tau));
-  PY_TRY(rise_e, value_sub(value_int(1), e1));
-  PY_TRY(transient, value_mul(charge_term, rise_e));
-  PY_TRY(inner, value_add(settled_t, transient));
-  PY_TRY(E_delivered, value_mul(I, inner));
-  // heat = ((I I) R0) t + ((I I) R1)((t - (2 tau)(1 - e1)) + (tau / 2)(1 - exp(((-2) t) / tau)))
-  PY_TRY(I2, value_mul(I, I));
-  PY_TRY(I2R0, value_mul(I2, R0));
-  PY_TRY(ohmic, value_mul(I2R0, t));
-  PY_TRY(I2_b, value_mul(I, I));
-  PY_TRY(I2R1, value_mul(I2_b, R1));
-  PY_TRY(two_tau, value_mul(value_int(2), tau));
-  PY_TRY(rise_h, value_sub(value_int(1), e1));
-  PY_TRY(two_tau_rise, value_mul(two_tau, rise_h));
-  PY_TRY(t_less, value_sub(t, two_tau_rise));
-  PY_TRY(half_tau, value_truediv(tau, value_int(2)));
-  PY_TRY(minus_two, value_neg(value_int(2)));
-  PY_TRY(minus_two_t, value_mul(minus_two, t));
-  PY_TRY(over_tau, value_truediv(minus_two_t, tau));
-  PY_TRY(e2, math_call("exp", over_tau));
-  PY_TRY(rise2, value_sub(value_int(1), e2));
-  PY_TRY(half_term, value_mul(half_tau, rise2));
-  PY_TRY(bracket, value_add(t_less, half_term));
-  PY_TRY(polarization, value_mul(I2R1, bracket));
-  PY_TRY(heat, value_add(ohmic, polarization));
-  PY_TRY(E_Wh, value_truediv(E_delivered, value_int(S_PER_H)));
-  return proc_round_outputs(proc_dict({{"V_terminal", V_terminal},
-                                       {"V_rc", V_rc},
-                                       {"E_delivered", E_delivered},
-                                       {"E_Wh", E_Wh},
-                                       {"heat", heat},
-                                       {"tau", tau}}));
+std::optional<PyStatus> energy_battery_rc_discharge_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) { return rc_discharge(l, a...); });
 }
 
 PyResult batt_ceil_tol(const Value& x) {

@@ -1,5 +1,11 @@
 // Batteries: the Peukert fit, coulomb counting, the one-RC discharge of a cell, pack sizing.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // Peukert's law t = C_p / I^k fitted by least squares to ln t = ln C_p - k ln I over two or more
@@ -32,3 +38,8 @@ PyResult batt_ceil_tol(const Value& x);
 // both by batt_ceil_tol; the pack's voltage N_s V_cell, energy in kWh and capacity in Ah.
 // Outputs N_series, N_parallel, N_cells (ints), V_pack, E_pack_kWh, Q_pack_Ah.
 PyResult energy_battery_pack_sizing_compute(Value V_target, Value E_target, Value V_cell, Value Q_cell);
+
+// The outputs of energy_battery_rc_discharge, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 6> BATTERY_RC_OUTPUTS = {
+    "V_terminal", "V_rc", "E_delivered", "E_Wh", "heat", "tau"};
+std::optional<PyStatus> energy_battery_rc_discharge_typed(const TypedArgs& args, std::span<double> outputs);

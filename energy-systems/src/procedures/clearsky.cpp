@@ -6,8 +6,9 @@
 
 #include "procedures/kernel.h"
 #include "procedures/shared.h"
-#include "procedures/solar_kernel.h"
 #include "procedures/solar.h"
+#include "procedures/solar_kernel.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -69,23 +70,9 @@ PyRes<Num<L>> clearness_index(L& l, const Num<L>& ghi, const Num<L>& I0, const N
   return solar_min_in(l, kt_low, l.f(1.0));
 }
 
-// Two, three or four outputs of a kernel, in the order of their keys.
+// The outputs of a kernel, in the order of their keys.
 template <class L, std::size_t K>
 using Outputs = std::array<Num<L>, K>;
-
-template <std::size_t K>
-PyResult rounded(const LaneOutputKeys<K>& keys, const Outputs<DoubleLane, K>& v) {
-  if constexpr (K == 1) return lane_float_outputs(keys, {v[0]});
-  if constexpr (K == 2) return lane_float_outputs(keys, {v[0], v[1]});
-  if constexpr (K == 3) return lane_float_outputs(keys, {v[0], v[1], v[2]});
-  if constexpr (K == 4) return lane_float_outputs(keys, {v[0], v[1], v[2], v[3]});
-}
-template <std::size_t K>
-PyResult rounded(const LaneOutputKeys<K>& keys, const Outputs<BoxedLane, K>& v) {
-  Value d = value_new_dict_with_room(K);
-  for (std::size_t k = 0; k < K; ++k) d.dict().items.emplace_back(keys.keys[k], v[k]);
-  return proc_round_outputs(std::move(d));
-}
 
 template <class L>
 PyRes<Outputs<L, 2>> extraterrestrial(L& l, const Num<L>& n, bool n_is_int, bool asce, const Num<L>& solar_constant) {
@@ -283,48 +270,54 @@ PyRes<Outputs<L, 1>> haurwitz(L& l, const Num<L>& zenith) {
   return Outputs<L, 1>{ghi};
 }
 
-// The outputs of a kernel under the keys of its capability (a function's thread_local each).
-template <std::size_t K>
-auto rounded_as(const LaneOutputKeys<K>& keys) {
-  return [&keys](const auto& v) { return rounded(keys, v); };
-}
-
 }  // namespace
 
 PyResult energy_extraterrestrial_irradiance_compute(Value n, Value method, Value solar_constant) {
   thread_local const LaneOutputKeys<2> keys({"G_on", "distance_factor"});
   const bool asce = value_eq(method, value_new_str("asce"));
-  return solar_either([asce](auto& l, const auto& n_, bool n_is_int, const auto& G_sc) {
-                        return extraterrestrial(l, n_, n_is_int, asce, G_sc);
-                      },
-                      rounded_as(keys), n, solar_constant);
+  return solar_either([asce](auto& l, const auto& n_, bool n_is_int,
+                             const auto& G_sc) { return extraterrestrial(l, n_, n_is_int, asce, G_sc); },
+                      lane_rounded_outputs_as(keys), n, solar_constant);
 }
 
 PyResult energy_air_mass_compute(Value zenith, Value model, Value pressure) {
-  thread_local const LaneOutputKeys<2> keys({"AM_relative", "AM_absolute"});
+  thread_local const LaneOutputKeys<2> keys(AIR_MASS_OUTPUTS);
   const SolarAirmass m = solar_airmass_model(model);
-  return lane_either([m](auto& l, const auto& z, const auto& p) { return air_mass(l, z, m, p); }, rounded_as(keys),
-                     zenith, pressure);
+  return lane_either([m](auto& l, const auto& z, const auto& p) { return air_mass(l, z, m, p); },
+                     lane_rounded_outputs_as(keys), zenith, pressure);
+}
+
+std::optional<PyStatus> energy_air_mass_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<double> zenith = args.number(0), pressure = args.number(2);
+  const std::optional<std::string_view> model = args.text(1);
+  if (!zenith || !pressure || !model) return std::nullopt;
+  const SolarAirmass m = solar_airmass_model(*model);
+  return typed_answer(lane_run([&](DoubleLane& l) { return air_mass(l, *zenith, m, *pressure); }), outputs);
 }
 
 PyResult energy_erbs_decomposition_compute(Value ghi, Value zenith, Value n) {
   thread_local const LaneOutputKeys<4> keys({"kt", "diffuse_fraction", "dhi", "dni"});
-  return solar_either([](auto& l, const auto&... a) { return erbs(l, a...); }, rounded_as(keys), n, ghi, zenith);
+  return solar_either([](auto& l, const auto&... a) { return erbs(l, a...); }, lane_rounded_outputs_as(keys), n, ghi,
+                      zenith);
 }
 
 PyResult energy_disc_dni_compute(Value ghi, Value zenith, Value n, Value pressure) {
   thread_local const LaneOutputKeys<3> keys({"dni", "kt", "airmass"});
-  return solar_either([](auto& l, const auto&... a) { return disc(l, a...); }, rounded_as(keys), n, ghi, zenith,
-                      pressure);
+  return solar_either([](auto& l, const auto&... a) { return disc(l, a...); }, lane_rounded_outputs_as(keys), n, ghi,
+                      zenith, pressure);
 }
 
 PyResult energy_clear_sky_ineichen_compute(Value zenith, Value linke_turbidity, Value altitude, Value n) {
   thread_local const LaneOutputKeys<4> keys({"ghi", "dni", "dhi", "AM_absolute"});
-  return solar_either([](auto& l, const auto&... a) { return ineichen(l, a...); }, rounded_as(keys), n, zenith,
-                      linke_turbidity, altitude);
+  return solar_either([](auto& l, const auto&... a) { return ineichen(l, a...); }, lane_rounded_outputs_as(keys), n,
+                      zenith, linke_turbidity, altitude);
 }
 
 PyResult energy_clear_sky_haurwitz_compute(Value zenith) {
-  thread_local const LaneOutputKeys<1> keys({"ghi"});
-  return lane_either([](auto& l, const auto& z) { return haurwitz(l, z); }, rounded_as(keys), zenith);
+  thread_local const LaneOutputKeys<1> keys(CLEAR_SKY_HAURWITZ_OUTPUTS);
+  return lane_either([](auto& l, const auto& z) { return haurwitz(l, z); }, lane_rounded_outputs_as(keys), zenith);
+}
+
+std::optional<PyStatus> energy_clear_sky_haurwitz_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<1>(args, outputs, [](DoubleLane& l, auto... a) { return haurwitz(l, a...); });
 }

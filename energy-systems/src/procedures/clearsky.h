@@ -5,6 +5,12 @@
 // Zenith angles in degrees, irradiances in W/m^2, pressures in Pa, altitudes in metres, the day n
 // an int.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // G_on = solar_constant f on day n: Spencer's distance factor f at B = 2 pi (n - 1)/365, or with
@@ -36,3 +42,11 @@ PyResult energy_clear_sky_ineichen_compute(Value zenith, Value linke_turbidity, 
 
 // Haurwitz (1945): ghi = 1098 cos z exp(-0.059/cos z) while cos z > 0, else 0. Output ghi.
 PyResult energy_clear_sky_haurwitz_compute(Value zenith);
+
+// The outputs of energy_clear_sky_haurwitz, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 1> CLEAR_SKY_HAURWITZ_OUTPUTS = {"ghi"};
+std::optional<PyStatus> energy_clear_sky_haurwitz_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_air_mass, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 2> AIR_MASS_OUTPUTS = {"AM_relative", "AM_absolute"};
+std::optional<PyStatus> energy_air_mass_typed(const TypedArgs& args, std::span<double> outputs);

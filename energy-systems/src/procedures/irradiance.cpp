@@ -8,9 +8,10 @@
 
 #include "procedures/kernel.h"
 #include "procedures/module_constant.h"
-#include "procedures/solar_kernel.h"
 #include "procedures/shared.h"
 #include "procedures/solar.h"
+#include "procedures/solar_kernel.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -145,8 +146,7 @@ PyRes<PoaParts<L>> poa_parts(L& l, const Num<L>& beam, const Num<L>& sky, const 
 
 // The output dict of a tilted plane, rounded.
 PyResult poa_outputs(const PoaParts<DoubleLane>& o) {
-  thread_local const LaneOutputKeys<5> keys(
-      {"poa_global", "poa_direct", "poa_sky_diffuse", "poa_ground_diffuse", "aoi_deg"});
+  thread_local const LaneOutputKeys<5> keys(POA_OUTPUTS);
   return lane_float_outputs(keys, {o.global, o.beam, o.sky, o.ground, o.aoi_deg});
 }
 PyResult poa_outputs(const PoaParts<BoxedLane>& o) {
@@ -267,7 +267,8 @@ PyRes<PoaParts<L>> poa(L& l, Sky model, const PoaInputs<L>& a) {
     PY_TRY(s, klucher_sky(l, a.tilt, a.zenith, a.ghi, a.dhi, iso, c));
     sky = s;
   } else {
-    PY_TRY(s, anisotropic_sky(l, model == Sky::HayDavies, a.tilt, a.zenith, a.dni, a.ghi, a.dhi, a.n, a.n_is_int, iso, c));
+    PY_TRY(s,
+           anisotropic_sky(l, model == Sky::HayDavies, a.tilt, a.zenith, a.dni, a.ghi, a.dhi, a.n, a.n_is_int, iso, c));
     sky = s;
   }
   PY_TRY(ground, ground_reflected(l, a.ghi, a.albedo, a.tilt));
@@ -438,6 +439,15 @@ PyResult poa_either(const Kernel& kernel, std::span<const Value> a, const Value&
   return poa_outputs(parts);
 }
 
+// The typed form of a tilted plane whose sky reads no day: the eight numbers of the row.
+std::optional<PyStatus> poa_typed(Sky model, const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<8>(args, outputs, [model](DoubleLane& l, auto... x) -> PyRes<std::array<double, 5>> {
+    const std::array<double, 8> a = {x...};
+    PY_TRY(o, poa(l, model, PoaInputs<DoubleLane>{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], 0.0, false}));
+    return std::array<double, 5>{o.global, o.beam, o.sky, o.ground, o.aoi_deg};
+  });
+}
+
 PyResult poa_of(Sky model, std::span<const Value> a, const Value& n) {
   return poa_either([model](auto& l, const auto& in) { return poa(l, model, in); }, a, n);
 }
@@ -456,7 +466,10 @@ PyResult solar_poa(const Value& model, const Value& tilt, const Value& surface_a
                    const Value& azimuth, const Value& dni, const Value& ghi, const Value& dhi, const Value& albedo,
                    const Value& n) {
   auto is = [&model](std::string_view name) { return value_eq(model, value_new_str(name)); };
-  const Sky sky = is("isotropic") ? Sky::Isotropic : is("klucher") ? Sky::Klucher : is("haydavies") ? Sky::HayDavies : Sky::Reindl;
+  const Sky sky = is("isotropic")   ? Sky::Isotropic
+                  : is("klucher")   ? Sky::Klucher
+                  : is("haydavies") ? Sky::HayDavies
+                                    : Sky::Reindl;
   BoxedLane l;
   const PoaInputs<BoxedLane> in{tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo, n, proc_is_int(n)};
   PY_TRY(parts, poa(l, sky, in));
@@ -468,16 +481,31 @@ PyResult energy_angle_of_incidence_compute(Value tilt, Value surface_azimuth, Va
                      [](const auto& o) { return incidence_outputs(o); }, tilt, surface_azimuth, zenith, azimuth);
 }
 
+std::optional<PyStatus> energy_angle_of_incidence_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) -> PyRes<std::array<double, 2>> {
+    PY_TRY(o, incidence(l, a...));
+    return std::array<double, 2>{o.aoi_deg, o.cos_aoi};
+  });
+}
+
 PyResult energy_poa_isotropic_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,
                                       Value ghi, Value dhi, Value albedo) {
   const Value a[] = {tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo};
   return poa_of(Sky::Isotropic, a, value_none());
 }
 
+std::optional<PyStatus> energy_poa_isotropic_typed(const TypedArgs& args, std::span<double> outputs) {
+  return poa_typed(Sky::Isotropic, args, outputs);
+}
+
 PyResult energy_poa_klucher_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,
                                     Value ghi, Value dhi, Value albedo) {
   const Value a[] = {tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo};
   return poa_of(Sky::Klucher, a, value_none());
+}
+
+std::optional<PyStatus> energy_poa_klucher_typed(const TypedArgs& args, std::span<double> outputs) {
+  return poa_typed(Sky::Klucher, args, outputs);
 }
 
 PyResult energy_poa_haydavies_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,

@@ -5,6 +5,12 @@
 // Angles in degrees (tilt from the horizontal, azimuths clockwise from north), irradiances in
 // W/m^2, the day n an int.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // The lower edges of the eight Perez sky-clearness bins (the first stored as 0.0), and the
@@ -53,3 +59,14 @@ PyResult energy_poa_reindl_compute(Value tilt, Value surface_azimuth, Value zeni
 // Outputs poa_global, poa_direct, poa_sky_diffuse, poa_ground_diffuse, aoi_deg.
 PyResult energy_poa_perez_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,
                                   Value ghi, Value dhi, Value albedo, Value n);
+
+// The outputs of energy_angle_of_incidence, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 2> ANGLE_OF_INCIDENCE_OUTPUTS = {"aoi_deg", "cos_aoi"};
+std::optional<PyStatus> energy_angle_of_incidence_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of a tilted plane, in the order of its result dict, and the typed forms
+// (typed_kernel.h) of the isotropic and Klucher skies.
+inline constexpr std::array<std::string_view, 5> POA_OUTPUTS = {
+    "poa_global", "poa_direct", "poa_sky_diffuse", "poa_ground_diffuse", "aoi_deg"};
+std::optional<PyStatus> energy_poa_isotropic_typed(const TypedArgs& args, std::span<double> outputs);
+std::optional<PyStatus> energy_poa_klucher_typed(const TypedArgs& args, std::span<double> outputs);

@@ -22,6 +22,8 @@ LaneTally& lane_tally(LaneKernel kernel) {
   return tallies[static_cast<int>(kernel)];
 }
 
+PyRes<double> DoubleLane::round12(double x) { return x == 0.0 ? 0.0 : std::isfinite(x) ? round_sig12(x) : x; }
+
 Value lane_float_outputs(std::span<const Value> keys, std::initializer_list<double> values) {
   Value d = value_new_dict_with_room(keys.size());
   PyDict& dict = d.dict();

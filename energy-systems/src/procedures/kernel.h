@@ -126,6 +126,11 @@ struct BoxedLane {
   static PyResult sqrt(const Value& x) { return math_call("sqrt", x); }
   static PyResult asin(const Value& x) { return math_call("asin", x); }
   static PyResult acos(const Value& x) { return math_call("acos", x); }
+  static PyResult tan(const Value& x) { return math_call("tan", x); }
+  // An output value rounded to 12 significant digits as the outputs dict rounds it.
+  static PyResult round12(const Value& x) { return proc_round12(x); }
+  // math.floor: an int.
+  static PyResult floor(const Value& x) { return math_call("floor", x); }
   static PyResult hypot(const Value& x, const Value& y) { return math_hypot(x, y); }
   static PyResult atan2(const Value& y, const Value& x) { return math_atan2(y, x); }
   static PyResult rect(const Value& r, const Value& phi) {
@@ -369,6 +374,21 @@ class DoubleLane {
     if (!(std::fabs(x) <= 1.0)) return hand_back();
     return std::acos(x);
   }
+  // A float rounded as proc_round12 rounds it: 0.0 for a zero of either sign, a value that is not
+  // finite unchanged, any other to 12 significant digits.
+  static PyRes<double> round12(double x);
+  // math.tan: the library's tangent; an infinity (a domain error of the runtime) hands back.
+  static PyRes<double> tan(double x) {
+    if (std::isinf(x)) return hand_back();
+    return std::tan(lane_opaque(x));
+  }
+  // math.floor as the double of the int it gives; a value that is not finite (refused by the
+  // runtime) or whose floor lies beyond 2^53 (an int a kernel would not meet as this double) hands
+  // back.
+  static PyRes<double> floor(double x) {
+    if (!(std::fabs(x) < 9007199254740992.0)) return hand_back();
+    return std::floor(x);
+  }
   // math.hypot of two finite floats (the runtime's norm; an infinity where it overflows, as
   // there; a NaN or infinite part hands back) and math.atan2.
   static PyRes<double> hypot(double x, double y) {
@@ -542,6 +562,26 @@ Value lane_float_outputs(std::span<const Value> keys, std::initializer_list<doub
 template <std::size_t N>
 Value lane_float_outputs(const LaneOutputKeys<N>& keys, std::initializer_list<double> values) {
   return lane_float_outputs(std::span<const Value>(keys.keys), values);
+}
+
+// The outputs dict of a kernel's results of either lane under the first `count` of `keys` (all of
+// them by default), in order, each rounded as proc_round_outputs rounds it.
+template <std::size_t K>
+Value lane_rounded_outputs(const LaneOutputKeys<K>& keys, const std::array<double, K>& v, std::size_t count = K) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return lane_float_outputs(std::span<const Value>(keys.keys).first(count), {v[I]...});
+  }(std::make_index_sequence<K>{});
+}
+template <std::size_t K>
+PyResult lane_rounded_outputs(const LaneOutputKeys<K>& keys, const std::array<Value, K>& v, std::size_t count = K) {
+  Value d = value_new_dict_with_room(count);
+  for (std::size_t k = 0; k < count; ++k) d.dict().items.emplace_back(keys.keys[k], v[k]);
+  return proc_round_outputs(std::move(d));
+}
+// The function of a kernel's result (of either lane) that makes its outputs dict under `keys`.
+template <std::size_t K>
+auto lane_rounded_outputs_as(const LaneOutputKeys<K>& keys) {
+  return [&keys](const auto& v) -> PyResult { return lane_rounded_outputs(keys, v); };
 }
 
 // Runs kernel(DoubleLane&) -> PyRes<T> when the lane is on: its result (a value or the runtime's

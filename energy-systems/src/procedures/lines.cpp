@@ -1,9 +1,12 @@
 #include "procedures/lines.h"
 
+#include <array>
 #include <utility>
 
+#include "procedures/kernel.h"
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/cmath.h"
 #include "py/methods.h"
 #include "py/runtime.h"
@@ -230,6 +233,89 @@ PyResult scaled_product(const Value& a, const Value& b, double scale) {
   return value_mul(ab, value_float(scale));
 }
 
+// ---------------------------------------------------------------------------------------------
+// The geometric mean distance and the per-unit conversions, in either lane (kernel.h).
+
+template <class L, std::size_t K>
+using LaneOutputs = std::array<LaneNum<L>, K>;
+
+// ((a b) c) ** (num / den), evaluated left to right.
+template <class L>
+PyRes<LaneNum<L>> product_root_in(L& l, const LaneNum<L>& a, const LaneNum<L>& b, const LaneNum<L>& c,
+                                  const LaneNum<L>& num, const LaneNum<L>& den) {
+  PY_TRY(ab, l.mul(a, b));
+  PY_TRY(abc, l.mul(ab, c));
+  PY_TRY(exponent, l.div(num, den));
+  return l.pow(abc, exponent);
+}
+
+template <class L>
+PyRes<LaneOutputs<L, 2>> geometric_mean_distance(L& l, const LaneNum<L>& D_ab, const LaneNum<L>& D_bc,
+                                                 const LaneNum<L>& D_ca) {
+  const LaneNum<L> spacings[] = {D_ab, D_bc, D_ca};
+  PROC_CHECK(l.require_positive("the phase spacings", spacings));
+  // Each spacing at most the sum of the other two; three phases on a line pass.
+  auto at_most_sum = [&l](const LaneNum<L>& x, const LaneNum<L>& a, const LaneNum<L>& b) -> PyRes<bool> {
+    PY_TRY(sum, l.add(a, b));
+    return l.le(x, sum);
+  };
+  PY_TRY(triangle, proc_all_hold([&] { return at_most_sum(D_ca, D_ab, D_bc); },
+                                 [&] { return at_most_sum(D_ab, D_bc, D_ca); },
+                                 [&] { return at_most_sum(D_bc, D_ca, D_ab); }));
+  PROC_CHECK(proc_require(triangle, "the three spacings must form a triangle (or a line)"));
+  PY_TRY(GMD, product_root_in(l, D_ab, D_bc, D_ca, l.f(1.0), l.f(3.0)));
+  PY_TRY(GMD_again, product_root_in(l, D_ab, D_bc, D_ca, l.f(1.0), l.f(3.0)));
+  PY_TRY(ab, l.add(D_ab, D_bc));
+  PY_TRY(abc, l.add(ab, D_ca));
+  PY_TRY(mean, l.div(abc, l.i(3)));
+  PY_TRY(ratio, l.div(GMD_again, mean));
+  return LaneOutputs<L, 2>{GMD, ratio};
+}
+
+template <class L>
+PyRes<LaneOutputs<L, 5>> per_unit_impedance(L& l, const LaneNum<L>& R, const LaneNum<L>& X, const LaneNum<L>& S_base,
+                                            const LaneNum<L>& V_base) {
+  PROC_CHECK(l.require_nonnegative("the resistance", R));
+  PROC_CHECK(l.require_nonnegative("the reactance", X));
+  PY_TRY(R_positive, l.lt(l.i(0), R));
+  bool nonzero = R_positive;
+  if (!nonzero) {
+    PY_TRY(X_positive, l.lt(l.i(0), X));
+    nonzero = X_positive;
+  }
+  PROC_CHECK(proc_require(nonzero, "the impedance must not be zero"));
+  const LaneNum<L> bases[] = {S_base, V_base};
+  PROC_CHECK(l.require_positive("the base power and base voltage", bases));
+  PY_TRY(V2, l.mul(V_base, V_base));
+  PY_TRY(Z_base, l.div(V2, S_base));
+  PY_TRY(root3, l.sqrt(l.i(3)));
+  PY_TRY(root3_V, l.mul(root3, V_base));
+  PY_TRY(I_base, l.div(S_base, root3_V));
+  PY_TRY(R_pu, l.div(R, Z_base));
+  PY_TRY(X_pu, l.div(X, Z_base));
+  PY_TRY(Z, l.hypot(R, X));
+  PY_TRY(Z_pu, l.div(Z, Z_base));
+  return LaneOutputs<L, 5>{Z_base, I_base, R_pu, X_pu, Z_pu};
+}
+
+template <class L>
+PyRes<LaneOutputs<L, 3>> per_unit_change_of_base(L& l, const LaneNum<L>& R_pu, const LaneNum<L>& X_pu,
+                                                 const LaneNum<L>& S_old, const LaneNum<L>& V_old,
+                                                 const LaneNum<L>& S_new, const LaneNum<L>& V_new) {
+  PROC_CHECK(l.require_nonnegative("the per-unit resistance", R_pu));
+  const LaneNum<L> rest[] = {X_pu, S_old, V_old, S_new, V_new};
+  PROC_CHECK(l.require_positive("the per-unit reactance and the bases", rest));
+  PY_TRY(v_ratio, l.div(V_old, V_new));
+  PY_TRY(v_ratio2, l.pow(v_ratio, l.i(2)));
+  PY_TRY(s_ratio, l.div(S_new, S_old));
+  PY_TRY(k, l.mul(v_ratio2, s_ratio));
+  PY_TRY(R_new, l.mul(R_pu, k));
+  PY_TRY(X_new, l.mul(X_pu, k));
+  PY_TRY(Z_old, l.hypot(R_pu, X_pu));
+  PY_TRY(Z_new, l.mul(Z_old, k));
+  return LaneOutputs<L, 3>{R_new, X_new, Z_new};
+}
+
 }  // namespace
 
 PyResult mu0_get() { return ModuleConstant<Mu0Def>::get(); }
@@ -373,69 +459,32 @@ PyResult energy_line_parameters_compute(Value D_ab, Value D_bc, Value D_ca, Valu
 }
 
 PyResult energy_geometric_mean_distance_compute(Value D_ab, Value D_bc, Value D_ca) {
-  const Value spacings[] = {D_ab, D_bc, D_ca};
-  PROC_CHECK(proc_require_positive("the phase spacings", spacings));
-  // Each spacing at most the sum of the other two; three phases on a line pass.
-  auto at_most_sum = [](const Value& x, const Value& a, const Value& b) -> PyRes<bool> {
-    PY_TRY(sum, value_add(a, b));
-    return value_le(x, sum);
-  };
-  PY_TRY(triangle, proc_all_hold([&] { return at_most_sum(D_ca, D_ab, D_bc); },
-                                 [&] { return at_most_sum(D_ab, D_bc, D_ca); },
-                                 [&] { return at_most_sum(D_bc, D_ca, D_ab); }));
-  PROC_CHECK(proc_require(triangle, "the three spacings must form a triangle (or a line)"));
+  thread_local const LaneOutputKeys<2> keys(GEOMETRIC_MEAN_DISTANCE_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return geometric_mean_distance(l, a...); },
+                     lane_rounded_outputs_as(keys), D_ab, D_bc, D_ca);
+}
 
-  PY_TRY(GMD, product_root(D_ab, D_bc, D_ca, value_float(1.0), value_float(3.0)));
-  PY_TRY(GMD_again, product_root(D_ab, D_bc, D_ca, value_float(1.0), value_float(3.0)));
-  PY_TRY(ab, value_add(D_ab, D_bc));
-  PY_TRY(abc, value_add(ab, D_ca));
-  PY_TRY(mean, value_truediv(abc, value_int(3)));
-  PY_TRY(ratio, value_truediv(GMD_again, mean));
-  return proc_round_outputs(proc_dict({{"GMD", GMD}, {"ratio_to_mean", ratio}}));
+std::optional<PyStatus> energy_geometric_mean_distance_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<3>(args, outputs, [](DoubleLane& l, auto... a) { return geometric_mean_distance(l, a...); });
 }
 
 PyResult energy_per_unit_impedance_compute(Value R, Value X, Value S_base, Value V_base) {
-  const Value R_only[] = {R};
-  PROC_CHECK(proc_require_nonnegative("the resistance", R_only));
-  const Value X_only[] = {X};
-  PROC_CHECK(proc_require_nonnegative("the reactance", X_only));
-  PY_TRY(R_positive, value_lt(value_int(0), R));
-  bool nonzero = R_positive;
-  if (!nonzero) {
-    PY_TRY(X_positive, value_lt(value_int(0), X));
-    nonzero = X_positive;
-  }
-  PROC_CHECK(proc_require(nonzero, "the impedance must not be zero"));
-  const Value bases[] = {S_base, V_base};
-  PROC_CHECK(proc_require_positive("the base power and base voltage", bases));
+  thread_local const LaneOutputKeys<5> keys(PER_UNIT_IMPEDANCE_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return per_unit_impedance(l, a...); },
+                     lane_rounded_outputs_as(keys), R, X, S_base, V_base);
+}
 
-  PY_TRY(V2, value_mul(V_base, V_base));
-  PY_TRY(Z_base, value_truediv(V2, S_base));
-  PY_TRY(root3, math_call("sqrt", value_int(3)));
-  PY_TRY(root3_V, value_mul(root3, V_base));
-  PY_TRY(I_base, value_truediv(S_base, root3_V));
-  PY_TRY(R_pu, value_truediv(R, Z_base));
-  PY_TRY(X_pu, value_truediv(X, Z_base));
-  PY_TRY(Z, math_hypot(R, X));
-  PY_TRY(Z_pu, value_truediv(Z, Z_base));
-  return proc_round_outputs(
-      proc_dict({{"Z_base", Z_base}, {"I_base", I_base}, {"R_pu", R_pu}, {"X_pu", X_pu}, {"Z_pu", Z_pu}}));
+std::optional<PyStatus> energy_per_unit_impedance_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return per_unit_impedance(l, a...); });
 }
 
 PyResult energy_per_unit_change_of_base_compute(Value R_pu, Value X_pu, Value S_old, Value V_old, Value S_new,
                                                 Value V_new) {
-  const Value R_only[] = {R_pu};
-  PROC_CHECK(proc_require_nonnegative("the per-unit resistance", R_only));
-  const Value rest[] = {X_pu, S_old, V_old, S_new, V_new};
-  PROC_CHECK(proc_require_positive("the per-unit reactance and the bases", rest));
+  thread_local const LaneOutputKeys<3> keys(PER_UNIT_CHANGE_OF_BASE_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return per_unit_change_of_base(l, a...); },
+                     lane_rounded_outputs_as(keys), R_pu, X_pu, S_old, V_old, S_new, V_new);
+}
 
-  PY_TRY(v_ratio, value_truediv(V_old, V_new));
-  PY_TRY(v_ratio2, value_pow(v_ratio, value_int(2)));
-  PY_TRY(s_ratio, value_truediv(S_new, S_old));
-  PY_TRY(k, value_mul(v_ratio2, s_ratio));
-  PY_TRY(R_new, value_mul(R_pu, k));
-  PY_TRY(X_new, value_mul(X_pu, k));
-  PY_TRY(Z_old, math_hypot(R_pu, X_pu));
-  PY_TRY(Z_new, value_mul(Z_old, k));
-  return proc_round_outputs(proc_dict({{"R_pu_new", R_new}, {"X_pu_new", X_new}, {"Z_pu_new", Z_new}}));
+std::optional<PyStatus> energy_per_unit_change_of_base_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) { return per_unit_change_of_base(l, a...); });
 }

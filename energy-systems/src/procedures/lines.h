@@ -1,5 +1,11 @@
 // Transmission lines and per-unit quantities.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // Short three-phase line as its series impedance Z = R + jX per phase (no shunt admittance)
@@ -54,3 +60,16 @@ PyResult energy_per_unit_impedance_compute(Value R, Value X, Value S_base, Value
 //   Z_pu_new = |R_pu + j X_pu| k.
 PyResult energy_per_unit_change_of_base_compute(Value R_pu, Value X_pu, Value S_old, Value V_old, Value S_new,
                                                 Value V_new);
+
+// The outputs of energy_geometric_mean_distance, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 2> GEOMETRIC_MEAN_DISTANCE_OUTPUTS = {"GMD", "ratio_to_mean"};
+std::optional<PyStatus> energy_geometric_mean_distance_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_per_unit_impedance, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 5> PER_UNIT_IMPEDANCE_OUTPUTS = {
+    "Z_base", "I_base", "R_pu", "X_pu", "Z_pu"};
+std::optional<PyStatus> energy_per_unit_impedance_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_per_unit_change_of_base, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 3> PER_UNIT_CHANGE_OF_BASE_OUTPUTS = {"R_pu_new", "X_pu_new", "Z_pu_new"};
+std::optional<PyStatus> energy_per_unit_change_of_base_typed(const TypedArgs& args, std::span<double> outputs);

@@ -1,5 +1,6 @@
 #include "procedures/operation.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "procedures/kernel.h"
 #include "procedures/root.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -148,8 +150,8 @@ struct ClearingAngles {
 // critical clearing time; after the checks.
 template <class L>
 PyRes<ClearingAngles<L>> clearing_angles(L& l, const LaneNum<L>& Pm, const LaneNum<L>& Pmax_pre,
-                                         const LaneNum<L>& Pmax_fault, const LaneNum<L>& Pmax_post,
-                                         const LaneNum<L>* H, const LaneNum<L>* f) {
+                                         const LaneNum<L>& Pmax_fault, const LaneNum<L>& Pmax_post, const LaneNum<L>* H,
+                                         const LaneNum<L>* f) {
   using N = LaneNum<L>;
   const N positive[] = {Pm, Pmax_pre, Pmax_post};
   PROC_CHECK(l.require_positive("the mechanical power and the pre- and post-fault limits", positive));
@@ -158,7 +160,8 @@ PyRes<ClearingAngles<L>> clearing_angles(L& l, const LaneNum<L>& Pm, const LaneN
   PROC_CHECK(proc_require(below_limits, "the mechanical power must be below the pre- and post-fault transfer limits"));
   PY_TRY(accelerates, l.lt(Pmax_fault, Pm));
   PROC_CHECK(proc_require(
-      accelerates, "the during-fault transfer limit must be below the mechanical power (otherwise the rotor does not accelerate)"));
+      accelerates,
+      "the during-fault transfer limit must be below the mechanical power (otherwise the rotor does not accelerate)"));
 
   const N pi = l.f(PI);
   PY_TRY(pre_ratio, l.div(Pm, Pmax_pre));
@@ -318,43 +321,54 @@ PyResult two_bus_outputs(const TwoBusFlow<BoxedLane>& o) {
                                        {"voltage_drop_pct", o.drop_pct}}));
 }
 
+// ---------------------------------------------------------------------------------------------
+// The power angle of a line between two voltages, in either lane.
+
+template <class L>
+PyRes<std::array<LaneNum<L>, 5>> power_angle(L& l, const LaneNum<L>& V1, const LaneNum<L>& V2, const LaneNum<L>& X,
+                                             const LaneNum<L>& P) {
+  const LaneNum<L> positive[] = {V1, V2, X};
+  PROC_CHECK(l.require_positive("the voltages and the reactance", positive));
+  PY_TRY(V1V2, l.mul(V1, V2));
+  PY_TRY(Pmax, l.div(V1V2, X));
+  PY_TRY(P_abs, l.abs(P));
+  PY_TRY(below, l.lt(P_abs, Pmax));
+  PROC_CHECK(proc_require(below, "the power exceeds the steady-state limit V1 V2/X"));
+  PY_TRY(ratio, l.div(P, Pmax));
+  PY_TRY(delta, l.asin(ratio));
+
+  PY_TRY(delta_deg, l.degrees(delta));
+  // Q_sent = (V2 V2 - (V1 V2) cos delta) / X
+  PY_TRY(V2V2, l.mul(V2, V2));
+  PY_TRY(V1V2_s, l.mul(V1, V2));
+  PY_TRY(cos_s, l.cos(delta));
+  PY_TRY(along_s, l.mul(V1V2_s, cos_s));
+  PY_TRY(num_s, l.sub(V2V2, along_s));
+  PY_TRY(Q_sent, l.div(num_s, X));
+  // Q_received = ((V1 V2) cos delta - V1 V1) / X
+  PY_TRY(V1V2_r, l.mul(V1, V2));
+  PY_TRY(cos_r, l.cos(delta));
+  PY_TRY(along_r, l.mul(V1V2_r, cos_r));
+  PY_TRY(V1V1, l.mul(V1, V1));
+  PY_TRY(num_r, l.sub(along_r, V1V1));
+  PY_TRY(Q_received, l.div(num_r, X));
+  // margin = (100 (Pmax - P)) / Pmax
+  PY_TRY(headroom, l.sub(Pmax, P));
+  PY_TRY(scaled, l.mul(l.i(100), headroom));
+  PY_TRY(margin, l.div(scaled, Pmax));
+  return std::array<LaneNum<L>, 5>{delta_deg, Pmax, Q_sent, Q_received, margin};
+}
+
 }  // namespace
 
 PyResult energy_power_angle_compute(Value V1, Value V2, Value X, Value P) {
-  const Value positive[] = {V1, V2, X};
-  PROC_CHECK(proc_require_positive("the voltages and the reactance", positive));
-  PY_TRY(V1V2, value_mul(V1, V2));
-  PY_TRY(Pmax, value_truediv(V1V2, X));
-  PY_TRY(P_abs, builtin_abs(P));
-  PY_TRY(below, value_lt(P_abs, Pmax));
-  PROC_CHECK(proc_require(below, "the power exceeds the steady-state limit V1 V2/X"));
-  PY_TRY(ratio, value_truediv(P, Pmax));
-  PY_TRY(delta, math_call("asin", ratio));
+  thread_local const LaneOutputKeys<5> keys(POWER_ANGLE_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return power_angle(l, a...); }, lane_rounded_outputs_as(keys), V1,
+                     V2, X, P);
+}
 
-  PY_TRY(delta_deg, math_call("degrees", delta));
-  // Q_sent = (V2 V2 - (V1 V2) cos delta) / X
-  PY_TRY(V2V2, value_mul(V2, V2));
-  PY_TRY(V1V2_s, value_mul(V1, V2));
-  PY_TRY(cos_s, math_call("cos", delta));
-  PY_TRY(along_s, value_mul(V1V2_s, cos_s));
-  PY_TRY(num_s, value_sub(V2V2, along_s));
-  PY_TRY(Q_sent, value_truediv(num_s, X));
-  // Q_received = ((V1 V2) cos delta - V1 V1) / X
-  PY_TRY(V1V2_r, value_mul(V1, V2));
-  PY_TRY(cos_r, math_call("cos", delta));
-  PY_TRY(along_r, value_mul(V1V2_r, cos_r));
-  PY_TRY(V1V1, value_mul(V1, V1));
-  PY_TRY(num_r, value_sub(along_r, V1V1));
-  PY_TRY(Q_received, value_truediv(num_r, X));
-  // margin = (100 (Pmax - P)) / Pmax
-  PY_TRY(headroom, value_sub(Pmax, P));
-  PY_TRY(scaled, value_mul(value_int(100), headroom));
-  PY_TRY(margin, value_truediv(scaled, Pmax));
-  return proc_round_outputs(proc_dict({{"delta_deg", delta_deg},
-                                       {"Pmax", Pmax},
-                                       {"Q_sent", Q_sent},
-                                       {"Q_received", Q_received},
-                                       {"margin_pct", margin}}));
+std::optional<PyStatus> energy_power_angle_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return power_angle(l, a...); });
 }
 
 PyResult energy_economic_dispatch_compute(Value costs, Value demand) {
@@ -467,4 +481,11 @@ PyResult energy_critical_clearing_compute(Value Pm, Value Pmax_pre, Value Pmax_f
 PyResult energy_two_bus_load_flow_compute(Value Vs, Value R, Value X, Value P, Value Q) {
   return lane_either([](auto& l, const auto&... a) { return two_bus_flow(l, a...); },
                      [](const auto& o) { return two_bus_outputs(o); }, Vs, R, X, P, Q);
+}
+
+std::optional<PyStatus> energy_two_bus_load_flow_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) -> PyRes<std::array<double, 6>> {
+    PY_TRY(o, two_bus_flow(l, a...));
+    return std::array<double, 6>{o.Vr, o.delta_deg, o.I, o.P_loss, o.Q_loss, o.drop_pct};
+  });
 }

@@ -1,6 +1,12 @@
 // Operating a power system: power transfer over a reactance, economic dispatch, governor droop,
 // critical clearing and the two-bus load flow.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // Power angle between a sending voltage V2 and a receiving voltage V1 (line values) over a
@@ -38,3 +44,14 @@ PyResult energy_critical_clearing_compute(Value Pm, Value Pmax_pre, Value Pmax_f
 // the angle from Vs = Vr + (PR + QX)/Vr + j(PX - QR)/Vr, I = |S|/(sqrt3 Vr), losses |S|^2/Vr^2 (R, X).
 // Outputs Vr, delta_deg, I, P_loss, Q_loss, voltage_drop_pct.
 PyResult energy_two_bus_load_flow_compute(Value Vs, Value R, Value X, Value P, Value Q);
+
+// The outputs of energy_two_bus_load_flow, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 6> TWO_BUS_OUTPUTS = {
+    "Vr", "delta_deg", "I", "P_loss", "Q_loss", "voltage_drop_pct"};
+std::optional<PyStatus> energy_two_bus_load_flow_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_power_angle, in the order of its result dict, and its typed form
+// (typed_kernel.h).
+inline constexpr std::array<std::string_view, 5> POWER_ANGLE_OUTPUTS = {"delta_deg", "Pmax", "Q_sent", "Q_received",
+                                                                        "margin_pct"};
+std::optional<PyStatus> energy_power_angle_typed(const TypedArgs& args, std::span<double> outputs);

@@ -1,5 +1,7 @@
 #include "procedures/pvwatts.h"
 
+#include <array>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +10,7 @@
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
 #include "procedures/solar.h"
+#include "procedures/typed_kernel.h"
 #include "py/format.h"
 #include "py/methods.h"
 #include "py/runtime.h"
@@ -169,24 +172,175 @@ PyRes<LaneNum<L>> iam_ashrae(L& l, const LaneNum<L>& aoi, const LaneNum<L>& b0) 
   return l.max(l.f(0.0), v);
 }
 
+// The performance factor of the PVWatts losses, each loss L the given fraction or its default
+// (percent / 100, the division made for every loss), in the order of the defaults: the product of
+// (1 - L), every L first checked to lie in [0, 1). `given[k]` null where the k-th loss is not given.
+template <class L>
+struct LossOutputs {
+  LaneNum<L> total_loss, performance_factor, total_loss_pct;
+};
+
+PyResult loss_refusal(std::string_view name) {
+  return proc_refusal("the " + std::string(name) + " loss must lie between 0 and 100%");
+}
+
+PyRes<LossOutputs<DoubleLane>> performance_factor(DoubleLane& l, const std::array<const double*, 10>& given) {
+  double pf = 1.0;
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    const DefaultLoss& d = PVWATTS_DEFAULT_LOSS_TABLE[k];
+    PY_TRY(fallback, l.div(d.percent, 100.0));
+    const double L = given[k] ? *given[k] : fallback;
+    PY_TRY(ok, within(l, 0.0, L, 1.0, false, true, true));
+    if (!ok) return PyErr(loss_refusal(d.name).error());
+    PY_TRY(kept, l.sub(1.0, L));
+    PY_TRY(product, l.mul(pf, kept));
+    pf = product;
+  }
+  PY_TRY(total_loss, l.sub(1.0, pf));
+  PY_TRY(lost, l.sub(1.0, pf));
+  PY_TRY(total_loss_pct, l.mul(lost, 100.0));
+  return LossOutputs<DoubleLane>{total_loss, pf, total_loss_pct};
+}
+
+// Admits a temperature T (K) with 150 <= T <= 400 (a bool, int or float on the boxed lane); else
+// refuses with "the " + names + " must lie between 150 K and 400 K".
+template <class L>
+PyStatus check_cell_temperature(L& l, std::string_view names, const LaneNum<L>& T) {
+  PY_TRY(c, proc_all_hold(
+                [&]() -> PyRes<bool> {
+                  if constexpr (L::doubles) {
+                    return true;
+                  } else {
+                    return proc_is_real(T);
+                  }
+                },
+                [&] { return l.le(l.i(150), T); }, [&] { return l.le(T, l.i(400)); }));
+  if (c) return PyOk{};
+  return proc_require(false, "the " + std::string(names) + " must lie between 150 K and 400 K");
+}
+
+template <class L, std::size_t K>
+using Outputs = std::array<LaneNum<L>, K>;
+
+// T_cell_C + 273.15 and T_cell_C.
+template <class L>
+PyRes<Outputs<L, 2>> kelvin_and_celsius(L& l, const LaneNum<L>& T_cell_C) {
+  PY_TRY(T_cell, l.add(T_cell_C, l.f(273.15)));
+  return Outputs<L, 2>{T_cell, T_cell_C};
+}
+
+// The Sandia model for the mount's parameters (a, b, dT), after the checks.
+template <class L>
+PyRes<Outputs<L, 3>> cell_temperature_sapm(L& l, const LaneNum<L>& poa, const LaneNum<L>& T_air, const LaneNum<L>& wind,
+                                           const LaneNum<L>& a, const LaneNum<L>& b, const LaneNum<L>& dT) {
+  // E = poa exp(a + b wind)
+  PY_TRY(b_wind, l.mul(b, wind));
+  PY_TRY(x, l.add(a, b_wind));
+  PY_TRY(e, l.exp(x));
+  PY_TRY(E, l.mul(poa, e));
+  PY_TRY(Ta, pv_kelvin_to_celsius_in(l, T_air));
+  PY_TRY(T_module_C, l.add(E, Ta));
+  // T_cell_C = T_module_C + (poa / 1000.0) dT
+  PY_TRY(suns, l.div(poa, l.f(1000.0)));
+  PY_TRY(conduction, l.mul(suns, dT));
+  PY_TRY(T_cell_C, l.add(T_module_C, conduction));
+  PY_TRY(T_cell, l.add(T_cell_C, l.f(273.15)));
+  return Outputs<L, 3>{T_module_C, T_cell_C, T_cell};
+}
+
+template <class L>
+PyRes<LaneNum<L>> cell_temperature_noct_C(L& l, const LaneNum<L>& poa, const LaneNum<L>& T_air,
+                                          const LaneNum<L>& noct) {
+  PROC_CHECK(l.require_nonnegative("the plane-of-array irradiance", poa));
+  PROC_CHECK(check_cell_temperature(l, "air temperature", T_air));
+  PROC_CHECK(check_cell_temperature(l, "NOCT", noct));
+  PY_TRY(Ta, pv_kelvin_to_celsius_in(l, T_air));
+  PY_TRY(Tn, pv_kelvin_to_celsius_in(l, noct));
+  // h = ((Tn - 20.0) / 80.0) poa 0.1, left to right
+  PY_TRY(rise, l.sub(Tn, l.f(20.0)));
+  PY_TRY(per_80, l.div(rise, l.f(80.0)));
+  PY_TRY(scaled, l.mul(per_80, poa));
+  PY_TRY(h, l.mul(scaled, l.f(0.1)));
+  return l.add(Ta, h);
+}
+
+template <class L>
+PyRes<Outputs<L, 2>> cell_temperature_noct(L& l, const LaneNum<L>& poa, const LaneNum<L>& T_air,
+                                           const LaneNum<L>& noct) {
+  PY_TRY(T_cell_C, cell_temperature_noct_C(l, poa, T_air, noct));
+  return kelvin_and_celsius(l, T_cell_C);
+}
+
+template <class L>
+PyRes<Outputs<L, 2>> cell_temperature_faiman(L& l, const LaneNum<L>& poa, const LaneNum<L>& T_air,
+                                             const LaneNum<L>& wind, const LaneNum<L>& u0, const LaneNum<L>& u1) {
+  PROC_CHECK(l.require_nonnegative("the plane-of-array irradiance", poa));
+  PROC_CHECK(check_cell_temperature(l, "air temperature", T_air));
+  PROC_CHECK(l.require_nonnegative("the wind speed", wind));
+  PROC_CHECK(l.require_positive("u0", u0));
+  PROC_CHECK(l.require_nonnegative("u1", u1));
+  PY_TRY(Ta, pv_kelvin_to_celsius_in(l, T_air));
+  PY_TRY(u1_wind, l.mul(u1, wind));
+  PY_TRY(d, l.add(u0, u1_wind));
+  PY_TRY(q, l.div(poa, d));
+  PY_TRY(T_cell_C, l.add(Ta, q));
+  return kelvin_and_celsius(l, T_cell_C);
+}
+
+template <class L>
+PyRes<Outputs<L, 2>> pvwatts_dc(L& l, const LaneNum<L>& G_eff, const LaneNum<L>& T_cell, const LaneNum<L>& pdc0,
+                                const LaneNum<L>& gamma) {
+  PROC_CHECK(l.require_nonnegative("the effective irradiance", G_eff));
+  PROC_CHECK(check_cell_temperature(l, "cell temperature", T_cell));
+  PROC_CHECK(l.require_positive("the DC rating pdc0", pdc0));
+  PY_TRY(gamma_low, l.neg(l.f(0.02)));
+  PY_TRY(in_range, proc_all_hold([&] { return l.le(gamma_low, gamma); }, [&] { return l.le(gamma, l.f(0.01)); }));
+  PROC_CHECK(proc_require(
+      in_range, "the temperature coefficient gamma must lie between -0.02 and 0.01 per K (e.g. -0.004 or -0.4%)"));
+  // P = ((G_eff 0.001) pdc0) (1 + gamma (T_c - 25.0))
+  PY_TRY(T_c, pv_kelvin_to_celsius_in(l, T_cell));
+  PY_TRY(suns, l.mul(G_eff, l.f(0.001)));
+  PY_TRY(rated, l.mul(suns, pdc0));
+  PY_TRY(above_25, l.sub(T_c, l.f(25.0)));
+  PY_TRY(change, l.mul(gamma, above_25));
+  PY_TRY(derate, l.add(l.i(1), change));
+  PY_TRY(P, l.mul(rated, derate));
+  PY_TRY(P_kW, l.div(P, l.i(1000)));
+  return Outputs<L, 2>{P, P_kW};
+}
+
+template <class L>
+PyRes<Outputs<L, 4>> pv_array_output(L& l, const LaneNum<L>& poa, const LaneNum<L>& T_air, const LaneNum<L>& noct,
+                                     const LaneNum<L>& pdc0, const LaneNum<L>& gamma) {
+  PROC_CHECK(l.require_positive("the plane-of-array irradiance", poa));
+  // The cell temperature and the DC power as their capabilities answer them, rounded.
+  PY_TRY(tc, cell_temperature_noct(l, poa, T_air, noct));
+  PY_TRY(T_cell, l.round12(tc[0]));
+  PY_TRY(T_cell_C, l.round12(tc[1]));
+  PY_TRY(dc, pvwatts_dc(l, poa, T_cell, pdc0, gamma));
+  PY_TRY(pdc, l.round12(dc[0]));
+  // derate = pdc / ((poa 0.001) pdc0)
+  PY_TRY(suns, l.mul(poa, l.f(0.001)));
+  PY_TRY(rated, l.mul(suns, pdc0));
+  PY_TRY(derate, l.div(pdc, rated));
+  return Outputs<L, 4>{T_cell, T_cell_C, pdc, derate};
+}
+
+// The Sandia model on the double lane for the irradiance, air temperature and wind speed x and
+// a mount of the table: the checks, then the model.
+PyRes<Outputs<DoubleLane, 3>> sapm_lane(DoubleLane& l, const std::array<double, 3>& x, const SapmMount& m) {
+  PROC_CHECK(l.require_nonnegative("the plane-of-array irradiance", x[0]));
+  PROC_CHECK(check_cell_temperature(l, "air temperature", x[1]));
+  PROC_CHECK(l.require_nonnegative("the wind speed", x[2]));
+  return cell_temperature_sapm(l, x[0], x[1], x[2], m.a, m.b, m.dT);
+}
+
 // The output dict {"iam": iam}, rounded.
 PyResult iam_outputs(double iam) {
-  thread_local const LaneOutputKeys<1> keys({"iam"});
+  thread_local const LaneOutputKeys<1> keys(IAM_PHYSICAL_OUTPUTS);
   return lane_float_outputs(keys, {iam});
 }
 PyResult iam_outputs(const Value& iam) { return proc_round_outputs(proc_dict({{"iam", iam}})); }
-
-PyResult at_key(const Value& d, std::string_view key) { return value_getitem(d, value_new_str(key)); }
-
-// T_cell_C + 273.15 and the dict {T_cell, T_cell_C}, rounded.
-PyResult kelvin_and_celsius(const Value& T_cell_C) {
-  PY_TRY(T_cell, value_add(T_cell_C, value_float(273.15)));
-  return proc_round_outputs(proc_dict({{"T_cell", T_cell}, {"T_cell_C", T_cell_C}}));
-}
-
-PyStatus require_nonnegative(std::string_view names, const Value& x) {
-  return proc_require_nonnegative(names, std::span<const Value>(&x, 1));
-}
 
 PyStatus require_positive(std::string_view names, const Value& x) {
   return proc_require_positive(names, std::span<const Value>(&x, 1));
@@ -200,87 +354,76 @@ PyResult pv_kelvin_to_celsius(Value T) {
 }
 
 PyStatus pv_check_cell_temperature(std::string_view names, const Value& T) {
-  std::string text = "the " + std::string(names) + " must lie between 150 K and 400 K";
-  PY_TRY(c, proc_all_hold([&]() -> PyRes<bool> { return proc_is_real(T); },
-                          [&] { return value_le(value_int(150), T); }, [&] { return value_le(T, value_int(400)); }));
-  return proc_require(c, text);
+  BoxedLane l;
+  return check_cell_temperature(l, names, T);
 }
 
 PyResult sapm_mounts_get() { return ModuleConstant<SapmMountsDef>::get(); }
 
 PyResult energy_cell_temperature_sapm_compute(Value poa, Value T_air, Value wind, Value mount) {
-  PROC_CHECK(require_nonnegative("the plane-of-array irradiance", poa));
-  PROC_CHECK(pv_check_cell_temperature("air temperature", T_air));
-  PROC_CHECK(require_nonnegative("the wind speed", wind));
+  thread_local const LaneOutputKeys<3> keys(CELL_TEMPERATURE_SAPM_OUTPUTS);
+  // On the double lane for finite floats and a mount of the table (whose parameters the lookup gives).
+  if (lane_floats({&poa, &T_air, &wind}) && mount.is(ValueKind::Str)) {
+    for (const SapmMount& m : SAPM_MOUNT_TABLE) {
+      if (mount.str() != m.name) continue;
+      if (auto r = lane_run([&](DoubleLane& l) {
+            return sapm_lane(l, {poa.as_float(), T_air.as_float(), wind.as_float()}, m);
+          })) {
+        if (!r->ok()) return PyErr(r->error());
+        return lane_rounded_outputs(keys, r->value());
+      }
+      break;
+    }
+  }
+  BoxedLane l;
+  PROC_CHECK(l.require_nonnegative("the plane-of-array irradiance", poa));
+  PROC_CHECK(check_cell_temperature(l, "air temperature", T_air));
+  PROC_CHECK(l.require_nonnegative("the wind speed", wind));
   PY_TRY(mounts, sapm_mounts_get());
   PY_TRY(set, value_getitem(mounts, mount));
   PY_TRY(abdT, value_iter(set));
   if (abdT.size() != 3) return value_error("unpack");
-  const Value& a = abdT[0];
-  const Value& b = abdT[1];
-  const Value& dT = abdT[2];
-  // E = poa exp(a + b wind)
-  PY_TRY(b_wind, value_mul(b, wind));
-  PY_TRY(x, value_add(a, b_wind));
-  PY_TRY(e, math_call("exp", x));
-  PY_TRY(E, value_mul(poa, e));
-  PY_TRY(Ta, pv_kelvin_to_celsius(T_air));
-  PY_TRY(T_module_C, value_add(E, Ta));
-  // T_cell_C = T_module_C + (poa / 1000.0) dT
-  PY_TRY(suns, value_truediv(poa, value_float(1000.0)));
-  PY_TRY(conduction, value_mul(suns, dT));
-  PY_TRY(T_cell_C, value_add(T_module_C, conduction));
-  PY_TRY(T_cell, value_add(T_cell_C, value_float(273.15)));
-  return proc_round_outputs(proc_dict({{"T_module_C", T_module_C}, {"T_cell_C", T_cell_C}, {"T_cell", T_cell}}));
+  PY_TRY(out, cell_temperature_sapm(l, poa, T_air, wind, abdT[0], abdT[1], abdT[2]));
+  return lane_rounded_outputs(keys, out);
+}
+
+std::optional<PyStatus> energy_cell_temperature_sapm_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::array<double, 3>> x = typed_numbers<3>(args);
+  const std::optional<std::string_view> mount = args.text(3);
+  if (!x || !mount) return std::nullopt;
+  for (const SapmMount& m : SAPM_MOUNT_TABLE)
+    if (*mount == m.name) return typed_answer(lane_run([&](DoubleLane& l) { return sapm_lane(l, *x, m); }), outputs);
+  return std::nullopt;
 }
 
 PyResult energy_cell_temperature_noct_compute(Value poa, Value T_air, Value noct) {
-  PROC_CHECK(require_nonnegative("the plane-of-array irradiance", poa));
-  PROC_CHECK(pv_check_cell_temperature("air temperature", T_air));
-  PROC_CHECK(pv_check_cell_temperature("NOCT", noct));
-  PY_TRY(Ta, pv_kelvin_to_celsius(T_air));
-  PY_TRY(Tn, pv_kelvin_to_celsius(noct));
-  // h = ((Tn - 20.0) / 80.0) poa 0.1, left to right
-  PY_TRY(rise, value_sub(Tn, value_float(20.0)));
-  PY_TRY(per_80, value_truediv(rise, value_float(80.0)));
-  PY_TRY(scaled, value_mul(per_80, poa));
-  PY_TRY(h, value_mul(scaled, value_float(0.1)));
-  PY_TRY(T_cell_C, value_add(Ta, h));
-  return kelvin_and_celsius(T_cell_C);
+  thread_local const LaneOutputKeys<2> keys(CELL_TEMPERATURE_NOCT_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return cell_temperature_noct(l, a...); },
+                     lane_rounded_outputs_as(keys), poa, T_air, noct);
+}
+
+std::optional<PyStatus> energy_cell_temperature_noct_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<3>(args, outputs, [](DoubleLane& l, auto... a) { return cell_temperature_noct(l, a...); });
 }
 
 PyResult energy_cell_temperature_faiman_compute(Value poa, Value T_air, Value wind, Value u0, Value u1) {
-  PROC_CHECK(require_nonnegative("the plane-of-array irradiance", poa));
-  PROC_CHECK(pv_check_cell_temperature("air temperature", T_air));
-  PROC_CHECK(require_nonnegative("the wind speed", wind));
-  PROC_CHECK(require_positive("u0", u0));
-  PROC_CHECK(require_nonnegative("u1", u1));
-  PY_TRY(Ta, pv_kelvin_to_celsius(T_air));
-  PY_TRY(u1_wind, value_mul(u1, wind));
-  PY_TRY(d, value_add(u0, u1_wind));
-  PY_TRY(q, value_truediv(poa, d));
-  PY_TRY(T_cell_C, value_add(Ta, q));
-  return kelvin_and_celsius(T_cell_C);
+  thread_local const LaneOutputKeys<2> keys(CELL_TEMPERATURE_FAIMAN_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return cell_temperature_faiman(l, a...); },
+                     lane_rounded_outputs_as(keys), poa, T_air, wind, u0, u1);
+}
+
+std::optional<PyStatus> energy_cell_temperature_faiman_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) { return cell_temperature_faiman(l, a...); });
 }
 
 PyResult energy_pvwatts_dc_compute(Value G_eff, Value T_cell, Value pdc0, Value gamma) {
-  PROC_CHECK(require_nonnegative("the effective irradiance", G_eff));
-  PROC_CHECK(pv_check_cell_temperature("cell temperature", T_cell));
-  PROC_CHECK(require_positive("the DC rating pdc0", pdc0));
-  PY_TRY(gamma_low, value_neg(value_float(0.02)));
-  PY_TRY(in_range, proc_all_hold([&] { return value_le(gamma_low, gamma); },
-                                 [&] { return value_le(gamma, value_float(0.01)); }));
-  PROC_CHECK(proc_require(in_range, "the temperature coefficient gamma must lie between -0.02 and 0.01 per K (e.g. -0.004 or -0.4%)"));
-  // P = ((G_eff 0.001) pdc0) (1 + gamma (T_c - 25.0))
-  PY_TRY(T_c, pv_kelvin_to_celsius(T_cell));
-  PY_TRY(suns, value_mul(G_eff, value_float(0.001)));
-  PY_TRY(rated, value_mul(suns, pdc0));
-  PY_TRY(above_25, value_sub(T_c, value_float(25.0)));
-  PY_TRY(change, value_mul(gamma, above_25));
-  PY_TRY(derate, value_add(value_int(1), change));
-  PY_TRY(P, value_mul(rated, derate));
-  PY_TRY(P_kW, value_truediv(P, value_int(1000)));
-  return proc_round_outputs(proc_dict({{"pdc", P}, {"pdc_kW", P_kW}}));
+  thread_local const LaneOutputKeys<2> keys(PVWATTS_DC_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return pvwatts_dc(l, a...); }, lane_rounded_outputs_as(keys),
+                     G_eff, T_cell, pdc0, gamma);
+}
+
+std::optional<PyStatus> energy_pvwatts_dc_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return pvwatts_dc(l, a...); });
 }
 
 PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, Value eta_ref) {
@@ -314,25 +457,22 @@ PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, V
 }
 
 PyResult energy_pv_array_output_compute(Value poa, Value T_air, Value noct, Value pdc0, Value gamma) {
-  PROC_CHECK(require_positive("the plane-of-array irradiance", poa));
-  PY_TRY(tc, energy_cell_temperature_noct_compute(poa, T_air, noct));
-  PY_TRY(T_cell, at_key(tc, "T_cell"));
-  PY_TRY(dc, energy_pvwatts_dc_compute(poa, T_cell, pdc0, gamma));
-  PY_TRY(T_cell_out, at_key(tc, "T_cell"));
-  PY_TRY(T_cell_C, at_key(tc, "T_cell_C"));
-  PY_TRY(pdc, at_key(dc, "pdc"));
-  // derate = pdc / ((poa 0.001) pdc0)
-  PY_TRY(pdc_again, at_key(dc, "pdc"));
-  PY_TRY(suns, value_mul(poa, value_float(0.001)));
-  PY_TRY(rated, value_mul(suns, pdc0));
-  PY_TRY(derate, value_truediv(pdc_again, rated));
-  return proc_round_outputs(
-      proc_dict({{"T_cell", T_cell_out}, {"T_cell_C", T_cell_C}, {"pdc", pdc}, {"derate", derate}}));
+  thread_local const LaneOutputKeys<4> keys(PV_ARRAY_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return pv_array_output(l, a...); }, lane_rounded_outputs_as(keys),
+                     poa, T_air, noct, pdc0, gamma);
+}
+
+std::optional<PyStatus> energy_pv_array_output_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) { return pv_array_output(l, a...); });
 }
 
 PyResult energy_iam_ashrae_compute(Value aoi, Value b0) {
   return lane_either([](auto& l, const auto& a, const auto& b) { return iam_ashrae(l, a, b); },
                      [](const auto& iam) { return iam_outputs(iam); }, aoi, b0);
+}
+
+std::optional<PyStatus> energy_iam_ashrae_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<2>(args, outputs, [](DoubleLane& l, auto... a) { return iam_ashrae(l, a...); });
 }
 
 PyResult energy_iam_physical_compute(Value aoi, Value n, Value K, Value L) {
@@ -341,9 +481,40 @@ PyResult energy_iam_physical_compute(Value aoi, Value n, Value K, Value L) {
                      [](const auto& iam) { return iam_outputs(iam); }, aoi, n, K, L);
 }
 
+std::optional<PyStatus> energy_iam_physical_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return iam_physical(l, a...); });
+}
+
 PyResult pvwatts_default_losses_get() { return ModuleConstant<PvwattsDefaultLossesDef>::get(); }
 
 PyResult energy_pvwatts_losses_compute(Value losses) {
+  // On the double lane when `losses` is a dict whose value of every default's name, where it has
+  // one, is a finite float.
+  if (losses.is(ValueKind::Dict)) {
+    std::array<double, std::size(PVWATTS_DEFAULT_LOSS_TABLE)> values;
+    std::array<const double*, std::size(PVWATTS_DEFAULT_LOSS_TABLE)> given{};
+    bool floats = true;
+    {
+      ReadBorrow borrow(losses.dict());
+      for (std::size_t k = 0; k < given.size() && floats; ++k) {
+        for (const auto& [key, value] : losses.dict().items) {
+          if (!value_is_str(key, PVWATTS_DEFAULT_LOSS_TABLE[k].name)) continue;
+          const std::optional<double> x = lane_float(value);
+          floats = x.has_value();
+          if (floats) values[k] = *x, given[k] = &values[k];
+          break;
+        }
+      }
+    }
+    if (floats) {
+      if (auto r = lane_run([&](DoubleLane& l) { return performance_factor(l, given); })) {
+        if (!r->ok()) return PyErr(r->error());
+        thread_local const LaneOutputKeys<3> keys({"total_loss", "performance_factor", "total_loss_pct"});
+        return lane_float_outputs(keys,
+                                  {r->value().total_loss, r->value().performance_factor, r->value().total_loss_pct});
+      }
+    }
+  }
   Value pf = value_float(1.0);
   PY_TRY(defaults, pvwatts_default_losses_get());
   PY_TRY(it, value_for_iter(defaults));

@@ -1,8 +1,12 @@
 // Photovoltaic system output: the PVWatts models, cell temperature and incidence-angle losses.
 // Temperatures arrive in kelvin; an output whose symbol ends in _C is degrees Celsius.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
 #include <string_view>
 
+#include "procedures/capability_row.h"
 #include "procedures/kernel.h"
 #include "py/value.h"
 
@@ -65,3 +69,31 @@ PyResult pvwatts_default_losses_get();
 // a loss not in `losses` (a dict, name -> fraction) taking its default percent / 100.0.
 // Outputs total_loss, performance_factor, total_loss_pct.
 PyResult energy_pvwatts_losses_compute(Value losses);
+
+// The outputs of energy_iam_ashrae, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 1> IAM_ASHRAE_OUTPUTS = {"iam"};
+std::optional<PyStatus> energy_iam_ashrae_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_iam_physical, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 1> IAM_PHYSICAL_OUTPUTS = {"iam"};
+std::optional<PyStatus> energy_iam_physical_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_cell_temperature_noct, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 2> CELL_TEMPERATURE_NOCT_OUTPUTS = {"T_cell", "T_cell_C"};
+std::optional<PyStatus> energy_cell_temperature_noct_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_cell_temperature_faiman, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 2> CELL_TEMPERATURE_FAIMAN_OUTPUTS = {"T_cell", "T_cell_C"};
+std::optional<PyStatus> energy_cell_temperature_faiman_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_pvwatts_dc, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 2> PVWATTS_DC_OUTPUTS = {"pdc", "pdc_kW"};
+std::optional<PyStatus> energy_pvwatts_dc_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_pv_array_output, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 4> PV_ARRAY_OUTPUTS = {"T_cell", "T_cell_C", "pdc", "derate"};
+std::optional<PyStatus> energy_pv_array_output_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_cell_temperature_sapm, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 3> CELL_TEMPERATURE_SAPM_OUTPUTS = {"T_module_C", "T_cell_C", "T_cell"};
+std::optional<PyStatus> energy_cell_temperature_sapm_typed(const TypedArgs& args, std::span<double> outputs);

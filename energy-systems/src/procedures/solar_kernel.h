@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "procedures/kernel.h"
@@ -13,8 +14,8 @@
 // lower one holds; with `real_only` a value that is not a bool, int or float is not between (a
 // number of the double lane always is).
 template <class L>
-PyRes<bool> solar_between_in(L& l, const LaneNum<L>& lo, bool lo_inclusive, const LaneNum<L>& x,
-                             const LaneNum<L>& hi, bool hi_inclusive, bool real_only) {
+PyRes<bool> solar_between_in(L& l, const LaneNum<L>& lo, bool lo_inclusive, const LaneNum<L>& x, const LaneNum<L>& hi,
+                             bool hi_inclusive, bool real_only) {
   if constexpr (!L::doubles) {
     if (real_only && !proc_is_real(x)) return false;
   }
@@ -142,9 +143,19 @@ PyRes<LaneNum<L>> solar_airmass_kastenyoung_in(L& l, const LaneNum<L>& z) {
 }
 
 // The relative optical air mass models of solar_relative_airmass.
-enum class SolarAirmass { KastenYoung1989, Kasten1966, Simple, Pickering2002, YoungIrvine1967, Young1994, Gueymard1993, Gueymard2003 };
+enum class SolarAirmass {
+  KastenYoung1989,
+  Kasten1966,
+  Simple,
+  Pickering2002,
+  YoungIrvine1967,
+  Young1994,
+  Gueymard1993,
+  Gueymard2003
+};
 
-// The model named (any other name Gueymard (2003)).
+// The model named (any other name, or a value that is not a text, Gueymard (2003)).
+SolarAirmass solar_airmass_model(std::string_view model);
 SolarAirmass solar_airmass_model(const Value& model);
 
 template <class L>
@@ -153,7 +164,8 @@ PyRes<LaneNum<L>> solar_relative_airmass_in(L& l, const LaneNum<L>& z, SolarAirm
   PY_TRY(zr, l.radians(z));
   PY_TRY(c, l.cos(zr));
   switch (model) {
-    case SolarAirmass::KastenYoung1989: break;
+    case SolarAirmass::KastenYoung1989:
+      break;
     case SolarAirmass::Kasten1966: {
       // 1.0 / (c + 0.15 (93.885 - z)^-1.253)
       PY_TRY(t1, l.sub(l.f(93.885), z));
@@ -163,7 +175,8 @@ PyRes<LaneNum<L>> solar_relative_airmass_in(L& l, const LaneNum<L>& z, SolarAirm
       PY_TRY(t4, l.add(c, t3));
       return l.div(l.f(1.0), t4);
     }
-    case SolarAirmass::Simple: return l.div(l.f(1.0), c);
+    case SolarAirmass::Simple:
+      return l.div(l.f(1.0), c);
     case SolarAirmass::Pickering2002: {
       // 1.0 / sin(h + 244.0 / (165 + 47.0 h^1.1)), h = 90 - z, the sine of degrees
       PY_TRY(h, l.sub(l.i(90), z));
@@ -211,7 +224,8 @@ PyRes<LaneNum<L>> solar_relative_airmass_in(L& l, const LaneNum<L>& z, SolarAirm
       PY_TRY(a3, l.add(c, a2));
       return l.div(l.f(1.0), a3);
     }
-    case SolarAirmass::Gueymard2003: break;
+    case SolarAirmass::Gueymard2003:
+      break;
   }
   // Gueymard (2003): 1.0 / (c + 0.48353 z^0.095846 / (96.741 - z)^1.754)
   PY_TRY(a1, l.pow(z, l.f(0.095846)));
@@ -263,4 +277,161 @@ PyResult solar_either(const Kernel& kernel, const Out& out, const Value& n, cons
   BoxedLane l;
   PY_TRY(v, kernel(l, n, proc_is_int(n), args...));
   return out(v);
+}
+
+// One term of Spencer's series: coefficient x cos or sin (harmonic x B), added or subtracted.
+struct SolarSeriesTerm {
+  double coefficient;
+  bool add;
+  double harmonic;  // 0: the day angle B itself
+  bool sine;
+};
+inline constexpr double SPENCER_DECLINATION_CONSTANT = 0.006918;
+inline constexpr SolarSeriesTerm SPENCER_DECLINATION[] = {
+    {0.399912, false, 0.0, false}, {0.070257, true, 0.0, true},   {0.006758, false, 2.0, false},
+    {0.000907, true, 2.0, true},   {0.002697, false, 3.0, false}, {0.00148, true, 3.0, true},
+};
+inline constexpr double SPENCER_EOT_CONSTANT = 0.000075;
+inline constexpr SolarSeriesTerm SPENCER_EOT[] = {
+    {0.001868, true, 0.0, false},
+    {0.032077, false, 0.0, true},
+    {0.014615, false, 2.0, false},
+    {0.040849, false, 2.0, true},
+};
+
+// The constant, then each term in order.
+template <class L>
+PyRes<LaneNum<L>> solar_spencer_series_in(L& l, double constant, std::span<const SolarSeriesTerm> terms,
+                                          const LaneNum<L>& B) {
+  LaneNum<L> acc = l.f(constant);
+  for (const SolarSeriesTerm& t : terms) {
+    LaneNum<L> angle = B;
+    if (t.harmonic != 0.0) {
+      PY_TRY(hB, l.mul(l.f(t.harmonic), B));
+      angle = hB;
+    }
+    PY_TRY(trig, t.sine ? l.sin(angle) : l.cos(angle));
+    PY_TRY(term, l.mul(l.f(t.coefficient), trig));
+    PY_TRY(next, t.add ? l.add(acc, term) : l.sub(acc, term));
+    acc = next;
+  }
+  return acc;
+}
+
+template <class L>
+PyRes<LaneNum<L>> solar_declination_spencer_in(L& l, const LaneNum<L>& n) {
+  PY_TRY(B, solar_day_angle_in(l, n, l.i(1)));
+  return solar_spencer_series_in(l, SPENCER_DECLINATION_CONSTANT, SPENCER_DECLINATION, B);
+}
+
+template <class L>
+PyRes<LaneNum<L>> solar_equation_of_time_in(L& l, const LaneNum<L>& n) {
+  PY_TRY(B, solar_day_angle_in(l, n, l.i(1)));
+  PY_TRY(half_day, l.div(l.f(1440.0), l.i(2)));
+  PY_TRY(F, l.div(half_day, l.f(PI)));
+  PY_TRY(s, solar_spencer_series_in(l, SPENCER_EOT_CONSTANT, SPENCER_EOT, B));
+  return l.mul(F, s);
+}
+
+inline constexpr std::string_view SOLAR_LATITUDE_REFUSAL = "the latitude must lie between -90 and 90 degrees";
+inline constexpr std::string_view SOLAR_LONGITUDE_REFUSAL =
+    "the longitude must lie between -180 and 180 degrees (east positive)";
+inline constexpr std::string_view SOLAR_UTC_REFUSAL = "the UTC offset must lie between -12 and +14 hours";
+
+// Each argument given (not null): -90 < latitude < 90, -180 <= longitude <= 180,
+// -12 <= UTC offset <= 14, in this order.
+template <class L>
+PyStatus solar_check_location_in(L& l, const LaneNum<L>* latitude, const LaneNum<L>* longitude,
+                                 const LaneNum<L>* utc_offset) {
+  if (latitude) {
+    PY_TRY(lo, l.neg(l.i(90)));
+    PY_TRY(ok, solar_between_in(l, lo, false, *latitude, l.i(90), false, true));
+    PROC_CHECK(proc_require(ok, SOLAR_LATITUDE_REFUSAL));
+  }
+  if (longitude) {
+    PY_TRY(lo, l.neg(l.i(180)));
+    PY_TRY(ok, solar_between_in(l, lo, true, *longitude, l.i(180), true, true));
+    PROC_CHECK(proc_require(ok, SOLAR_LONGITUDE_REFUSAL));
+  }
+  if (utc_offset) {
+    PY_TRY(lo, l.neg(l.i(12)));
+    PY_TRY(ok, solar_between_in(l, lo, true, *utc_offset, l.i(14), true, true));
+    PROC_CHECK(proc_require(ok, SOLAR_UTC_REFUSAL));
+  }
+  return PyOk{};
+}
+
+template <class L>
+struct SolarSunAngles {
+  LaneNum<L> zenith, azimuth;  // degrees
+};
+
+// The zenith and azimuth for a latitude (degrees), declination (radians) and hour angle
+// (degrees), as solar_sun_angles.
+template <class L>
+PyRes<SolarSunAngles<L>> solar_sun_angles_in(L& l, const LaneNum<L>& latitude, const LaneNum<L>& declination,
+                                             const LaneNum<L>& hour_angle) {
+  using N = LaneNum<L>;
+  PY_TRY(phi, l.radians(latitude));
+  PY_TRY(omega, l.radians(hour_angle));
+  // cz = (cos delta cos phi) cos omega + sin delta sin phi
+  PY_TRY(cos_d, l.cos(declination));
+  PY_TRY(cos_phi, l.cos(phi));
+  PY_TRY(cc, l.mul(cos_d, cos_phi));
+  PY_TRY(cos_w, l.cos(omega));
+  PY_TRY(ccc, l.mul(cc, cos_w));
+  PY_TRY(sin_d, l.sin(declination));
+  PY_TRY(sin_phi, l.sin(phi));
+  PY_TRY(ss, l.mul(sin_d, sin_phi));
+  PY_TRY(cz, l.add(ccc, ss));
+  PY_TRY(cz_clipped, solar_clip_unit_in(l, cz));
+  PY_TRY(z, l.acos(cz_clipped));
+  // num = cos z sin phi - sin delta; den = sin z cos phi
+  PY_TRY(cos_z, l.cos(z));
+  PY_TRY(sin_phi_n, l.sin(phi));
+  PY_TRY(prod, l.mul(cos_z, sin_phi_n));
+  PY_TRY(sin_d_n, l.sin(declination));
+  PY_TRY(num, l.sub(prod, sin_d_n));
+  PY_TRY(sin_z, l.sin(z));
+  PY_TRY(cos_phi_d, l.cos(phi));
+  PY_TRY(den, l.mul(sin_z, cos_phi_d));
+  PY_TRY(den_size, l.abs(den));
+  PY_TRY(flat, l.le(den_size, l.f(1e-08)));
+  N c = l.f(1.0);
+  if (!flat) {
+    PY_TRY(ratio, l.div(num, den));
+    c = ratio;
+  }
+  PY_TRY(c_minus, l.sub(c, l.f(1.0)));
+  PY_TRY(c_minus_size, l.abs(c_minus));
+  PY_TRY(near_one, l.le(c_minus_size, l.f(1e-08)));
+  if (near_one) {
+    c = l.f(1.0);
+  } else {
+    PY_TRY(c_plus, l.add(c, l.f(1.0)));
+    PY_TRY(c_plus_size, l.abs(c_plus));
+    PY_TRY(near_minus_one, l.le(c_plus_size, l.f(1e-08)));
+    if (near_minus_one) {
+      PY_TRY(minus_one, l.neg(l.f(1.0)));
+      c = minus_one;
+    }
+  }
+  // sgn = (0 < ha) - (ha < 0), the truth values of the hour angle as given.
+  PY_TRY(after_noon, l.lt(l.i(0), hour_angle));
+  PY_TRY(before_noon, l.lt(hour_angle, l.i(0)));
+  N sgn;
+  if constexpr (L::doubles) {
+    PY_TRY(s, l.sub(after_noon ? 1.0 : 0.0, before_noon ? 1.0 : 0.0));
+    sgn = s;
+  } else {
+    PY_TRY(s, value_sub(value_bool(after_noon), value_bool(before_noon)));
+    sgn = s;
+  }
+  PY_TRY(c_clipped, solar_clip_unit_in(l, c));
+  PY_TRY(from_south, l.acos(c_clipped));
+  PY_TRY(signed_az, l.mul(sgn, from_south));
+  PY_TRY(az, l.add(signed_az, l.f(PI)));
+  PY_TRY(z_deg, l.degrees(z));
+  PY_TRY(az_deg, l.degrees(az));
+  return SolarSunAngles<L>{z_deg, az_deg};
 }

@@ -1,10 +1,13 @@
 #include "procedures/transformers.h"
 
+#include <array>
 #include <utility>
 #include <vector>
 
+#include "procedures/kernel.h"
 #include "procedures/linear.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/cmath.h"
 #include "py/methods.h"
 #include "py/runtime.h"
@@ -128,79 +131,105 @@ Value xfmr_series_impedance_fn(const Value& V_lv) {
   });
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// The open- and short-circuit tests and the maximum efficiency, in either lane (kernel.h).
 
-PyResult energy_transformer_tests_compute(Value Voc, Value Ioc, Value Poc, Value Vsc, Value Isc, Value Psc) {
-  const Value open_circuit[] = {Voc, Ioc, Poc};
-  PROC_CHECK(proc_require_positive("the open-circuit readings", open_circuit));
-  const Value short_circuit[] = {Vsc, Isc, Psc};
-  PROC_CHECK(proc_require_positive("the short-circuit readings", short_circuit));
-  PY_TRY(VI_oc, value_mul(Voc, Ioc));
-  PY_TRY(oc_below, value_lt(Poc, VI_oc));
+template <class L, std::size_t K>
+using LaneOutputs = std::array<LaneNum<L>, K>;
+
+template <class L>
+PyRes<LaneOutputs<L, 7>> transformer_tests(L& l, const LaneNum<L>& Voc, const LaneNum<L>& Ioc, const LaneNum<L>& Poc,
+                                           const LaneNum<L>& Vsc, const LaneNum<L>& Isc, const LaneNum<L>& Psc) {
+  const LaneNum<L> open_circuit[] = {Voc, Ioc, Poc};
+  PROC_CHECK(l.require_positive("the open-circuit readings", open_circuit));
+  const LaneNum<L> short_circuit[] = {Vsc, Isc, Psc};
+  PROC_CHECK(l.require_positive("the short-circuit readings", short_circuit));
+  PY_TRY(VI_oc, l.mul(Voc, Ioc));
+  PY_TRY(oc_below, l.lt(Poc, VI_oc));
   PROC_CHECK(proc_require(oc_below, "the open-circuit power must be below V I (power factor below 1)"));
-  PY_TRY(VI_sc, value_mul(Vsc, Isc));
-  PY_TRY(sc_below, value_lt(Psc, VI_sc));
+  PY_TRY(VI_sc, l.mul(Vsc, Isc));
+  PY_TRY(sc_below, l.lt(Psc, VI_sc));
   PROC_CHECK(proc_require(sc_below, "the short-circuit power must be below V I (power factor below 1)"));
 
-  PY_TRY(Voc2, value_pow(Voc, value_int(2)));
-  PY_TRY(G_c, value_truediv(Poc, Voc2));
-  PY_TRY(Y_oc, value_truediv(Ioc, Voc));
-  PY_TRY(Y2, value_mul(Y_oc, Y_oc));
-  PY_TRY(G2, value_mul(G_c, G_c));
-  PY_TRY(B2, value_sub(Y2, G2));
-  PY_TRY(B_m, math_call("sqrt", B2));
-  PY_TRY(Zeq, value_truediv(Vsc, Isc));
-  PY_TRY(Isc2, value_pow(Isc, value_int(2)));
-  PY_TRY(Req, value_truediv(Psc, Isc2));
-  PY_TRY(Z2, value_mul(Zeq, Zeq));
-  PY_TRY(R2, value_mul(Req, Req));
-  PY_TRY(X2, value_sub(Z2, R2));
-  PY_TRY(Xeq, math_call("sqrt", X2));
+  PY_TRY(Voc2, l.pow(Voc, l.i(2)));
+  PY_TRY(G_c, l.div(Poc, Voc2));
+  PY_TRY(Y_oc, l.div(Ioc, Voc));
+  PY_TRY(Y2, l.mul(Y_oc, Y_oc));
+  PY_TRY(G2, l.mul(G_c, G_c));
+  PY_TRY(B2, l.sub(Y2, G2));
+  PY_TRY(B_m, l.sqrt(B2));
+  PY_TRY(Zeq, l.div(Vsc, Isc));
+  PY_TRY(Isc2, l.pow(Isc, l.i(2)));
+  PY_TRY(Req, l.div(Psc, Isc2));
+  PY_TRY(Z2, l.mul(Zeq, Zeq));
+  PY_TRY(R2, l.mul(Req, Req));
+  PY_TRY(X2, l.sub(Z2, R2));
+  PY_TRY(Xeq, l.sqrt(X2));
 
-  PY_TRY(Rc, value_truediv(value_int(1), G_c));
-  PY_TRY(Xm, value_truediv(value_int(1), B_m));
-  PY_TRY(VI_oc_pf, value_mul(Voc, Ioc));
-  PY_TRY(pf_oc, value_truediv(Poc, VI_oc_pf));
-  PY_TRY(VI_sc_pf, value_mul(Vsc, Isc));
-  PY_TRY(pf_sc, value_truediv(Psc, VI_sc_pf));
-  return proc_round_outputs(proc_dict(
-      {{"Rc", Rc}, {"Xm", Xm}, {"Req", Req}, {"Xeq", Xeq}, {"Zeq", Zeq}, {"pf_oc", pf_oc}, {"pf_sc", pf_sc}}));
+  PY_TRY(Rc, l.div(l.i(1), G_c));
+  PY_TRY(Xm, l.div(l.i(1), B_m));
+  PY_TRY(VI_oc_pf, l.mul(Voc, Ioc));
+  PY_TRY(pf_oc, l.div(Poc, VI_oc_pf));
+  PY_TRY(VI_sc_pf, l.mul(Vsc, Isc));
+  PY_TRY(pf_sc, l.div(Psc, VI_sc_pf));
+  return LaneOutputs<L, 7>{Rc, Xm, Req, Xeq, Zeq, pf_oc, pf_sc};
 }
 
-PyResult energy_transformer_max_efficiency_compute(Value S, Value P_core, Value P_cu_fl, Value pf) {
-  const Value positive[] = {S, P_core, P_cu_fl};
-  PROC_CHECK(proc_require_positive("the rating and the losses", positive));
-  PY_TRY(above_zero, value_lt(value_int(0), pf));
+template <class L>
+PyRes<LaneOutputs<L, 4>> transformer_max_efficiency(L& l, const LaneNum<L>& S, const LaneNum<L>& P_core,
+                                                    const LaneNum<L>& P_cu_fl, const LaneNum<L>& pf) {
+  const LaneNum<L> positive[] = {S, P_core, P_cu_fl};
+  PROC_CHECK(l.require_positive("the rating and the losses", positive));
+  PY_TRY(above_zero, l.lt(l.i(0), pf));
   bool pf_ok = above_zero;
   if (pf_ok) {
-    PY_TRY(at_most_one, value_le(pf, value_int(1)));
+    PY_TRY(at_most_one, l.le(pf, l.i(1)));
     pf_ok = at_most_one;
   }
   PROC_CHECK(proc_require(pf_ok, "the power factor must lie in (0, 1]"));
 
-  PY_TRY(ratio, value_truediv(P_core, P_cu_fl));
-  PY_TRY(x, math_call("sqrt", ratio));
-  PY_TRY(S_at_max, value_mul(x, S));
+  PY_TRY(ratio, l.div(P_core, P_cu_fl));
+  PY_TRY(x, l.sqrt(ratio));
+  PY_TRY(S_at_max, l.mul(x, S));
   // eta_max = (((100 x) S) pf) / (((x S) pf) + (2 P_core))
-  PY_TRY(a1, value_mul(value_int(100), x));
-  PY_TRY(a2, value_mul(a1, S));
-  PY_TRY(num_max, value_mul(a2, pf));
-  PY_TRY(b1, value_mul(x, S));
-  PY_TRY(b2, value_mul(b1, pf));
-  PY_TRY(core2, value_mul(value_int(2), P_core));
-  PY_TRY(den_max, value_add(b2, core2));
-  PY_TRY(eta_max, value_truediv(num_max, den_max));
+  PY_TRY(a1, l.mul(l.i(100), x));
+  PY_TRY(a2, l.mul(a1, S));
+  PY_TRY(num_max, l.mul(a2, pf));
+  PY_TRY(b1, l.mul(x, S));
+  PY_TRY(b2, l.mul(b1, pf));
+  PY_TRY(core2, l.mul(l.i(2), P_core));
+  PY_TRY(den_max, l.add(b2, core2));
+  PY_TRY(eta_max, l.div(num_max, den_max));
   // eta_full = ((100 S) pf) / (((S pf) + P_core) + P_cu_fl)
-  PY_TRY(c1, value_mul(value_int(100), S));
-  PY_TRY(num_full, value_mul(c1, pf));
-  PY_TRY(d1, value_mul(S, pf));
-  PY_TRY(d2, value_add(d1, P_core));
-  PY_TRY(den_full, value_add(d2, P_cu_fl));
-  PY_TRY(eta_full, value_truediv(num_full, den_full));
-  return proc_round_outputs(proc_dict({{"load_fraction", x},
-                                       {"S_at_max", S_at_max},
-                                       {"efficiency_max_pct", eta_max},
-                                       {"efficiency_full_load_pct", eta_full}}));
+  PY_TRY(c1, l.mul(l.i(100), S));
+  PY_TRY(num_full, l.mul(c1, pf));
+  PY_TRY(d1, l.mul(S, pf));
+  PY_TRY(d2, l.add(d1, P_core));
+  PY_TRY(den_full, l.add(d2, P_cu_fl));
+  PY_TRY(eta_full, l.div(num_full, den_full));
+  return LaneOutputs<L, 4>{x, S_at_max, eta_max, eta_full};
+}
+
+}  // namespace
+
+PyResult energy_transformer_tests_compute(Value Voc, Value Ioc, Value Poc, Value Vsc, Value Isc, Value Psc) {
+  thread_local const LaneOutputKeys<7> keys(TRANSFORMER_TESTS_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return transformer_tests(l, a...); },
+                     lane_rounded_outputs_as(keys), Voc, Ioc, Poc, Vsc, Isc, Psc);
+}
+
+std::optional<PyStatus> energy_transformer_tests_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<6>(args, outputs, [](DoubleLane& l, auto... a) { return transformer_tests(l, a...); });
+}
+
+PyResult energy_transformer_max_efficiency_compute(Value S, Value P_core, Value P_cu_fl, Value pf) {
+  thread_local const LaneOutputKeys<4> keys(TRANSFORMER_MAX_EFFICIENCY_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return transformer_max_efficiency(l, a...); },
+                     lane_rounded_outputs_as(keys), S, P_core, P_cu_fl, pf);
+}
+
+std::optional<PyStatus> energy_transformer_max_efficiency_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return transformer_max_efficiency(l, a...); });
 }
 
 PyResult energy_transformer_performance_compute(Value S, Value V1, Value V2, Value Req, Value Xeq, Value Rc, Value Xm,

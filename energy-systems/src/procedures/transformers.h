@@ -2,6 +2,12 @@
 // efficiency, regulation and efficiency under load, the loaded transformer from its nameplate by
 // its load flow, two transformers sharing a load in parallel.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // Equivalent-circuit parameters from the open-circuit test (Voc, Ioc, Poc) and the short-circuit
@@ -44,3 +50,14 @@ PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Va
 // Outputs S1_share, S2_share, P1, Q1, P2, Q2, share1_pct_of_rating, share2_pct_of_rating.
 PyResult energy_parallel_transformers_compute(Value S1, Value vk1, Value vkr1, Value S2, Value vk2, Value vkr2,
                                               Value V_lv, Value P, Value Q);
+
+// The outputs of energy_transformer_tests, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 7> TRANSFORMER_TESTS_OUTPUTS = {
+    "Rc", "Xm", "Req", "Xeq", "Zeq", "pf_oc", "pf_sc"};
+std::optional<PyStatus> energy_transformer_tests_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_transformer_max_efficiency, in the order of its result dict, and its typed
+// form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 4> TRANSFORMER_MAX_EFFICIENCY_OUTPUTS = {
+    "load_fraction", "S_at_max", "efficiency_max_pct", "efficiency_full_load_pct"};
+std::optional<PyStatus> energy_transformer_max_efficiency_typed(const TypedArgs& args, std::span<double> outputs);

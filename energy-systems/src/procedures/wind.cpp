@@ -1,5 +1,6 @@
 #include "procedures/wind.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <span>
@@ -10,6 +11,7 @@
 #include "procedures/kernel.h"
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 #include "pympf/mpmath.h"
 
@@ -30,13 +32,6 @@ PyRes<std::int64_t> segment_count(const Value& speeds) {
 }
 
 std::span<const Value> one(const Value& x) { return std::span<const Value>(&x, 1); }
-
-// The swept area ((pi D) D) / 4.
-PyResult swept_area(const Value& D) {
-  PY_TRY(piD, value_mul(value_float(PI), D));
-  PY_TRY(piDD, value_mul(piD, D));
-  return value_truediv(piDD, value_int(4));
-}
 
 // mpmath.gammainc(a, xa, xb, regularized=True).
 PyResult regularized_gammainc(const Value& a, const Value& xa, const Value& xb) {
@@ -231,6 +226,139 @@ PyResult lane_curve_result(const PyRes<CurveOutputs<double>>& r) {
   return rounded_outputs(r.value());
 }
 
+// The air at hub height, in either lane: the temperature, the pressure and the density
+// (`barometric` or the ideal gas), after the checks.
+template <class L>
+PyRes<std::array<LaneNum<L>, 3>> hub_air(L& l, const LaneNum<L>& p, const LaneNum<L>& h_p, const LaneNum<L>& T,
+                                         const LaneNum<L>& h_T, const LaneNum<L>& hub, bool barometric) {
+  using N = LaneNum<L>;
+  const N positive[] = {p, T};
+  PROC_CHECK(l.require_positive("the pressure and the temperature", positive));
+  const N heights[] = {h_p, h_T, hub};
+  PROC_CHECK(l.require_nonnegative("the heights", heights));
+  // T_hub = T - 0.0065 (hub - h_T)
+  PY_TRY(rise_T, l.sub(hub, h_T));
+  PY_TRY(cooling, l.mul(l.f(0.0065), rise_T));
+  PY_TRY(T_hub, l.sub(T, cooling));
+  PY_TRY(warm, l.lt(l.i(150), T_hub));
+  PROC_CHECK(proc_require(warm, "the temperature at hub height must stay above 150 K"));
+  // In hPa: p/100 - ((hub - h_p) 1)/8
+  PY_TRY(p_hPa, l.div(p, l.i(100)));
+  PY_TRY(rise_p, l.sub(hub, h_p));
+  PY_TRY(rise_p1, l.mul(rise_p, l.i(1)));
+  PY_TRY(drop, l.div(rise_p1, l.i(8)));
+  PY_TRY(p_hub_hPa, l.sub(p_hPa, drop));
+  PY_TRY(positive_hub, l.lt(l.i(0), p_hub_hPa));
+  PROC_CHECK(proc_require(positive_hub, "the pressure at hub height must stay positive"));
+  N rho;
+  if (barometric) {
+    // (((p_hub 1.225) 288.15) 100) / (101330 T_hub)
+    PY_TRY(n1, l.mul(p_hub_hPa, l.f(1.225)));
+    PY_TRY(n2, l.mul(n1, l.f(288.15)));
+    PY_TRY(n3, l.mul(n2, l.i(100)));
+    PY_TRY(den, l.mul(l.i(101330), T_hub));
+    PY_TRY(r, l.div(n3, den));
+    rho = r;
+  } else {
+    // (p_hub 100) / (287.058 T_hub)
+    PY_TRY(num, l.mul(p_hub_hPa, l.i(100)));
+    PY_TRY(den, l.mul(l.f(287.058), T_hub));
+    PY_TRY(r, l.div(num, den));
+    rho = r;
+  }
+  PY_TRY(p_hub, l.mul(p_hub_hPa, l.i(100)));
+  return std::array<N, 3>{T_hub, p_hub, rho};
+}
+
+// The swept area ((pi D) D) / 4.
+template <class L>
+PyRes<LaneNum<L>> swept_area_in(L& l, const LaneNum<L>& D) {
+  PY_TRY(piD, l.mul(l.f(PI), D));
+  PY_TRY(piDD, l.mul(piD, D));
+  return l.div(piDD, l.i(4));
+}
+
+// The power in the wind through a rotor, the Betz limit of it, the power density and the swept
+// area, and with a power coefficient cp (null where not given) the rotor's power; after the checks.
+template <class L>
+PyRes<std::array<LaneNum<L>, 5>> wind_power_of(L& l, const LaneNum<L>& rho, const LaneNum<L>& D, const LaneNum<L>& v,
+                                               const LaneNum<L>* cp) {
+  using N = LaneNum<L>;
+  const N positive[] = {rho, D, v};
+  PROC_CHECK(l.require_positive("the air density, rotor diameter and wind speed", positive));
+  PY_TRY(area, swept_area_in(l, D));
+  // P_wind = ((0.5 rho) area) v^3
+  PY_TRY(half_rho, l.mul(l.f(0.5), rho));
+  PY_TRY(half_rho_area, l.mul(half_rho, area));
+  PY_TRY(v3, l.pow(v, l.i(3)));
+  PY_TRY(P_wind, l.mul(half_rho_area, v3));
+  PY_TRY(betz, l.number(betz_limit_get()));
+  PY_TRY(P_betz, l.mul(betz, P_wind));
+  // power_density = (0.5 rho) v^3, formed afresh
+  PY_TRY(half_rho_again, l.mul(l.f(0.5), rho));
+  PY_TRY(v3_again, l.pow(v, l.i(3)));
+  PY_TRY(power_density, l.mul(half_rho_again, v3_again));
+  N P = P_wind;  // not an output without cp
+  if (cp) {
+    PY_TRY(cp_ok, proc_all_hold([&] { return l.lt(l.i(0), *cp); },
+                                [&]() -> PyRes<bool> {
+                                  PY_TRY(limit, l.number(betz_limit_get()));
+                                  PY_TRY(bound, l.add(limit, l.f(1e-12)));
+                                  return l.le(*cp, bound);
+                                }));
+    PROC_CHECK(proc_require(cp_ok, "the power coefficient must lie between 0 and the Betz limit 16/27 = 0.593"));
+    PY_TRY(P_cp, l.mul(*cp, P_wind));
+    P = P_cp;
+  }
+  return std::array<N, 5>{P_wind, P_betz, power_density, area, P};
+}
+
+// The actuator disc of axial induction a: the power and thrust coefficients, the speeds at the
+// disc and in the wake, the power and the thrust; after the checks.
+template <class L>
+PyRes<std::array<LaneNum<L>, 6>> actuator_disc(L& l, const LaneNum<L>& a, const LaneNum<L>& rho, const LaneNum<L>& D,
+                                               const LaneNum<L>& v) {
+  using N = LaneNum<L>;
+  PY_TRY(a_ok, proc_all_hold(
+                   [&]() -> PyRes<bool> {
+                     if constexpr (L::doubles) {
+                       return true;
+                     } else {
+                       return proc_is_real(a);
+                     }
+                   },
+                   [&] { return l.le(l.i(0), a); }, [&] { return l.lt(a, l.f(0.5)); }));
+  PROC_CHECK(
+      proc_require(a_ok, "the axial induction factor a must lie in [0, 0.5) (momentum theory fails beyond 0.5)"));
+  const N positive[] = {rho, D, v};
+  PROC_CHECK(l.require_positive("the air density, rotor diameter and wind speed", positive));
+  PY_TRY(A, swept_area_in(l, D));
+  // Cp = (4 a) (1 - a)^2, Ct = (4 a) (1 - a)
+  PY_TRY(four_a, l.mul(l.i(4), a));
+  PY_TRY(one_minus_a, l.sub(l.i(1), a));
+  PY_TRY(square, l.pow(one_minus_a, l.i(2)));
+  PY_TRY(Cp, l.mul(four_a, square));
+  PY_TRY(four_a_t, l.mul(l.i(4), a));
+  PY_TRY(one_minus_a_t, l.sub(l.i(1), a));
+  PY_TRY(Ct, l.mul(four_a_t, one_minus_a_t));
+  // q = ((0.5 rho) A) v^2
+  PY_TRY(half_rho, l.mul(l.f(0.5), rho));
+  PY_TRY(half_rho_A, l.mul(half_rho, A));
+  PY_TRY(v2, l.pow(v, l.i(2)));
+  PY_TRY(q, l.mul(half_rho_A, v2));
+  // v_disc = v (1 - a), v_wake = v (1 - 2 a)
+  PY_TRY(slowed, l.sub(l.i(1), a));
+  PY_TRY(v_disc, l.mul(v, slowed));
+  PY_TRY(two_a, l.mul(l.i(2), a));
+  PY_TRY(wake, l.sub(l.i(1), two_a));
+  PY_TRY(v_wake, l.mul(v, wake));
+  // P = (Cp q) v, T = Ct q
+  PY_TRY(Cp_q, l.mul(Cp, q));
+  PY_TRY(P, l.mul(Cp_q, v));
+  PY_TRY(T, l.mul(Ct, q));
+  return std::array<N, 6>{Cp, Ct, v_disc, v_wake, P, T};
+}
+
 // The wind speed at another height by the power law, after the checks: v1 (h2/h1)^alpha.
 template <class L>
 PyRes<LaneNum<L>> shear_power_law(L& l, const LaneNum<L>& v1, const LaneNum<L>& h1, const LaneNum<L>& h2,
@@ -280,7 +408,7 @@ PyRes<LaneNum<L>> shear_log(L& l, const LaneNum<L>& v1, const LaneNum<L>& h1, co
 
 // The output dict {"v2": v2}, rounded.
 PyResult shear_outputs(double v2) {
-  thread_local const LaneOutputKeys<1> keys({"v2"});
+  thread_local const LaneOutputKeys<1> keys(WIND_SHEAR_LOG_OUTPUTS);
   return lane_float_outputs(keys, {v2});
 }
 PyResult shear_outputs(const Value& v2) { return proc_round_outputs(proc_dict({{"v2", v2}})); }
@@ -299,108 +427,51 @@ PyResult energy_wind_shear_log_compute(Value v1, Value h1, Value h2, Value z0, V
                      [](const auto& v2) { return shear_outputs(v2); }, v1, h1, h2, z0, d);
 }
 
+std::optional<PyStatus> energy_wind_shear_log_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<5>(args, outputs, [](DoubleLane& l, auto... a) { return shear_log(l, a...); });
+}
+
 PyResult energy_hub_air_density_compute(Value p, Value h_p, Value T, Value h_T, Value hub, Value model) {
-  const Value positive[] = {p, T};
-  PROC_CHECK(proc_require_positive("the pressure and the temperature", positive));
-  const Value heights[] = {h_p, h_T, hub};
-  PROC_CHECK(proc_require_nonnegative("the heights", heights));
-  // T_hub = T - 0.0065 (hub - h_T)
-  PY_TRY(rise_T, value_sub(hub, h_T));
-  PY_TRY(cooling, value_mul(value_float(0.0065), rise_T));
-  PY_TRY(T_hub, value_sub(T, cooling));
-  PY_TRY(warm, value_lt(value_int(150), T_hub));
-  PROC_CHECK(proc_require(warm, "the temperature at hub height must stay above 150 K"));
-  // In hPa: p/100 - ((hub - h_p) 1)/8
-  PY_TRY(p_hPa, value_truediv(p, value_int(100)));
-  PY_TRY(rise_p, value_sub(hub, h_p));
-  PY_TRY(rise_p1, value_mul(rise_p, value_int(1)));
-  PY_TRY(drop, value_truediv(rise_p1, value_int(8)));
-  PY_TRY(p_hub_hPa, value_sub(p_hPa, drop));
-  PY_TRY(positive_hub, value_lt(value_int(0), p_hub_hPa));
-  PROC_CHECK(proc_require(positive_hub, "the pressure at hub height must stay positive"));
-  Value rho;
-  if (value_eq(model, proc_str("barometric"))) {
-    // (((p_hub 1.225) 288.15) 100) / (101330 T_hub)
-    PY_TRY(n1, value_mul(p_hub_hPa, value_float(1.225)));
-    PY_TRY(n2, value_mul(n1, value_float(288.15)));
-    PY_TRY(n3, value_mul(n2, value_int(100)));
-    PY_TRY(den, value_mul(value_int(101330), T_hub));
-    PY_TRY(r, value_truediv(n3, den));
-    rho = r;
-  } else {
-    // (p_hub 100) / (287.058 T_hub)
-    PY_TRY(num, value_mul(p_hub_hPa, value_int(100)));
-    PY_TRY(den, value_mul(value_float(287.058), T_hub));
-    PY_TRY(r, value_truediv(num, den));
-    rho = r;
-  }
-  PY_TRY(p_hub, value_mul(p_hub_hPa, value_int(100)));
-  return proc_round_outputs(proc_dict({{"T_hub", T_hub}, {"p_hub", p_hub}, {"rho", rho}}));
+  thread_local const LaneOutputKeys<3> keys(HUB_AIR_DENSITY_OUTPUTS);
+  const bool barometric = value_eq(model, proc_str("barometric"));
+  return lane_either([barometric](auto& l, const auto&... a) { return hub_air(l, a..., barometric); },
+                     [](const auto& v) { return lane_rounded_outputs(keys, v); }, p, h_p, T, h_T, hub);
+}
+
+std::optional<PyStatus> energy_hub_air_density_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::string_view> model = args.text(5);
+  if (!model) return std::nullopt;
+  const bool barometric = *model == "barometric";
+  return typed_lane_run<5>(args, outputs,
+                           [barometric](DoubleLane& l, auto... a) { return hub_air(l, a..., barometric); });
 }
 
 PyResult energy_wind_power_compute(Value rho, Value D, Value v, Value cp) {
-  const Value positive[] = {rho, D, v};
-  PROC_CHECK(proc_require_positive("the air density, rotor diameter and wind speed", positive));
-  PY_TRY(area, swept_area(D));
-  // P_wind = ((0.5 rho) area) v^3
-  PY_TRY(half_rho, value_mul(value_float(0.5), rho));
-  PY_TRY(half_rho_area, value_mul(half_rho, area));
-  PY_TRY(v3, value_pow(v, value_int(3)));
-  PY_TRY(P_wind, value_mul(half_rho_area, v3));
-  PY_TRY(betz, betz_limit_get());
-  PY_TRY(P_betz, value_mul(betz, P_wind));
-  // power_density = (0.5 rho) v^3, formed afresh
-  PY_TRY(half_rho_again, value_mul(value_float(0.5), rho));
-  PY_TRY(v3_again, value_pow(v, value_int(3)));
-  PY_TRY(power_density, value_mul(half_rho_again, v3_again));
-  Value out = proc_dict({{"P_wind", P_wind}, {"P_betz", P_betz}, {"power_density", power_density}, {"area", area}});
-  if (!value_is(cp, value_none())) {
-    PY_TRY(cp_ok, proc_all_hold([&] { return value_lt(value_int(0), cp); },
-                                [&]() -> PyRes<bool> {
-                                  PY_TRY(limit, betz_limit_get());
-                                  PY_TRY(bound, value_add(limit, value_float(1e-12)));
-                                  return value_le(cp, bound);
-                                }));
-    PROC_CHECK(proc_require(cp_ok, "the power coefficient must lie between 0 and the Betz limit 16/27 = 0.593"));
-    PY_TRY(P, value_mul(cp, P_wind));
-    PROC_CHECK(value_setitem(out, proc_str("P"), P));
+  thread_local const LaneOutputKeys<5> keys({"P_wind", "P_betz", "power_density", "area", "P"});
+  const bool has_cp = !value_is(cp, value_none());
+  const std::size_t count = has_cp ? 5 : 4;
+  if (lane_floats({&rho, &D, &v}) && (!has_cp || lane_float(cp))) {
+    const double cp_f = has_cp ? cp.as_float() : 0.0;
+    if (auto r = lane_run([&](DoubleLane& l) {
+          return wind_power_of(l, rho.as_float(), D.as_float(), v.as_float(), has_cp ? &cp_f : nullptr);
+        })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value(), count);
+    }
   }
-  return proc_round_outputs(std::move(out));
+  BoxedLane l;
+  PY_TRY(out, wind_power_of(l, rho, D, v, has_cp ? &cp : nullptr));
+  return lane_rounded_outputs(keys, out, count);
 }
 
 PyResult energy_actuator_disc_compute(Value a, Value rho, Value D, Value v) {
-  PY_TRY(a_ok, proc_all_hold([&]() -> PyRes<bool> { return proc_is_real(a); },
-                             [&] { return value_le(value_int(0), a); },
-                             [&] { return value_lt(a, value_float(0.5)); }));
-  PROC_CHECK(proc_require(a_ok, "the axial induction factor a must lie in [0, 0.5) (momentum theory fails beyond 0.5)"));
-  const Value positive[] = {rho, D, v};
-  PROC_CHECK(proc_require_positive("the air density, rotor diameter and wind speed", positive));
-  PY_TRY(A, swept_area(D));
-  // Cp = (4 a) (1 - a)^2, Ct = (4 a) (1 - a)
-  PY_TRY(four_a, value_mul(value_int(4), a));
-  PY_TRY(one_minus_a, value_sub(value_int(1), a));
-  PY_TRY(square, value_pow(one_minus_a, value_int(2)));
-  PY_TRY(Cp, value_mul(four_a, square));
-  PY_TRY(four_a_t, value_mul(value_int(4), a));
-  PY_TRY(one_minus_a_t, value_sub(value_int(1), a));
-  PY_TRY(Ct, value_mul(four_a_t, one_minus_a_t));
-  // q = ((0.5 rho) A) v^2
-  PY_TRY(half_rho, value_mul(value_float(0.5), rho));
-  PY_TRY(half_rho_A, value_mul(half_rho, A));
-  PY_TRY(v2, value_pow(v, value_int(2)));
-  PY_TRY(q, value_mul(half_rho_A, v2));
-  // v_disc = v (1 - a), v_wake = v (1 - 2 a)
-  PY_TRY(slowed, value_sub(value_int(1), a));
-  PY_TRY(v_disc, value_mul(v, slowed));
-  PY_TRY(two_a, value_mul(value_int(2), a));
-  PY_TRY(wake, value_sub(value_int(1), two_a));
-  PY_TRY(v_wake, value_mul(v, wake));
-  // P = (Cp q) v, T = Ct q
-  PY_TRY(Cp_q, value_mul(Cp, q));
-  PY_TRY(P, value_mul(Cp_q, v));
-  PY_TRY(T, value_mul(Ct, q));
-  return proc_round_outputs(
-      proc_dict({{"Cp", Cp}, {"Ct", Ct}, {"v_disc", v_disc}, {"v_wake", v_wake}, {"P", P}, {"T", T}}));
+  thread_local const LaneOutputKeys<6> keys(ACTUATOR_DISC_OUTPUTS);
+  return lane_either([](auto& l, const auto&... x) { return actuator_disc(l, x...); },
+                     [](const auto& out) { return lane_rounded_outputs(keys, out); }, a, rho, D, v);
+}
+
+std::optional<PyStatus> energy_actuator_disc_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return actuator_disc(l, a...); });
 }
 
 PyStatus wind_check_weibull(const Value& k, const Value& c) {

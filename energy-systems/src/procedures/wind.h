@@ -1,6 +1,12 @@
 // Wind power: wind shear, air density at hub height, power in the wind, the actuator disc,
 // Weibull wind statistics, power curves and annual energy production.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // The Betz limit 16/27, the largest fraction of the wind's power a rotor can extract; one slot
@@ -71,3 +77,15 @@ Value wind_weibull_cdf_fn(const Value& c, const Value& k);
 // capacity factor against the curve's largest power. Summed in mpf when the thread's working
 // precision is above 53 bits. Outputs mean_power_kW, AEP_MWh, capacity_factor.
 PyResult energy_weibull_aep_compute(Value speeds, Value powers, Value k, Value c, Value hours);
+
+// The outputs of energy_wind_shear_log, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 1> WIND_SHEAR_LOG_OUTPUTS = {"v2"};
+std::optional<PyStatus> energy_wind_shear_log_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_actuator_disc, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 6> ACTUATOR_DISC_OUTPUTS = {"Cp", "Ct", "v_disc", "v_wake", "P", "T"};
+std::optional<PyStatus> energy_actuator_disc_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_hub_air_density, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 3> HUB_AIR_DENSITY_OUTPUTS = {"T_hub", "p_hub", "rho"};
+std::optional<PyStatus> energy_hub_air_density_typed(const TypedArgs& args, std::span<double> outputs);

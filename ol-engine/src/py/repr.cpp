@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "num.h"
 #include "py/bignum.h"
@@ -35,15 +36,20 @@ void float_repr_into(std::string& out, double x) {
     out += std::signbit(x) ? "-0.0" : "0.0";
     return;
   }
+  // The text is made in a buffer (at most a sign, 17 digits, a point, four leading zeros or an
+  // exponent) and appended once.
+  char buf[40];
+  char* p = buf;
+  if (x < 0) *p++ = '-';
   if (const double ax = std::fabs(x); ax < 1e16 && ax == std::trunc(ax)) {
     // A whole number below 10^16: its shortest round-trip digits are its own. A decimal with
     // fewer digits is another whole number (a multiple of ten from 10^15 on), which is itself a
     // double there (every integer below 2^53, every even one up to 10^16), so it does not read
     // back as this one. Written in the fixed form with ".0".
-    char buf[24];
-    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
-    out.append(buf, static_cast<std::size_t>(r.ptr - buf));
-    out += ".0";
+    p = std::to_chars(p, buf + sizeof buf, static_cast<std::uint64_t>(ax)).ptr;
+    *p++ = '.';
+    *p++ = '0';
+    out.append(buf, static_cast<std::size_t>(p - buf));
     return;
   }
   // Shortest round-trip digits and the exponent of the first: directly for a value of at most 12
@@ -52,47 +58,55 @@ void float_repr_into(std::string& out, double x) {
   int e = 0;
   int n = short_decimal_digits(std::fabs(x), digits, e);
   if (n == 0) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
-    const char* p = buf;
-    digits[n++] = *p++;
-    if (*p == '.') {
-      ++p;
-      while (*p != 'e') digits[n++] = *p++;
+    char sci[32];
+    auto r = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
+    const char* q = sci;
+    digits[n++] = *q++;
+    if (*q == '.') {
+      ++q;
+      while (*q != 'e') digits[n++] = *q++;
     }
-    ++p;
-    bool eneg = *p++ == '-';
-    while (p < r.ptr) e = e * 10 + (*p++ - '0');
+    ++q;
+    bool eneg = *q++ == '-';
+    while (q < r.ptr) e = e * 10 + (*q++ - '0');
     if (eneg) e = -e;
   }
 
-  if (x < 0) out.push_back('-');
+  const auto put = [&p](const char* from, int count) {
+    std::memcpy(p, from, static_cast<std::size_t>(count));
+    p += count;
+  };
+  const auto zeros = [&p](int count) {
+    std::memset(p, '0', static_cast<std::size_t>(count));
+    p += count;
+  };
   if (e < -4 || e >= 16) {
-    out.push_back(digits[0]);
+    *p++ = digits[0];
     if (n > 1) {
-      out.push_back('.');
-      out.append(digits + 1, static_cast<std::size_t>(n - 1));
+      *p++ = '.';
+      put(digits + 1, n - 1);
     }
-    out.push_back('e');
-    out.push_back(e < 0 ? '-' : '+');
-    int ae = e < 0 ? -e : e;
-    if (ae < 10) out.push_back('0');
-    char eb[8];
-    auto er = std::to_chars(eb, eb + sizeof eb, ae);
-    out.append(eb, er.ptr);
+    *p++ = 'e';
+    *p++ = e < 0 ? '-' : '+';
+    const int ae = e < 0 ? -e : e;
+    if (ae < 10) *p++ = '0';
+    p = std::to_chars(p, buf + sizeof buf, ae).ptr;
   } else if (e < 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-e - 1), '0');
-    out.append(digits, static_cast<std::size_t>(n));
+    *p++ = '0';
+    *p++ = '.';
+    zeros(-e - 1);
+    put(digits, n);
   } else if (n > e + 1) {
-    out.append(digits, static_cast<std::size_t>(e + 1));
-    out.push_back('.');
-    out.append(digits + e + 1, static_cast<std::size_t>(n - e - 1));
+    put(digits, e + 1);
+    *p++ = '.';
+    put(digits + e + 1, n - e - 1);
   } else {
-    out.append(digits, static_cast<std::size_t>(n));
-    out.append(static_cast<std::size_t>(e + 1 - n), '0');
-    out += ".0";
+    put(digits, n);
+    zeros(e + 1 - n);
+    *p++ = '.';
+    *p++ = '0';
   }
+  out.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 std::string float_repr(double x) {
