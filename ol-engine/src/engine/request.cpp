@@ -140,20 +140,26 @@ class UsualRequest {
     while (p_ < s_.size()) {
       const unsigned char b = static_cast<unsigned char>(s_[p_]);
       if (b == '"') {
-        out = s_.substr(start, p_ - start);
+        out = std::string_view(s_.data() + start, p_ - start);
         ++p_;
         return true;
       }
       if (b < 0x20 || b == '\\') return false;
       if (b < 0x80) {
         ++p_;
-      } else {
-        const std::size_t n = utf8_len(p_);
-        if (n == 0) return false;
-        p_ += n;
+      } else if (!skip_utf8()) {
+        return false;
       }
     }
     return false;
+  }
+
+  // Steps over the valid UTF-8 sequence at the position; false where there is none. Out of line,
+  // so that the usual all-ASCII string takes a short path.
+  [[gnu::noinline]] bool skip_utf8() {
+    const std::size_t n = utf8_len(p_);
+    p_ += n;
+    return n != 0;
   }
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }

@@ -307,7 +307,7 @@ const UnitParseResult& parsed_unit(std::string_view text) {
   constexpr std::size_t KEPT = 32, LONGEST = 64;
   thread_local std::vector<std::pair<std::string, UnitParseResult>> kept;
   for (const auto& [t, r] : kept)
-    if (t == text) return r;
+    if (same_symbol(t, text)) return r;
   thread_local UnitParseResult fresh;
   if (text.size() > LONGEST) return fresh = units_parse(text);
   if (kept.size() == KEPT) kept.erase(kept.begin());
@@ -379,7 +379,7 @@ struct Reading {
   bool clock_time = false;
 };
 
-Reading reading_of(const Pack& pack, const ProcedureSpec& spec, std::size_t at) {
+inline Reading reading_of(const Pack& pack, const ProcedureSpec& spec, std::size_t at) {
   const InputSpec& in = spec.inputs[at];
   if (const InputPlan* plan = spec.input_plan.get(); plan != nullptr && plan->inputs.size() == spec.inputs.size()) {
     const InputPlan::Input& p = plan->inputs[at];
@@ -504,7 +504,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
                                                  "). Example: " + spec.structured_example + "."));
 
   for (const InputSpec& in : spec.inputs) {
-    if (in.kind != "integer"sv) continue;
+    if (!same_symbol(in.kind, "integer"sv)) continue;
     const double* b = number_of(spec, numbers, in.symbol);
     if (!b) continue;
     double x = *b;
