@@ -25,6 +25,7 @@
 #include "procedures/batteries.h"
 #include "procedures/clearsky.h"
 #include "procedures/dispatch.h"
+#include "procedures/fuel_cells.h"
 #include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
 #include "procedures/kernel.h"
@@ -944,6 +945,99 @@ TEST(LaneTransformerAndCell, BothLanesAlike) {
   });
 }
 
+
+// ---------------------------------------------------------------------------------------------
+// Peukert's fit and coulomb counting over lists.
+
+std::function<PyResult()> peukert(Value currents, Value times, double I) {
+  return [=] { return energy_peukert_compute(currents, times, F(I)); };
+}
+std::function<PyResult()> coulomb(double SOC0, double Q, Value currents, double dt) {
+  return [=] { return energy_coulomb_counting_compute(F(SOC0), F(Q), currents, F(dt)); };
+}
+
+TEST(LaneBatteryLists, BothLanesAlike) {
+  std::vector<double> many;
+  for (int k = 0; k < 300; ++k) many.push_back(k % 7 == 0 ? -0.5 : 1.25);
+  const Value long_run = value_new_float_list(many);
+  check_rows({
+      {"Peukert, two tests", peukert(list_of({1, 10}), list_of({100, 10}), 5), Road::Lane},
+      {"Peukert, three tests", peukert(list_of({1, 2, 4}), list_of({60, 25, 11}), 3), Road::Lane},
+      {"Peukert, tests given out of order", peukert(list_of({4, 1, 2}), list_of({11, 60, 25}), 0.3), Road::Lane},
+      {"Peukert, one test (refused)", peukert(list_of({1}), list_of({100}), 5), Road::Lane},
+      {"Peukert, a run time missing (refused)", peukert(list_of({1, 10, 5}), list_of({100, 10}), 5), Road::Lane},
+      {"Peukert, a zero current (refused)", peukert(list_of({0, 10}), list_of({100, 10}), 5), Road::Lane},
+      {"Peukert, a run time of -0.0 (refused)", peukert(list_of({1, 10}), list_of({100, -0.0}), 5), Road::Lane},
+      {"Peukert, a repeated current (refused)", peukert(list_of({1, 10, 1}), list_of({100, 10, 90}), 5), Road::Lane},
+      {"Peukert, a new current of 0 (refused)", peukert(list_of({1, 10}), list_of({100, 10}), 0), Road::Lane},
+      {"Peukert, run time rising with the current (refused)", peukert(list_of({1, 10}), list_of({10, 100}), 5),
+       Road::Lane},
+      {"Peukert, subnormal currents", peukert(list_of({TINY, 2e-323}), list_of({BIG, 1e300}), 1e-320), Road::Lane},
+      {"Peukert, a run time that overflows", peukert(list_of({1, 2}), list_of({1e300, 1e-300}), 1e-300),
+       Road::HandBack},
+      {"Peukert, an int current stays on the boxed steps",
+       peukert(value_new_list({value_int(1), F(10)}), list_of({100, 10}), 5), Road::Boxed},
+      {"Peukert, a NaN run time stays on the boxed steps", peukert(list_of({1, 10}), list_of({100, NaN}), 5),
+       Road::Boxed},
+      {"coulomb counting", coulomb(0.9, 7200, list_of({1, 2, -1}), 60), Road::Lane},
+      {"coulomb counting, 300 steps", coulomb(0.5, 36000, long_run, 10), Road::Lane},
+      {"coulomb counting from full, charged further (refused)", coulomb(1, 7200, list_of({-1}), 60), Road::Lane},
+      {"coulomb counting drained below empty (refused)", coulomb(0.01, 7200, list_of({1, 1}), 3600), Road::Lane},
+      {"coulomb counting from an SOC of 1.5 (refused)", coulomb(1.5, 7200, list_of({1}), 60), Road::Lane},
+      {"coulomb counting from an SOC of -0.0", coulomb(-0.0, 7200, list_of({-1}), 60), Road::Lane},
+      {"coulomb counting without currents (refused)", coulomb(0.5, 7200, list_of({}), 60), Road::Lane},
+      {"coulomb counting, a zero capacity (refused)", coulomb(0.5, 0, list_of({1}), 60), Road::Lane},
+      {"coulomb counting, a subnormal capacity (refused)", coulomb(0.5, TINY, list_of({1}), 60), Road::Lane},
+      {"coulomb counting, an int SOC stays on the boxed steps",
+       [] { return energy_coulomb_counting_compute(value_int(1), F(7200), list_of({1}), F(60)); }, Road::Boxed},
+      {"coulomb counting, a NaN current stays on the boxed steps", coulomb(0.5, 7200, list_of({1, NaN}), 60),
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The fuel-cell and electrolyser stacks, whose cell count is an int.
+
+std::function<PyResult()> stack(PyResult (*fn)(Value, Value, Value, Value), double I, Value N, double V, double u) {
+  return [=] { return fn(F(I), N, F(V), F(u)); };
+}
+std::function<PyResult()> stack_power(double I, Value N, double V) {
+  return [=] { return energy_stack_electrical_power_compute(F(I), N, F(V)); };
+}
+
+TEST(LaneCellStacks, BothLanesAlike) {
+  const auto cell = energy_fuel_cell_stack_compute;
+  const auto lyser = energy_electrolyser_compute;
+  const Value N = value_int(400);
+  check_rows({
+      {"stack power", stack_power(250, N, 0.68), Road::Lane},
+      {"stack power at 100,000 cells and 5 V", stack_power(1, value_int(100000), 5), Road::Lane},
+      {"stack power at 100,001 cells (refused)", stack_power(1, value_int(100001), 0.7), Road::Lane},
+      {"stack power at 0 cells (refused)", stack_power(1, value_int(0), 0.7), Road::Lane},
+      {"stack power at 5.000000000000001 V (refused)", stack_power(1, N, 5.000000000000001), Road::Lane},
+      {"stack power, a zero current (refused)", stack_power(0, N, 0.7), Road::Lane},
+      {"stack power, a float cell count (refused on the boxed steps)", stack_power(1, F(400), 0.7), Road::Boxed},
+      {"stack power, a bool cell count stays on the boxed steps", stack_power(1, value_bool(true), 0.7), Road::Boxed},
+      {"fuel cell stack", stack(cell, 250, N, 0.68, 0.95), Road::Lane},
+      {"fuel cell stack at full utilization", stack(cell, 1, value_int(1), 1.2, 1), Road::Lane},
+      {"fuel cell stack at 1.25 V (refused)", stack(cell, 250, N, 1.25, 0.9), Road::Lane},
+      {"fuel cell stack, a utilization of -0.0 (refused)", stack(cell, 250, N, 0.7, -0.0), Road::Lane},
+      {"fuel cell stack, a utilization above 1 (refused)", stack(cell, 250, N, 0.7, 1.0000000000000002), Road::Lane},
+      {"fuel cell stack, a negative cell count (refused)", stack(cell, 250, value_int(-3), 0.7, 0.9), Road::Lane},
+      {"fuel cell stack of 2^53 cells", stack(cell, 1e300, value_int(std::int64_t{1} << 53), 0.7, 0.9), Road::Lane},
+      {"fuel cell stack, a subnormal current: efficiencies from a zero (hand-back)", stack(cell, TINY, N, 0.7, 0.9),
+       Road::HandBack},
+      {"fuel cell stack of 2^53 + 1 cells stays on the boxed steps",
+       stack(cell, 1, value_int((std::int64_t{1} << 53) + 1), 0.7, 0.9), Road::Boxed},
+      {"electrolyser", stack(lyser, 200, value_int(60), 1.9, 0.98), Road::Lane},
+      {"electrolyser at 1.23 V and 3 V", stack(lyser, 200, value_int(60), 1.23, 1), Road::Lane},
+      {"electrolyser at 3.0000000000000004 V (refused)", stack(lyser, 200, value_int(60), 3.0000000000000004, 1),
+       Road::Lane},
+      {"electrolyser, a Faradaic efficiency of 0 (refused)", stack(lyser, 200, value_int(60), 1.9, 0), Road::Lane},
+      {"electrolyser, products that overflow", stack(lyser, BIG, value_int(100000), 1.9, 1), Road::Lane},
+      {"electrolyser, a NaN current stays on the boxed steps", stack(lyser, NaN, value_int(60), 1.9, 1), Road::Boxed},
+  });
+}
 
 // ---------------------------------------------------------------------------------------------
 // The rows with a typed form (the kernels above straight from the typed arguments) answer every

@@ -1,5 +1,6 @@
 #include "procedures/batteries.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -103,115 +104,239 @@ PyRes<LaneOutputs<L, 6>> rc_discharge(L& l, const LaneNum<L>& OCV, const LaneNum
   return LaneOutputs<L, 6>{V_terminal, V_rc, E_delivered, E_Wh, heat, tau};
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------------------------
+// Peukert's fit and coulomb counting, in either lane. The double lane reads the lists as
+// contiguous finite floats; the boxed lane walks the runtime lists as the runtime does (len, zip,
+// set, iteration), so that any other value meets the runtime's own steps.
 
-PyResult energy_peukert_compute(Value currents, Value times, Value I) {
-  PY_TRY(n_currents, builtin_len(currents));
-  PY_TRY(n_times, builtin_len(times));
-  bool tests_ok = value_eq(n_currents, n_times);
-  if (tests_ok) {
-    PY_TRY(two_or_more, value_le(value_int(2), n_currents));
-    tests_ok = two_or_more;
-  }
-  PROC_CHECK(proc_require(tests_ok, "give at least two discharge tests (a current and its run time each)"));
-  PY_TRY(tests, zipped_pairs(currents, times));
-  for (const Value& test : tests) {
-    const std::vector<Value>& ct = test.tuple().items;
-    PY_TRY(c_positive, value_lt(value_int(0), ct[0]));
-    bool positive = c_positive;
-    if (positive) {
-      PY_TRY(t_positive, value_lt(value_int(0), ct[1]));
-      positive = t_positive;
-    }
-    PROC_CHECK(proc_require(positive, "test currents and run times must be positive"));
-  }
-  PY_TRY(distinct, set_from_iterable(currents));
-  PY_TRY(n_distinct, builtin_len(distinct));
-  PY_TRY(n_again, builtin_len(currents));
-  PROC_CHECK(proc_require(value_eq(n_distinct, n_again), "the test currents must be different"));
-  PROC_CHECK(proc_require_positive("the new discharge current", std::span<const Value>(&I, 1)));
+template <class L>
+using LaneSeq = typename L::Seq;
 
-  PY_TRY(x, logs_of(currents));
-  PY_TRY(y, logs_of(times));
-  PY_TRY(n, builtin_len(x));
-  PY_TRY(sum_x, builtin_sum(x));
-  PY_TRY(xm, value_truediv(sum_x, n));
-  PY_TRY(sum_y, builtin_sum(y));
-  PY_TRY(ym, value_truediv(sum_y, n));
-  // sxy = sum((xi - xm)(yi - ym)), sxx = sum((xi - xm) ** 2), each collected into a list first
-  std::vector<Value> products;
-  PY_TRY(xy, zipped_pairs(x, y));
-  for (const Value& pair : xy) {
-    const std::vector<Value>& v = pair.tuple().items;
-    PY_TRY(dx, value_sub(v[0], xm));
-    PY_TRY(dy, value_sub(v[1], ym));
-    PY_TRY(p, value_mul(dx, dy));
-    products.push_back(std::move(p));
+// len(currents) == len(times) and 2 <= len(currents) (an int comparison, made only when the
+// lengths agree).
+template <class L>
+PyRes<bool> peukert_tests_paired(L& l, const LaneSeq<L>& currents, const LaneSeq<L>& times) {
+  if constexpr (L::doubles) {
+    if (currents.size() != times.size()) return false;
+    return l.le(l.i(2), l.i(static_cast<std::int64_t>(currents.size())));
+  } else {
+    PY_TRY(n_currents, builtin_len(currents));
+    PY_TRY(n_times, builtin_len(times));
+    if (!value_eq(n_currents, n_times)) return false;
+    return value_le(value_int(2), n_currents);
   }
-  PY_TRY(sxy, builtin_sum(value_new_list(std::move(products))));
-  std::vector<Value> squares;
-  PY_TRY(xs, value_iter(x));
-  for (const Value& xi : xs) {
-    PY_TRY(dx, value_sub(xi, xm));
-    PY_TRY(sq, value_pow(dx, value_int(2)));
-    squares.push_back(std::move(sq));
-  }
-  PY_TRY(sxx, builtin_sum(value_new_list(std::move(squares))));
-  PY_TRY(b, value_truediv(sxy, sxx));
-  PY_TRY(b_xm, value_mul(b, xm));
-  PY_TRY(a, value_sub(ym, b_xm));
-  PY_TRY(k, value_neg(b));
-  PY_TRY(falling, value_lt(value_int(0), k));
-  PROC_CHECK(proc_require(falling, "the run time must fall as the current rises (Peukert exponent k > 0)"));
-  // runtime = exp(a + b ln I)
-  PY_TRY(ln_I, math_call("log", I));
-  PY_TRY(b_ln_I, value_mul(b, ln_I));
-  PY_TRY(exponent, value_add(a, b_ln_I));
-  PY_TRY(runtime, math_call("exp", exponent));
-  PY_TRY(C_p, math_call("exp", a));
-  PY_TRY(capacity, value_mul(I, runtime));
-  return proc_round_outputs(proc_dict({{"k", k}, {"C_p", C_p}, {"runtime_h", runtime}, {"capacity_Ah", capacity}}));
 }
 
-PyResult energy_coulomb_counting_compute(Value SOC0, Value Q, Value currents, Value dt) {
-  PY_TRY(soc0_ok, proc_real_between(value_int(0), true, SOC0, value_int(1), true));
+// 0 < c and 0 < t for each test (c, t) in order, up to the first that fails.
+template <class L>
+PyRes<bool> peukert_tests_positive(L& l, const LaneSeq<L>& currents, const LaneSeq<L>& times) {
+  if constexpr (L::doubles) {
+    for (std::size_t k = 0; k < currents.size() && k < times.size(); ++k) {
+      PY_TRY(c_positive, l.lt(0.0, currents[k]));
+      if (!c_positive) return false;
+      PY_TRY(t_positive, l.lt(0.0, times[k]));
+      if (!t_positive) return false;
+    }
+    return true;
+  } else {
+    PY_TRY(tests, zipped_pairs(currents, times));
+    for (const Value& test : tests) {
+      const std::vector<Value>& ct = test.tuple().items;
+      PY_TRY(c_positive, value_lt(value_int(0), ct[0]));
+      if (!c_positive) return false;
+      PY_TRY(t_positive, value_lt(value_int(0), ct[1]));
+      if (!t_positive) return false;
+    }
+    return true;
+  }
+}
+
+// len(set(currents)) == len(currents): for positive finite floats, no two equal.
+template <class L>
+PyRes<bool> peukert_currents_distinct(const LaneSeq<L>& currents) {
+  if constexpr (L::doubles) {
+    std::vector<double> sorted(currents.begin(), currents.end());
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+  } else {
+    PY_TRY(distinct, set_from_iterable(currents));
+    PY_TRY(n_distinct, builtin_len(distinct));
+    PY_TRY(n, builtin_len(currents));
+    return value_eq(n_distinct, n);
+  }
+}
+
+// [math.log(v) for v in values].
+template <class L>
+PyRes<std::vector<LaneNum<L>>> peukert_logs(L& l, const LaneSeq<L>& values) {
+  if constexpr (L::doubles) {
+    std::vector<double> out;
+    out.reserve(values.size());
+    for (double v : values) {
+      PY_TRY(ln, l.log(v));
+      out.push_back(ln);
+    }
+    return out;
+  } else {
+    PY_TRY(list, logs_of(values));
+    return value_iter(list);
+  }
+}
+
+template <class L>
+PyRes<LaneOutputs<L, 4>> peukert(L& l, const LaneSeq<L>& currents, const LaneSeq<L>& times, const LaneNum<L>& I) {
+  PY_TRY(tests_ok, peukert_tests_paired(l, currents, times));
+  PROC_CHECK(proc_require(tests_ok, "give at least two discharge tests (a current and its run time each)"));
+  PY_TRY(positive, peukert_tests_positive(l, currents, times));
+  PROC_CHECK(proc_require(positive, "test currents and run times must be positive"));
+  PY_TRY(distinct, peukert_currents_distinct<L>(currents));
+  PROC_CHECK(proc_require(distinct, "the test currents must be different"));
+  PROC_CHECK(l.require_positive("the new discharge current", I));
+
+  PY_TRY(x, peukert_logs(l, currents));
+  PY_TRY(y, peukert_logs(l, times));
+  const std::int64_t n = static_cast<std::int64_t>(x.size());
+  PY_TRY(sum_x, l.sum(x));
+  PY_TRY(xm, l.div(sum_x, l.i(n)));
+  PY_TRY(sum_y, l.sum(y));
+  PY_TRY(ym, l.div(sum_y, l.i(n)));
+  // sxy = sum((xi - xm)(yi - ym)), sxx = sum((xi - xm) ** 2), each collected into a list first
+  std::vector<LaneNum<L>> products;
+  products.reserve(x.size());
+  for (std::size_t k = 0; k < x.size() && k < y.size(); ++k) {
+    PY_TRY(dx, l.sub(x[k], xm));
+    PY_TRY(dy, l.sub(y[k], ym));
+    PY_TRY(p, l.mul(dx, dy));
+    products.push_back(std::move(p));
+  }
+  PY_TRY(sxy, l.sum(std::move(products)));
+  std::vector<LaneNum<L>> squares;
+  squares.reserve(x.size());
+  for (const LaneNum<L>& xi : x) {
+    PY_TRY(dx, l.sub(xi, xm));
+    PY_TRY(sq, l.pow(dx, l.i(2)));
+    squares.push_back(std::move(sq));
+  }
+  PY_TRY(sxx, l.sum(std::move(squares)));
+  PY_TRY(b, l.div(sxy, sxx));
+  PY_TRY(b_xm, l.mul(b, xm));
+  PY_TRY(a, l.sub(ym, b_xm));
+  PY_TRY(k, l.neg(b));
+  PY_TRY(falling, l.lt(l.i(0), k));
+  PROC_CHECK(proc_require(falling, "the run time must fall as the current rises (Peukert exponent k > 0)"));
+  // runtime = exp(a + b ln I)
+  PY_TRY(ln_I, l.log(I));
+  PY_TRY(b_ln_I, l.mul(b, ln_I));
+  PY_TRY(exponent, l.add(a, b_ln_I));
+  PY_TRY(runtime, l.exp(exponent));
+  PY_TRY(C_p, l.exp(a));
+  PY_TRY(capacity, l.mul(I, runtime));
+  return LaneOutputs<L, 4>{k, C_p, runtime, capacity};
+}
+
+template <class L>
+PyRes<LaneOutputs<L, 5>> coulomb_counting(L& l, const LaneNum<L>& SOC0, const LaneNum<L>& Q,
+                                          const LaneSeq<L>& currents, const LaneNum<L>& dt) {
+  // 0 <= SOC0 <= 1, chained, for an int or a float
+  bool soc0_ok = true;
+  if constexpr (!L::doubles) soc0_ok = proc_is_real(SOC0);
+  if (soc0_ok) {
+    PY_TRY(above, l.le(l.i(0), SOC0));
+    soc0_ok = above;
+    if (soc0_ok) {
+      PY_TRY(below, l.le(SOC0, l.i(1)));
+      soc0_ok = below;
+    }
+  }
   PROC_CHECK(proc_require(soc0_ok, "the initial state of charge must lie between 0 and 1 (or 0 and 100%)"));
-  const Value positive[] = {Q, dt};
-  PROC_CHECK(proc_require_positive("the capacity and the time step", positive));
-  PY_TRY(steps, builtin_len(currents));
-  PY_TRY(some, value_le(value_int(1), steps));
+  const LaneNum<L> positive[] = {Q, dt};
+  PROC_CHECK(l.require_positive("the capacity and the time step", positive));
+  PY_TRY(steps, l.count(currents));
+  PY_TRY(some, l.le(l.i(1), l.i(steps)));
   PROC_CHECK(proc_require(some, "give at least one current"));
 
-  Value soc = SOC0, soc_min = SOC0, soc_max = SOC0;
-  Value q = value_float(0.0);
-  PY_TRY(it, value_for_iter(currents));
-  while (std::optional<Value> I = list_iter_next(it)) {
-    PY_TRY(finite, proc_require_finite("each current", *I));
-    (void)finite;
-    // q = q + I dt (a plain running total); soc = SOC0 - q / Q
-    PY_TRY(I_dt, value_mul(*I, dt));
-    PY_TRY(q_next, value_add(q, I_dt));
+  LaneNum<L> soc = SOC0, soc_min = SOC0, soc_max = SOC0;
+  LaneNum<L> q = l.f(0.0);
+  // q = q + I dt (a plain running total); soc = SOC0 - q / Q
+  auto step = [&](const LaneNum<L>& I) -> PyStatus {
+    PY_TRY(I_dt, l.mul(I, dt));
+    PY_TRY(q_next, l.add(q, I_dt));
     q = std::move(q_next);
-    PY_TRY(drawn, value_truediv(q, Q));
-    PY_TRY(soc_next, value_sub(SOC0, drawn));
+    PY_TRY(drawn, l.div(q, Q));
+    PY_TRY(soc_next, l.sub(SOC0, drawn));
     soc = std::move(soc_next);
-    PY_TRY(lowest, proc_min(soc_min, soc));
-    soc_min = std::move(lowest);
-    PY_TRY(highest, proc_max(soc_max, soc));
-    soc_max = std::move(highest);
+    if constexpr (L::doubles) {
+      PY_TRY(lowest, l.min(soc_min, soc));
+      soc_min = lowest;
+      PY_TRY(highest, l.max(soc_max, soc));
+      soc_max = highest;
+      return l.checkpoint();
+    } else {
+      PY_TRY(lowest, proc_min(soc_min, soc));
+      soc_min = std::move(lowest);
+      PY_TRY(highest, proc_max(soc_max, soc));
+      soc_max = std::move(highest);
+      return PyOk{};
+    }
+  };
+  if constexpr (L::doubles) {
+    // Every current is a finite float: each passes the finiteness check.
+    for (double I : currents) PROC_CHECK(step(I));
+  } else {
+    PY_TRY(it, value_for_iter(currents));
+    while (std::optional<Value> I = list_iter_next(it)) {
+      PY_TRY(finite, proc_require_finite("each current", *I));
+      (void)finite;
+      PROC_CHECK(step(*I));
+    }
   }
-  PY_TRY(floor, value_neg(value_float(SOC_BAND)));
-  PY_TRY(above_floor, value_le(floor, soc_min));
+  PY_TRY(floor, l.neg(l.f(SOC_BAND)));
+  PY_TRY(above_floor, l.le(floor, soc_min));
   bool in_range = above_floor;
   if (in_range) {
-    PY_TRY(ceiling, value_add(value_int(1), value_float(SOC_BAND)));
-    PY_TRY(below_ceiling, value_le(soc_max, ceiling));
+    PY_TRY(ceiling, l.add(l.i(1), l.f(SOC_BAND)));
+    PY_TRY(below_ceiling, l.le(soc_max, ceiling));
     in_range = below_ceiling;
   }
   PROC_CHECK(proc_require(in_range, "the state of charge leaves the range 0 to 100% (more charge than the capacity)"));
-  PY_TRY(charge_Ah, value_truediv(q, value_int(S_PER_H)));
-  return proc_round_outputs(proc_dict(
-      {{"SOC", soc}, {"SOC_min", soc_min}, {"SOC_max", soc_max}, {"charge_out", q}, {"charge_out_Ah", charge_Ah}}));
+  PY_TRY(charge_Ah, l.div(q, l.i(S_PER_H)));
+  return LaneOutputs<L, 5>{soc, soc_min, soc_max, q, charge_Ah};
+}
+
+}  // namespace
+
+PyResult energy_peukert_compute(Value currents, Value times, Value I) {
+  thread_local const LaneOutputKeys<4> keys(PEUKERT_OUTPUTS);
+  if (lane_float(I)) {
+    LaneFloats c, t;
+    if (c.read(currents) && t.read(times)) {
+      if (auto r = lane_run([&](DoubleLane& l) { return peukert(l, c.view(), t.view(), I.as_float()); })) {
+        if (!r->ok()) return PyErr(r->error());
+        return lane_rounded_outputs(keys, r->value());
+      }
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, peukert(l, currents, times, I));
+  return lane_rounded_outputs(keys, v);
+}
+
+PyResult energy_coulomb_counting_compute(Value SOC0, Value Q, Value currents, Value dt) {
+  thread_local const LaneOutputKeys<5> keys(COULOMB_COUNTING_OUTPUTS);
+  if (lane_floats({&SOC0, &Q, &dt})) {
+    LaneFloats c;
+    if (c.read(currents)) {
+      if (auto r = lane_run([&](DoubleLane& l) {
+            return coulomb_counting(l, SOC0.as_float(), Q.as_float(), c.view(), dt.as_float());
+          })) {
+        if (!r->ok()) return PyErr(r->error());
+        return lane_rounded_outputs(keys, r->value());
+      }
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, coulomb_counting(l, SOC0, Q, currents, dt));
+  return lane_rounded_outputs(keys, v);
 }
 
 PyResult energy_battery_rc_discharge_compute(Value OCV, Value R0, Value R1, Value C1, Value I, Value t) {
