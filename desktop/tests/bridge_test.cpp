@@ -47,6 +47,15 @@ TEST(ComputeRequest, SendsFilledRowsWithTheirUnits) {
        std::string("y"),
        "{\"key\":\"cap\",\"inputs\":{\"x\":\"2.5 km\",\"v\":\"3\"},\"target\":\"y\"}"},
       {{}, std::nullopt, "{\"key\":\"cap\",\"inputs\":{},\"target\":null}"},
+      // Quotes, backslashes and control bytes are escaped, wherever they stand in a value.
+      {{row("q", "say \"hi\" now", "", "")}, std::nullopt,
+       "{\"key\":\"cap\",\"inputs\":{\"q\":\"say \\\"hi\\\" now\"},\"target\":null}"},
+      {{row("w", "123456789\x1f", "", "")}, std::nullopt,
+       "{\"key\":\"cap\",\"inputs\":{\"w\":\"123456789\\u001f\"},\"target\":null}"},
+      {{row("b", "1234567\\", "", "")}, std::nullopt,
+       "{\"key\":\"cap\",\"inputs\":{\"b\":\"1234567\\\\\"},\"target\":null}"},
+      {{row("e", "\x01", "", "")}, std::nullopt, "{\"key\":\"cap\",\"inputs\":{\"e\":\"\\u0001\"},\"target\":null}"},
+      {{row("s", "abcde\"", "", "")}, std::nullopt, "{\"key\":\"cap\",\"inputs\":{\"s\":\"abcde\\\"\"},\"target\":null}"},
   };
   for (const auto& c : cases) EXPECT_EQ(compute_request_text(form_of(c.rows, c.target)), c.request);
 }
@@ -308,9 +317,12 @@ TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
     CapForm targeted = form;
     if (!form.rows.empty()) targeted.target = form.rows[0].symbol;
     out.push_back(std::move(targeted));
-    CapForm broken = form;
-    if (!form.rows.empty()) broken.rows[0].value = "4\xFF";
-    out.push_back(std::move(broken));
+    // Not UTF-8: a short value, and one whose bad byte follows a run of nine ASCII bytes.
+    for (const char* value : {"4\xFF", "123456789\xFF" "0"}) {
+      CapForm broken = form;
+      if (!form.rows.empty()) broken.rows[0].value = value;
+      out.push_back(std::move(broken));
+    }
     return out;
   };
   int compared = 0, solved = 0;

@@ -34,7 +34,9 @@ enum class Route { Direct, Record };
 inline void respond(const Pack& pack, std::string_view request, std::string& response, Route route = Route::Direct,
                     std::optional<SolveOutcome>* solved = nullptr) {
   response.clear();
-  ComputeRequestRead read = read_compute_request(request);
+  // The request is read into the storage of the one read last on this thread.
+  thread_local ComputeRequestRead read;
+  read_compute_request(request, read);
   if (!read.ok()) return;
   const ComputeRequestArgs& args = *read.args;
   if (route == Route::Direct) {

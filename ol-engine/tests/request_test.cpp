@@ -31,13 +31,19 @@ ComputeRequestRead through_tree(std::string_view text) {
   return r;
 }
 
+// Also read into the storage of the reading before, which it must replace whole.
 ::testing::AssertionResult same_reading(std::string_view text) {
+  static ComputeRequestRead reused;
+  read_compute_request(text, reused);
   const ComputeRequestRead a = read_compute_request(text), b = through_tree(text);
   auto fail = [&](const char* what) {
     return ::testing::AssertionFailure() << what << " differ for " << text;
   };
-  if (a.ok() != b.ok()) return fail("readings");
+  if (a.ok() != b.ok() || reused.ok() != b.ok()) return fail("readings");
   if (!a.ok()) {
+    if (reused.error.message != b.error.message || reused.error.line != b.error.line ||
+        reused.error.column != b.error.column)
+      return fail("errors read into earlier storage");
     if (a.error.message != b.error.message || a.error.line != b.error.line || a.error.column != b.error.column)
       return fail("errors");
     return ::testing::AssertionSuccess();
@@ -49,6 +55,13 @@ ComputeRequestRead through_tree(std::string_view text) {
     if (a.args->inputs[i].name != b.args->inputs[i].name) return fail("input names");
     if (!same_input(a.args->inputs[i].value, b.args->inputs[i].value)) return fail("input values");
   }
+  if (reused.direct != a.direct || reused.args->key != b.args->key || reused.args->target != b.args->target ||
+      reused.args->inputs.size() != b.args->inputs.size())
+    return fail("readings into earlier storage");
+  for (std::size_t i = 0; i < b.args->inputs.size(); ++i)
+    if (reused.args->inputs[i].name != b.args->inputs[i].name ||
+        !same_input(reused.args->inputs[i].value, b.args->inputs[i].value))
+      return fail("inputs read into earlier storage");
   return ::testing::AssertionSuccess();
 }
 

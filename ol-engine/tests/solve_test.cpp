@@ -489,4 +489,38 @@ TEST_F(Solve, ProceduresThatAreNotNativeComputeTheirFormulas) {
   }
 }
 
+// Copies of a pack share its loader's key index while their records may differ: each answers by
+// its own records, whichever was asked before (solve and solve_write alike).
+TEST_F(Solve, PacksSharingAKeyIndexAnswerByTheirOwnRecords) {
+  Pack renamed = pack;
+  for (ProcedureSpec& p : renamed.procedures)
+    if (p.key == "energy_off") {
+      ProcedureSpec second = p;
+      second.name = "Second";
+      second.outcome_tail = nullptr;
+      p.key = "energy_off_renamed";
+      renamed.procedures.push_back(std::move(second));
+      break;
+    }
+  struct Case {
+    const Pack* pack;
+    const char* key;
+    const char* name;  // empty: no such capability
+  };
+  const Case cases[] = {
+      {&pack, "energy_off", "Off by a little"},      {&renamed, "energy_off", "Second"},
+      {&pack, "energy_off", "Off by a little"},      {&renamed, "energy_off_renamed", "Off by a little"},
+      {&renamed, "energy_off", "Second"},            {&pack, "energy_off_renamed", ""},
+      {&renamed, "energy_off_renamed", "Off by a little"},
+  };
+  for (const Case& c : cases) {
+    const SolveOutcome o = solve(*c.pack, c.key, {in_int("x", 10)});
+    EXPECT_EQ(o.name, c.name) << c.key;
+    EXPECT_EQ(o.outcome, *c.name ? "SOLVED" : "INVALID_INPUT") << c.key;
+    std::string written;
+    solve_write(written, *c.pack, c.key, {in_int("x", 10)});
+    EXPECT_EQ(written, solve_outcome_json(o)) << c.key;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "compute/bridge.h"
 
+#include <bit>
 #include <chrono>
 #include <functional>
 #include <cmath>
@@ -36,19 +37,76 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether no word of a text is `bad`: its bytes eight at a time and its last eight (which may
+// overlap the ones before), or of a text of four to seven bytes the first four and the last four;
+// `bad` takes a 32- or 64-bit word, `bad_byte` each byte of a shorter text.
+template <class Bad, class BadByte>
+bool no_word_is(std::string_view s, Bad bad, BadByte bad_byte) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (bad_byte(static_cast<unsigned char>(p[i]))) return false;
+    return true;
+  }
+  if (n < 8) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    return !bad(first) && !bad(last);
+  }
+  std::uint64_t word;
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    std::memcpy(&word, p + i, 8);
+    if (bad(word)) return false;
+  }
+  std::memcpy(&word, p + n - 8, 8);
+  return !bad(word);
+}
+
+// A word with each of its bytes `b`.
+template <class Word>
+constexpr Word each_byte(unsigned char b) {
+  return static_cast<Word>(0x0101010101010101ull) * b;
+}
+
+// Whether every byte of a text is ASCII.
+bool all_ascii(std::string_view s) {
+  return no_word_is(
+      s, [](auto w) { return (w & each_byte<decltype(w)>(0x80)) != 0; }, [](unsigned char c) { return c >= 0x80; });
+}
+
 // Whether a text is valid UTF-8 as the JSON reader takes it (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
 bool valid_utf8(std::string_view s) {
+  if (all_ascii(s)) return true;
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n) {
-    // Eight ASCII bytes at a time.
+    // Thirty-two, then eight ASCII bytes at a time; of eight that are not all ASCII, those before
+    // the first other.
+    if (i + 32 <= n) {
+      std::uint64_t w[4];
+      std::memcpy(w, s.data() + i, 32);
+      if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) == 0) {
+        i += 32;
+        continue;
+      }
+    }
     if (i + 8 <= n) {
       std::uint64_t word;
       std::memcpy(&word, s.data() + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
+      const std::uint64_t high = word & 0x8080808080808080ull;
+      if (high == 0) {
         i += 8;
         continue;
+      }
+      if constexpr (std::endian::native == std::endian::little) {
+        const std::size_t ascii = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+        if (ascii > 0) {
+          i += ascii;
+          continue;
+        }
       }
     }
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -109,8 +167,8 @@ bool outcome_texts_valid(const SolveOutcome& o) {
 
 // The value of one sent input in the explanation context: a boolean, an integer, a number or
 // the text itself, tested in that order.
-Json explanation_value(const InputRow& row, std::string_view value) {
-  if (std::string_view(row.input_type) == "boolean") {
+Json explanation_value(bool boolean_row, std::string_view value) {
+  if (boolean_row) {
     if (ascii_iequals(value, "true")) return Json::boolean(true);
     if (ascii_iequals(value, "false")) return Json::boolean(false);
   }
@@ -134,6 +192,8 @@ Json explanation_value(const InputRow& row, std::string_view value) {
   }
   return Json::string(std::string(value));
 }
+
+bool is_boolean_row(const InputRow& row) { return std::string_view(row.input_type) == "boolean"; }
 
 std::string first_string(const Json* v) { return v && v->is_string() ? v->text() : std::string(); }
 
@@ -216,21 +276,31 @@ std::vector<Triple> output_triples(const Json& response, const CapForm& form) {
   return out;
 }
 
-std::string row_label(std::string_view name, const CapForm& form, const CapData* cap) {
+// The form's first row of a symbol, or none.
+const InputRow* form_row(std::string_view name, const CapForm& form) {
   for (const InputRow& row : form.rows)
-    if (row.symbol == name) return row.meaning;
+    if (std::string_view(row.symbol) == name) return &row;
+  return nullptr;
+}
+
+std::string output_label(std::string_view name, const CapData* cap) {
   if (cap)
     for (const Output& o : cap->outputs)
       if (o.symbol == name) return o.meaning;
   return {};
 }
 
+std::string row_label(std::string_view name, const CapForm& form, const CapData* cap) {
+  if (const InputRow* row = form_row(name, form)) return row->meaning;
+  return output_label(name, cap);
+}
+
 // `value_text_shown` tells whether the row's text is value_text of its value.
-DisplayRow display_row(const TripleRef& t, const CapForm& form, const CapData* cap, bool& value_text_shown) {
+DisplayRow display_row(const TripleRef& t, std::string label, bool& value_text_shown) {
   DisplayRow row;
   const Json& value = *t.value;
   row.symbol = std::string(t.name);
-  row.label = row_label(t.name, form, cap);
+  row.label = std::move(label);
   value_text_shown = false;
   switch (value.type()) {
     case JsonType::Null: row.text = "none"; break;
@@ -271,6 +341,14 @@ struct RequestParts {
   bool utf8 = true;
 };
 
+// A text without Unicode white space at its ends. A text that begins and ends with a visible
+// ASCII character (the usual value or unit) is its own.
+std::string_view trimmed(std::string_view s) {
+  auto visible = [](char c) { return c > ' ' && c < '\x7f'; };
+  if (!s.empty() && visible(s.front()) && visible(s.back())) return s;
+  return trim_unicode_white_space(s);
+}
+
 // A row as the request sends it: its input text, and the value and unit the explanation shows.
 struct SentRow {
   std::string text;
@@ -285,10 +363,10 @@ struct SentRow {
 // the message that refuses the row, naming both.
 bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::optional<std::string>* refusal) {
   if (form.target && row.symbol == *form.target) return false;
-  const std::string_view value = trim_unicode_white_space(row.value);
+  const std::string_view value = trimmed(row.value);
   if (value.empty()) return false;
   const bool has_unit = !row.si_unit.empty() && std::string_view(row.si_unit) != "1";
-  const std::string_view unit = has_unit ? trim_unicode_white_space(row.unit) : std::string_view();
+  const std::string_view unit = has_unit ? trimmed(row.unit) : std::string_view();
   sent.shown_value = value, sent.shown_unit = unit;
   bool as_typed = unit.empty();
   if (!as_typed) {
@@ -315,7 +393,7 @@ bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::opti
 Json explanation_entry(const InputRow& row, const SentRow& sent) {
   Json entry = Json::object();
   entry.members().reserve(2);
-  entry.add("value", explanation_value(row, sent.shown_value));
+  entry.add("value", explanation_value(is_boolean_row(row), sent.shown_value));
   entry.add("unit", Json::string(std::string(sent.shown_unit)));
   return entry;
 }
@@ -330,75 +408,112 @@ Json explanation_inputs(const CapForm& form) {
   return inputs;
 }
 
-// The entries of that "inputs" object made when first looked for: the first sent row of a symbol,
-// with what the request writing found it shows.
-class LazyExplanationInputs {
- public:
-  explicit LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent) : sent_(sent) {
-    made_.reserve(sent.size());
-  }
 
-  std::optional<ExplainEntry> find(std::string_view symbol) {
-    for (const RequestParts::Shown& sent : sent_) {
-      if (sent.row->symbol != symbol) continue;
-      for (const auto& [name, v] : made_)
-        if (name == symbol) return ExplainEntry{true, &v, sent.unit};
-      made_.emplace_back(sent.row->symbol, explanation_value(*sent.row, sent.value));
-      return ExplainEntry{true, &made_.back().second, sent.unit};
-    }
-    return std::nullopt;
-  }
+// Whether a word holds a quote, a backslash or a control byte: a byte below 0x20 of the word
+// itself or of the word with every byte xor'ed with the quote's or the backslash's sets bit 7 of
+// `(v - each_byte(limit)) & ~v`; a borrow can set it in other bytes too, but only above such a byte.
+template <class Word>
+bool json_special_in(Word x) {
+  constexpr Word ones = each_byte<Word>(1);
+  const Word quote = x ^ each_byte<Word>('"'), backslash = x ^ each_byte<Word>('\\');
+  const Word below = ((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
+  return (below & each_byte<Word>(0x80)) != 0;
+}
 
- private:
-  const std::vector<RequestParts::Shown>& sent_;
-  std::vector<std::pair<std::string_view, Json>> made_;  // room for every sent row: never moves
-};
+// Whether a text stands for itself inside a JSON string (no quote, backslash or control byte).
+bool plain_json_text(std::string_view s) {
+  return no_word_is(
+      s, [](auto w) { return json_special_in(w); },
+      [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20; });
+}
 
-std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* parts,
+// Copies a text between quotes to `p`; the end of what was written.
+char* put_quoted(char* p, std::string_view s) {
+  *p++ = '"';
+  if (!s.empty()) std::memcpy(p, s.data(), s.size());
+  p += s.size();
+  *p++ = '"';
+  return p;
+}
+
+char* put(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// The compact request object {"key":…,"inputs":{…},"target":…}. The sent rows are found first;
+// where no text needs escaping (the usual form) the object is then copied together byte by byte,
+// otherwise written by the engine's JSON writer.
+std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* given,
                           std::optional<std::string>* refusal) {
-  std::string out;
-  std::size_t room = 40 + form.key.size() + (form.target ? form.target->size() : 0);
-  for (const InputRow& row : form.rows) room += 8 + row.symbol.size() + row.value.size() + row.unit.size();
-  out.reserve(room);
-  if (parts) {
-    parts->inputs.reserve(form.rows.size());
-    parts->shown.reserve(form.rows.size());
-  }
-  JsonObjectWriter w(out);
-  if (parts) parts->key_begin = out.size() + 6;  // after the "key": that follows the opening brace
-  w.entry_str("key", form.key);
-  w.key("inputs");
-  if (parts) {
-    parts->key_end = out.size() - 10;  // before ,"inputs":
-    parts->inputs_begin = out.size();
-  }
-  JsonObjectWriter inputs(out);
+  RequestParts local;
+  RequestParts& parts = given ? *given : local;
+  parts.inputs.reserve(form.rows.size());
+  if (given) parts.shown.reserve(form.rows.size());
   if (explain_inputs) {
     *explain_inputs = Json::object();
     explain_inputs->members().reserve(form.rows.size());
   }
   if (refusal) refusal->reset();
+  bool plain = plain_json_text(form.key) && (!form.target || plain_json_text(*form.target));
+  // {"key":K,"inputs":{…},"target":T} with K and T quoted, or T null.
+  std::size_t size = 32 + form.key.size() + (form.target ? form.target->size() + 2 : 4);
   SentRow sent;
   for (const InputRow& row : form.rows) {
     if (!sent_row(form, row, sent, refusal)) continue;
-    inputs.entry_str(row.symbol, sent.text);
     if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, sent));
-    if (parts) {
-      parts->shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
-      parts->inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
+    plain = plain && plain_json_text(row.symbol) && plain_json_text(sent.text);
+    size += 6 + row.symbol.size() + sent.text.size();  // ,"S":"V"
+    if (given) parts.shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
+    parts.inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
+  }
+  auto text_of = [](const NamedInput& in) -> const std::string& { return std::get<1>(in.value); };
+
+  std::string out;
+  if (plain) {
+    out.resize(size);
+    char* const begin = out.data();
+    char* p = put(begin, "{\"key\":");
+    parts.key_begin = static_cast<std::size_t>(p - begin);
+    p = put_quoted(p, form.key);
+    parts.key_end = static_cast<std::size_t>(p - begin);
+    p = put(p, ",\"inputs\":");
+    parts.inputs_begin = static_cast<std::size_t>(p - begin);
+    *p++ = '{';
+    for (std::size_t i = 0; i < parts.inputs.size(); ++i) {
+      if (i > 0) *p++ = ',';
+      p = put_quoted(p, parts.inputs[i].name);
+      *p++ = ':';
+      p = put_quoted(p, text_of(parts.inputs[i]));
     }
+    *p++ = '}';
+    parts.inputs_end = static_cast<std::size_t>(p - begin);
+    p = put(p, ",\"target\":");
+    parts.target_begin = static_cast<std::size_t>(p - begin);
+    p = form.target ? put_quoted(p, *form.target) : put(p, "null");
+    parts.target_end = static_cast<std::size_t>(p - begin);
+    *p++ = '}';
+    out.resize(static_cast<std::size_t>(p - begin));
+  } else {
+    out.reserve(size);
+    JsonObjectWriter w(out);
+    parts.key_begin = out.size() + 6;  // after the "key": that follows the opening brace
+    w.entry_str("key", form.key);
+    w.key("inputs");
+    parts.key_end = out.size() - 10;  // before ,"inputs":
+    parts.inputs_begin = out.size();
+    JsonObjectWriter inputs(out);
+    for (const NamedInput& in : parts.inputs) inputs.entry_str(in.name, text_of(in));
+    inputs.end();
+    parts.inputs_end = out.size();
+    parts.target_begin = out.size() + 10;  // after ,"target":
+    json_write_entry_opt_str(w, "target", form.target);
+    parts.target_end = out.size();
+    w.end();
   }
-  inputs.end();
-  if (parts) {
-    parts->inputs_end = out.size();
-    parts->target_begin = out.size() + 10;  // after ,"target":
-  }
-  json_write_entry_opt_str(w, "target", form.target);
-  if (parts) parts->target_end = out.size();
-  w.end();
   // The written texts are valid UTF-8 exactly when the whole request is: the JSON around them is
   // ASCII, and escaping changes only ASCII bytes.
-  if (parts) parts->utf8 = valid_utf8(out);
+  if (given) parts.utf8 = valid_utf8(out);
   return out;
 }
 
@@ -425,18 +540,21 @@ std::vector<TripleRef> triple_refs(const std::vector<Triple>& triples) {
   return out;
 }
 
-// The rows, heading, assumptions and explanation of a solved result.
+// The label of the triple at a position with a name.
+using LabelOf = std::function<std::string(std::size_t index, std::string_view name)>;
 // The explanation context's inputs: a symbol to its entry, or none.
 using InputFind = std::function<std::optional<ExplainEntry>(std::string_view symbol)>;
 
-void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const ModelDocument* doc,
+// The rows, heading, assumptions and explanation of a solved result; `cap` and `ex` are the
+// capability's record and explanation templates in the model document (none without them).
+void fill_solved(DisplayResult& r, SolvedView view, const CapData* cap, const Explain* ex, const LabelOf& label,
                  const InputFind& find_input) {
-  const CapData* cap = doc ? doc->caps.find(form.key) : nullptr;
   r.rows.reserve(view.triples.size());  // no row moves: the triples keep pointers to their texts
   // The explanation shows an output's value in the text its row shows, where that is value_text.
-  for (TripleRef& t : view.triples) {
+  for (std::size_t i = 0; i < view.triples.size(); ++i) {
+    TripleRef& t = view.triples[i];
     bool value_text_shown = false;
-    r.rows.push_back(display_row(t, form, cap, value_text_shown));
+    r.rows.push_back(display_row(t, label(i, t.name), value_text_shown));
     if (value_text_shown) t.shown = &r.rows.back().text;
   }
 
@@ -449,7 +567,6 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
   }
   r.assumptions = std::move(view.assumptions);
 
-  const Explain* ex = doc ? doc->explain.find(form.key) : nullptr;
   if (ex) {
     // The explanation context: "inputs" as made with the request, "outputs" one entry per
     // triple ({"value": its value, "unit": its unit}), looked up in place.
@@ -482,17 +599,22 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const M
   }
 }
 
+const CapData* cap_of(const ModelDocument* doc, std::string_view key) { return doc ? doc->caps.find(key) : nullptr; }
+const Explain* explain_of(const ModelDocument* doc, std::string_view key) {
+  return doc ? doc->explain.find(key) : nullptr;
+}
+
 // The view of a solved outcome that its response text, read back, gives (the response written
-// from valid UTF-8 reads back as these very texts and values).
-// `main` holds the one triple of a main value without rows.
-SolvedView solved_view(const SolveOutcome& o, const CapForm& form, std::vector<Triple>& main) {
+// from valid UTF-8 reads back as these very texts and values). `main_name` names the one triple
+// of a main value without rows, which `main` then holds.
+SolvedView solved_view(const SolveOutcome& o, std::string_view main_name, std::vector<Triple>& main) {
   SolvedView v;
   if (!o.values.empty()) {
     v.triples.reserve(o.values.size());
     for (const OutputRow& row : o.values) v.triples.push_back(TripleRef{row.name, &row.value, row.unit});
   } else if (o.value && std::isfinite(*o.value)) {
     Triple t;
-    t.name = o.target ? *o.target : form.target ? *form.target : "value";
+    t.name = std::string(main_name);
     t.value = Json::number(float_repr(*o.value));
     t.unit = o.unit ? *o.unit : std::string();
     main.push_back(std::move(t));
@@ -503,6 +625,39 @@ SolvedView solved_view(const SolveOutcome& o, const CapForm& form, std::vector<T
   v.assumptions = o.assumptions;
   return v;
 }
+
+}  // namespace
+
+namespace {
+
+// The name of the one triple of a main value without rows.
+std::string main_triple_name(const SolveOutcome& o, const CapForm& form) {
+  return o.target ? *o.target : form.target ? *form.target : "value";
+}
+
+// The entries of the explanation context's "inputs" made when first looked for: the first sent
+// row of a symbol, with what the request writing found it shows.
+class LazyExplanationInputs {
+ public:
+  explicit LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent) : sent_(sent) {
+    made_.reserve(sent.size());
+  }
+
+  std::optional<ExplainEntry> find(std::string_view symbol) {
+    for (const RequestParts::Shown& sent : sent_) {
+      if (sent.row->symbol != symbol) continue;
+      for (const auto& [name, v] : made_)
+        if (name == symbol) return ExplainEntry{true, &v, sent.unit};
+      made_.emplace_back(sent.row->symbol, explanation_value(is_boolean_row(*sent.row), sent.value));
+      return ExplainEntry{true, &made_.back().second, sent.unit};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const std::vector<RequestParts::Shown>& sent_;
+  std::vector<std::pair<std::string_view, Json>> made_;  // room for every sent row: never moves
+};
 
 }  // namespace
 
@@ -528,15 +683,20 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
     for (const Json& e : a->items())
       if (e.is_string()) view.assumptions.push_back(e.text());
   std::string unit_buffer;
-  fill_solved(r, std::move(view), form, doc, [&](std::string_view symbol) {
-    return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
-  });
+  const CapData* cap = cap_of(doc, form.key);
+  fill_solved(
+      r, std::move(view), cap, explain_of(doc, form.key),
+      [&](std::size_t, std::string_view name) { return row_label(name, form, cap); },
+      [&](std::string_view symbol) {
+        return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
+      });
   return r;
 }
 
 namespace {
 
 DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
+  DisplayResult r;
   RequestParts parts;
   std::optional<std::string> refusal;
   std::string request_text = write_request(form, nullptr, &parts, &refusal);
@@ -548,7 +708,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     drop_last_result(last_result_slot());
     write_solve_outcome(response, make_outcome("INVALID_INPUT", *refusal));
     const double elapsed = milliseconds_since(start);
-    DisplayResult r = display_from_response(response, form, doc, Json::object());
+    r = display_from_response(response, form, doc, Json::object());
     r.elapsed_ms = elapsed;
     r.request_text = std::move(request_text);
     return r;
@@ -558,16 +718,16 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     // a JSON string, so a Text input) and the target; the figure cache key is the compact form of
     // those three values, which are the written texts themselves.
     const std::string_view text = request_text;
-    std::string cache_key;
-    cache_key.reserve(3 + parts.key_end - parts.key_begin + parts.inputs_end - parts.inputs_begin + parts.target_end -
-                      parts.target_begin);
-    cache_key += '[';
-    cache_key += text.substr(parts.key_begin, parts.key_end - parts.key_begin);
-    cache_key += ',';
-    cache_key += text.substr(parts.inputs_begin, parts.inputs_end - parts.inputs_begin);
-    cache_key += ',';
-    cache_key += text.substr(parts.target_begin, parts.target_end - parts.target_begin);
-    cache_key += ']';
+    const std::string_view key = text.substr(parts.key_begin, parts.key_end - parts.key_begin),
+                           inputs = text.substr(parts.inputs_begin, parts.inputs_end - parts.inputs_begin),
+                           target = text.substr(parts.target_begin, parts.target_end - parts.target_begin);
+    std::string cache_key(4 + key.size() + inputs.size() + target.size(), ',');
+    char* p = cache_key.data();
+    *p++ = '[';
+    p = put(p, key) + 1;
+    p = put(p, inputs) + 1;
+    p = put(p, target);
+    *p = ']';
 
     // A solved outcome is kept without its response text, which is written only where the
     // display reads it back (any other outcome, or texts that would not read back as they are).
@@ -580,19 +740,20 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     drop_last_result(slot);
     const double elapsed = milliseconds_since(start);
 
-    const bool direct = solved && outcome_texts_valid(*solved);
-    if (solved && !direct) write_solve_outcome(response, *solved);
-    DisplayResult r;
-    if (direct) {
+    if (solved && outcome_texts_valid(*solved)) {
       // The response read back would give this outcome's own texts and values.
       r.outcome = solved->outcome;
       r.message = solved->message;
       r.solved = true;
+      const CapData* cap = cap_of(doc, form.key);
       std::vector<Triple> main;
       LazyExplanationInputs inputs(parts.shown);
-      fill_solved(r, solved_view(*solved, form, main), form, doc,
-                  [&inputs](std::string_view symbol) { return inputs.find(symbol); });
+      fill_solved(
+          r, solved_view(*solved, solved->values.empty() ? main_triple_name(*solved, form) : std::string(), main), cap,
+          explain_of(doc, form.key), [&](std::size_t, std::string_view name) { return row_label(name, form, cap); },
+          [&inputs](std::string_view symbol) { return inputs.find(symbol); });
     } else {
+      if (solved) write_solve_outcome(response, *solved);
       r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
     }
     if (solved) slot = LastResult{std::move(*solved), std::move(cache_key), ops};
@@ -628,7 +789,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
   }
   const double elapsed = milliseconds_since(start);
 
-  DisplayResult r = display_from_response(response, form, doc, std::move(explain_inputs));
+  r = display_from_response(response, form, doc, std::move(explain_inputs));
   r.elapsed_ms = elapsed;
   r.request_text = std::move(request_text);
   return r;

@@ -673,27 +673,33 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 }
 
 CoerceResult coerce_choice(const InputSpec& spec, const InputValue& raw) {
+  if (const std::optional<std::size_t> at = choice_position(spec, raw))
+    return CoerceResult{proc_arg_text(spec.choices[*at]), std::nullopt};
+  return refuse_choice(spec, raw);
+}
+
+}  // namespace
+
+std::optional<std::size_t> choice_position(const InputSpec& spec, const InputValue& raw) {
   // A text and choices all in ASCII (the usual case): the lower case of ASCII letters is the
   // Unicode one, so the words compare without new strings.
   if (const std::string* text = std::get_if<std::string>(&raw); text != nullptr && all_ascii(*text)) {
     const std::string_view word = py_strip(*text);
     bool ascii_choices = true;
-    for (const std::string& choice : spec.choices) {
-      if (!all_ascii(choice)) {
+    for (std::size_t i = 0; i < spec.choices.size(); ++i) {
+      if (!all_ascii(spec.choices[i])) {
         ascii_choices = false;
         break;
       }
-      if (ascii_iequals(choice, word)) return CoerceResult{proc_arg_text(choice), std::nullopt};
+      if (ascii_iequals(spec.choices[i], word)) return i;
     }
-    if (ascii_choices) return refuse_choice(spec, raw);
+    if (ascii_choices) return std::nullopt;
   }
   std::string word = str_change_case(py_strip(plain_text(raw)), false);
-  for (const std::string& choice : spec.choices)
-    if (str_change_case(choice, false) == word) return CoerceResult{proc_arg_text(choice), std::nullopt};
-  return refuse_choice(spec, raw);
+  for (std::size_t i = 0; i < spec.choices.size(); ++i)
+    if (str_change_case(spec.choices[i], false) == word) return i;
+  return std::nullopt;
 }
-
-}  // namespace
 
 std::string json_value_text(const Json& v) {
   switch (v.type()) {

@@ -19,6 +19,9 @@ struct CoerceResult {
 };
 
 CoerceResult coerce_input(const InputSpec& spec, const InputValue& raw);
+// The position in spec.choices of the choice that coerce_input reads a stated value of a "choice"
+// input as (its argument is the text of that choice), or none where it refuses the value.
+std::optional<std::size_t> choice_position(const InputSpec& spec, const InputValue& raw);
 
 // Python's text of a JSON value: None, True, False, integers in decimal, other numbers by repr,
 // strings quoted, lists and dicts with their items.

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "text.h"
+
 namespace {
 
 // Reads a request of the usual shape straight into the arguments. It declines (answers false)
@@ -17,7 +19,25 @@ class UsualRequest {
  public:
   explicit UsualRequest(std::string_view s) : s_(s) {}
 
+  // Reads into `args`, whose earlier contents are replaced (the storage of its texts and list is
+  // reused).
   bool read(ComputeRequestArgs& args) {
+    args.target.reset();
+    std::size_t count = 0;
+    const bool read = read_members(args, count);
+    if (read) {
+      if (!key_text_) args.key.clear();
+      args.inputs.erase(args.inputs.begin() + static_cast<std::ptrdiff_t>(count), args.inputs.end());
+    }
+    return read;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t p_ = 0;
+  bool key_text_ = false;  // the key is a string
+
+  bool read_members(ComputeRequestArgs& args, std::size_t& count) {
     bool seen_key = false, seen_inputs = false, seen_target = false;
     if (!token('{')) return false;
     if (at('}')) return ++p_, end();
@@ -30,11 +50,13 @@ class UsualRequest {
         seen_key = true;
         std::optional<std::string_view> key;
         if (!scalar_as_text(key)) return false;
-        if (key) args.key.assign(*key);
+        // The key read before is mostly the same again.
+        key_text_ = key.has_value();
+        if (key && !same_name(args.key, *key)) args.key.assign(*key);
       } else if (name == "inputs") {
         if (seen_inputs) return false;
         seen_inputs = true;
-        if (!inputs(args.inputs)) return false;
+        if (!inputs(args.inputs, count)) return false;
       } else if (name == "target") {
         if (seen_target) return false;
         seen_target = true;
@@ -54,10 +76,6 @@ class UsualRequest {
       return end();
     }
   }
-
- private:
-  std::string_view s_;
-  std::size_t p_ = 0;
 
   void space() {
     while (p_ < s_.size() && static_cast<unsigned char>(s_[p_]) <= ' ' &&
@@ -122,20 +140,26 @@ class UsualRequest {
     while (p_ < s_.size()) {
       const unsigned char b = static_cast<unsigned char>(s_[p_]);
       if (b == '"') {
-        out = s_.substr(start, p_ - start);
+        out = std::string_view(s_.data() + start, p_ - start);
         ++p_;
         return true;
       }
       if (b < 0x20 || b == '\\') return false;
       if (b < 0x80) {
         ++p_;
-      } else {
-        const std::size_t n = utf8_len(p_);
-        if (n == 0) return false;
-        p_ += n;
+      } else if (!skip_utf8()) {
+        return false;
       }
     }
     return false;
+  }
+
+  // Steps over the valid UTF-8 sequence at the position; false where there is none. Out of line,
+  // so that the usual all-ASCII string takes a short path.
+  [[gnu::noinline]] bool skip_utf8() {
+    const std::size_t n = utf8_len(p_);
+    p_ += n;
+    return n != 0;
   }
 
   static bool digit(char c) { return c >= '0' && c <= '9'; }
@@ -187,16 +211,23 @@ class UsualRequest {
     if (c == 'n') return v.kind = Scalar::Kind::Null, word("null");
     return false;
   }
-  // The stated input of a scalar, as json_to_input makes it from the value json_parse reads.
-  static InputValue input_of(const Scalar& v) {
+  // The stated input of a scalar, as json_to_input makes it from the value json_parse reads, put
+  // in place of what `to` holds.
+  static void set_input(InputValue& to, const Scalar& v) {
     switch (v.kind) {
-      case Scalar::Kind::String: return InputValue(std::in_place_index<1>, v.text);
-      case Scalar::Kind::Number: return input_from_number_text(v.text);
-      case Scalar::Kind::True: return InputValue(std::in_place_index<0>, Json::boolean(true));
-      case Scalar::Kind::False: return InputValue(std::in_place_index<0>, Json::boolean(false));
+      case Scalar::Kind::String:
+        if (std::string* text = std::get_if<std::string>(&to)) {
+          text->assign(v.text);
+        } else {
+          to.emplace<1>(v.text);
+        }
+        return;
+      case Scalar::Kind::Number: to = input_from_number_text(v.text); return;
+      case Scalar::Kind::True: to.emplace<0>(Json::boolean(true)); return;
+      case Scalar::Kind::False: to.emplace<0>(Json::boolean(false)); return;
       case Scalar::Kind::Null: break;
     }
-    return InputValue(std::in_place_index<0>, Json::null());
+    to.emplace<0>(Json::null());
   }
 
   // A scalar value whose string, if it is one, is the text (the key and the target).
@@ -207,20 +238,24 @@ class UsualRequest {
     return true;
   }
 
-  // The "inputs" value: an object of scalar members, or a scalar (no inputs).
-  bool inputs(std::vector<NamedInput>& out) {
+  // The "inputs" value: an object of scalar members, or a scalar (no inputs); the members are
+  // written over the first entries of `out`, `count` of them.
+  bool inputs(std::vector<NamedInput>& out, std::size_t& count) {
     Scalar v;
     if (!at('{')) return scalar(v);
     ++p_;
     space();
     if (at('}')) return ++p_, true;
-    out.reserve(6);  // most requests; a block the allocator hands out from its quickest lists
+    if (out.capacity() == 0) out.reserve(6);  // most requests; a block the allocator hands out from its quickest lists
     for (;;) {
       std::string_view name;
       if (!string_view_at(name) || !token(':')) return false;
       space();
       if (!scalar(v)) return false;
-      out.push_back(NamedInput{std::string(name), input_of(v)});
+      if (count == out.size()) out.emplace_back();
+      NamedInput& in = out[count++];
+      if (!same_name(in.name, name)) in.name.assign(name);  // requests after the first mostly repeat their names
+      set_input(in.value, v);
       space();
       if (at(',')) {
         ++p_;
@@ -269,19 +304,23 @@ ComputeRequestArgs compute_request_args(const Json& request) {
 
 ComputeRequestRead read_compute_request(std::string_view text) {
   ComputeRequestRead read;
-  {
-    ComputeRequestArgs args;
-    if (UsualRequest(text).read(args)) {
-      read.args = std::move(args);
-      read.direct = true;
-      return read;
-    }
+  read_compute_request(text, read);
+  return read;
+}
+
+void read_compute_request(std::string_view text, ComputeRequestRead& read) {
+  if (!read.error.message.empty() || read.error.line != 0) read.error = JsonError{};
+  if (!read.args) read.args.emplace();
+  if (UsualRequest(text).read(*read.args)) {
+    read.direct = true;
+    return;
   }
+  read.direct = false;
   JsonParseResult parsed = json_parse(text);
   if (!parsed.ok()) {
+    read.args.reset();
     read.error = std::move(parsed.error);
-    return read;
+    return;
   }
   read.args = compute_request_args(*parsed.value);
-  return read;
 }

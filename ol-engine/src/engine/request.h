@@ -30,6 +30,8 @@ struct ComputeRequestRead {
 // members once each, inputs that are strings, numbers, booleans or null, strings without escapes)
 // is read straight into the arguments, without a JSON tree in between.
 ComputeRequestRead read_compute_request(std::string_view text);
+// The same into `read`, whose earlier reading it replaces, reusing its storage where it can.
+void read_compute_request(std::string_view text, ComputeRequestRead& read);
 
 // The arguments of an already read request value (json_parse's), by the rules above.
 ComputeRequestArgs compute_request_args(const Json& request);

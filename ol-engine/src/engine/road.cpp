@@ -307,7 +307,7 @@ const UnitParseResult& parsed_unit(std::string_view text) {
   constexpr std::size_t KEPT = 32, LONGEST = 64;
   thread_local std::vector<std::pair<std::string, UnitParseResult>> kept;
   for (const auto& [t, r] : kept)
-    if (t == text) return r;
+    if (same_symbol(t, text)) return r;
   thread_local UnitParseResult fresh;
   if (text.size() > LONGEST) return fresh = units_parse(text);
   if (kept.size() == KEPT) kept.erase(kept.begin());
@@ -318,7 +318,7 @@ const UnitParseResult& parsed_unit(std::string_view text) {
 // The position of the first declared input with this symbol, or none.
 std::optional<std::size_t> find_input(const ProcedureSpec& spec, std::string_view symbol) {
   for (std::size_t i = 0; i < spec.inputs.size(); ++i)
-    if (spec.inputs[i].symbol.size() == symbol.size() && spec.inputs[i].symbol == symbol) return i;
+    if (same_symbol(spec.inputs[i].symbol, symbol)) return i;
   return std::nullopt;
 }
 
@@ -379,7 +379,7 @@ struct Reading {
   bool clock_time = false;
 };
 
-Reading reading_of(const Pack& pack, const ProcedureSpec& spec, std::size_t at) {
+inline Reading reading_of(const Pack& pack, const ProcedureSpec& spec, std::size_t at) {
   const InputSpec& in = spec.inputs[at];
   if (const InputPlan* plan = spec.input_plan.get(); plan != nullptr && plan->inputs.size() == spec.inputs.size()) {
     const InputPlan::Input& p = plan->inputs[at];
@@ -475,6 +475,13 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
     }
     if (in->type != "choice"sv && !spec.native)
       return ended(invalid(stated.name + ": a " + in->type + " input is not supported by this build."));
+    if (in->type == "choice"sv)
+      if (const std::optional<std::size_t> choice = choice_position(*in, stated.value)) {
+        // The argument coerce_input makes, set in place.
+        args.insert_or_assign_text_at(*at, stated.name, in->choices[*choice]);
+        if (*at < 64) stated_at |= std::uint64_t{1} << *at;
+        continue;
+      }
     CoerceResult c = coerce_input(*in, stated.value);
     if (!c.ok()) {
       if (c.message) return ended(invalid(*c.message + "."));
@@ -497,7 +504,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
                                                  "). Example: " + spec.structured_example + "."));
 
   for (const InputSpec& in : spec.inputs) {
-    if (in.kind != "integer"sv) continue;
+    if (!same_symbol(in.kind, "integer"sv)) continue;
     const double* b = number_of(spec, numbers, in.symbol);
     if (!b) continue;
     double x = *b;
@@ -576,7 +583,7 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
     out += R"({"outcome":"SOLVED","message":"","value":)"sv;
     std::optional<double> value;
     for (const OutputEntry& e : run.outputs) {
-      if (e.name != spec.primary) continue;
+      if (!same_symbol(e.name, spec.primary)) continue;
       if (e.number) {
         value = e.number;
       } else if (e.value.is_number()) {
@@ -603,7 +610,7 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
       if (i > 0) out += ',';
       // The declared output of that symbol: at the same place in the usual case.
       const OutcomeTail::Row* row = nullptr;
-      if (i < t.rows.size() && t.rows[i].symbol == e.name) {
+      if (i < t.rows.size() && same_symbol(t.rows[i].symbol, e.name)) {
         row = &t.rows[i];
       } else {
         for (const OutcomeTail::Row& r : t.rows)

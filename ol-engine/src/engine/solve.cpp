@@ -17,6 +17,34 @@ void write_double(std::string& out, double x) {
   float_repr_into(out, x);
 }
 
+// find_procedure(pack, key), the key found last on this thread answered without hashing it again:
+// the same loader's index (kept alive here, so its address names that index alone) gives the same
+// position for the same key, and find_procedure answers that position while its record has the key.
+const ProcedureSpec* procedure_of(const Pack& pack, std::string_view key) {
+  struct Last {
+    std::shared_ptr<const ProcedureIndex> index;
+    std::string key;
+    std::size_t at = 0;
+  };
+  thread_local Last last;
+  const ProcedureIndex* index = pack.procedure_index.get();
+  if (index != nullptr && index == last.index.get() && last.key == key && last.at < pack.procedures.size() &&
+      pack.procedures[last.at].key == key)
+    return &pack.procedures[last.at];
+  const ProcedureSpec* found = find_procedure(pack, key);
+  if (found != nullptr && index != nullptr) {
+    // Kept only when the index itself gave the record (not the search after it).
+    const auto it = index->first.find(key);
+    const std::size_t at = static_cast<std::size_t>(found - pack.procedures.data());
+    if (it != index->first.end() && it->second == at) {
+      last.index = pack.procedure_index;
+      last.key.assign(key);
+      last.at = at;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 SolveOutcome make_outcome(std::string_view code, std::string message) {
@@ -35,7 +63,7 @@ std::string kind_unit_text(const Pack& pack, std::string_view kind) {
 SolveOutcome solve(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
                    const std::optional<std::string>& target) {
   // A procedure wins over a relation of the same key; only a relation reads the target.
-  if (const ProcedureSpec* spec = find_procedure(pack, key)) return run_procedure_call(pack, *spec, key, inputs);
+  if (const ProcedureSpec* spec = procedure_of(pack, key)) return run_procedure_call(pack, *spec, key, inputs);
   if (const RelationSpec* relation = find_relation(pack.relations, key))
     return run_relation_call(pack, *relation, key, inputs, target);
   return make_outcome("INVALID_INPUT", "unknown capability '" + std::string(key) + "'");
@@ -43,7 +71,7 @@ SolveOutcome solve(const Pack& pack, std::string_view key, const std::vector<Nam
 
 void solve_write(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
                  const std::optional<std::string>& target, std::optional<SolveOutcome>* solved) {
-  if (const ProcedureSpec* spec = find_procedure(pack, key))
+  if (const ProcedureSpec* spec = procedure_of(pack, key))
     return write_procedure_call(out, pack, *spec, key, inputs, solved);
   SolveOutcome o = solve(pack, key, inputs, target);
   write_solve_outcome(out, o);
@@ -52,7 +80,7 @@ void solve_write(std::string& out, const Pack& pack, std::string_view key, const
 
 void solve_keep(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
                 const std::optional<std::string>& target, std::optional<SolveOutcome>& solved) {
-  if (const ProcedureSpec* spec = find_procedure(pack, key))
+  if (const ProcedureSpec* spec = procedure_of(pack, key))
     return keep_procedure_call(out, pack, *spec, key, inputs, solved);
   SolveOutcome o = solve(pack, key, inputs, target);
   if (std::string_view(o.outcome) == "SOLVED") {

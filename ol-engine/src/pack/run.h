@@ -14,6 +14,15 @@
 #include "json.h"
 #include "procarg.h"
 
+// Equal symbols, compared byte by byte: input and output symbols are a few bytes long, shorter
+// than a call of memcmp.
+inline bool same_symbol(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 // The coerced inputs of one call, by input name: a name given twice keeps one entry, its last
 // value. A call has a handful of inputs, so the entries stand in one flat list in the order they
 // were first set and are found by comparing names (no hashing, one allocation for the list);
@@ -45,12 +54,12 @@ class ProcInputs {
 
   const_iterator find(std::string_view name) const {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->first.size() == name.size() && it->first == name) return it;
+      if (same_symbol(it->first, name)) return it;
     return entries_.end();
   }
   iterator find(std::string_view name) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
-      if (it->first.size() == name.size() && it->first == name) return it;
+      if (same_symbol(it->first, name)) return it;
     return entries_.end();
   }
   std::size_t count(std::string_view name) const { return find(name) == end() ? 0 : 1; }
@@ -88,21 +97,18 @@ class ProcInputs {
     entries_.emplace_back(std::string(name), std::forward<Arg>(arg));
     at_[position] = static_cast<std::uint8_t>(entries_.size());
   }
-  // The same for a Number argument.
+  // The same for a Number argument and a Text argument, made in place.
   void insert_or_assign_number_at(std::size_t position, std::string_view name, double x) {
-    if (position < POSITIONS && at_[position] != 0) {
-      entries_[at_[position] - 1].second.emplace<0>(x);
-      return;
-    }
-    if (position >= POSITIONS || entries_.size() >= 255 || named_ > 0) return insert_or_assign_at(position, name, proc_arg_number(x));
-    entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(std::in_place_index<0>, x));
-    at_[position] = static_cast<std::uint8_t>(entries_.size());
+    emplace_at<0>(position, name, x);
+  }
+  void insert_or_assign_text_at(std::size_t position, std::string_view name, std::string_view text) {
+    emplace_at<2>(position, name, text);
   }
   // The argument of `name`, the input declared at `position`, or null.
   const ProcArg* find_at(std::size_t position, std::string_view name) const {
     if (position < POSITIONS && at_[position] != 0) {
       const Entry& e = entries_[at_[position] - 1];
-      if (e.first.size() == name.size() && e.first == name) return &e.second;
+      if (same_symbol(e.first, name)) return &e.second;
     }
     const auto it = find(name);
     return it == end() ? nullptr : &it->second;
@@ -118,6 +124,20 @@ class ProcInputs {
 
  private:
   static constexpr std::size_t POSITIONS = 16;
+
+  // insert_or_assign_at of the argument of alternative I made from `made`, made in its place.
+  template <std::size_t I, class Made>
+  void emplace_at(std::size_t position, std::string_view name, Made made) {
+    if (position < POSITIONS && at_[position] != 0) {
+      entries_[at_[position] - 1].second.template emplace<I>(made);
+      return;
+    }
+    if (position >= POSITIONS || entries_.size() >= 255 || named_ > 0)
+      return insert_or_assign_at(position, name, ProcArg(std::in_place_index<I>, made));
+    entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple(std::in_place_index<I>, made));
+    at_[position] = static_cast<std::uint8_t>(entries_.size());
+  }
+
   std::vector<Entry> entries_;
   std::array<std::uint8_t, POSITIONS> at_{};  // entry index + 1 of the input set at each position, 0: none
   std::size_t named_ = 0;                     // entries set by name alone
