@@ -1195,6 +1195,30 @@ TEST(LaneTransformerPerformance, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The short line: the load current's phasor through a series impedance.
+
+std::function<PyResult()> short_line(double Vr, double P, double pf, double R, double X, const char* pf_type) {
+  return [=] { return energy_short_line_compute(F(Vr), F(P), F(pf), F(R), F(X), value_new_str(pf_type)); };
+}
+
+TEST(LaneShortLine, BothLanesAlike) {
+  check_rows({
+      {"lagging", short_line(33e3, 5e6, 0.85, 2.5, 6.0, "lagging"), Road::Lane},
+      {"leading", short_line(33e3, 5e6, 0.85, 2.5, 6.0, "leading"), Road::Lane},
+      {"unity power factor, a lossless line", short_line(400, 1e4, 1, 0, -0.0, "lagging"), Road::Lane},
+      {"a zero load (refused)", short_line(33e3, 0, 0.85, 2.5, 6.0, "lagging"), Road::Lane},
+      {"a negative resistance (refused)", short_line(33e3, 5e6, 0.85, -1, 6.0, "lagging"), Road::Lane},
+      {"a power factor of 0 (refused)", short_line(33e3, 5e6, 0, 2.5, 6.0, "lagging"), Road::Lane},
+      {"a load current that overflows (hand-back)", short_line(TINY, BIG, 0.5, 1, 1, "lagging"), Road::HandBack},
+      {"a sending voltage whose magnitude overflows (hand-back)",
+       short_line(1, 1e154, 0.5, 1.13e154, 1.13e154, "lagging"), Road::HandBack},
+      {"an int power factor stays on the boxed steps",
+       [] { return energy_short_line_compute(F(400), F(1e4), value_int(1), F(0), F(1), value_new_str("lagging")); },
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The rows with a typed form (the kernels above straight from the typed arguments) answer every
 // dispatcher case of their capability's fixture as their compute functions do: the same kind,
 // refusal text, outputs and residual, the same budgeted operations, and under a budget one short,

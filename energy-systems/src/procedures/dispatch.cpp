@@ -122,7 +122,7 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_pvwatts_dc", proc_compute<energy_pvwatts_dc_compute>(), {req("G_eff"), req("T_cell"), req("pdc0"), req("gamma")}, energy_pvwatts_dc_typed, PVWATTS_DC_OUTPUTS),
       row("energy_pvwatts_inverter", proc_compute<energy_pvwatts_inverter_compute>(), {req("pdc"), req("pdc0"), opt_float("eta_nom", 0.96), opt_float("eta_ref", 0.9637)}),
       losses_row("energy_pvwatts_losses", proc_compute<energy_pvwatts_losses_compute>(), "soiling", "shading", "snow", "mismatch", "wiring", "connections", "lid", "nameplate_rating", "age", "availability"),
-      row("energy_short_line", proc_compute<energy_short_line_compute>(), {req("Vr"), req("P"), req("pf"), req("R"), req("X"), opt_str("pf_type", "lagging")}),
+      row("energy_short_line", proc_compute<energy_short_line_compute>(), {req("Vr"), req("P"), req("pf"), req("R"), req("X"), opt_str("pf_type", "lagging")}, energy_short_line_typed, SHORT_LINE_OUTPUTS),
       row("energy_single_diode_current", proc_compute<energy_single_diode_current_compute>(), {req("V"), req("IL"), req("I0"), req("Rs"), req("Rsh"), req("nNsVth")}),
       row("energy_single_diode_mpp", proc_compute<energy_single_diode_mpp_compute>(), {req("IL"), req("I0"), req("Rs"), req("Rsh"), req("nNsVth")}),
       row("energy_single_diode_voltage", proc_compute<energy_single_diode_voltage_compute>(), {req("I"), req("IL"), req("I0"), req("Rs"), req("Rsh"), req("nNsVth")}),

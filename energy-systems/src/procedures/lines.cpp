@@ -18,21 +18,53 @@ namespace {
 // Load current and the two-port line solution
 
 // The receiving-end load as seen by the line: the power-factor angle phi (positive lagging),
-// the line current's magnitude and its phasor, lagging the reference phase voltage by phi.
-struct LoadCurrent {
-  Value phi, magnitude, phasor;
+// the line current's magnitude and its phasor, lagging the reference phase voltage by phi; in
+// either lane (kernel.h).
+template <class L>
+struct LoadCurrentOf {
+  LaneNum<L> phi, magnitude;
+  typename L::Cplx phasor;
 };
+using LoadCurrent = LoadCurrentOf<BoxedLane>;
+
+template <class L>
+PyRes<LoadCurrentOf<L>> load_current(L& l, const LaneNum<L>& V, const LaneNum<L>& P, const LaneNum<L>& pf,
+                                     bool leading) {
+  PY_TRY(phi, lane_pf_angle(l, pf, leading));
+  PY_TRY(sqrt3, l.number(sqrt3_get()));
+  PY_TRY(sqrt3_V, l.mul(sqrt3, V));
+  PY_TRY(denominator, l.mul(sqrt3_V, pf));
+  PY_TRY(magnitude, l.div(P, denominator));
+  PY_TRY(neg_phi, l.neg(phi));
+  PY_TRY(phasor, l.rect(magnitude, neg_phi));
+  return LoadCurrentOf<L>{std::move(phi), std::move(magnitude), std::move(phasor)};
+}
 
 PyRes<LoadCurrent> pwr_load_current(const Value& V, const Value& P, const Value& pf, const Value& pf_type) {
-  PY_TRY(phi, proc_pf_angle(pf, pf_type));
-  PY_TRY(sqrt3, sqrt3_get());
-  PY_TRY(sqrt3_V, value_mul(sqrt3, V));
-  PY_TRY(denominator, value_mul(sqrt3_V, pf));
-  PY_TRY(magnitude, value_truediv(P, denominator));
-  PY_TRY(neg_phi, value_neg(phi));
-  const Value polar[] = {magnitude, neg_phi};
-  PY_TRY(phasor, cmath_call("rect", polar));
-  return LoadCurrent{std::move(phi), std::move(magnitude), std::move(phasor)};
+  BoxedLane l;
+  return load_current(l, V, P, pf, value_is_str(pf_type, "leading"));
+}
+
+// degrees(phase(z)).
+template <class L>
+PyRes<LaneNum<L>> angle_deg_in(L& l, const typename L::Cplx& z) {
+  PY_TRY(phase, l.phase(z));
+  return l.degrees(phase);
+}
+
+// 100 (x - ref) / ref, the voltage regulation in percent.
+template <class L>
+PyRes<LaneNum<L>> percent_above_in(L& l, const LaneNum<L>& x, const LaneNum<L>& ref) {
+  PY_TRY(rise, l.sub(x, ref));
+  PY_TRY(rise100, l.mul(l.i(100), rise));
+  return l.div(rise100, ref);
+}
+
+// 100 part / whole, the efficiency in percent.
+template <class L>
+PyRes<LaneNum<L>> percent_of_in(L& l, const LaneNum<L>& part, const LaneNum<L>& whole) {
+  PY_TRY(part100, l.mul(l.i(100), part));
+  return l.div(part100, whole);
 }
 
 // hypot(z.real, z.imag).
@@ -42,11 +74,10 @@ PyResult pwr_complex_modulus(const Value& z) {
   return math_hypot(re, im);
 }
 
-// degrees(phase(z)).
+// degrees(phase(z)) on the boxed lane.
 PyResult angle_deg(const Value& z) {
-  const Value one[] = {z};
-  PY_TRY(phase, cmath_call("phase", one));
-  return math_call("degrees", phase);
+  BoxedLane l;
+  return angle_deg_in(l, z);
 }
 
 // a * x + b * y, the two products first.
@@ -56,17 +87,15 @@ PyResult two_port_row(const Value& a, const Value& x, const Value& b, const Valu
   return value_add(ax, by);
 }
 
-// 100 (x - ref) / ref, the voltage regulation in percent.
+// The regulation and the efficiency in percent, on the boxed lane.
 PyResult percent_above(const Value& x, const Value& ref) {
-  PY_TRY(rise, value_sub(x, ref));
-  PY_TRY(rise100, value_mul(value_int(100), rise));
-  return value_truediv(rise100, ref);
+  BoxedLane l;
+  return percent_above_in(l, x, ref);
 }
 
-// 100 part / whole, the efficiency in percent.
 PyResult percent_of(const Value& part, const Value& whole) {
-  PY_TRY(part100, value_mul(value_int(100), part));
-  return value_truediv(part100, whole);
+  BoxedLane l;
+  return percent_of_in(l, part, whole);
 }
 
 // The sending end of a line given by its ABCD constants, from the receiving-end voltage and
@@ -316,41 +345,68 @@ PyRes<LaneOutputs<L, 3>> per_unit_change_of_base(L& l, const LaneNum<L>& R_pu, c
   return LaneOutputs<L, 3>{R_new, X_new, Z_new};
 }
 
+// ---------------------------------------------------------------------------------------------
+// The short line (a series impedance), in either lane.
+
+template <class L>
+PyRes<std::array<LaneNum<L>, 7>> short_line(L& l, const LaneNum<L>& Vr, const LaneNum<L>& P, const LaneNum<L>& pf,
+                                            const LaneNum<L>& R, const LaneNum<L>& X, bool leading) {
+  const LaneNum<L> load[] = {Vr, P};
+  PROC_CHECK(l.require_positive("the receiving-end voltage and the load power", load));
+  const LaneNum<L> series[] = {R, X};
+  PROC_CHECK(l.require_nonnegative("the line resistance and reactance", series));
+  PY_TRY(current, load_current(l, Vr, P, pf, leading));
+  const LaneNum<L>& I = current.magnitude;
+
+  PY_TRY(sqrt3, l.number(sqrt3_get()));
+  PY_TRY(Vr_ph, l.div(Vr, sqrt3));
+  PY_TRY(Z, l.make_complex(R, X));
+  PY_TRY(drop, l.mul(current.phasor, Z));
+  PY_TRY(Vs_ph, l.add(Vr_ph, drop));
+  PY_TRY(Vs_ph_mag, l.abs(Vs_ph));
+  PY_TRY(Vs, l.mul(sqrt3, Vs_ph_mag));
+  PY_TRY(three_I, l.mul(l.i(3), I));
+  PY_TRY(three_I2, l.mul(three_I, I));
+  PY_TRY(losses, l.mul(three_I2, R));
+  PY_TRY(Ps, l.add(P, losses));
+
+  PY_TRY(delta_deg, angle_deg_in(l, Vs_ph));
+  PY_TRY(regulation, percent_above_in(l, Vs, Vr));
+  PY_TRY(efficiency, percent_of_in(l, P, Ps));
+  return std::array<LaneNum<L>, 7>{Vs, delta_deg, I, losses, Ps, regulation, efficiency};
+}
+
 }  // namespace
 
 PyResult mu0_get() { return ModuleConstant<Mu0Def>::get(); }
 PyResult eps0_get() { return ModuleConstant<Eps0Def>::get(); }
 
 PyResult energy_short_line_compute(Value Vr, Value P, Value pf, Value R, Value X, Value pf_type) {
-  const Value load[] = {Vr, P};
-  PROC_CHECK(proc_require_positive("the receiving-end voltage and the load power", load));
-  const Value series[] = {R, X};
-  PROC_CHECK(proc_require_nonnegative("the line resistance and reactance", series));
-  PY_TRY(current, pwr_load_current(Vr, P, pf, pf_type));
-  const Value& I = current.magnitude;
+  thread_local const LaneOutputKeys<7> keys(SHORT_LINE_OUTPUTS);
+  const bool leading = value_is_str(pf_type, "leading");
+  if (lane_floats({&Vr, &P, &pf, &R, &X})) {
+    if (auto r = lane_run([&](DoubleLane& l) {
+          return short_line(l, Vr.as_float(), P.as_float(), pf.as_float(), R.as_float(), X.as_float(), leading);
+        })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value());
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, short_line(l, Vr, P, pf, R, X, leading));
+  return lane_rounded_outputs(keys, v);
+}
 
-  PY_TRY(sqrt3, sqrt3_get());
-  PY_TRY(Vr_ph, value_truediv(Vr, sqrt3));
-  PY_TRY(Z, proc_complex(R, X));
-  PY_TRY(drop, value_mul(current.phasor, Z));
-  PY_TRY(Vs_ph, value_add(Vr_ph, drop));
-  PY_TRY(Vs_ph_mag, builtin_abs(Vs_ph));
-  PY_TRY(Vs, value_mul(sqrt3, Vs_ph_mag));
-  PY_TRY(three_I, value_mul(value_int(3), I));
-  PY_TRY(three_I2, value_mul(three_I, I));
-  PY_TRY(losses, value_mul(three_I2, R));
-  PY_TRY(Ps, value_add(P, losses));
-
-  PY_TRY(delta_deg, angle_deg(Vs_ph));
-  PY_TRY(regulation, percent_above(Vs, Vr));
-  PY_TRY(efficiency, percent_of(P, Ps));
-  return proc_round_outputs(proc_dict({{"Vs", Vs},
-                                       {"delta_deg", delta_deg},
-                                       {"I", I},
-                                       {"losses", losses},
-                                       {"Ps", Ps},
-                                       {"regulation_pct", regulation},
-                                       {"efficiency_pct", efficiency}}));
+std::optional<PyStatus> energy_short_line_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::array<double, 5>> x = typed_numbers<5>(args);
+  const std::optional<std::string_view> pf_type = args.text(5);
+  if (!x || !pf_type) return std::nullopt;
+  const bool leading = *pf_type == "leading";
+  auto r = lane_run([&](DoubleLane& l) {
+    const auto& [Vr, P, pf, R, X] = *x;
+    return short_line(l, Vr, P, pf, R, X, leading);
+  });
+  return typed_answer(r, outputs);
 }
 
 PyResult energy_medium_line_compute(Value Vr, Value P, Value pf, Value R, Value X, Value B, Value pf_type) {

@@ -15,6 +15,10 @@
 //   regulation = 100 (Vs - Vr)/Vr,  efficiency = 100 P/Ps.
 // Outputs Vs, delta_deg, I, losses, Ps, regulation_pct, efficiency_pct.
 PyResult energy_short_line_compute(Value Vr, Value P, Value pf, Value R, Value X, Value pf_type);
+// Its outputs, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 7> SHORT_LINE_OUTPUTS = {"Vs", "delta_deg", "I", "losses", "Ps",
+                                                                     "regulation_pct", "efficiency_pct"};
+std::optional<PyStatus> energy_short_line_typed(const TypedArgs& args, std::span<double> outputs);
 
 // Medium line by the nominal-pi model, Z = R + jX and Y = jB:
 //   A = D = 1 + ZY/2,  B = Z,  C = Y (1 + ZY/4);
