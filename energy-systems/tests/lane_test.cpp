@@ -1195,13 +1195,19 @@ TEST(LaneTransformerPerformance, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The short line: the load current's phasor through a series impedance.
+// The short and medium lines: the load current's phasor through a series impedance, and the
+// two-port solution of the nominal pi.
 
 std::function<PyResult()> short_line(double Vr, double P, double pf, double R, double X, const char* pf_type) {
   return [=] { return energy_short_line_compute(F(Vr), F(P), F(pf), F(R), F(X), value_new_str(pf_type)); };
 }
 
-TEST(LaneShortLine, BothLanesAlike) {
+std::function<PyResult()> medium_line(double Vr, double P, double pf, double R, double X, double B,
+                                      const char* pf_type = "lagging") {
+  return [=] { return energy_medium_line_compute(F(Vr), F(P), F(pf), F(R), F(X), F(B), value_new_str(pf_type)); };
+}
+
+TEST(LaneShortAndMediumLines, BothLanesAlike) {
   check_rows({
       {"lagging", short_line(33e3, 5e6, 0.85, 2.5, 6.0, "lagging"), Road::Lane},
       {"leading", short_line(33e3, 5e6, 0.85, 2.5, 6.0, "leading"), Road::Lane},
@@ -1214,6 +1220,19 @@ TEST(LaneShortLine, BothLanesAlike) {
        short_line(1, 1e154, 0.5, 1.13e154, 1.13e154, "lagging"), Road::HandBack},
       {"an int power factor stays on the boxed steps",
        [] { return energy_short_line_compute(F(400), F(1e4), value_int(1), F(0), F(1), value_new_str("lagging")); },
+       Road::Boxed},
+      {"medium line", medium_line(132e3, 50e6, 0.8, 10, 40, 3e-4), Road::Lane},
+      {"medium line, leading", medium_line(132e3, 50e6, 0.8, 10, 40, 3e-4, "leading"), Road::Lane},
+      {"medium line without resistance", medium_line(132e3, 50e6, 1, 0, 40, 3e-4), Road::Lane},
+      {"medium line, no series impedance (refused)", medium_line(132e3, 50e6, 0.8, 0, -0.0, 3e-4), Road::Lane},
+      {"medium line, no shunt susceptance (refused)", medium_line(132e3, 50e6, 0.8, 10, 40, 0), Road::Lane},
+      {"medium line, a subnormal susceptance", medium_line(132e3, 50e6, 0.8, 10, 40, TINY), Road::Lane},
+      {"medium line, a load current that overflows (hand-back)", medium_line(TINY, BIG, 0.5, 1, 1, 1e-4),
+       Road::HandBack},
+      {"medium line, an int resistance stays on the boxed steps",
+       [] {
+         return energy_medium_line_compute(F(132e3), F(50e6), F(0.8), value_int(0), F(40), F(3e-4), value_new_str("lagging"));
+       },
        Road::Boxed},
   });
 }

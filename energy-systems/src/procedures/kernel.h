@@ -335,6 +335,9 @@ class DoubleLane {
   PyRes<Complex2> add(double a, Complex2 b) { return add(Complex2{a, 0.0}, b); }
   PyRes<Complex2> sub(double a, Complex2 b) { return sub(Complex2{a, 0.0}, b); }
   PyRes<Complex2> div(double a, Complex2 b) { return div(Complex2{a, 0.0}, b); }
+  PyRes<Complex2> mul(double a, Complex2 b) { return mul(Complex2{a, 0.0}, b); }
+  PyRes<Complex2> mul(Complex2 a, double b) { return mul(a, Complex2{b, 0.0}); }
+  PyRes<Complex2> div(Complex2 a, double b) { return div(a, Complex2{b, 0.0}); }
   // a == b against a real: both parts equal (NaN parts never are).
   static bool eq(Complex2 a, double b) { return a.re == b && a.im == 0.0; }
   // abs() of a complex number; an infinite magnitude of finite parts (an Overflow of the runtime)

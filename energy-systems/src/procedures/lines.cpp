@@ -25,7 +25,6 @@ struct LoadCurrentOf {
   LaneNum<L> phi, magnitude;
   typename L::Cplx phasor;
 };
-using LoadCurrent = LoadCurrentOf<BoxedLane>;
 
 template <class L>
 PyRes<LoadCurrentOf<L>> load_current(L& l, const LaneNum<L>& V, const LaneNum<L>& P, const LaneNum<L>& pf,
@@ -38,11 +37,6 @@ PyRes<LoadCurrentOf<L>> load_current(L& l, const LaneNum<L>& V, const LaneNum<L>
   PY_TRY(neg_phi, l.neg(phi));
   PY_TRY(phasor, l.rect(magnitude, neg_phi));
   return LoadCurrentOf<L>{std::move(phi), std::move(magnitude), std::move(phasor)};
-}
-
-PyRes<LoadCurrent> pwr_load_current(const Value& V, const Value& P, const Value& pf, const Value& pf_type) {
-  BoxedLane l;
-  return load_current(l, V, P, pf, value_is_str(pf_type, "leading"));
 }
 
 // degrees(phase(z)).
@@ -67,97 +61,118 @@ PyRes<LaneNum<L>> percent_of_in(L& l, const LaneNum<L>& part, const LaneNum<L>& 
   return l.div(part100, whole);
 }
 
-// hypot(z.real, z.imag).
-PyResult pwr_complex_modulus(const Value& z) {
-  PY_TRY(re, attr_real(z));
-  PY_TRY(im, attr_imag(z));
-  return math_hypot(re, im);
-}
-
 // degrees(phase(z)) on the boxed lane.
 PyResult angle_deg(const Value& z) {
   BoxedLane l;
   return angle_deg_in(l, z);
 }
 
-// a * x + b * y, the two products first.
-PyResult two_port_row(const Value& a, const Value& x, const Value& b, const Value& y) {
-  PY_TRY(ax, value_mul(a, x));
-  PY_TRY(by, value_mul(b, y));
-  return value_add(ax, by);
+// hypot(z.real, z.imag), in either lane.
+template <class L>
+PyRes<LaneNum<L>> modulus_in(L& l, const typename L::Cplx& z) {
+  PY_TRY(re, l.re(z));
+  PY_TRY(im, l.im(z));
+  return l.hypot(re, im);
 }
 
-// The regulation and the efficiency in percent, on the boxed lane.
-PyResult percent_above(const Value& x, const Value& ref) {
-  BoxedLane l;
-  return percent_above_in(l, x, ref);
+// a * x + b * y, the two products first, in either lane.
+template <class L, class X, class Y>
+auto two_port_row_in(L& l, const typename L::Cplx& a, const X& x, const typename L::Cplx& b, const Y& y)
+    -> decltype(l.add(l.mul(a, x).value(), l.mul(b, y).value())) {
+  PY_TRY(ax, l.mul(a, x));
+  PY_TRY(by, l.mul(b, y));
+  return l.add(ax, by);
 }
 
-PyResult percent_of(const Value& part, const Value& whole) {
-  BoxedLane l;
-  return percent_of_in(l, part, whole);
-}
+inline constexpr std::array<std::string_view, 11> LINE_SOLUTION_OUTPUTS = {
+    "Vs", "delta_deg", "Is", "Ps", "losses", "regulation_pct", "efficiency_pct", "A_mag", "A_angle_deg", "B_mag",
+    "B_angle_deg"};
 
 // The sending end of a line given by its ABCD constants, from the receiving-end voltage and
-// load; the eleven outputs of the medium and long lines, rounded.
-PyResult pwr_line_solution(const Value& A, const Value& B, const Value& C, const Value& D, const Value& Vr,
-                           const Value& P, const Value& pf, const Value& pf_type, const Value& R) {
-  PY_TRY(load, pwr_load_current(Vr, P, pf, pf_type));
-  const Value& Ir = load.phasor;
-  PY_TRY(sqrt3, sqrt3_get());
-  PY_TRY(Vr_ph, value_truediv(Vr, sqrt3));
-  PY_TRY(Vs_ph, two_port_row(A, Vr_ph, B, Ir));
-  PY_TRY(Is, two_port_row(C, Vr_ph, D, Ir));
-  PY_TRY(three_Vs, value_mul(value_int(3), Vs_ph));
-  PY_TRY(Is_conj, call_method(Is, "conjugate", {}));
-  PY_TRY(Ss, value_mul(three_Vs, Is_conj));
-  PY_TRY(Vs_ph_mag, pwr_complex_modulus(Vs_ph));
-  PY_TRY(Vs, value_mul(sqrt3, Vs_ph_mag));
+// load: the eleven outputs of the medium and long lines, in their order; in either lane.
+template <class L>
+PyRes<std::array<LaneNum<L>, 11>> line_solution_in(L& l, const typename L::Cplx& A, const typename L::Cplx& B,
+                                                   const typename L::Cplx& C, const typename L::Cplx& D,
+                                                   const LaneNum<L>& Vr, const LaneNum<L>& P, const LaneNum<L>& pf,
+                                                   bool leading, const LaneNum<L>& R) {
+  PY_TRY(load, load_current(l, Vr, P, pf, leading));
+  const auto& Ir = load.phasor;
+  PY_TRY(sqrt3, l.number(sqrt3_get()));
+  PY_TRY(Vr_ph, l.div(Vr, sqrt3));
+  PY_TRY(Vs_ph, two_port_row_in(l, A, Vr_ph, B, Ir));
+  PY_TRY(Is, two_port_row_in(l, C, Vr_ph, D, Ir));
+  PY_TRY(three_Vs, l.mul(l.i(3), Vs_ph));
+  PY_TRY(Is_conj, l.conjugate(Is));
+  PY_TRY(Ss, l.mul(three_Vs, Is_conj));
+  PY_TRY(Vs_ph_mag, modulus_in(l, Vs_ph));
+  PY_TRY(Vs, l.mul(sqrt3, Vs_ph_mag));
   // Without series resistance the line loses nothing: the sending-end power is the load itself,
   // free of the complex power's rounding noise.
-  Value Ps;
-  if (value_eq(R, value_int(0))) {
-    Ps = P;
-  } else {
-    PY_TRY(re, attr_real(Ss));
+  LaneNum<L> Ps = P;
+  if (!l.eq(R, l.i(0))) {
+    PY_TRY(re, l.re(Ss));
     Ps = std::move(re);
   }
 
-  PY_TRY(delta_deg, angle_deg(Vs_ph));
-  PY_TRY(Is_mag, pwr_complex_modulus(Is));
-  PY_TRY(losses, value_sub(Ps, P));
-  PY_TRY(A_mag_r, pwr_complex_modulus(A));
-  PY_TRY(Vs_A, value_truediv(Vs, A_mag_r));
-  PY_TRY(regulation, percent_above(Vs_A, Vr));
-  PY_TRY(efficiency, percent_of(P, Ps));
-  PY_TRY(A_mag, pwr_complex_modulus(A));
-  PY_TRY(A_angle, angle_deg(A));
-  PY_TRY(B_mag, pwr_complex_modulus(B));
-  PY_TRY(B_angle, angle_deg(B));
-  return proc_round_outputs(proc_dict({{"Vs", Vs},
-                                       {"delta_deg", delta_deg},
-                                       {"Is", Is_mag},
-                                       {"Ps", Ps},
-                                       {"losses", losses},
-                                       {"regulation_pct", regulation},
-                                       {"efficiency_pct", efficiency},
-                                       {"A_mag", A_mag},
-                                       {"A_angle_deg", A_angle},
-                                       {"B_mag", B_mag},
-                                       {"B_angle_deg", B_angle}}));
+  PY_TRY(delta_deg, angle_deg_in(l, Vs_ph));
+  PY_TRY(Is_mag, modulus_in(l, Is));
+  PY_TRY(losses, l.sub(Ps, P));
+  PY_TRY(A_mag_r, modulus_in(l, A));
+  PY_TRY(Vs_A, l.div(Vs, A_mag_r));
+  PY_TRY(regulation, percent_above_in(l, Vs_A, Vr));
+  PY_TRY(efficiency, percent_of_in(l, P, Ps));
+  PY_TRY(A_mag, modulus_in(l, A));
+  PY_TRY(A_angle, angle_deg_in(l, A));
+  PY_TRY(B_mag, modulus_in(l, B));
+  PY_TRY(B_angle, angle_deg_in(l, B));
+  return std::array<LaneNum<L>, 11>{Vs,         delta_deg, Is_mag, Ps,    losses, regulation,
+                                    efficiency, A_mag,     A_angle, B_mag, B_angle};
 }
 
-// The checks of the medium and long lines, in their order.
-PyStatus shunt_line_checks(const Value& Vr, const Value& P, const Value& R, const Value& X, const Value& B) {
-  const Value load[] = {Vr, P};
-  PROC_CHECK(proc_require_positive("the receiving-end voltage and the load power", load));
-  const Value series[] = {R, X};
-  PROC_CHECK(proc_require_nonnegative("the line resistance and reactance", series));
-  const Value shunt[] = {B};
-  PROC_CHECK(proc_require_positive("the shunt susceptance", shunt));
-  PY_TRY(RX, value_add(R, X));
-  PY_TRY(nonzero, value_lt(value_int(0), RX));
+// The sending end of a line given by its ABCD constants on the boxed lane, its outputs rounded.
+PyResult pwr_line_solution(const Value& A, const Value& B, const Value& C, const Value& D, const Value& Vr,
+                           const Value& P, const Value& pf, const Value& pf_type, const Value& R) {
+  thread_local const LaneOutputKeys<11> keys(LINE_SOLUTION_OUTPUTS);
+  BoxedLane l;
+  PY_TRY(v, line_solution_in(l, A, B, C, D, Vr, P, pf, value_is_str(pf_type, "leading"), R));
+  return lane_rounded_outputs(keys, v);
+}
+
+// The checks of the medium and long lines, in their order, in either lane.
+template <class L>
+PyStatus shunt_checks_in(L& l, const LaneNum<L>& Vr, const LaneNum<L>& P, const LaneNum<L>& R, const LaneNum<L>& X,
+                         const LaneNum<L>& B) {
+  const LaneNum<L> load[] = {Vr, P};
+  PROC_CHECK(l.require_positive("the receiving-end voltage and the load power", load));
+  const LaneNum<L> series[] = {R, X};
+  PROC_CHECK(l.require_nonnegative("the line resistance and reactance", series));
+  PROC_CHECK(l.require_positive("the shunt susceptance", B));
+  PY_TRY(RX, l.add(R, X));
+  PY_TRY(nonzero, l.lt(l.i(0), RX));
   return proc_require(nonzero, "the series impedance must not be zero");
+}
+
+PyStatus shunt_line_checks(const Value& Vr, const Value& P, const Value& R, const Value& X, const Value& B) {
+  BoxedLane l;
+  return shunt_checks_in(l, Vr, P, R, X, B);
+}
+
+// The medium line (nominal pi): A = D = 1 + ZY/2, B = Z, C = Y (1 + ZY/4); in either lane.
+template <class L>
+PyRes<std::array<LaneNum<L>, 11>> medium_line(L& l, const LaneNum<L>& Vr, const LaneNum<L>& P, const LaneNum<L>& pf,
+                                              const LaneNum<L>& R, const LaneNum<L>& X, const LaneNum<L>& B,
+                                              bool leading) {
+  PROC_CHECK(shunt_checks_in(l, Vr, P, R, X, B));
+  PY_TRY(Z, l.make_complex(R, X));
+  PY_TRY(Y, l.make_complex(l.f(0.0), B));
+  PY_TRY(ZY, l.mul(Z, Y));
+  PY_TRY(ZY_2, l.div(ZY, l.i(2)));
+  PY_TRY(A, l.add(l.i(1), ZY_2));
+  PY_TRY(ZY_again, l.mul(Z, Y));
+  PY_TRY(ZY_4, l.div(ZY_again, l.i(4)));
+  PY_TRY(one_ZY_4, l.add(l.i(1), ZY_4));
+  PY_TRY(C, l.mul(Y, one_ZY_4));
+  return line_solution_in(l, A, Z, C, A, Vr, P, pf, leading, R);
 }
 
 PyResult complex_of(const Value& z) {
@@ -410,17 +425,20 @@ std::optional<PyStatus> energy_short_line_typed(const TypedArgs& args, std::span
 }
 
 PyResult energy_medium_line_compute(Value Vr, Value P, Value pf, Value R, Value X, Value B, Value pf_type) {
-  PROC_CHECK(shunt_line_checks(Vr, P, R, X, B));
-  PY_TRY(Z, proc_complex(R, X));
-  PY_TRY(Y, proc_complex(value_float(0.0), B));
-  PY_TRY(ZY, value_mul(Z, Y));
-  PY_TRY(ZY_2, value_truediv(ZY, value_int(2)));
-  PY_TRY(A, value_add(value_int(1), ZY_2));
-  PY_TRY(ZY_again, value_mul(Z, Y));
-  PY_TRY(ZY_4, value_truediv(ZY_again, value_int(4)));
-  PY_TRY(one_ZY_4, value_add(value_int(1), ZY_4));
-  PY_TRY(C, value_mul(Y, one_ZY_4));
-  return pwr_line_solution(A, Z, C, A, Vr, P, pf, pf_type, R);
+  thread_local const LaneOutputKeys<11> keys(LINE_SOLUTION_OUTPUTS);
+  const bool leading = value_is_str(pf_type, "leading");
+  if (lane_floats({&Vr, &P, &pf, &R, &X, &B})) {
+    if (auto r = lane_run([&](DoubleLane& l) {
+          return medium_line(l, Vr.as_float(), P.as_float(), pf.as_float(), R.as_float(), X.as_float(), B.as_float(),
+                             leading);
+        })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value());
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, medium_line(l, Vr, P, pf, R, X, B, leading));
+  return lane_rounded_outputs(keys, v);
 }
 
 PyResult energy_long_line_compute(Value Vr, Value P, Value pf, Value R, Value X, Value B, Value pf_type) {
