@@ -1238,6 +1238,26 @@ TEST(LaneShortAndMediumLines, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The PVWatts inverter: clipped at its rating, never below zero.
+
+TEST(LanePvwattsInverter, BothLanesAlike) {
+  const auto inverter = energy_pvwatts_inverter_compute;
+  check_rows({
+      {"half load", call(inverter, {2500, 5000, 0.96, 0.9637}), Road::Lane},
+      {"clipped at the rating", call(inverter, {6000, 5000, 0.96, 0.9637}), Road::Lane},
+      {"a tiny input: no output", call(inverter, {1e-3, 5000, 0.96, 0.9637}), Road::Lane},
+      {"efficiencies of exactly 1", call(inverter, {2500, 5000, 1, 1}), Road::Lane},
+      {"a nominal efficiency of 0.5 (refused)", call(inverter, {2500, 5000, 0.5, 0.9637}), Road::Lane},
+      {"a reference efficiency above 1 (refused)", call(inverter, {2500, 5000, 0.96, 1.0000000000000002}), Road::Lane},
+      {"no input (refused)", call(inverter, {0, 5000, 0.96, 0.9637}), Road::Lane},
+      {"a subnormal input: a ratio that underflows (hand-back)", call(inverter, {TINY, BIG, 0.96, 0.9637}),
+       Road::HandBack},
+      {"an int rating stays on the boxed steps",
+       [] { return energy_pvwatts_inverter_compute(F(2500), value_int(5000), F(0.96), F(0.9637)); }, Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The rows with a typed form (the kernels above straight from the typed arguments) answer every
 // dispatcher case of their capability's fixture as their compute functions do: the same kind,
 // refusal text, outputs and residual, the same budgeted operations, and under a budget one short,

@@ -342,8 +342,57 @@ PyResult iam_outputs(double iam) {
 }
 PyResult iam_outputs(const Value& iam) { return proc_round_outputs(proc_dict({{"iam", iam}})); }
 
-PyStatus require_positive(std::string_view names, const Value& x) {
-  return proc_require_positive(names, std::span<const Value>(&x, 1));
+// The PVWatts inverter, in either lane: pac, efficiency, and whether pac is the clipped rating.
+template <class L>
+struct InverterOutput {
+  LaneNum<L> pac, efficiency;
+  bool clipped;
+};
+
+template <class L>
+PyRes<InverterOutput<L>> pvwatts_inverter(L& l, const LaneNum<L>& pdc, const LaneNum<L>& pdc0,
+                                          const LaneNum<L>& eta_nom, const LaneNum<L>& eta_ref) {
+  PROC_CHECK(l.require_positive("the DC input power", pdc));
+  PROC_CHECK(l.require_positive("the inverter DC rating pdc0", pdc0));
+  // 0.5 < eta_nom <= 1 and 0.5 < eta_ref <= 1, chained
+  bool in_range = true;
+  for (const LaneNum<L>* eta : {&eta_nom, &eta_ref}) {
+    PY_TRY(above, l.lt(l.f(0.5), *eta));
+    if (!above) {
+      in_range = false;
+      break;
+    }
+    PY_TRY(below, l.le(*eta, l.i(1)));
+    if (!below) {
+      in_range = false;
+      break;
+    }
+  }
+  PROC_CHECK(proc_require(in_range, "the efficiencies must lie between 0.5 and 1"));
+  PY_TRY(zeta, l.div(pdc, pdc0));
+  PY_TRY(ratio, l.div(eta_nom, eta_ref));
+  // eta = ratio (((-0.0162) zeta - 0.0059 / zeta) + 0.9858)
+  PY_TRY(slope, l.neg(l.f(0.0162)));
+  PY_TRY(linear, l.mul(slope, zeta));
+  PY_TRY(hyperbolic, l.div(l.f(0.0059), zeta));
+  PY_TRY(curve_part, l.sub(linear, hyperbolic));
+  PY_TRY(curve, l.add(curve_part, l.f(0.9858)));
+  PY_TRY(eta, l.mul(ratio, curve));
+  // pac = max(0.0, min(eta_nom pdc0, eta pdc))
+  PY_TRY(rating, l.mul(eta_nom, pdc0));
+  PY_TRY(converted, l.mul(eta, pdc));
+  PY_TRY(m, l.min(rating, converted));
+  PY_TRY(pac, l.max(l.f(0.0), m));
+  PY_TRY(efficiency, l.div(pac, pdc));
+  PY_TRY(rating_again, l.mul(eta_nom, pdc0));
+  const bool clipped = l.eq(pac, rating_again);
+  return InverterOutput<L>{pac, efficiency, clipped};
+}
+
+template <class L>
+PyResult inverter_outputs(const InverterOutput<L>& o) {
+  return proc_round_outputs(proc_dict(
+      {{"pac", lane_value(o.pac)}, {"efficiency", lane_value(o.efficiency)}, {"clipped", value_bool(o.clipped)}}));
 }
 
 }  // namespace
@@ -427,33 +476,8 @@ std::optional<PyStatus> energy_pvwatts_dc_typed(const TypedArgs& args, std::span
 }
 
 PyResult energy_pvwatts_inverter_compute(Value pdc, Value pdc0, Value eta_nom, Value eta_ref) {
-  PROC_CHECK(require_positive("the DC input power", pdc));
-  PROC_CHECK(require_positive("the inverter DC rating pdc0", pdc0));
-  PY_TRY(in_range, proc_all_hold([&] { return value_lt(value_float(0.5), eta_nom); },
-                                 [&] { return value_le(eta_nom, value_int(1)); },
-                                 [&] { return value_lt(value_float(0.5), eta_ref); },
-                                 [&] { return value_le(eta_ref, value_int(1)); }));
-  PROC_CHECK(proc_require(in_range, "the efficiencies must lie between 0.5 and 1"));
-  PY_TRY(zeta, value_truediv(pdc, pdc0));
-  PY_TRY(ratio, value_truediv(eta_nom, eta_ref));
-  // eta = ratio (((-0.0162) zeta - 0.0059 / zeta) + 0.9858)
-  PY_TRY(slope, value_neg(value_float(0.0162)));
-  PY_TRY(linear, value_mul(slope, zeta));
-  PY_TRY(hyperbolic, value_truediv(value_float(0.0059), zeta));
-  PY_TRY(curve_part, value_sub(linear, hyperbolic));
-  PY_TRY(curve, value_add(curve_part, value_float(0.9858)));
-  PY_TRY(eta, value_mul(ratio, curve));
-  // pac = max(0.0, min(eta_nom pdc0, eta pdc))
-  PY_TRY(rating, value_mul(eta_nom, pdc0));
-  PY_TRY(converted, value_mul(eta, pdc));
-  const Value smaller[] = {rating, converted};
-  PY_TRY(m, builtin_minmax(smaller, false));
-  const Value larger[] = {value_float(0.0), m};
-  PY_TRY(pac, builtin_minmax(larger, true));
-  PY_TRY(efficiency, value_truediv(pac, pdc));
-  PY_TRY(rating_again, value_mul(eta_nom, pdc0));
-  Value clipped = value_bool(value_eq(pac, rating_again));
-  return proc_round_outputs(proc_dict({{"pac", pac}, {"efficiency", efficiency}, {"clipped", clipped}}));
+  return lane_either([](auto& l, const auto&... a) { return pvwatts_inverter(l, a...); },
+                     [](const auto& o) { return inverter_outputs(o); }, pdc, pdc0, eta_nom, eta_ref);
 }
 
 PyResult energy_pv_array_output_compute(Value poa, Value T_air, Value noct, Value pdc0, Value gamma) {
