@@ -11,32 +11,13 @@ struct ThreePhase {
   N P, Q, S, V_phase, I_phase;
 };
 
-// The angle of a power factor pf in (0, 1], negative for a leading load.
-template <class L>
-PyRes<LaneNum<L>> pf_angle(L& l, const LaneNum<L>& pf, bool leading) {
-  bool ok = true;
-  if constexpr (!L::doubles) ok = proc_is_real(pf);
-  if (ok) {
-    PY_TRY(above_zero, l.lt(l.i(0), pf));
-    ok = above_zero;
-  }
-  if (ok) {
-    PY_TRY(at_most_one, l.le(pf, l.i(1)));
-    ok = at_most_one;
-  }
-  if (!ok) return proc_refusal("the power factor must lie in (0, 1]");
-  PY_TRY(angle, l.acos(pf));
-  if (leading) return l.neg(angle);
-  return angle;
-}
-
 template <class L>
 PyRes<ThreePhase<LaneNum<L>>> three_phase(L& l, const LaneNum<L>& VL, const LaneNum<L>& IL, const LaneNum<L>& pf,
                                           bool star, bool leading) {
   using N = LaneNum<L>;
   const N line[] = {VL, IL};
   PROC_CHECK(l.require_positive("the line voltage and line current", line));
-  PY_TRY(phi, pf_angle(l, pf, leading));
+  PY_TRY(phi, lane_pf_angle(l, pf, leading));
 
   PY_TRY(sqrt3, l.number(sqrt3_get()));
   PY_TRY(sqrt3_VL, l.mul(sqrt3, VL));
