@@ -589,9 +589,13 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapData* cap, const Ex
       }
       return std::nullopt;
     };
-    for (const auto* tmpl : {&ex->standard_text, &ex->short_text}) {
-      if (!*tmpl || (*tmpl)->empty()) continue;
-      if (auto filled = fill_explanation_by(**tmpl, find)) {
+    // The templates as split when the document was read; a record made without that is split now.
+    const std::pair<const std::optional<std::string>*, const std::optional<ExplanationTemplate>*> templates[] = {
+        {&ex->standard_text, &ex->standard_split}, {&ex->short_text, &ex->short_split}};
+    for (const auto& [text, split] : templates) {
+      if (!*text || (*text)->empty()) continue;
+      auto filled = *split ? (*split)->fill(find) : fill_explanation_by(**text, find);
+      if (filled) {
         r.explanation = std::move(filled);
         break;
       }
