@@ -209,7 +209,9 @@ std::optional<std::string> value_text(const Json& value) {
     case JsonType::String: return value.text();
     case JsonType::Number: {
       const std::string& t = value.text();
-      if (t.find_first_of(".eE") != std::string::npos) {
+      bool written_as_float = false;  // a ".", "e" or "E" in the text
+      for (char c : t) written_as_float = written_as_float || c == '.' || c == 'e' || c == 'E';
+      if (written_as_float) {
         // The same numbers come back within one result (its rows, then its explanation): the
         // last few texts are kept with their shown form on each thread.
         struct Shown {
