@@ -567,7 +567,15 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const C
     // A plain number is written with the unit its meaning names ("pack energy in kWh"), found
     // when a template asks for it.
     std::vector<std::optional<std::string>> named;  // sized at the first use: never moves after
-    const ExplainFind find = [&](bool input, std::string_view symbol) -> std::optional<ExplainEntry> {
+    // One reference captured, so that the function holds it in place.
+    struct Scope {
+      const SolvedView& view;
+      const CapData* cap;
+      const InputFind& find_input;
+      std::vector<std::optional<std::string>>& named;
+    } scope{view, cap, find_input, named};
+    const ExplainFind find = [&scope](bool input, std::string_view symbol) -> std::optional<ExplainEntry> {
+      auto& [view, cap, find_input, named] = scope;
       if (input) return find_input(symbol);
       for (std::size_t i = 0; i < view.triples.size(); ++i) {
         const TripleRef& t = view.triples[i];
