@@ -760,7 +760,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
       if (solved) write_solve_outcome(response, *solved);
       r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
     }
-    if (solved) slot = LastResult{std::move(*solved), std::move(cache_key), ops};
+    if (solved) slot.emplace(std::move(*solved), std::move(cache_key), ops);
     r.elapsed_ms = elapsed;
     r.request_text = std::move(request_text);
     return r;
@@ -789,7 +789,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
 
     std::optional<LastResult>& slot = last_result_slot();
     drop_last_result(slot);
-    if (solved) slot = LastResult{std::move(*solved), fig_cache_key(req), ops};
+    if (solved) slot.emplace(std::move(*solved), fig_cache_key(req), ops);
   }
   const double elapsed = milliseconds_since(start);
 
