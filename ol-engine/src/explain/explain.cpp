@@ -302,7 +302,7 @@ ExplanationTemplate::ExplanationTemplate(std::string text) : text_(std::move(tex
   while (true) {
     const std::size_t brace = tmpl.find('{', pos);
     if (brace == std::string_view::npos) {
-      pieces_.push_back(Piece{run, tmpl.size()});
+      segments_.push_back(Segment{run, tmpl.size()});
       break;
     }
     const std::size_t colon = tmpl.find(':', brace + 1);
@@ -322,13 +322,13 @@ ExplanationTemplate::ExplanationTemplate(std::string text) : text_(std::move(tex
       pos = brace + 1;
       continue;
     }
-    Piece p{run, brace, kind, colon + 1, name.size(), close + 1};
+    Segment p{run, brace, kind, colon + 1, name.size(), close + 1};
     const std::string_view rest = tmpl.substr(close + 1);
     const Mention named = unit_after(rest);
     p.named = row_of(named.unit);
     p.named_length = named.length;
     if (rest.substr(0, 5) == " per ") p.per = row_of(unit_at(rest.substr(5)).unit);
-    pieces_.push_back(p);
+    segments_.push_back(p);
     run = pos = close + 1;
   }
 }
@@ -339,7 +339,7 @@ std::optional<std::string> ExplanationTemplate::fill(const ExplainFind& find) co
   std::string out;
   out.reserve(tmpl.size() + tmpl.size() / 2);
   std::size_t skip = 0;  // the unit name after the last placeholder that its value's unit replaced
-  for (const Piece& p : pieces_) {
+  for (const Segment& p : segments_) {
     out.append(tmpl.substr(p.text_begin + skip, p.text_end - p.text_begin - skip));
     skip = 0;
     if (p.kind == Kind::None) break;

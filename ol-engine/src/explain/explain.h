@@ -40,7 +40,7 @@ class ExplanationTemplate {
 
  private:
   enum class Kind : unsigned char { None, In, Out, Val, Unit };
-  struct Piece {
+  struct Segment {
     std::size_t text_begin = 0, text_end = 0;  // the text before the placeholder
     Kind kind = Kind::None;                    // None: the text's last run, no placeholder after it
     std::size_t name_begin = 0, name_size = 0;
@@ -50,7 +50,7 @@ class ExplanationTemplate {
     int per = -1;                    // after " per ", the unit named there, or -1
   };
   std::string text_;
-  std::vector<Piece> pieces_;
+  std::vector<Segment> segments_;
 };
 // The entry a member of "inputs" or "outputs" gives (none for no member); a unit that is not a
 // string is written into `unit_buffer`, which the entry then refers to.
