@@ -700,6 +700,14 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
 
 namespace {
 
+// Makes the (emptied) slot's LastResult in place: the outcome is moved once.
+void keep_in_slot(std::optional<LastResult>& slot, SolveOutcome&& outcome, std::string&& key, std::uint64_t ops) {
+  LastResult& kept = slot.emplace();
+  kept.outcome = std::move(outcome);
+  kept.key = std::move(key);
+  kept.ops = ops;
+}
+
 DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
   DisplayResult r;
   RequestParts parts;
@@ -760,7 +768,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
       if (solved) write_solve_outcome(response, *solved);
       r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
     }
-    if (solved) slot.emplace(std::move(*solved), std::move(cache_key), ops);
+    if (solved) keep_in_slot(slot, std::move(*solved), std::move(cache_key), ops);
     r.elapsed_ms = elapsed;
     r.request_text = std::move(request_text);
     return r;
@@ -789,7 +797,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
 
     std::optional<LastResult>& slot = last_result_slot();
     drop_last_result(slot);
-    if (solved) slot.emplace(std::move(*solved), fig_cache_key(req), ops);
+    if (solved) keep_in_slot(slot, std::move(*solved), fig_cache_key(req), ops);
   }
   const double elapsed = milliseconds_since(start);
 
