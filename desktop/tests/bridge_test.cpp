@@ -132,7 +132,11 @@ ModelDocument doc_with(std::optional<std::string> standard, std::optional<std::s
   cap.name = "Cap";
   cap.outputs = {Output{"P", "power output", "W"}, Output{"a", "shadowed by the input row", ""}};
   d.caps.put("cap", cap);
-  d.explain.put("cap", Explain{std::move(short_text), std::move(standard)});
+  Explain ex;
+  ex.short_text = std::move(short_text);
+  ex.standard_text = std::move(standard);
+  split_templates(ex);  // as the document reader leaves it
+  d.explain.put("cap", std::move(ex));
   return d;
 }
 

@@ -283,24 +283,21 @@ const InputRow* form_row(std::string_view name, const CapForm& form) {
   return nullptr;
 }
 
-std::string output_label(std::string_view name, const CapData* cap) {
+// The label of a row: the meaning of the form's first input row of its name, else of the
+// capability's first output of that name; none for neither.
+const std::string* row_label(std::string_view name, const CapForm& form, const CapData* cap) {
+  if (const InputRow* row = form_row(name, form)) return &row->meaning;
   if (cap)
     for (const Output& o : cap->outputs)
-      if (o.symbol == name) return o.meaning;
-  return {};
+      if (o.symbol == name) return &o.meaning;
+  return nullptr;
 }
 
-std::string row_label(std::string_view name, const CapForm& form, const CapData* cap) {
-  if (const InputRow* row = form_row(name, form)) return row->meaning;
-  return output_label(name, cap);
-}
-
-// `value_text_shown` tells whether the row's text is value_text of its value.
-DisplayRow display_row(const TripleRef& t, std::string label, bool& value_text_shown) {
-  DisplayRow row;
+// Fills an empty row in place; `value_text_shown` tells whether its text is value_text of its value.
+void display_row(DisplayRow& row, const TripleRef& t, const std::string* label, bool& value_text_shown) {
   const Json& value = *t.value;
-  row.symbol = std::string(t.name);
-  row.label = std::move(label);
+  row.symbol = t.name;
+  if (label) row.label = *label;
   value_text_shown = false;
   switch (value.type()) {
     case JsonType::Null: row.text = "none"; break;
@@ -312,8 +309,7 @@ DisplayRow display_row(const TripleRef& t, std::string label, bool& value_text_s
     }
   }
   row.exact_text = value.is_number() || value.is_string() ? value.text() : json_to_text(value);
-  if (t.unit != std::string_view("1")) row.unit = std::string(t.unit);
-  return row;
+  if (t.unit != std::string_view("1")) row.unit = t.unit;
 }
 
 double milliseconds_since(std::chrono::steady_clock::time_point start) {
@@ -540,21 +536,19 @@ std::vector<TripleRef> triple_refs(const std::vector<Triple>& triples) {
   return out;
 }
 
-// The label of the triple at a position with a name.
-using LabelOf = std::function<std::string(std::size_t index, std::string_view name)>;
 // The explanation context's inputs: a symbol to its entry, or none.
 using InputFind = std::function<std::optional<ExplainEntry>(std::string_view symbol)>;
 
 // The rows, heading, assumptions and explanation of a solved result; `cap` and `ex` are the
 // capability's record and explanation templates in the model document (none without them).
-void fill_solved(DisplayResult& r, SolvedView view, const CapData* cap, const Explain* ex, const LabelOf& label,
+void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const CapData* cap, const Explain* ex,
                  const InputFind& find_input) {
   r.rows.reserve(view.triples.size());  // no row moves: the triples keep pointers to their texts
   // The explanation shows an output's value in the text its row shows, where that is value_text.
   for (std::size_t i = 0; i < view.triples.size(); ++i) {
     TripleRef& t = view.triples[i];
     bool value_text_shown = false;
-    r.rows.push_back(display_row(t, label(i, t.name), value_text_shown));
+    display_row(r.rows.emplace_back(), t, row_label(t.name, form, cap), value_text_shown);
     if (value_text_shown) t.shown = &r.rows.back().text;
   }
 
@@ -573,7 +567,15 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapData* cap, const Ex
     // A plain number is written with the unit its meaning names ("pack energy in kWh"), found
     // when a template asks for it.
     std::vector<std::optional<std::string>> named;  // sized at the first use: never moves after
-    const ExplainFind find = [&](bool input, std::string_view symbol) -> std::optional<ExplainEntry> {
+    // One reference captured, so that the function holds it in place.
+    struct Scope {
+      const SolvedView& view;
+      const CapData* cap;
+      const InputFind& find_input;
+      std::vector<std::optional<std::string>>& named;
+    } scope{view, cap, find_input, named};
+    const ExplainFind find = [&scope](bool input, std::string_view symbol) -> std::optional<ExplainEntry> {
+      auto& [view, cap, find_input, named] = scope;
       if (input) return find_input(symbol);
       for (std::size_t i = 0; i < view.triples.size(); ++i) {
         const TripleRef& t = view.triples[i];
@@ -589,9 +591,13 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapData* cap, const Ex
       }
       return std::nullopt;
     };
-    for (const auto* tmpl : {&ex->standard_text, &ex->short_text}) {
-      if (!*tmpl || (*tmpl)->empty()) continue;
-      if (auto filled = fill_explanation_by(**tmpl, find)) {
+    // The templates as split when the document was read; a record made without that is split now.
+    const std::pair<const std::optional<std::string>*, const std::optional<ExplanationTemplate>*> templates[] = {
+        {&ex->standard_text, &ex->standard_split}, {&ex->short_text, &ex->short_split}};
+    for (const auto& [text, split] : templates) {
+      if (!*text || (*text)->empty()) continue;
+      auto filled = *split ? (*split)->fill(find) : fill_explanation_by(**text, find);
+      if (filled) {
         r.explanation = std::move(filled);
         break;
       }
@@ -685,8 +691,7 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
   std::string unit_buffer;
   const CapData* cap = cap_of(doc, form.key);
   fill_solved(
-      r, std::move(view), cap, explain_of(doc, form.key),
-      [&](std::size_t, std::string_view name) { return row_label(name, form, cap); },
+      r, std::move(view), form, cap, explain_of(doc, form.key),
       [&](std::string_view symbol) {
         return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
       });
@@ -694,6 +699,14 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
 }
 
 namespace {
+
+// Makes the (emptied) slot's LastResult in place: the outcome is moved once.
+void keep_in_slot(std::optional<LastResult>& slot, SolveOutcome&& outcome, std::string&& key, std::uint64_t ops) {
+  LastResult& kept = slot.emplace();
+  kept.outcome = std::move(outcome);
+  kept.key = std::move(key);
+  kept.ops = ops;
+}
 
 DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
   DisplayResult r;
@@ -749,14 +762,13 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
       std::vector<Triple> main;
       LazyExplanationInputs inputs(parts.shown);
       fill_solved(
-          r, solved_view(*solved, solved->values.empty() ? main_triple_name(*solved, form) : std::string(), main), cap,
-          explain_of(doc, form.key), [&](std::size_t, std::string_view name) { return row_label(name, form, cap); },
-          [&inputs](std::string_view symbol) { return inputs.find(symbol); });
+          r, solved_view(*solved, solved->values.empty() ? main_triple_name(*solved, form) : std::string(), main), form,
+          cap, explain_of(doc, form.key), [&inputs](std::string_view symbol) { return inputs.find(symbol); });
     } else {
       if (solved) write_solve_outcome(response, *solved);
       r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
     }
-    if (solved) slot = LastResult{std::move(*solved), std::move(cache_key), ops};
+    if (solved) keep_in_slot(slot, std::move(*solved), std::move(cache_key), ops);
     r.elapsed_ms = elapsed;
     r.request_text = std::move(request_text);
     return r;
@@ -785,7 +797,7 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
 
     std::optional<LastResult>& slot = last_result_slot();
     drop_last_result(slot);
-    if (solved) slot = LastResult{std::move(*solved), fig_cache_key(req), ops};
+    if (solved) keep_in_slot(slot, std::move(*solved), fig_cache_key(req), ops);
   }
   const double elapsed = milliseconds_since(start);
 

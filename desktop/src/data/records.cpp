@@ -191,7 +191,11 @@ constexpr RecordShape<Explain, 2> kExplainShape{
       if (i == 1) r.standard_text = read_opt_text(v);
     }};
 
-Explain read_explain(const Json& v) { return read_record(v, kExplainShape); }
+Explain read_explain(const Json& v) {
+  Explain e = read_record(v, kExplainShape);
+  split_templates(e);
+  return e;
+}
 
 constexpr RecordShape<CapData, 11> kCapShape{
     "struct CapData",
@@ -244,6 +248,13 @@ RecordRead<T> read_text_as(std::string_view text, F&& reader) {
 }
 
 }  // namespace
+
+void split_templates(Explain& e) {
+  e.short_split.reset();
+  e.standard_split.reset();
+  if (e.short_text) e.short_split.emplace(*e.short_text);
+  if (e.standard_text) e.standard_split.emplace(*e.standard_text);
+}
 
 JsonError de_invalid_length(std::size_t count, std::string_view expected) {
   return JsonError{"invalid length " + std::to_string(count) + ", expected " + std::string(expected), 0, 0};

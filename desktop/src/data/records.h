@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "explain/explain.h"
 #include "json.h"
 
 // A map keyed by text that keeps its entries in the order their keys first appeared; a key given
@@ -94,7 +95,11 @@ struct CapData {
 struct Explain {
   std::optional<std::string> short_text;     // "short"
   std::optional<std::string> standard_text;  // "standard"
+  // The same templates split once (split_templates); none where the text is none.
+  std::optional<ExplanationTemplate> short_split, standard_split;
 };
+// Splits the record's templates (the document reader does it for every record it reads).
+void split_templates(Explain& e);
 
 struct ModelDocument {
   std::string id, dist, display, version;

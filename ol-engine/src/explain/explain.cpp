@@ -184,17 +184,6 @@ Mention unit_after(std::string_view rest) {
   return m;
 }
 
-// For a unit "X/Y" followed in the template by " per " and a name of Y ("{out:w} per kilogram"
-// with kWh/kg, "{out:cost} per hour" with $/h): the length of " per ", so that X alone is written
-// before the template's own "per ...".
-std::size_t per_after(std::string_view rest, std::string_view unit) {
-  const std::size_t slash = unit.find('/');
-  if (slash == std::string_view::npos || slash == 0 || rest.substr(0, 5) != " per ") return 0;
-  const UnitNames* below = unit_of(unit.substr(slash + 1));
-  const Mention m = unit_at(rest.substr(5));
-  return below != nullptr && m.unit == below ? 5 : 0;
-}
-
 }  // namespace
 
 std::string unit_named_in(std::string_view meaning) {
@@ -220,7 +209,9 @@ std::optional<std::string> value_text(const Json& value) {
     case JsonType::String: return value.text();
     case JsonType::Number: {
       const std::string& t = value.text();
-      if (t.find_first_of(".eE") != std::string::npos) {
+      bool written_as_float = false;  // a ".", "e" or "E" in the text
+      for (char c : t) written_as_float = written_as_float || c == '.' || c == 'e' || c == 'E';
+      if (written_as_float) {
         // The same numbers come back within one result (its rows, then its explanation): the
         // last few texts are kept with their shown form on each thread.
         struct Shown {
@@ -300,35 +291,63 @@ std::optional<std::string> fill_explanation(std::string_view tmpl, const Json& r
 }
 
 std::optional<std::string> fill_explanation_by(std::string_view tmpl, const ExplainFind& find) {
-  // A placeholder that cannot be filled leaves nothing at all: the first one ends the filling.
-  std::string out;
-  out.reserve(tmpl.size() + tmpl.size() / 2);
-  std::size_t pos = 0;
-  while (pos < tmpl.size()) {
-    std::size_t brace = tmpl.find('{', pos);
+  return ExplanationTemplate(std::string(tmpl)).fill(find);
+}
+
+ExplanationTemplate::ExplanationTemplate(std::string text) : text_(std::move(text)) {
+  const std::string_view tmpl = text_;
+  auto row_of = [](const UnitNames* u) { return u == nullptr ? -1 : static_cast<int>(u - unit_names().data()); };
+  // A "{" that does not begin a placeholder is ordinary text: a run ends only before a placeholder.
+  std::size_t run = 0, pos = 0;
+  while (true) {
+    const std::size_t brace = tmpl.find('{', pos);
     if (brace == std::string_view::npos) {
-      out.append(tmpl.substr(pos));
+      segments_.push_back(Segment{run, tmpl.size()});
       break;
     }
-    out.append(tmpl.substr(pos, brace - pos));
-    std::size_t colon = tmpl.find(':', brace + 1);
-    std::size_t close = colon == std::string_view::npos ? colon : tmpl.find('}', colon + 1);
+    const std::size_t colon = tmpl.find(':', brace + 1);
+    const std::size_t close = colon == std::string_view::npos ? colon : tmpl.find('}', colon + 1);
     std::string_view prefix, name;
     if (close != std::string_view::npos) {
       prefix = tmpl.substr(brace + 1, colon - brace - 1);
       name = tmpl.substr(colon + 1, close - colon - 1);
     }
-    bool in = prefix == "in", outp = prefix == "out", val = prefix == "val", unit = prefix == "unit";
-    if (close == std::string_view::npos || !(in || outp || val || unit) || !is_name(name)) {
-      out += '{';  // ordinary text
+    const Kind kind = close == std::string_view::npos ? Kind::None
+                      : prefix == "in"                ? Kind::In
+                      : prefix == "out"               ? Kind::Out
+                      : prefix == "val"               ? Kind::Val
+                      : prefix == "unit"              ? Kind::Unit
+                                                      : Kind::None;
+    if (kind == Kind::None || !is_name(name)) {
       pos = brace + 1;
       continue;
     }
-    pos = close + 1;
+    Segment p{run, brace, kind, colon + 1, name.size(), close + 1};
+    const std::string_view rest = tmpl.substr(close + 1);
+    const Mention named = unit_after(rest);
+    p.named = row_of(named.unit);
+    p.named_length = named.length;
+    if (rest.substr(0, 5) == " per ") p.per = row_of(unit_at(rest.substr(5)).unit);
+    segments_.push_back(p);
+    run = pos = close + 1;
+  }
+}
+
+std::optional<std::string> ExplanationTemplate::fill(const ExplainFind& find) const {
+  // A placeholder that cannot be filled leaves nothing at all: the first one ends the filling.
+  const std::string_view tmpl = text_;
+  std::string out;
+  out.reserve(tmpl.size() + tmpl.size() / 2);
+  std::size_t skip = 0;  // the unit name after the last placeholder that its value's unit replaced
+  for (const Segment& p : segments_) {
+    out.append(tmpl.substr(p.text_begin + skip, p.text_end - p.text_begin - skip));
+    skip = 0;
+    if (p.kind == Kind::None) break;
+    const std::string_view name = tmpl.substr(p.name_begin, p.name_size);
     std::optional<ExplainEntry> entry;
-    if (in) {
+    if (p.kind == Kind::In) {
       entry = find(true, name);
-    } else if (outp) {
+    } else if (p.kind == Kind::Out) {
       entry = find(false, name);
     } else {
       entry = find(false, name);
@@ -336,7 +355,7 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
     }
     if (!entry || !entry->is_entry) return std::nullopt;
     const std::string_view u = entry->unit == std::string_view("1") ? std::string_view() : entry->unit;
-    if (unit) {
+    if (p.kind == Kind::Unit) {
       if (u.empty()) return std::nullopt;
       out += u;
       continue;
@@ -352,18 +371,22 @@ std::optional<std::string> fill_explanation_by(std::string_view tmpl, const Expl
     // The number is written with its unit once: where the template goes on with the name of the
     // value's unit, the name stands for it; where it names another unit (an input given in
     // another one), the value's own unit stands instead of that name.
-    const std::string_view rest = tmpl.substr(pos);
+    const std::string_view rest = tmpl.substr(p.rest);
     if (rest.size() > u.size() && rest[0] == ' ' && rest.substr(1, u.size()) == u && ends_word(rest, 1 + u.size()))
       continue;
-    const Mention named = unit_after(rest);
-    if (named.unit != nullptr && named.unit == unit_of(u)) continue;
+    const UnitNames* named = p.named < 0 ? nullptr : &unit_names()[static_cast<std::size_t>(p.named)];
+    if (named != nullptr && named == unit_of(u)) continue;
     out += ' ';
-    if (per_after(rest, u) > 0) {
-      out += u.substr(0, u.find('/'));
+    // A unit "X/Y" followed by " per " and a name of Y ("{out:w} per kilogram" with kWh/kg): X
+    // alone before the template's own "per ...".
+    const std::size_t slash = u.find('/');
+    if (p.per >= 0 && slash != std::string_view::npos && slash != 0 &&
+        unit_of(u.substr(slash + 1)) == &unit_names()[static_cast<std::size_t>(p.per)]) {
+      out += u.substr(0, slash);
       continue;
     }
     out += u;
-    pos += named.length;
+    skip = p.named_length;
   }
   return out;
 }

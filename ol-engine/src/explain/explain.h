@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json.h"
 
@@ -27,6 +28,30 @@ struct ExplainEntry {
 using ExplainFind = std::function<std::optional<ExplainEntry>(bool input, std::string_view symbol)>;
 // fill_explanation with the symbols found by `find` instead of in a result record.
 std::optional<std::string> fill_explanation_by(std::string_view tmpl, const ExplainFind& find);
+
+// A template split once into its runs of text and its placeholders, each placeholder with the
+// unit its following words name, so that filling it searches nothing in the text; filling gives
+// what fill_explanation_by gives for the text.
+class ExplanationTemplate {
+ public:
+  explicit ExplanationTemplate(std::string text);
+  const std::string& text() const { return text_; }
+  std::optional<std::string> fill(const ExplainFind& find) const;
+
+ private:
+  enum class Kind : unsigned char { None, In, Out, Val, Unit };
+  struct Segment {
+    std::size_t text_begin = 0, text_end = 0;  // the text before the placeholder
+    Kind kind = Kind::None;                    // None: the text's last run, no placeholder after it
+    std::size_t name_begin = 0, name_size = 0;
+    std::size_t rest = 0;            // where the text after the placeholder begins
+    int named = -1;                  // the unit named right after it (a unit table row), or -1
+    std::size_t named_length = 0;    // the length of that naming, its blanks included
+    int per = -1;                    // after " per ", the unit named there, or -1
+  };
+  std::string text_;
+  std::vector<Segment> segments_;
+};
 // The entry a member of "inputs" or "outputs" gives (none for no member); a unit that is not a
 // string is written into `unit_buffer`, which the entry then refers to.
 std::optional<ExplainEntry> explain_entry_of(const Json* entry, std::string& unit_buffer);
