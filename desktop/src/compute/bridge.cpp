@@ -283,21 +283,22 @@ const InputRow* form_row(std::string_view name, const CapForm& form) {
   return nullptr;
 }
 
-// The label of a row: the meaning of the form's first input row of its name, else of the
-// capability's first output of that name; none for neither.
-const std::string* row_label(std::string_view name, const CapForm& form, const CapData* cap) {
-  if (const InputRow* row = form_row(name, form)) return &row->meaning;
+// The label of a row: the meaning of the form's first input row of its name (copied: the form
+// is the caller's snapshot), else of the capability's first output of that name in the model
+// document (referred to); empty for neither.
+ShownText row_label(std::string_view name, const CapForm& form, const CapData* cap) {
+  if (const InputRow* row = form_row(name, form)) return row->meaning;
   if (cap)
     for (const Output& o : cap->outputs)
-      if (o.symbol == name) return &o.meaning;
-  return nullptr;
+      if (o.symbol == name) return ShownText::of_document(o.meaning);
+  return {};
 }
 
 // Fills an empty row in place; `value_text_shown` tells whether its text is value_text of its value.
-void display_row(DisplayRow& row, const TripleRef& t, const std::string* label, bool& value_text_shown) {
+void display_row(DisplayRow& row, const TripleRef& t, ShownText label, bool& value_text_shown) {
   const Json& value = *t.value;
   row.symbol = t.name;
-  if (label) row.label = *label;
+  row.label = std::move(label);
   value_text_shown = false;
   switch (value.type()) {
     case JsonType::Null: row.text = "none"; break;
