@@ -149,9 +149,52 @@ bool json_texts_valid(const Json& v) {
   }
 }
 
+// A text's bytes or'ed together, eight at a time where it has eight (bit 7 of a byte of the
+// result is set exactly when the text holds a byte that is not ASCII).
+std::uint64_t bytes_ored(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (n >= 8) {
+    std::uint64_t all = 0, word;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, p + i, 8);
+      all |= word;
+    }
+    std::memcpy(&word, p + n - 8, 8);
+    return all | word;
+  }
+  if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    return first | last;
+  }
+  std::uint64_t all = 0;
+  for (std::size_t i = 0; i < n; ++i) all |= static_cast<unsigned char>(p[i]);
+  return all;
+}
+
+// Whether every text of an outcome is ASCII, tested together without a branch per text; a value
+// that holds texts of its own (a string, a list, an object) is left to the full test.
+bool outcome_texts_ascii(const SolveOutcome& o) {
+  std::uint64_t all = bytes_ored(o.outcome) | bytes_ored(o.message) | bytes_ored(o.phrase) | bytes_ored(o.name) |
+                      bytes_ored(o.equation);
+  for (const std::optional<std::string>* t : {&o.unit, &o.solved_for, &o.target})
+    if (*t) all |= bytes_ored(**t);
+  for (const auto& [name, x] : o.si) all |= bytes_ored(name);
+  for (const OutputRow& row : o.values) {
+    const JsonType type = row.value.type();
+    if (type == JsonType::String || type == JsonType::Array || type == JsonType::Object) return false;
+    all |= bytes_ored(row.name) | bytes_ored(row.unit);
+  }
+  for (const std::string& a : o.assumptions) all |= bytes_ored(a);
+  return (all & each_byte<std::uint64_t>(0x80)) == 0;
+}
+
 // Whether every text of an outcome is valid UTF-8: then its JSON form is too (the JSON around
 // the texts is ASCII and escaping changes only ASCII bytes), and reads back as these very texts.
 bool outcome_texts_valid(const SolveOutcome& o) {
+  if (outcome_texts_ascii(o)) return true;
   auto valid_opt = [](const std::optional<std::string>& t) { return !t || valid_utf8(*t); };
   if (!valid_utf8(o.outcome) || !valid_utf8(o.message) || !valid_opt(o.unit) || !valid_opt(o.solved_for) ||
       !valid_opt(o.target) || !valid_utf8(o.phrase) || !valid_utf8(o.name) || !valid_utf8(o.equation))
