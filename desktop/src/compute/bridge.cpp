@@ -3,6 +3,7 @@
 #include <bit>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -488,6 +489,8 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
                           std::optional<std::string>* refusal) {
   RequestParts local;
   RequestParts& parts = given ? *given : local;
+  parts.inputs.clear();
+  parts.shown.clear();
   parts.inputs.reserve(form.rows.size());
   if (given) parts.shown.reserve(form.rows.size());
   if (explain_inputs) {
@@ -570,7 +573,7 @@ namespace {
 struct SolvedView {
   std::vector<TripleRef> triples;
   std::string_view name, equation;
-  std::vector<std::string> assumptions;
+  std::span<const std::string> assumptions;
 };
 
 std::vector<TripleRef> triple_refs(const std::vector<Triple>& triples) {
@@ -585,7 +588,7 @@ using InputFind = std::function<std::optional<ExplainEntry>(std::string_view sym
 
 // The rows, heading, assumptions and explanation of a solved result; `cap` and `ex` are the
 // capability's record and explanation templates in the model document (none without them).
-void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const CapData* cap, const Explain* ex,
+void fill_solved(DisplayResult& r, SolvedView& view, const CapForm& form, const CapData* cap, const Explain* ex,
                  const InputFind& find_input) {
   r.rows.reserve(view.triples.size());  // no row moves: the triples keep pointers to their texts
   // The explanation shows an output's value in the text its row shows, where that is value_text.
@@ -603,7 +606,7 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const C
     r.heading += ": ";
     r.heading += view.equation;
   }
-  r.assumptions = std::move(view.assumptions);
+  r.assumptions.assign(view.assumptions.begin(), view.assumptions.end());
 
   if (ex) {
     // The explanation context: "inputs" as made with the request, "outputs" one entry per
@@ -654,11 +657,11 @@ const Explain* explain_of(const ModelDocument* doc, std::string_view key) {
   return doc ? doc->explain.find(key) : nullptr;
 }
 
-// The view of a solved outcome that its response text, read back, gives (the response written
-// from valid UTF-8 reads back as these very texts and values). `main_name` names the one triple
-// of a main value without rows, which `main` then holds.
-SolvedView solved_view(const SolveOutcome& o, std::string_view main_name, std::vector<Triple>& main) {
-  SolvedView v;
+// Makes `v` the view of a solved outcome that its response text, read back, gives (the response
+// written from valid UTF-8 reads back as these very texts and values); its triples keep the room
+// they had. `main_name` names the one triple of a main value without rows, which `main` then holds.
+void solved_view(SolvedView& v, const SolveOutcome& o, std::string_view main_name, std::vector<Triple>& main) {
+  v.triples.clear();
   if (!o.values.empty()) {
     v.triples.reserve(o.values.size());
     for (const OutputRow& row : o.values) v.triples.push_back(TripleRef{row.name, &row.value, row.unit});
@@ -673,7 +676,6 @@ SolvedView solved_view(const SolveOutcome& o, std::string_view main_name, std::v
   v.name = o.name;
   v.equation = o.equation;
   v.assumptions = o.assumptions;
-  return v;
 }
 
 }  // namespace
@@ -689,7 +691,10 @@ std::string main_triple_name(const SolveOutcome& o, const CapForm& form) {
 // row of a symbol, with what the request writing found it shows.
 class LazyExplanationInputs {
  public:
-  explicit LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent) : sent_(sent) {
+  // `made` holds the entries (emptied here; the room it has is kept).
+  using Made = std::vector<std::pair<std::string_view, Json>>;
+  LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent, Made& made) : sent_(sent), made_(made) {
+    made_.clear();
     made_.reserve(sent.size());
   }
 
@@ -706,7 +711,7 @@ class LazyExplanationInputs {
 
  private:
   const std::vector<RequestParts::Shown>& sent_;
-  std::vector<std::pair<std::string_view, Json>> made_;  // room for every sent row: never moves
+  Made& made_;  // room for every sent row: never moves
 };
 
 }  // namespace
@@ -729,13 +734,15 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
   view.triples = triple_refs(triples);
   view.name = name;
   view.equation = equation;
+  std::vector<std::string> assumptions;
   if (const Json* a = response.find("assumptions"); a && a->is_array())
     for (const Json& e : a->items())
-      if (e.is_string()) view.assumptions.push_back(e.text());
+      if (e.is_string()) assumptions.push_back(e.text());
+  view.assumptions = assumptions;
   std::string unit_buffer;
   const CapData* cap = cap_of(doc, form.key);
   fill_solved(
-      r, std::move(view), form, cap, explain_of(doc, form.key),
+      r, view, form, cap, explain_of(doc, form.key),
       [&](std::string_view symbol) {
         return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
       });
@@ -754,7 +761,12 @@ void keep_in_slot(std::optional<LastResult>& slot, SolveOutcome&& outcome, std::
 
 DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
   DisplayResult r;
-  RequestParts parts;
+  // The request's parts, the display's view of the outcome and the explanation's input entries
+  // are this thread's, so that their lists keep their room from one computation to the next
+  // (nothing of them is read after the call).
+  thread_local RequestParts parts;
+  thread_local SolvedView view;
+  thread_local LazyExplanationInputs::Made made;
   std::optional<std::string> refusal;
   std::string request_text = write_request(form, nullptr, &parts, &refusal);
   const auto start = std::chrono::steady_clock::now();
@@ -822,10 +834,10 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
       r.solved = true;
       const CapData* cap = cap_of(doc, form.key);
       std::vector<Triple> main;
-      LazyExplanationInputs explain_inputs(parts.shown);
-      fill_solved(
-          r, solved_view(kept, kept.values.empty() ? main_triple_name(kept, form) : std::string(), main), form, cap,
-          explain_of(doc, form.key), [&explain_inputs](std::string_view symbol) { return explain_inputs.find(symbol); });
+      LazyExplanationInputs explain_inputs(parts.shown, made);
+      solved_view(view, kept, kept.values.empty() ? main_triple_name(kept, form) : std::string(), main);
+      fill_solved(r, view, form, cap, explain_of(doc, form.key),
+                  [&explain_inputs](std::string_view symbol) { return explain_inputs.find(symbol); });
     } else {
       if (solved) write_solve_outcome(response, slot->outcome);
       r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
