@@ -489,7 +489,8 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
                           std::optional<std::string>* refusal) {
   RequestParts local;
   RequestParts& parts = given ? *given : local;
-  parts.inputs.clear();
+  // The inputs already there are written over (their texts keep their room); those left over go.
+  std::size_t used = 0;
   parts.shown.clear();
   parts.inputs.reserve(form.rows.size());
   if (given) parts.shown.reserve(form.rows.size());
@@ -508,8 +509,20 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     plain = plain && plain_json_text(row.symbol) && plain_json_text(sent.text);
     size += 6 + row.symbol.size() + sent.text.size();  // ,"S":"V"
     if (given) parts.shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
-    parts.inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
+    if (used < parts.inputs.size()) {
+      NamedInput& in = parts.inputs[used];
+      in.name.assign(row.symbol);
+      if (in.value.index() == 1) {
+        std::get<1>(in.value).assign(sent.text);
+      } else {
+        in.value.emplace<1>(sent.text);
+      }
+    } else {
+      parts.inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, sent.text)});
+    }
+    ++used;
   }
+  parts.inputs.erase(parts.inputs.begin() + static_cast<std::ptrdiff_t>(used), parts.inputs.end());
   auto text_of = [](const NamedInput& in) -> const std::string& { return std::get<1>(in.value); };
 
   std::string out;
