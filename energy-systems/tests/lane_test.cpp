@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -25,6 +26,7 @@
 #include "procedures/batteries.h"
 #include "procedures/clearsky.h"
 #include "procedures/dispatch.h"
+#include "procedures/faults.h"
 #include "procedures/fuel_cells.h"
 #include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
@@ -1219,6 +1221,42 @@ TEST(LaneInductionMachine, BothLanesAlike) {
       {"breakdown torque whose locked rotor draws no power (hand-back)", max_torque(tiny_delta), Road::HandBack},
       {"breakdown torque with a float pole count (refused on the boxed steps)", max_torque(float_poles), Road::Boxed},
   });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The unsymmetrical faults by symmetrical components (complex steps, the operator a).
+
+struct Fault {
+  double X1 = 0.25, X2 = 0.35, X0 = 0.1, Rf = 0, Xf = 0, Vf = 1;
+};
+std::function<PyResult()> fault(PyResult (*fn)(Value, Value, Value, Value, Value, Value), Fault x) {
+  return [=] { return fn(F(x.X1), F(x.X2), F(x.X0), F(x.Rf), F(x.Xf), F(x.Vf)); };
+}
+
+TEST(LaneUnsymmetricalFaults, BothLanesAlike) {
+  const std::pair<const char*, PyResult (*)(Value, Value, Value, Value, Value, Value)> kinds[] = {
+      {"slg", energy_slg_fault_compute}, {"ll", energy_ll_fault_compute}, {"dlg", energy_dlg_fault_compute}};
+  const std::tuple<const char*, Fault, Road> cases[] = {
+      {"bolted", {}, Road::Lane},
+      {"through a fault impedance", {.Rf = 0.05, .Xf = 0.1}, Road::Lane},
+      {"equal sequence reactances", {.X1 = 0.2, .X2 = 0.2, .X0 = 0.2, .Rf = 0.01}, Road::Lane},
+      {"prefault voltage 0.5", {.Vf = 0.5}, Road::Lane},
+      {"prefault voltage 1.5", {.Vf = 1.5}, Road::Lane},
+      {"prefault voltage just above 1.5 (refused)", {.Vf = 1.5000000000000002}, Road::Lane},
+      {"prefault voltage just below 0.5 (refused)", {.Vf = 0.49999999999999994}, Road::Lane},
+      {"a zero reactance (refused)", {.X2 = 0}, Road::Lane},
+      {"a negative fault resistance (refused)", {.Rf = -1e-9}, Road::Lane},
+      {"a fault resistance of -0.0", {.Rf = -0.0}, Road::Lane},
+      {"subnormal reactances", {.X1 = TINY, .X2 = TINY, .X0 = TINY}, Road::Lane},
+      {"reactances at the float maximum", {.X1 = BIG, .X2 = BIG, .X0 = BIG, .Xf = BIG}, Road::Lane},
+      {"an infinite fault reactance stays on the boxed steps", {.Xf = INF}, Road::Boxed},
+  };
+  std::vector<Row> rows;
+  for (const auto& [kind, fn] : kinds)
+    for (const auto& [what, x, road] : cases) rows.push_back({std::string(kind) + ", " + what, fault(fn, x), road});
+  rows.push_back({"an int reactance stays on the boxed steps",
+                  [] { return energy_dlg_fault_compute(value_int(1), F(0.3), F(0.1), F(0), F(0), F(1)); }, Road::Boxed});
+  check_rows(rows);
 }
 
 // ---------------------------------------------------------------------------------------------
