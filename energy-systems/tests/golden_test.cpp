@@ -103,7 +103,9 @@ TEST(GoldenResponses, TheDirectResponseIsTheOutcomeRecordsJsonForm) {
       written.clear();
       ASSERT_EQ(solve_keep(written, pack, read.args->key, read.args->inputs, read.args->target, over), is_solved)
           << request;
-      if (is_solved) EXPECT_EQ(solve_outcome_json(over), record) << request;
+      if (is_solved) {
+        EXPECT_EQ(solve_outcome_json(over), record) << request;
+      }
       if (!outcome) continue;
       ++solved;
       EXPECT_EQ(solve_outcome_json(*outcome), record) << request;
