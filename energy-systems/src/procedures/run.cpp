@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "procedures/lane.h"
 #include "procedures/shared.h"
 #include "py/arith.h"
 #include "py/boundary.h"
@@ -331,15 +332,34 @@ RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun) {
   return with_residual(std::move(solved), proc_self_check(result, second));
 }
 
+namespace {
+
+// One typed run: the defaults' budgeted operations counted as the compute function's run counts
+// them, then the typed form; none (having counted nothing) where the budget would not take the
+// defaults or the typed form does not take the call.
+[[gnu::always_inline]] inline std::optional<PyStatus> typed_run(const CapabilityRow& row, const TypedArgs& args, bool rerun, std::span<double> outputs) {
+  const std::uint64_t ops = args.default_operations(rerun);
+  if (ops > 0) {
+    if (!lane_budget_allows(ops)) return std::nullopt;
+    lane_budget_charge(ops);
+  }
+  std::optional<PyStatus> ran = row.typed(args, outputs);
+  if (!ran && ops > 0) lane_budget_refund(ops);
+  return ran;
+}
+
+}  // namespace
+
 std::optional<RunResult> proc_run_typed(const CapabilityRow& row, const ProcInputs& inputs) {
-  const std::span<const std::string_view> keys = row.typed_outputs;
-  const std::size_t n = keys.size();
-  if (row.typed == nullptr || n > MAX_TYPED_OUTPUTS) return std::nullopt;
+  if (row.typed == nullptr || row.typed_outputs.size() > MAX_TYPED_OUTPUTS) return std::nullopt;
   const TypedArgs args(row, inputs);
   if (!args.readable()) return std::nullopt;
+  const std::size_t n = row.typed_output_count != nullptr ? row.typed_output_count(args) : row.typed_outputs.size();
+  if (n > row.typed_outputs.size()) return std::nullopt;
+  const std::span<const std::string_view> keys = row.typed_outputs.first(n);
   std::array<double, MAX_TYPED_OUTPUTS> first_values, second_values;
   const std::span<double> first(first_values.data(), n), second(second_values.data(), n);
-  std::optional<PyStatus> ran = row.typed(args, first);
+  std::optional<PyStatus> ran = typed_run(row, args, false, first);
   if (!ran) return std::nullopt;
   if (!ran->ok()) return unsolved(PyErr(ran->error()));
   RunSolved solved;
@@ -355,7 +375,7 @@ std::optional<RunResult> proc_run_typed(const CapabilityRow& row, const ProcInpu
 
   // The re-run: typed again where it takes the call, else the compute function; compared in
   // floats where the budget allows, else by the general walk over the dicts they stand for.
-  std::optional<PyStatus> again = row.typed(args, second);
+  std::optional<PyStatus> again = typed_run(row, args, true, second);
   if (again && again->ok() && budget_allows_float_walk(n)) {
     double worst = 0.0;
     std::uint64_t ops = 0;
