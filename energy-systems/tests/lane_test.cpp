@@ -1153,6 +1153,40 @@ TEST(LaneSynchronousGenerator, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Two transformers in parallel sharing a load (complex steps).
+
+struct Pair {
+  double S1 = 500e3, vk1 = 0.05, vkr1 = 0.01, S2 = 300e3, vk2 = 0.06, vkr2 = 0.012, V_lv = 400, P = 600e3, Q = 200e3;
+};
+std::function<PyResult()> parallel(Pair x) {
+  return [=] {
+    return energy_parallel_transformers_compute(F(x.S1), F(x.vk1), F(x.vkr1), F(x.S2), F(x.vk2), F(x.vkr2), F(x.V_lv),
+                                                F(x.P), F(x.Q));
+  };
+}
+
+TEST(LaneParallelTransformers, BothLanesAlike) {
+  check_rows({
+      {"a lagging load", parallel({}), Road::Lane},
+      {"a leading load", parallel({.Q = -150e3}), Road::Lane},
+      {"no load", parallel({.P = 0, .Q = 0}), Road::Lane},
+      {"purely reactive transformers (vkr 0 and -0.0)", parallel({.vkr1 = 0, .vkr2 = -0.0}), Road::Lane},
+      {"vkr equal to vk (refused)", parallel({.vkr1 = 0.05}), Road::Lane},
+      {"the second vk at 50% (refused)", parallel({.vk2 = 0.5}), Road::Lane},
+      {"a negative vkr (refused)", parallel({.vkr2 = -1e-3}), Road::Lane},
+      {"a zero rating (refused)", parallel({.S2 = 0}), Road::Lane},
+      {"a secondary voltage whose impedances overflow", parallel({.V_lv = 1e200}), Road::Lane},
+      {"a load whose shares' magnitudes overflow (hand-back)", parallel({.S2 = 1, .P = 1.5e308, .Q = 1.5e308}), Road::HandBack},
+      {"an int load stays on the boxed steps",
+       [] {
+         return energy_parallel_transformers_compute(F(500e3), F(0.05), F(0.01), F(300e3), F(0.06), F(0.012), F(400),
+                                                     value_int(600000), F(0));
+       },
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The induction motor's equivalent circuit at a slip, and its breakdown torque (complex steps; an
 // int pole count).
 

@@ -105,7 +105,7 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_long_line", proc_compute<energy_long_line_compute>(), {req("Vr"), req("P"), req("pf"), req("R"), req("X"), req("B"), opt_str("pf_type", "lagging")}),
       row("energy_medium_line", proc_compute<energy_medium_line_compute>(), {req("Vr"), req("P"), req("pf"), req("R"), req("X"), req("B"), opt_str("pf_type", "lagging")}),
       row("energy_newton_load_flow", proc_compute<energy_newton_load_flow_compute>(), {req("lines"), req("loads"), opt_none("gens"), opt_float("V1", 1.0)}),
-      row("energy_parallel_transformers", proc_compute<energy_parallel_transformers_compute>(), {req("S1"), req("vk1"), req("vkr1"), req("S2"), req("vk2"), req("vkr2"), req("V_lv"), req("P"), req("Q")}),
+      row("energy_parallel_transformers", proc_compute<energy_parallel_transformers_compute>(), {req("S1"), req("vk1"), req("vkr1"), req("S2"), req("vk2"), req("vkr2"), req("V_lv"), req("P"), req("Q")}, energy_parallel_transformers_typed, PARALLEL_TRANSFORMERS_OUTPUTS),
       row("energy_per_unit_change_of_base", proc_compute<energy_per_unit_change_of_base_compute>(), {req("R_pu"), req("X_pu"), req("S_old"), req("V_old"), req("S_new"), req("V_new")}, energy_per_unit_change_of_base_typed, PER_UNIT_CHANGE_OF_BASE_OUTPUTS),
       row("energy_per_unit_impedance", proc_compute<energy_per_unit_impedance_compute>(), {req("R"), req("X"), req("S_base"), req("V_base")}, energy_per_unit_impedance_typed, PER_UNIT_IMPEDANCE_OUTPUTS),
       row("energy_peukert", proc_compute<energy_peukert_compute>(), {req("currents"), req("times"), req("I")}),

@@ -33,13 +33,19 @@ PyRes<std::vector<Value>> unpack(const Value& t, std::size_t n) {
   return items;
 }
 
-// complex(vkr, sqrt(vk*vk - vkr*vkr)): the short-circuit impedance in per unit.
+// complex(vkr, sqrt(vk*vk - vkr*vkr)): the short-circuit impedance in per unit, in either lane.
+template <class L>
+PyRes<typename L::Cplx> short_circuit_impedance_in(L& l, const LaneNum<L>& vk, const LaneNum<L>& vkr) {
+  PY_TRY(vk2, l.mul(vk, vk));
+  PY_TRY(vkr2, l.mul(vkr, vkr));
+  PY_TRY(x2, l.sub(vk2, vkr2));
+  PY_TRY(x, l.sqrt(x2));
+  return l.make_complex(vkr, x);
+}
+
 PyResult short_circuit_impedance(const Value& vk, const Value& vkr) {
-  PY_TRY(vk2, value_mul(vk, vk));
-  PY_TRY(vkr2, value_mul(vkr, vkr));
-  PY_TRY(x2, value_sub(vk2, vkr2));
-  PY_TRY(x, math_call("sqrt", x2));
-  return proc_complex(vkr, x);
+  BoxedLane l;
+  return short_circuit_impedance_in(l, vk, vkr);
 }
 
 // The backward sweep of the T circuit over the load s, from a low-voltage side voltage V to the
@@ -117,18 +123,6 @@ PyResult xfmr_load_flow(const Value& z, const Value& ym, const Value& s) {
   PY_TRY(point, call1(sweep, V));
   PY_TRY(VI, unpack(point, 3));
   return value_new_tuple({std::move(V), std::move(VI[1]), std::move(VI[2])});
-}
-
-// ((z V_lv) V_lv) / S with z = complex(vkr, sqrt(vk^2 - vkr^2)): a transformer's series impedance in
-// ohms on the common secondary, called with (vk, vkr, S).
-Value xfmr_series_impedance_fn(const Value& V_lv) {
-  return value_new_function([V_lv](std::span<const Value> args) -> PyResult {
-    auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : value_none(); };
-    PY_TRY(z, short_circuit_impedance(arg(0), arg(1)));
-    PY_TRY(zV, value_mul(z, V_lv));
-    PY_TRY(zVV, value_mul(zV, V_lv));
-    return value_truediv(zVV, arg(2));
-  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,6 +279,71 @@ PyRes<std::array<LaneNum<L>, 8>> transformer_performance(L& l, const LaneNum<L>&
   return std::array<N, 8>{V1_required, regulation, abs_I1, pf_in, P_out, P_cu, P_core, efficiency};
 }
 
+// ---------------------------------------------------------------------------------------------
+// Two transformers in parallel sharing a load, in either lane.
+
+// ((z V_lv) V_lv) / S with z the short-circuit impedance: a transformer's series impedance in
+// ohms on the common secondary.
+template <class L>
+PyRes<typename L::Cplx> series_impedance_in(L& l, const LaneNum<L>& vk, const LaneNum<L>& vkr, const LaneNum<L>& S,
+                                            const LaneNum<L>& V_lv) {
+  PY_TRY(z, short_circuit_impedance_in(l, vk, vkr));
+  PY_TRY(zV, l.mul(z, V_lv));
+  PY_TRY(zVV, l.mul(zV, V_lv));
+  return l.div(zVV, S);
+}
+
+// S1_share, S2_share, P1, Q1, P2, Q2, share1_pct_of_rating, share2_pct_of_rating.
+template <class L>
+PyRes<LaneOutputs<L, 8>> parallel_transformers(L& l, const LaneNum<L>& S1, const LaneNum<L>& vk1,
+                                               const LaneNum<L>& vkr1, const LaneNum<L>& S2, const LaneNum<L>& vk2,
+                                               const LaneNum<L>& vkr2, const LaneNum<L>& V_lv, const LaneNum<L>& P,
+                                               const LaneNum<L>& Q) {
+  const LaneNum<L> ratings[] = {S1, S2, V_lv};
+  PROC_CHECK(l.require_positive("the ratings and the voltage", ratings));
+  const std::pair<const LaneNum<L>*, const LaneNum<L>*> pairs[] = {{&vk1, &vkr1}, {&vk2, &vkr2}};
+  for (const auto& [vk, vkr] : pairs) {
+    PY_TRY(from_zero, l.le(l.i(0), *vkr));
+    bool ok = from_zero;
+    if (ok) {
+      PY_TRY(below_vk, l.lt(*vkr, *vk));
+      ok = below_vk;
+    }
+    if (ok) {
+      PY_TRY(below_half, l.lt(*vk, l.f(0.5)));
+      ok = below_half;
+    }
+    PROC_CHECK(proc_require(ok, "need 0 <= vkr < vk below 50% for each transformer"));
+  }
+
+  PY_TRY(Z1, series_impedance_in(l, vk1, vkr1, S1, V_lv));
+  PY_TRY(Z2, series_impedance_in(l, vk2, vkr2, S2, V_lv));
+  PY_TRY(S_L, l.make_complex(P, Q));
+  // S_1 = S_L conj(Z_2/(Z_1 + Z_2)), S_2 = S_L conj(Z_1/(Z_1 + Z_2)), the sum formed for each.
+  PY_TRY(sum1, l.add(Z1, Z2));
+  PY_TRY(ratio1, l.div(Z2, sum1));
+  PY_TRY(ratio1_conj, l.conjugate(ratio1));
+  PY_TRY(S_1, l.mul(S_L, ratio1_conj));
+  PY_TRY(sum2, l.add(Z1, Z2));
+  PY_TRY(ratio2, l.div(Z1, sum2));
+  PY_TRY(ratio2_conj, l.conjugate(ratio2));
+  PY_TRY(S_2, l.mul(S_L, ratio2_conj));
+
+  PY_TRY(S1_share, l.abs(S_1));
+  PY_TRY(S2_share, l.abs(S_2));
+  PY_TRY(P1, l.re(S_1));
+  PY_TRY(Q1, l.im(S_1));
+  PY_TRY(P2, l.re(S_2));
+  PY_TRY(Q2, l.im(S_2));
+  PY_TRY(abs1, l.abs(S_1));
+  PY_TRY(pct1_num, l.mul(l.i(100), abs1));
+  PY_TRY(pct1, l.div(pct1_num, S1));
+  PY_TRY(abs2, l.abs(S_2));
+  PY_TRY(pct2_num, l.mul(l.i(100), abs2));
+  PY_TRY(pct2, l.div(pct2_num, S2));
+  return LaneOutputs<L, 8>{S1_share, S2_share, P1, Q1, P2, Q2, pct1, pct2};
+}
+
 }  // namespace
 
 PyResult energy_transformer_tests_compute(Value Voc, Value Ioc, Value Poc, Value Vsc, Value Isc, Value Psc) {
@@ -406,52 +465,11 @@ PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Va
 
 PyResult energy_parallel_transformers_compute(Value S1, Value vk1, Value vkr1, Value S2, Value vk2, Value vkr2,
                                               Value V_lv, Value P, Value Q) {
-  const Value ratings[] = {S1, S2, V_lv};
-  PROC_CHECK(proc_require_positive("the ratings and the voltage", ratings));
-  const std::pair<const Value*, const Value*> pairs[] = {{&vk1, &vkr1}, {&vk2, &vkr2}};
-  for (const auto& pair : pairs) {
-    // Plain pointers: the checks below capture them, which clang refuses for structured bindings.
-    const Value* vk = pair.first;
-    const Value* vkr = pair.second;
-    PY_TRY(ok, proc_all_hold([&] { return value_le(value_int(0), *vkr); }, [&] { return value_lt(*vkr, *vk); },
-                             [&] { return value_lt(*vk, value_float(0.5)); }));
-    PROC_CHECK(proc_require(ok, "need 0 <= vkr < vk below 50% for each transformer"));
-  }
+  thread_local const LaneOutputKeys<8> keys(PARALLEL_TRANSFORMERS_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return parallel_transformers(l, a...); },
+                     lane_rounded_outputs_as(keys), S1, vk1, vkr1, S2, vk2, vkr2, V_lv, P, Q);
+}
 
-  const Value impedance = xfmr_series_impedance_fn(V_lv);
-  const Value args1[] = {vk1, vkr1, S1};
-  PY_TRY(Z1, value_call(impedance, args1));
-  const Value args2[] = {vk2, vkr2, S2};
-  PY_TRY(Z2, value_call(impedance, args2));
-  PY_TRY(S_L, proc_complex(P, Q));
-  // S_1 = S_L conj(Z_2/(Z_1 + Z_2)), S_2 = S_L conj(Z_1/(Z_1 + Z_2)), the sum formed for each.
-  PY_TRY(sum1, value_add(Z1, Z2));
-  PY_TRY(ratio1, value_truediv(Z2, sum1));
-  PY_TRY(ratio1_conj, call_method(ratio1, "conjugate", {}));
-  PY_TRY(S_1, value_mul(S_L, ratio1_conj));
-  PY_TRY(sum2, value_add(Z1, Z2));
-  PY_TRY(ratio2, value_truediv(Z1, sum2));
-  PY_TRY(ratio2_conj, call_method(ratio2, "conjugate", {}));
-  PY_TRY(S_2, value_mul(S_L, ratio2_conj));
-
-  PY_TRY(S1_share, builtin_abs(S_1));
-  PY_TRY(S2_share, builtin_abs(S_2));
-  PY_TRY(P1, attr_real(S_1));
-  PY_TRY(Q1, attr_imag(S_1));
-  PY_TRY(P2, attr_real(S_2));
-  PY_TRY(Q2, attr_imag(S_2));
-  PY_TRY(abs1, builtin_abs(S_1));
-  PY_TRY(pct1_num, value_mul(value_int(100), abs1));
-  PY_TRY(pct1, value_truediv(pct1_num, S1));
-  PY_TRY(abs2, builtin_abs(S_2));
-  PY_TRY(pct2_num, value_mul(value_int(100), abs2));
-  PY_TRY(pct2, value_truediv(pct2_num, S2));
-  return proc_round_outputs(proc_dict({{"S1_share", S1_share},
-                                       {"S2_share", S2_share},
-                                       {"P1", P1},
-                                       {"Q1", Q1},
-                                       {"P2", P2},
-                                       {"Q2", Q2},
-                                       {"share1_pct_of_rating", pct1},
-                                       {"share2_pct_of_rating", pct2}}));
+std::optional<PyStatus> energy_parallel_transformers_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<9>(args, outputs, [](DoubleLane& l, auto... x) { return parallel_transformers(l, x...); });
 }

@@ -54,6 +54,10 @@ PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Va
 // Outputs S1_share, S2_share, P1, Q1, P2, Q2, share1_pct_of_rating, share2_pct_of_rating.
 PyResult energy_parallel_transformers_compute(Value S1, Value vk1, Value vkr1, Value S2, Value vk2, Value vkr2,
                                               Value V_lv, Value P, Value Q);
+// Its outputs, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 8> PARALLEL_TRANSFORMERS_OUTPUTS = {
+    "S1_share", "S2_share", "P1", "Q1", "P2", "Q2", "share1_pct_of_rating", "share2_pct_of_rating"};
+std::optional<PyStatus> energy_parallel_transformers_typed(const TypedArgs& args, std::span<double> outputs);
 
 // The outputs of energy_transformer_tests, in the order of its result dict, and its typed form (typed_kernel.h).
 inline constexpr std::array<std::string_view, 7> TRANSFORMER_TESTS_OUTPUTS = {
