@@ -1153,6 +1153,44 @@ TEST(LaneSynchronousGenerator, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Overhead-line parameters: optional gmr, spacing and voltage (None), an int bundle count.
+
+struct Overhead {
+  double D_ab = 4, D_bc = 4, D_ca = 8, r = 0.015, f = 50;
+  Value gmr = value_none(), n_bundle = value_int(1), spacing = value_none(), V = value_none();
+};
+std::function<PyResult()> overhead(Overhead x) {
+  return [=] {
+    return energy_line_parameters_compute(F(x.D_ab), F(x.D_bc), F(x.D_ca), F(x.r), F(x.f), x.gmr, x.n_bundle,
+                                          x.spacing, x.V);
+  };
+}
+
+TEST(LaneLineParameters, BothLanesAlike) {
+  const Value two = value_int(2);
+  check_rows({
+      {"one solid conductor", overhead({}), Road::Lane},
+      {"a given gmr and a voltage", overhead({.gmr = F(0.012), .V = F(400e3)}), Road::Lane},
+      {"a bundle of two", overhead({.n_bundle = two, .spacing = F(0.4)}), Road::Lane},
+      {"a bundle of three", overhead({.n_bundle = value_int(3), .spacing = F(0.4), .V = F(230e3)}), Road::Lane},
+      {"a bundle of four", overhead({.gmr = F(0.0118), .n_bundle = value_int(4), .spacing = F(0.45)}), Road::Lane},
+      {"one conductor with a spacing of -0.0", overhead({.spacing = F(-0.0)}), Road::Lane},
+      {"a bundle of five (refused)", overhead({.n_bundle = value_int(5)}), Road::Lane},
+      {"a bundle of none (refused)", overhead({.n_bundle = value_int(0)}), Road::Lane},
+      {"a gmr above the radius (refused)", overhead({.gmr = F(0.016)}), Road::Lane},
+      {"a zero gmr (refused)", overhead({.gmr = F(0.0)}), Road::Lane},
+      {"a bundle without a spacing (refused)", overhead({.n_bundle = two}), Road::Lane},
+      {"a bundle spaced at the diameter (refused)", overhead({.n_bundle = two, .spacing = F(0.03)}), Road::Lane},
+      {"phases too close for the conductor (refused)", overhead({.D_ab = 0.1, .D_bc = 0.1, .D_ca = 0.1}), Road::Lane},
+      {"a zero voltage (refused)", overhead({.V = F(0.0)}), Road::Lane},
+      {"a zero frequency (refused)", overhead({.f = 0}), Road::Lane},
+      {"phase spacings whose product overflows (hand-back)", overhead({.D_ab = 1e200, .D_bc = 1e200}), Road::HandBack},
+      {"a float bundle count (refused on the boxed steps)", overhead({.n_bundle = F(2)}), Road::Boxed},
+      {"an int voltage stays on the boxed steps", overhead({.V = value_int(400000)}), Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Two transformers in parallel sharing a load (complex steps).
 
 struct Pair {
