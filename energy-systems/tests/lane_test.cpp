@@ -1225,6 +1225,41 @@ TEST(LaneParallelTransformers, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// A transformer's T circuit under a load by its load flow (complex steps, a 2 x 2 solve per step).
+
+struct Loading {
+  double sn = 630e3, V_hv = 20e3, V_lv = 400, vk = 0.06, vkr = 0.01, P0 = 1000, i0 = 0.005, P = 500e3, Q = 200e3;
+};
+std::function<PyResult()> loading(Loading x) {
+  return [=] {
+    return energy_transformer_loading_compute(F(x.sn), F(x.V_hv), F(x.V_lv), F(x.vk), F(x.vkr), F(x.P0), F(x.i0),
+                                              F(x.P), F(x.Q));
+  };
+}
+
+TEST(LaneTransformerLoading, BothLanesAlike) {
+  check_rows({
+      {"a lagging load", loading({}), Road::Lane},
+      {"a leading load", loading({.Q = -300e3}), Road::Lane},
+      {"no load", loading({.P = 0, .Q = 0}), Road::Lane},
+      {"no magnetizing branch", loading({.P0 = 0, .i0 = 0}), Road::Lane},
+      {"a no-load current just covering the loss", loading({.P0 = 3150, .i0 = 0.005}), Road::Lane},
+      {"a load it cannot supply (refused)", loading({.P = 20e6, .Q = 20e6}), Road::Lane},
+      {"a no-load current below the loss (refused)", loading({.P0 = 5000}), Road::Lane},
+      {"a zero vkr (refused)", loading({.vkr = 0}), Road::Lane},
+      {"vk at 50% (refused)", loading({.vk = 0.5}), Road::Lane},
+      {"equal rated voltages (refused)", loading({.V_lv = 20e3}), Road::Lane},
+      {"a negative load power (refused)", loading({.P = -1}), Road::Lane},
+      {"an int reactive load: the boxed steps, their 2 x 2 solves on the linear solver's lane",
+       [] {
+         return energy_transformer_loading_compute(F(630e3), F(20e3), F(400), F(0.06), F(0.01), F(1000), F(0.005),
+                                                   F(500e3), value_int(0));
+       },
+       Road::Lane},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The induction motor's equivalent circuit at a slip, and its breakdown torque (complex steps; an
 // int pole count).
 
