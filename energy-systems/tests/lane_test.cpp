@@ -1454,6 +1454,31 @@ TEST(LaneShortAndMediumLines, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The long line: its constants at 30 digits on the runtime's steps, the line solution from them.
+
+std::function<PyResult()> long_line(double Vr, double P, double pf, double R, double X, double B,
+                                    const char* pf_type = "lagging") {
+  return [=] { return energy_long_line_compute(F(Vr), F(P), F(pf), F(R), F(X), F(B), value_new_str(pf_type)); };
+}
+
+TEST(LaneLongLine, BothLanesAlike) {
+  check_rows({
+      {"lagging", long_line(230e3, 100e6, 0.9, 20, 200, 1.5e-3), Road::Lane},
+      {"leading", long_line(230e3, 100e6, 0.9, 20, 200, 1.5e-3, "leading"), Road::Lane},
+      {"without resistance, unity power factor", long_line(400e3, 500e6, 1, 0, 150, 2e-3), Road::Lane},
+      {"a power factor of 0 (refused in the solution)", long_line(230e3, 100e6, 0, 20, 200, 1.5e-3), Road::Lane},
+      {"a load current that overflows (hand-back)", long_line(TINY, BIG, 0.5, 1, 1, 1e-4), Road::HandBack},
+      {"no shunt susceptance (refused before the constants)", long_line(230e3, 100e6, 0.9, 20, 200, 0), Road::Boxed},
+      {"an int power factor stays on the boxed steps",
+       [] {
+         return energy_long_line_compute(F(230e3), F(100e6), value_int(1), F(20), F(200), F(1.5e-3),
+                                         value_new_str("lagging"));
+       },
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The PVWatts inverter: clipped at its rating, never below zero.
 
 TEST(LanePvwattsInverter, BothLanesAlike) {

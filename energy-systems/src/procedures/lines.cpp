@@ -61,12 +61,6 @@ PyRes<LaneNum<L>> percent_of_in(L& l, const LaneNum<L>& part, const LaneNum<L>& 
   return l.div(part100, whole);
 }
 
-// degrees(phase(z)) on the boxed lane.
-PyResult angle_deg(const Value& z) {
-  BoxedLane l;
-  return angle_deg_in(l, z);
-}
-
 // hypot(z.real, z.imag), in either lane.
 template <class L>
 PyRes<LaneNum<L>> modulus_in(L& l, const typename L::Cplx& z) {
@@ -87,6 +81,10 @@ auto two_port_row_in(L& l, const typename L::Cplx& a, const X& x, const typename
 inline constexpr std::array<std::string_view, 11> LINE_SOLUTION_OUTPUTS = {
     "Vs", "delta_deg", "Is", "Ps", "losses", "regulation_pct", "efficiency_pct", "A_mag", "A_angle_deg", "B_mag",
     "B_angle_deg"};
+// The long line's: the line solution's, then its propagation figures.
+inline constexpr std::array<std::string_view, 15> LONG_LINE_OUTPUTS = {
+    "Vs",    "delta_deg",   "Is",          "Ps",     "losses",       "regulation_pct", "efficiency_pct", "A_mag",
+    "A_angle_deg", "B_mag", "B_angle_deg", "Zc_mag", "Zc_angle_deg", "alpha_l",        "beta_l"};
 
 // The sending end of a line given by its ABCD constants, from the receiving-end voltage and
 // load: the eleven outputs of the medium and long lines, in their order; in either lane.
@@ -127,15 +125,6 @@ PyRes<std::array<LaneNum<L>, 11>> line_solution_in(L& l, const typename L::Cplx&
   PY_TRY(B_angle, angle_deg_in(l, B));
   return std::array<LaneNum<L>, 11>{Vs,         delta_deg, Is_mag, Ps,    losses, regulation,
                                     efficiency, A_mag,     A_angle, B_mag, B_angle};
-}
-
-// The sending end of a line given by its ABCD constants on the boxed lane, its outputs rounded.
-PyResult pwr_line_solution(const Value& A, const Value& B, const Value& C, const Value& D, const Value& Vr,
-                           const Value& P, const Value& pf, const Value& pf_type, const Value& R) {
-  thread_local const LaneOutputKeys<11> keys(LINE_SOLUTION_OUTPUTS);
-  BoxedLane l;
-  PY_TRY(v, line_solution_in(l, A, B, C, D, Vr, P, pf, value_is_str(pf_type, "leading"), R));
-  return lane_rounded_outputs(keys, v);
 }
 
 // The checks of the medium and long lines, in their order, in either lane.
@@ -222,6 +211,26 @@ PyRes<LongLineConstants> long_line_constants(const Value& R, const Value& X, con
   PY_TRY(sinh_Zc, value_truediv(sinh_gl2, Zc));
   PY_TRY(C, complex_of(sinh_Zc));
   return LongLineConstants{std::move(gamma_l), std::move(Zc), std::move(A), std::move(B), std::move(C)};
+}
+
+// The long line's sending end from its constants (complex numbers of the runtime) in either lane:
+// the eleven outputs of the line solution, then Zc_mag, Zc_angle_deg, alpha_l and beta_l.
+template <class L>
+PyRes<std::array<LaneNum<L>, 15>> long_line_solution(L& l, const LongLineConstants& k, const LaneNum<L>& Vr,
+                                                     const LaneNum<L>& P, const LaneNum<L>& pf, bool leading,
+                                                     const LaneNum<L>& R) {
+  PY_TRY(A, l.complex_number(k.A));
+  PY_TRY(B, l.complex_number(k.B));
+  PY_TRY(C, l.complex_number(k.C));
+  PY_TRY(v, line_solution_in(l, A, B, C, A, Vr, P, pf, leading, R));
+  PY_TRY(Zc, l.complex_number(k.Zc));
+  PY_TRY(gamma_l, l.complex_number(k.gamma_l));
+  PY_TRY(Zc_mag, l.abs(Zc));
+  PY_TRY(Zc_angle, angle_deg_in(l, Zc));
+  PY_TRY(alpha_l, l.re(gamma_l));
+  PY_TRY(beta_l, l.im(gamma_l));
+  return std::array<LaneNum<L>, 15>{v[0], v[1], v[2], v[3],  v[4],  v[5],   v[6],    v[7],
+                                    v[8], v[9], v[10], Zc_mag, Zc_angle, alpha_l, beta_l};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -526,20 +535,23 @@ PyResult energy_medium_line_compute(Value Vr, Value P, Value pf, Value R, Value 
 }
 
 PyResult energy_long_line_compute(Value Vr, Value P, Value pf, Value R, Value X, Value B, Value pf_type) {
+  thread_local const LaneOutputKeys<15> keys(LONG_LINE_OUTPUTS);
   PROC_CHECK(shunt_line_checks(Vr, P, R, X, B));
+  // The constants at 30 digits stay on the runtime's steps; the line solution from them takes the
+  // double lane where it can.
   PY_TRY(k, long_line_constants(R, X, B));
-  PY_TRY(out, pwr_line_solution(k.A, k.B, k.C, k.A, Vr, P, pf, pf_type, R));
-
-  PY_TRY(Zc_mag, builtin_abs(k.Zc));
-  PY_TRY(Zc_angle, angle_deg(k.Zc));
-  PY_TRY(alpha_l, attr_real(k.gamma_l));
-  PY_TRY(beta_l, attr_imag(k.gamma_l));
-  PY_TRY(extra, proc_round_outputs(
-                    proc_dict({{"Zc_mag", Zc_mag}, {"Zc_angle_deg", Zc_angle}, {"alpha_l", alpha_l}, {"beta_l", beta_l}})));
-  const Value update_arg[] = {extra};
-  PY_TRY(none, call_method(out, "update", update_arg));
-  (void)none;
-  return out;
+  const bool leading = value_is_str(pf_type, "leading");
+  if (lane_floats({&Vr, &P, &pf, &R})) {
+    if (auto r = lane_run([&](DoubleLane& l) {
+          return long_line_solution(l, k, Vr.as_float(), P.as_float(), pf.as_float(), leading, R.as_float());
+        })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value());
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, long_line_solution(l, k, Vr, P, pf, leading, R));
+  return lane_rounded_outputs(keys, v);
 }
 
 PyResult energy_line_parameters_compute(Value D_ab, Value D_bc, Value D_ca, Value r, Value f, Value gmr,
