@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -25,6 +26,7 @@
 #include "procedures/batteries.h"
 #include "procedures/clearsky.h"
 #include "procedures/dispatch.h"
+#include "procedures/faults.h"
 #include "procedures/fuel_cells.h"
 #include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
@@ -1148,6 +1150,113 @@ TEST(LaneSynchronousGenerator, BothLanesAlike) {
        },
        Road::Boxed},
   });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The induction motor's equivalent circuit at a slip, and its breakdown torque (complex steps; an
+// int pole count).
+
+struct Induction {
+  double VL = 400, f = 50;
+  Value poles = value_int(4);
+  double R1 = 0.5, X1 = 1.2, R2 = 0.4, X2 = 1.2, Xm = 30;
+  const char* connection = "star";
+};
+std::function<PyResult()> motor(Induction m, double slip = 0.03, double P_rot = 200) {
+  return [=] {
+    return energy_induction_motor_compute(F(m.VL), F(m.f), m.poles, F(m.R1), F(m.X1), F(m.R2), F(m.X2), F(m.Xm),
+                                          F(slip), value_new_str(m.connection), F(P_rot));
+  };
+}
+std::function<PyResult()> max_torque(Induction m) {
+  return [=] {
+    return energy_induction_max_torque_compute(F(m.VL), F(m.f), m.poles, F(m.R1), F(m.X1), F(m.R2), F(m.X2), F(m.Xm),
+                                               value_new_str(m.connection));
+  };
+}
+
+TEST(LaneInductionMachine, BothLanesAlike) {
+  const Induction star, delta{.connection = "delta"};
+  Induction no_stator, two_poles, three_poles, zero_poles, float_poles, tiny_delta, huge_delta, negative_R1, zero_R2,
+      zero_f;
+  no_stator.R1 = no_stator.X1 = 0;
+  two_poles.poles = value_int(2);
+  three_poles.poles = value_int(3);
+  zero_poles.poles = value_int(0);
+  float_poles.poles = F(4);
+  tiny_delta = delta, tiny_delta.VL = TINY;
+  huge_delta = delta, huge_delta.VL = BIG;
+  negative_R1.R1 = -0.1;
+  zero_R2.R2 = 0;
+  zero_f.f = 0;
+  check_rows({
+      {"motor, star", motor(star), Road::Lane},
+      {"motor, delta", motor(delta), Road::Lane},
+      {"motor at slip 1 without loss", motor(delta, 1, 0), Road::Lane},
+      {"motor without stator impedance, two poles", motor(no_stator), Road::Lane},
+      {"motor at a subnormal slip: an infinite rotor branch (hand-back)", motor(two_poles, TINY), Road::HandBack},
+      {"motor with two poles at a small slip", motor(two_poles, 1e-6), Road::Lane},
+      {"motor at slip 0 (refused)", motor(star, 0), Road::Lane},
+      {"motor at a slip just above 1 (refused)", motor(star, 1.0000000000000002), Road::Lane},
+      {"motor with a negative loss (refused)", motor(star, 0.03, -1), Road::Lane},
+      {"motor with 3 poles (refused)", motor(three_poles), Road::Lane},
+      {"motor with 0 poles (refused)", motor(zero_poles), Road::Lane},
+      {"motor with a negative stator resistance (refused)", motor(negative_R1), Road::Lane},
+      {"motor with a zero rotor resistance (refused)", motor(zero_R2), Road::Lane},
+      {"motor with a zero frequency (refused)", motor(zero_f), Road::Lane},
+      {"motor whose input power is zero (hand-back)", motor(tiny_delta), Road::HandBack},
+      {"motor whose currents overflow (hand-back)", motor(huge_delta), Road::HandBack},
+      {"motor with a float pole count (refused on the boxed steps)", motor(float_poles), Road::Boxed},
+      {"motor with an int voltage stays on the boxed steps",
+       [] {
+         return energy_induction_motor_compute(value_int(400), F(50), value_int(4), F(0.5), F(1.2), F(0.4), F(1.2),
+                                               F(30), F(0.03), value_new_str("star"), F(0));
+       },
+       Road::Boxed},
+      {"breakdown torque, star", max_torque(star), Road::Lane},
+      {"breakdown torque, delta", max_torque(delta), Road::Lane},
+      {"breakdown torque without stator impedance", max_torque(no_stator), Road::Lane},
+      {"breakdown torque with 3 poles (refused)", max_torque(three_poles), Road::Lane},
+      {"breakdown torque with a zero rotor resistance (refused)", max_torque(zero_R2), Road::Lane},
+      {"breakdown torque whose locked rotor draws no power (hand-back)", max_torque(tiny_delta), Road::HandBack},
+      {"breakdown torque with a float pole count (refused on the boxed steps)", max_torque(float_poles), Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The unsymmetrical faults by symmetrical components (complex steps, the operator a).
+
+struct Fault {
+  double X1 = 0.25, X2 = 0.35, X0 = 0.1, Rf = 0, Xf = 0, Vf = 1;
+};
+std::function<PyResult()> fault(PyResult (*fn)(Value, Value, Value, Value, Value, Value), Fault x) {
+  return [=] { return fn(F(x.X1), F(x.X2), F(x.X0), F(x.Rf), F(x.Xf), F(x.Vf)); };
+}
+
+TEST(LaneUnsymmetricalFaults, BothLanesAlike) {
+  const std::pair<const char*, PyResult (*)(Value, Value, Value, Value, Value, Value)> kinds[] = {
+      {"slg", energy_slg_fault_compute}, {"ll", energy_ll_fault_compute}, {"dlg", energy_dlg_fault_compute}};
+  const std::tuple<const char*, Fault, Road> cases[] = {
+      {"bolted", {}, Road::Lane},
+      {"through a fault impedance", {.Rf = 0.05, .Xf = 0.1}, Road::Lane},
+      {"equal sequence reactances", {.X1 = 0.2, .X2 = 0.2, .X0 = 0.2, .Rf = 0.01}, Road::Lane},
+      {"prefault voltage 0.5", {.Vf = 0.5}, Road::Lane},
+      {"prefault voltage 1.5", {.Vf = 1.5}, Road::Lane},
+      {"prefault voltage just above 1.5 (refused)", {.Vf = 1.5000000000000002}, Road::Lane},
+      {"prefault voltage just below 0.5 (refused)", {.Vf = 0.49999999999999994}, Road::Lane},
+      {"a zero reactance (refused)", {.X2 = 0}, Road::Lane},
+      {"a negative fault resistance (refused)", {.Rf = -1e-9}, Road::Lane},
+      {"a fault resistance of -0.0", {.Rf = -0.0}, Road::Lane},
+      {"subnormal reactances", {.X1 = TINY, .X2 = TINY, .X0 = TINY}, Road::Lane},
+      {"reactances at the float maximum", {.X1 = BIG, .X2 = BIG, .X0 = BIG, .Xf = BIG}, Road::Lane},
+      {"an infinite fault reactance stays on the boxed steps", {.Xf = INF}, Road::Boxed},
+  };
+  std::vector<Row> rows;
+  for (const auto& [kind, fn] : kinds)
+    for (const auto& [what, x, road] : cases) rows.push_back({std::string(kind) + ", " + what, fault(fn, x), road});
+  rows.push_back({"an int reactance stays on the boxed steps",
+                  [] { return energy_dlg_fault_compute(value_int(1), F(0.3), F(0.1), F(0), F(0), F(1)); }, Road::Boxed});
+  check_rows(rows);
 }
 
 // ---------------------------------------------------------------------------------------------
