@@ -1153,6 +1153,113 @@ TEST(LaneSynchronousGenerator, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Overhead-line parameters: optional gmr, spacing and voltage (None), an int bundle count.
+
+struct Overhead {
+  double D_ab = 4, D_bc = 4, D_ca = 8, r = 0.015, f = 50;
+  Value gmr = value_none(), n_bundle = value_int(1), spacing = value_none(), V = value_none();
+};
+std::function<PyResult()> overhead(Overhead x) {
+  return [=] {
+    return energy_line_parameters_compute(F(x.D_ab), F(x.D_bc), F(x.D_ca), F(x.r), F(x.f), x.gmr, x.n_bundle,
+                                          x.spacing, x.V);
+  };
+}
+
+TEST(LaneLineParameters, BothLanesAlike) {
+  const Value two = value_int(2);
+  check_rows({
+      {"one solid conductor", overhead({}), Road::Lane},
+      {"a given gmr and a voltage", overhead({.gmr = F(0.012), .V = F(400e3)}), Road::Lane},
+      {"a bundle of two", overhead({.n_bundle = two, .spacing = F(0.4)}), Road::Lane},
+      {"a bundle of three", overhead({.n_bundle = value_int(3), .spacing = F(0.4), .V = F(230e3)}), Road::Lane},
+      {"a bundle of four", overhead({.gmr = F(0.0118), .n_bundle = value_int(4), .spacing = F(0.45)}), Road::Lane},
+      {"one conductor with a spacing of -0.0", overhead({.spacing = F(-0.0)}), Road::Lane},
+      {"a bundle of five (refused)", overhead({.n_bundle = value_int(5)}), Road::Lane},
+      {"a bundle of none (refused)", overhead({.n_bundle = value_int(0)}), Road::Lane},
+      {"a gmr above the radius (refused)", overhead({.gmr = F(0.016)}), Road::Lane},
+      {"a zero gmr (refused)", overhead({.gmr = F(0.0)}), Road::Lane},
+      {"a bundle without a spacing (refused)", overhead({.n_bundle = two}), Road::Lane},
+      {"a bundle spaced at the diameter (refused)", overhead({.n_bundle = two, .spacing = F(0.03)}), Road::Lane},
+      {"phases too close for the conductor (refused)", overhead({.D_ab = 0.1, .D_bc = 0.1, .D_ca = 0.1}), Road::Lane},
+      {"a zero voltage (refused)", overhead({.V = F(0.0)}), Road::Lane},
+      {"a zero frequency (refused)", overhead({.f = 0}), Road::Lane},
+      {"phase spacings whose product overflows (hand-back)", overhead({.D_ab = 1e200, .D_bc = 1e200}), Road::HandBack},
+      {"a float bundle count (refused on the boxed steps)", overhead({.n_bundle = F(2)}), Road::Boxed},
+      {"an int voltage stays on the boxed steps", overhead({.V = value_int(400000)}), Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two transformers in parallel sharing a load (complex steps).
+
+struct Pair {
+  double S1 = 500e3, vk1 = 0.05, vkr1 = 0.01, S2 = 300e3, vk2 = 0.06, vkr2 = 0.012, V_lv = 400, P = 600e3, Q = 200e3;
+};
+std::function<PyResult()> parallel(Pair x) {
+  return [=] {
+    return energy_parallel_transformers_compute(F(x.S1), F(x.vk1), F(x.vkr1), F(x.S2), F(x.vk2), F(x.vkr2), F(x.V_lv),
+                                                F(x.P), F(x.Q));
+  };
+}
+
+TEST(LaneParallelTransformers, BothLanesAlike) {
+  check_rows({
+      {"a lagging load", parallel({}), Road::Lane},
+      {"a leading load", parallel({.Q = -150e3}), Road::Lane},
+      {"no load", parallel({.P = 0, .Q = 0}), Road::Lane},
+      {"purely reactive transformers (vkr 0 and -0.0)", parallel({.vkr1 = 0, .vkr2 = -0.0}), Road::Lane},
+      {"vkr equal to vk (refused)", parallel({.vkr1 = 0.05}), Road::Lane},
+      {"the second vk at 50% (refused)", parallel({.vk2 = 0.5}), Road::Lane},
+      {"a negative vkr (refused)", parallel({.vkr2 = -1e-3}), Road::Lane},
+      {"a zero rating (refused)", parallel({.S2 = 0}), Road::Lane},
+      {"a secondary voltage whose impedances overflow", parallel({.V_lv = 1e200}), Road::Lane},
+      {"a load whose shares' magnitudes overflow (hand-back)", parallel({.S2 = 1, .P = 1.5e308, .Q = 1.5e308}), Road::HandBack},
+      {"an int load stays on the boxed steps",
+       [] {
+         return energy_parallel_transformers_compute(F(500e3), F(0.05), F(0.01), F(300e3), F(0.06), F(0.012), F(400),
+                                                     value_int(600000), F(0));
+       },
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// A transformer's T circuit under a load by its load flow (complex steps, a 2 x 2 solve per step).
+
+struct Loading {
+  double sn = 630e3, V_hv = 20e3, V_lv = 400, vk = 0.06, vkr = 0.01, P0 = 1000, i0 = 0.005, P = 500e3, Q = 200e3;
+};
+std::function<PyResult()> loading(Loading x) {
+  return [=] {
+    return energy_transformer_loading_compute(F(x.sn), F(x.V_hv), F(x.V_lv), F(x.vk), F(x.vkr), F(x.P0), F(x.i0),
+                                              F(x.P), F(x.Q));
+  };
+}
+
+TEST(LaneTransformerLoading, BothLanesAlike) {
+  check_rows({
+      {"a lagging load", loading({}), Road::Lane},
+      {"a leading load", loading({.Q = -300e3}), Road::Lane},
+      {"no load", loading({.P = 0, .Q = 0}), Road::Lane},
+      {"no magnetizing branch", loading({.P0 = 0, .i0 = 0}), Road::Lane},
+      {"a no-load current just covering the loss", loading({.P0 = 3150, .i0 = 0.005}), Road::Lane},
+      {"a load it cannot supply (refused)", loading({.P = 20e6, .Q = 20e6}), Road::Lane},
+      {"a no-load current below the loss (refused)", loading({.P0 = 5000}), Road::Lane},
+      {"a zero vkr (refused)", loading({.vkr = 0}), Road::Lane},
+      {"vk at 50% (refused)", loading({.vk = 0.5}), Road::Lane},
+      {"equal rated voltages (refused)", loading({.V_lv = 20e3}), Road::Lane},
+      {"a negative load power (refused)", loading({.P = -1}), Road::Lane},
+      {"an int reactive load: the boxed steps, their 2 x 2 solves on the linear solver's lane",
+       [] {
+         return energy_transformer_loading_compute(F(630e3), F(20e3), F(400), F(0.06), F(0.01), F(1000), F(0.005),
+                                                   F(500e3), value_int(0));
+       },
+       Road::Lane},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The induction motor's equivalent circuit at a slip, and its breakdown torque (complex steps; an
 // int pole count).
 
@@ -1341,6 +1448,31 @@ TEST(LaneShortAndMediumLines, BothLanesAlike) {
       {"medium line, an int resistance stays on the boxed steps",
        [] {
          return energy_medium_line_compute(F(132e3), F(50e6), F(0.8), value_int(0), F(40), F(3e-4), value_new_str("lagging"));
+       },
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The long line: its constants at 30 digits on the runtime's steps, the line solution from them.
+
+std::function<PyResult()> long_line(double Vr, double P, double pf, double R, double X, double B,
+                                    const char* pf_type = "lagging") {
+  return [=] { return energy_long_line_compute(F(Vr), F(P), F(pf), F(R), F(X), F(B), value_new_str(pf_type)); };
+}
+
+TEST(LaneLongLine, BothLanesAlike) {
+  check_rows({
+      {"lagging", long_line(230e3, 100e6, 0.9, 20, 200, 1.5e-3), Road::Lane},
+      {"leading", long_line(230e3, 100e6, 0.9, 20, 200, 1.5e-3, "leading"), Road::Lane},
+      {"without resistance, unity power factor", long_line(400e3, 500e6, 1, 0, 150, 2e-3), Road::Lane},
+      {"a power factor of 0 (refused in the solution)", long_line(230e3, 100e6, 0, 20, 200, 1.5e-3), Road::Lane},
+      {"a load current that overflows (hand-back)", long_line(TINY, BIG, 0.5, 1, 1, 1e-4), Road::HandBack},
+      {"no shunt susceptance (refused before the constants)", long_line(230e3, 100e6, 0.9, 20, 200, 0), Road::Boxed},
+      {"an int power factor stays on the boxed steps",
+       [] {
+         return energy_long_line_compute(F(230e3), F(100e6), value_int(1), F(20), F(200), F(1.5e-3),
+                                         value_new_str("lagging"));
        },
        Road::Boxed},
   });
