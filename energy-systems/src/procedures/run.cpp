@@ -393,7 +393,8 @@ namespace {
 // One typed run: the defaults' budgeted operations counted as the compute function's run counts
 // them, then the typed form; none (having counted nothing) where the budget would not take the
 // defaults or the typed form does not take the call.
-[[gnu::always_inline]] inline std::optional<PyStatus> typed_run(const CapabilityRow& row, const TypedArgs& args, bool rerun, std::span<double> outputs) {
+[[gnu::always_inline]] inline std::optional<PyStatus> typed_run(const CapabilityRow& row, const TypedArgs& args, bool rerun,
+                                                                std::span<double> outputs) {
   const std::uint64_t ops = args.default_operations(rerun);
   if (ops > 0) {
     if (!lane_budget_allows(ops)) return std::nullopt;
