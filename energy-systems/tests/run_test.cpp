@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,12 @@ TEST(RunWrapper, ResidualDifferenceOfTwoValues) {
 // its steps (value_sub, each value_lt, value_truediv, the max of two), counted as the steps run,
 // however the comparison is carried out; a budget one short stops it with the work limit.
 TEST(RunWrapper, CompareRunsCountsEveryBudgetedStep) {
-  using Entries = std::vector<std::pair<const char*, double>>;
+  using I = std::int64_t;  // an int output
+  struct Entry {
+    const char* key;
+    std::variant<double, I> value;
+  };
+  using Entries = std::vector<Entry>;
   struct Case {
     Entries first, second;
     double worst;
@@ -215,10 +221,20 @@ TEST(RunWrapper, CompareRunsCountsEveryBudgetedStep) {
       {{{"a", NaN}}, {{"a", 1.0}}, INF, 6},
       {{{"a", 1.0}}, {{"a", NaN}}, 0.0, 6},  // a NaN difference does not raise the worst
       {{{"a", 1.0}, {"b", 2.0}}, {{"b", 2.0000001}, {"a", 1.0}}, 4.9999997418171186e-08, 10},
+      // int outputs, alone and beside floats: compared as the complex numbers they convert to
+      {{{"n", I{4}}}, {{"n", I{4}}}, 0.0, 3},
+      {{{"n", I{4}}}, {{"n", I{5}}}, 0.2, 7},
+      {{{"n", I{-3}}}, {{"n", I{3}}}, 2.0, 7},
+      {{{"n", I{4}}}, {{"n", 4.0}}, 0.0, 3},
+      {{{"n", I{0}}}, {{"n", 1e-16}}, 0.0, 8},
+      {{{"n", I{0}}, {"e", 7.5}}, {{"n", I{0}}, {"e", 7.5000001}}, 1.33333331929464e-08, 10},
+      // beyond 2**53 both convert to the same float
+      {{{"n", I{9007199254740993}}}, {{"n", I{9007199254740992}}}, 0.0, 3},
   };
   auto dict_of = [](const Entries& entries) {
     std::vector<std::pair<Value, Value>> items;
-    for (const auto& [k, x] : entries) items.emplace_back(value_new_str(k), f(x));
+    for (const Entry& e : entries)
+      items.emplace_back(value_new_str(e.key), std::holds_alternative<I>(e.value) ? value_int(std::get<I>(e.value)) : f(std::get<double>(e.value)));
     return value_new_dict(std::move(items));
   };
   for (const Case& c : cases) {

@@ -734,41 +734,58 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     const std::string_view key = text.substr(parts.key_begin, parts.key_end - parts.key_begin),
                            inputs = text.substr(parts.inputs_begin, parts.inputs_end - parts.inputs_begin),
                            target = text.substr(parts.target_begin, parts.target_end - parts.target_begin);
-    std::string cache_key(4 + key.size() + inputs.size() + target.size(), ',');
-    char* p = cache_key.data();
-    *p++ = '[';
-    p = put(p, key) + 1;
-    p = put(p, inputs) + 1;
-    p = put(p, target);
-    *p = ']';
 
-    // A solved outcome is kept without its response text, which is written only where the
-    // display reads it back (any other outcome, or texts that would not read back as they are).
-    std::optional<SolveOutcome> solved;
-    const std::uint64_t before = op_budget().counter;
-    solve_keep(response, model.pack, form.key, parts.inputs, form.target, solved);
-    const std::uint64_t ops = op_budget().counter - before;
-
+    // A solved outcome is written over the slot's earlier one (its texts and lists keep their
+    // storage) and kept without its response text, which is written only where the display reads
+    // it back (any other outcome, or texts that would not read back as they are). Until the
+    // slot holds this computation its key is empty, which no figure request takes.
     std::optional<LastResult>& slot = last_result_slot();
-    drop_last_result(slot);
+    if (slot) {
+      slot->key.clear();
+    } else {
+      slot.emplace();
+    }
+    bool solved = false;
+    std::uint64_t ops = 0;
+    try {
+      const std::uint64_t before = op_budget().counter;
+      solved = solve_keep(response, model.pack, form.key, parts.inputs, form.target, slot->outcome);
+      ops = op_budget().counter - before;
+    } catch (...) {
+      drop_last_result(slot);
+      throw;
+    }
+    if (solved) {
+      std::string& cache_key = slot->key;
+      cache_key.assign(4 + key.size() + inputs.size() + target.size(), ',');
+      char* p = cache_key.data();
+      *p++ = '[';
+      p = put(p, key) + 1;
+      p = put(p, inputs) + 1;
+      p = put(p, target);
+      *p = ']';
+      slot->ops = ops;
+    } else {
+      drop_last_result(slot);
+    }
     const double elapsed = milliseconds_since(start);
 
-    if (solved && outcome_texts_valid(*solved)) {
+    if (solved && outcome_texts_valid(slot->outcome)) {
       // The response read back would give this outcome's own texts and values.
-      r.outcome = solved->outcome;
-      r.message = solved->message;
+      const SolveOutcome& kept = slot->outcome;
+      r.outcome = kept.outcome;
+      r.message = kept.message;
       r.solved = true;
       const CapData* cap = cap_of(doc, form.key);
       std::vector<Triple> main;
-      LazyExplanationInputs inputs(parts.shown);
+      LazyExplanationInputs explain_inputs(parts.shown);
       fill_solved(
-          r, solved_view(*solved, solved->values.empty() ? main_triple_name(*solved, form) : std::string(), main), form,
-          cap, explain_of(doc, form.key), [&inputs](std::string_view symbol) { return inputs.find(symbol); });
+          r, solved_view(kept, kept.values.empty() ? main_triple_name(kept, form) : std::string(), main), form, cap,
+          explain_of(doc, form.key), [&explain_inputs](std::string_view symbol) { return explain_inputs.find(symbol); });
     } else {
-      if (solved) write_solve_outcome(response, *solved);
+      if (solved) write_solve_outcome(response, slot->outcome);
       r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
     }
-    if (solved) keep_in_slot(slot, std::move(*solved), std::move(cache_key), ops);
     r.elapsed_ms = elapsed;
     r.request_text = std::move(request_text);
     return r;

@@ -195,10 +195,19 @@ void count_walk(std::uint64_t ops) {
   budget.counter = UINT64_MAX - budget.counter < ops ? UINT64_MAX : budget.counter + ops;
 }
 
-// proc_compare_runs for two dicts of str keys and float values, in plain doubles: the steps of
-// the general walk below with the same results and the same count of budgeted operations.
-// Empty, having counted nothing, where another kind of key or value stands, a key is missing,
-// or the budget could run out on the way (the general walk then fails where it must).
+// An output value the walk below compares as the double it is: a float, or an int of at most
+// 2**53 in magnitude (its complex conversion exact, and below the zero floor only when 0).
+std::optional<double> plain_real(const Value& v) {
+  if (v.is(ValueKind::Float)) return v.as_float();
+  constexpr std::int64_t EXACT = std::int64_t{1} << 53;
+  if (v.is(ValueKind::SmallInt) && v.as_int() >= -EXACT && v.as_int() <= EXACT) return static_cast<double>(v.as_int());
+  return std::nullopt;
+}
+
+// proc_compare_runs for two dicts of str keys and float or int values, in plain doubles: the
+// steps of the general walk below with the same results and the same count of budgeted
+// operations. Empty, having counted nothing, where another kind of key or value stands, a key is
+// missing, or the budget could run out on the way (the general walk then fails where it must).
 std::optional<double> compare_float_dicts(const PyDict& first, const PyDict& second) {
   ReadBorrow read_first(first), read_second(second);
   const std::size_t n = second.items.size();
@@ -207,10 +216,13 @@ std::optional<double> compare_float_dicts(const PyDict& first, const PyDict& sec
   std::uint64_t ops = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const auto& [key, v] = second.items[i];
-    if (!key.is(ValueKind::Str) || !v.is(ValueKind::Float)) return std::nullopt;
+    if (!key.is(ValueKind::Str)) return std::nullopt;
+    const std::optional<double> y = plain_real(v);
+    if (!y) return std::nullopt;
     const Value* a = str_entry(first, key, i);
-    if (a == nullptr || !a->is(ValueKind::Float)) return std::nullopt;
-    const double d = float_difference(a->as_float(), v.as_float(), ops);
+    const std::optional<double> x = a != nullptr ? plain_real(*a) : std::nullopt;
+    if (!x) return std::nullopt;
+    const double d = float_difference(*x, *y, ops);
     if (worst < d) worst = d;
   }
   count_walk(ops);

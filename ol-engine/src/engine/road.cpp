@@ -178,64 +178,111 @@ Json OutputEntry::take_json() { return float_only ? json() : std::move(value); }
 
 namespace {
 
-std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, std::vector<OutputEntry> entries) {
-  std::vector<OutputRow> rows;
-  rows.reserve(entries.size());
+// The outcome's rows of a run's outputs written over `rows`: a row already there keeps the
+// storage of its texts (a float's text is written into its value's own), so that an outcome
+// refilled in place allocates only where a text outgrows what it had.
+void output_rows_into(std::vector<OutputRow>& rows, const Pack& pack, const ProcedureSpec& spec,
+                      std::vector<OutputEntry>& entries) {
+  rows.resize(entries.size());
   const OutcomeTail* tail = spec.outcome_tail.get();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     OutputEntry& e = entries[i];
-    std::string unit;
+    OutputRow& row = rows[i];
     if (tail != nullptr) {
       // The units of the declared outputs, as the loader found them for the record (the output
       // of the same place first: the usual order).
+      const std::string* unit = nullptr;
       if (i < tail->rows.size() && tail->rows[i].symbol == e.name) {
-        unit = tail->rows[i].unit;
+        unit = &tail->rows[i].unit;
       } else {
         for (const OutcomeTail::Row& r : tail->rows)
           if (r.symbol == e.name) {
-            unit = r.unit;
+            unit = &r.unit;
             break;
           }
       }
+      if (unit != nullptr) {
+        row.unit.assign(*unit);
+      } else {
+        row.unit.clear();
+      }
     } else if (const OutputSpec* o = find_output(spec, e.name)) {
-      unit = kind_unit_text(pack, o->kind);
+      row.unit = kind_unit_text(pack, o->kind);
+    } else {
+      row.unit.clear();
     }
-    rows.push_back(OutputRow{std::move(e.name), e.take_json(), std::move(unit)});
+    row.name.assign(e.name);
+    if (e.float_only && (row.value.is_number() || row.value.is_string() || row.value.is_null())) {
+      // A value without items or members: its text becomes the float's.
+      std::string& text = row.value.become_number();
+      text.clear();
+      float_repr_into(text, *e.number);
+    } else {
+      row.value = e.take_json();
+    }
   }
+}
+
+std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, std::vector<OutputEntry> entries) {
+  std::vector<OutputRow> rows;
+  output_rows_into(rows, pack, spec, entries);
   return rows;
 }
 
-SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> rows, SiList si, double residual,
-                            const Pack& pack) {
-  bool passed = residual <= RESIDUAL_TOLERANCE;  // false for NaN
-  SolveOutcome o = passed ? make_outcome("SOLVED", "") : make_outcome("INTERNAL_ERROR", kWithheld);
+void assign_text(std::optional<std::string>& to, std::string_view text) {
+  if (to) {
+    to->assign(text);
+  } else {
+    to.emplace(text);
+  }
+}
+
+// finish_outcome's outcome written over `o`, whose values (for a passed self-check) and si
+// already hold the rows and the SI values; its texts and lists are assigned in place.
+void finish_in_place(SolveOutcome& o, const ProcedureSpec& spec, bool passed, const Pack& pack) {
+  o.outcome.assign(passed ? "SOLVED"sv : "INTERNAL_ERROR"sv);
+  o.message.assign(passed ? ""sv : std::string_view(kWithheld));
+  o.value.reset();
   if (passed) {
-    for (const OutputRow& r : rows) {
+    for (const OutputRow& r : o.values) {
       if (r.name != spec.primary) continue;
       if (r.value.is_number())
         if (auto d = r.value.as_f64(); d && std::isfinite(*d)) o.value = *d;
       break;
     }
+  } else {
+    o.values.clear();
   }
   const OutputSpec* primary = find_output(spec, spec.primary);
   if (!primary) {
-    o.unit = std::string();
+    assign_text(o.unit, ""sv);
   } else if (const OutcomeTail* tail = spec.outcome_tail.get();
              tail != nullptr && tail->rows.size() == spec.outputs.size()) {
     // The unit the loader found for that output's kind.
-    o.unit = tail->rows[static_cast<std::size_t>(primary - spec.outputs.data())].unit;
+    assign_text(o.unit, tail->rows[static_cast<std::size_t>(primary - spec.outputs.data())].unit);
   } else {
     o.unit = kind_unit_text(pack, primary->kind);
   }
-  o.solved_for = spec.primary;
-  o.target = spec.primary;
-  if (!spec.outputs.empty()) o.phrase = spec.outputs.front().meaning;
+  assign_text(o.solved_for, spec.primary);
+  assign_text(o.target, spec.primary);
+  if (spec.outputs.empty()) {
+    o.phrase.clear();
+  } else {
+    o.phrase.assign(spec.outputs.front().meaning);
+  }
   o.assumptions = spec.assumptions;
-  o.name = spec.name;
+  o.name.assign(spec.name);
   o.tail = spec.outcome_tail;
-  o.equation = spec.method;
-  o.si = std::move(si);
+  o.equation.assign(spec.method);
+}
+
+SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> rows, SiList si, double residual,
+                            const Pack& pack) {
+  const bool passed = residual <= RESIDUAL_TOLERANCE;  // false for NaN
+  SolveOutcome o;
   if (passed) o.values = std::move(rows);
+  o.si = std::move(si);
+  finish_in_place(o, spec, passed, pack);
   return o;
 }
 
@@ -357,10 +404,18 @@ class NumberList {
   std::size_t n_ = 0;
 };
 
+// The SI values written over `si`, its names keeping their storage.
+void si_list_into(SiList& si, const ProcedureSpec& spec, const NumberList& numbers) {
+  si.resize(numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    si[i].first.assign(spec.inputs[numbers[i].input].symbol);
+    si[i].second = numbers[i].value;
+  }
+}
+
 SiList si_list(const ProcedureSpec& spec, const NumberList& numbers) {
   SiList si;
-  si.reserve(numbers.size());
-  for (const StatedNumber& n : numbers) si.emplace_back(spec.inputs[n.input].symbol, n.value);
+  si_list_into(si, spec, numbers);
   return si;
 }
 
@@ -690,14 +745,17 @@ void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpe
   write_road_end(out, pack, spec, e, solved);
 }
 
-void keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
-                         const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>& solved) {
+bool keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                         const std::vector<NamedInput>& inputs, SolveOutcome& solved) {
   RoadEnd e = road(pack, spec, key, inputs);
   if (!e.outcome && !e.refusal && e.solved.residual <= RESIDUAL_TOLERANCE) {
-    // A passed self-check: the outcome write_road_end keeps, without its response.
-    solved = finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), si_list(spec, e.numbers),
-                            e.solved.residual, pack);
-    return;
+    // A passed self-check: the outcome write_road_end keeps, without its response, written over
+    // the one given.
+    output_rows_into(solved.values, pack, spec, e.solved.outputs);
+    si_list_into(solved.si, spec, e.numbers);
+    finish_in_place(solved, spec, true, pack);
+    return true;
   }
   write_road_end(out, pack, spec, e, nullptr);
+  return false;
 }
