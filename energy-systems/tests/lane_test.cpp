@@ -1518,6 +1518,33 @@ std::string run_text(const RunResult& r) {
   return t;
 }
 
+// The answer of a row (its text) and the budgeted operations it counted, the lane on or off,
+// under a budget (0: none).
+std::pair<std::string, std::uint64_t> row_answer(const CapabilityRow& row, const ProcInputs& inputs, bool lane,
+                                                 std::uint64_t budget) {
+  lane_set_enabled(lane);
+  if (budget > 0) op_budget_arm(budget);
+  const std::uint64_t before = op_budget().counter;
+  const std::string text = run_text(proc_run_row(row, inputs));
+  const std::uint64_t ops = op_budget().counter - before;
+  op_budget_disarm();
+  op_budget().limit_hit = false;
+  lane_set_enabled(true);
+  return std::make_pair(text, ops);
+}
+
+// A row with a typed form answers as its compute function alone (the lane off): the same text
+// and count, also under budgets one short, half and exact.
+void expect_typed_row_as_compute(const CapabilityRow& row, const ProcInputs& inputs, const std::string& where) {
+  const auto off = row_answer(row, inputs, false, 0), on = row_answer(row, inputs, true, 0);
+  EXPECT_EQ(on, off) << where;
+  for (std::uint64_t budget : {off.second - 1, off.second / 2, off.second}) {
+    if (budget == 0) continue;
+    EXPECT_EQ(row_answer(row, inputs, true, budget), row_answer(row, inputs, false, budget))
+        << where << " with a budget of " << budget;
+  }
+}
+
 TEST(LaneTypedRows, AnswerAsTheirComputeFunctions) {
   int typed_cases = 0;
   for (const std::string& path : proc_fixture::capability_fixtures()) {
@@ -1526,35 +1553,95 @@ TEST(LaneTypedRows, AnswerAsTheirComputeFunctions) {
       const CapabilityRow* row = proc_find_capability(c.find("key")->text());
       if (row == nullptr || row->typed == nullptr || row->id == "energy_three_phase_power") continue;
       ProcInputs inputs;
-      for (const auto& [name, typed] : c.find("args")->members()) {
-        const std::string& type = typed.items()[0].text();
-        const Json& v = typed.items()[1];
-        if (type == "number") inputs.emplace(name, proc_arg_number(proc_fixture::f64(v)));
-        else if (type == "integer") inputs.emplace(name, proc_arg_integer(*v.as_i64()));
-        else inputs.emplace(name, proc_arg_text(v.text()));
-      }
+      for (const auto& [name, typed] : c.find("args")->members()) inputs.emplace(name, proc_fixture::typed_arg(typed));
       ++typed_cases;
-      const std::string where = path + " " + json_to_text(c);
-      auto answer = [&](bool lane, std::uint64_t budget) {
-        lane_set_enabled(lane);
-        if (budget > 0) op_budget_arm(budget);
-        const std::uint64_t before = op_budget().counter;
-        const std::string text = run_text(proc_run_row(*row, inputs));
-        const std::uint64_t ops = op_budget().counter - before;
-        op_budget_disarm();
-        op_budget().limit_hit = false;
-        lane_set_enabled(true);
-        return std::make_pair(text, ops);
-      };
-      const auto off = answer(false, 0), on = answer(true, 0);
-      EXPECT_EQ(on, off) << where;
-      for (std::uint64_t budget : {off.second - 1, off.second / 2, off.second}) {
-        if (budget == 0) continue;
-        EXPECT_EQ(answer(true, budget), answer(false, budget)) << where << " with a budget of " << budget;
-      }
+      expect_typed_row_as_compute(*row, inputs, path + " " + json_to_text(c));
     }
   }
   EXPECT_GT(typed_cases, 100);
+}
+
+// Inputs of the kinds a typed form reads or leaves to the compute function: the day n or a cell
+// or pole count as an int, a float, a bool or an int beyond 2**53; optional inputs left out (None,
+// computed defaults) or given; lists of floats, with a NaN or empty; a typed form takes the call (Typed) or leaves it (Compute), and
+// either way the row answers as its compute function alone.
+TEST(LaneTypedRows, IntsNoneAndComputedDefaults) {
+  enum Road { Typed, Compute };
+  const auto n = [](double x) { return proc_arg_number(x); };
+  const auto i = [](std::int64_t x) { return proc_arg_integer(x); };
+  const auto t = [](const char* x) { return proc_arg_text(x); };
+  const auto v = [](std::vector<double> x) { return proc_arg_vector(std::move(x)); };
+  const ProcArg yes = proc_arg_bool(true);
+  const ProcArg beyond = proc_arg_integer((std::int64_t{1} << 53) + 1);
+  const auto poa = [&](ProcArg day) {
+    return ProcInputs{{"tilt", n(30)},   {"surface_azimuth", n(180)}, {"zenith", n(40)}, {"azimuth", n(160)},
+                      {"dni", n(700)},   {"ghi", n(800)},             {"dhi", n(120)},   {"albedo", n(0.2)},
+                      {"n", std::move(day)}};
+  };
+  const auto desoto = [&](std::optional<double> dEgdT) {
+    ProcInputs in{{"G", n(800)},      {"T_cell", n(318.15)}, {"alpha_sc", n(0.004)}, {"a_ref", n(1.6)},
+                  {"IL_ref", n(6.0)}, {"I0_ref", n(1e-10)},  {"Rsh_ref", n(300)},    {"Rs", n(0.3)}};
+    if (dEgdT) in.insert_or_assign("dEgdT", n(*dEgdT));
+    return in;
+  };
+  struct Case {
+    const char* id;
+    ProcInputs inputs;
+    Road road;
+  };
+  const Case cases[] = {
+      {"energy_solar_declination", {{"n", i(172)}, {"method", t("cooper")}}, Typed},
+      {"energy_solar_declination", {{"n", n(172.5)}}, Typed},
+      {"energy_solar_declination", {{"n", yes}, {"method", t("spencer")}}, Compute},
+      {"energy_solar_declination", {{"n", beyond}}, Compute},
+      {"energy_equation_of_time", {{"n", i(-3)}}, Typed},
+      {"energy_equation_of_time", {{"n", i(81)}, {"method", t("pvcdrom")}}, Typed},
+      {"energy_extraterrestrial_irradiance", {{"n", i(1)}, {"method", t("asce")}, {"solar_constant", n(1361)}}, Typed},
+      {"energy_extraterrestrial_irradiance", {{"n", i(100)}}, Typed},
+      {"energy_extraterrestrial_irradiance", {{"n", i(100)}, {"solar_constant", i(1361)}}, Compute},
+      {"energy_solar_position", {{"latitude", n(52)}, {"longitude", n(13)}, {"n", i(355)}, {"clock", n(12.5)}, {"utc_offset", n(1)}}, Typed},
+      {"energy_sunrise_sunset", {{"latitude", n(78)}, {"longitude", n(15)}, {"n", n(172)}, {"utc_offset", n(1)}}, Typed},
+      {"energy_poa_perez", poa(i(200)), Typed},
+      {"energy_poa_reindl", poa(n(200.25)), Typed},
+      {"energy_poa_haydavies", poa(yes), Compute},
+      {"energy_disc_dni", {{"ghi", n(600)}, {"zenith", n(50)}, {"n", i(32)}}, Typed},
+      {"energy_wind_shear_power_law", {{"v1", n(6)}, {"h1", n(10)}, {"h2", n(80)}}, Typed},
+      {"energy_wind_shear_power_law", {{"v1", n(6)}, {"h1", n(10)}, {"h2", n(80)}, {"alpha", n(0.2)}}, Typed},
+      {"energy_wind_shear_power_law", {{"v1", n(6)}, {"h1", n(10)}, {"h2", n(80)}, {"alpha", i(0)}}, Compute},
+      {"energy_desoto_parameters", desoto(std::nullopt), Typed},
+      {"energy_desoto_parameters", desoto(-0.0003), Typed},
+      {"energy_wind_power", {{"rho", n(1.225)}, {"D", n(80)}, {"v", n(9)}}, Typed},
+      {"energy_wind_power", {{"rho", n(1.225)}, {"D", n(80)}, {"v", n(9)}, {"cp", n(0.45)}}, Typed},
+      {"energy_wind_power", {{"rho", n(1.225)}, {"D", n(80)}, {"v", n(9)}, {"cp", n(0.7)}}, Typed},
+      {"energy_wind_power", {{"rho", n(1.225)}, {"D", n(80)}, {"v", n(9)}, {"cp", i(0)}}, Compute},
+      {"energy_critical_clearing", {{"Pm", n(0.8)}, {"Pmax_pre", n(2)}, {"Pmax_fault", n(0.5)}, {"Pmax_post", n(1.5)}}, Typed},
+      {"energy_critical_clearing",
+       {{"Pm", n(0.8)}, {"Pmax_pre", n(2)}, {"Pmax_fault", n(0.5)}, {"Pmax_post", n(1.5)}, {"H", n(5)}, {"f", n(50)}},
+       Typed},
+      {"energy_critical_clearing", {{"Pm", n(0.8)}, {"Pmax_pre", n(2)}, {"Pmax_fault", n(0.5)}, {"Pmax_post", n(1.5)}, {"H", n(5)}}, Compute},
+      {"energy_synchronous_speed", {{"f", n(50)}, {"poles", i(4)}}, Typed},
+      {"energy_synchronous_speed", {{"f", n(50)}, {"poles", i(4)}, {"s", n(0.03)}}, Typed},
+      {"energy_synchronous_speed", {{"f", n(60)}, {"poles", i(6)}, {"n_r", n(120)}}, Typed},
+      {"energy_synchronous_speed", {{"f", n(50)}, {"poles", i(4)}, {"s", n(0.03)}, {"n_r", n(150)}}, Typed},
+      {"energy_synchronous_speed", {{"f", n(50)}, {"poles", n(4)}}, Compute},
+      {"energy_fuel_cell_stack", {{"I", n(100)}, {"N", i(40)}, {"V_cell", n(0.7)}}, Typed},
+      {"energy_fuel_cell_stack", {{"I", n(100)}, {"N", n(40)}, {"V_cell", n(0.7)}}, Compute},
+      {"energy_electrolyser", {{"I", n(100)}, {"N", yes}, {"V_cell", n(1.9)}}, Compute},
+      {"energy_stack_electrical_power", {{"I", n(100)}, {"N", i(0)}, {"V_cell", n(0.7)}}, Typed},
+      {"energy_peukert", {{"currents", v({1, 10, 20})}, {"times", v({100, 8, 3.5})}, {"I", n(5)}}, Typed},
+      {"energy_peukert", {{"currents", v({1, NAN})}, {"times", v({100, 8})}, {"I", n(5)}}, Compute},
+      {"energy_coulomb_counting", {{"SOC0", n(0.9)}, {"Q", n(50)}, {"currents", v({})}, {"dt", n(60)}}, Typed},
+      {"energy_coulomb_counting", {{"SOC0", i(1)}, {"Q", n(50)}, {"currents", v({5, -2.5})}, {"dt", n(60)}}, Compute},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const CapabilityRow* row = proc_find_capability(c.id);
+    ASSERT_NE(row, nullptr) << c.id;
+    ASSERT_NE(row->typed, nullptr) << c.id;
+    const std::string where = "case " + std::to_string(k) + " " + c.id + ": " + row_answer(*row, c.inputs, false, 0).first;
+    EXPECT_EQ(proc_run_typed(*row, c.inputs).has_value(), c.road == Typed) << where;
+    expect_typed_row_as_compute(*row, c.inputs, where);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unicode/uchar.h>
 
 #include "coerce/coerce.h"
@@ -238,16 +239,23 @@ void assign_text(std::optional<std::string>& to, std::string_view text) {
 }
 
 // finish_outcome's outcome written over `o`, whose values (for a passed self-check) and si
-// already hold the rows and the SI values; its texts and lists are assigned in place.
-void finish_in_place(SolveOutcome& o, const ProcedureSpec& spec, bool passed, const Pack& pack) {
+// already hold the rows and the SI values; its texts and lists are assigned in place. `entries`,
+// when given, are the run's outputs the rows were made from (row by row): a float's number is then
+// taken as it is instead of reading its text back (the shortest text reads back as that number).
+void finish_in_place(SolveOutcome& o, const ProcedureSpec& spec, bool passed, const Pack& pack,
+                     const std::vector<OutputEntry>* entries = nullptr) {
   o.outcome.assign(passed ? "SOLVED"sv : "INTERNAL_ERROR"sv);
   o.message.assign(passed ? ""sv : std::string_view(kWithheld));
   o.value.reset();
   if (passed) {
-    for (const OutputRow& r : o.values) {
+    for (std::size_t i = 0; i < o.values.size(); ++i) {
+      const OutputRow& r = o.values[i];
       if (r.name != spec.primary) continue;
-      if (r.value.is_number())
+      if (entries != nullptr && (*entries)[i].float_only) {
+        o.value = *(*entries)[i].number;
+      } else if (r.value.is_number()) {
         if (auto d = r.value.as_f64(); d && std::isfinite(*d)) o.value = *d;
+      }
       break;
     }
   } else {
@@ -467,31 +475,21 @@ struct RoadEnd {
   NumberList numbers;
 };
 
-RoadEnd ended(SolveOutcome o) {
-  RoadEnd e;
-  e.outcome = std::move(o);
-  return e;
-}
-
-RoadEnd refused(std::string text, NumberList numbers) {
-  RoadEnd e;
-  e.refusal = std::move(text);
-  e.numbers = std::move(numbers);
-  return e;
-}
-
 RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, const std::vector<NamedInput>& inputs) {
-
+  // Every way out returns this one end, made in its place.
+  RoadEnd e;
+  NumberList& numbers = e.numbers;
   ProcInputs args;
   args.reserve(inputs.size());
-  NumberList numbers;
   std::uint64_t stated_at = 0;  // the declared positions given a value (the first 64)
 
   for (const NamedInput& stated : inputs) {
     const std::optional<std::size_t> at = find_input(spec, stated.name);
-    if (!at)
-      return ended(invalid("'" + stated.name + "' is not an input of " + std::string(key) + ". It takes: " +
-                     declared_inputs_text(spec) + "."));
+    if (!at) {
+      e.outcome = invalid("'" + stated.name + "' is not an input of " + std::string(key) +
+                          ". It takes: " + declared_inputs_text(spec) + ".");
+      return e;
+    }
     const InputSpec* in = &spec.inputs[*at];
     const Reading how = reading_of(pack, spec, *at);
     if (how.number) {
@@ -501,20 +499,33 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
         bool bad_minutes = false;
         if (!x && input_kind(stated.value) == InputKind::Text && how.clock_time)
           x = clock_time_text(std::get<std::string>(stated.value), bad_minutes);
-        if (bad_minutes)
-          return ended(invalid(stated.name + "=" + input_value_text(stated.value) +
-                               " is not a clock time: its minutes must be from 00 to 59."));
-        if (!x) return ended(invalid(stated.name + "=" + input_value_text(stated.value) + " is not a number."));
+        if (bad_minutes) {
+          e.outcome = invalid(stated.name + "=" + input_value_text(stated.value) +
+                              " is not a clock time: its minutes must be from 00 to 59.");
+          return e;
+        }
+        if (!x) {
+          e.outcome = invalid(stated.name + "=" + input_value_text(stated.value) + " is not a number.");
+          return e;
+        }
         si_value = *x;
       } else {
         const PackKind& k = *how.kind;
         auto q = quantity_parts(stated.value, k.unit);
-        if (!q) return ended(bad_quantity_outcome(stated.name, stated.value, k));
+        if (!q) {
+          e.outcome = bad_quantity_outcome(stated.name, stated.value, k);
+          return e;
+        }
         const UnitParseResult& u = parsed_unit(q->unit);
-        if (!u.ok()) return ended(bad_quantity_outcome(stated.name, stated.value, k));
-        if (u.dim->exponents != k.dim)
-          return ended(invalid(stated.name + " is a " + blanks_for_underscores(k.name) + ": its unit must be like " +
-                               k.unit + ", not '" + std::string(q->unit) + "'."));
+        if (!u.ok()) {
+          e.outcome = bad_quantity_outcome(stated.name, stated.value, k);
+          return e;
+        }
+        if (u.dim->exponents != k.dim) {
+          e.outcome = invalid(stated.name + " is a " + blanks_for_underscores(k.name) + ": its unit must be like " +
+                              k.unit + ", not '" + std::string(q->unit) + "'.");
+          return e;
+        }
         si_value = q->number * u.dim->factor;
         if (!k.difference) si_value = si_value + u.dim->offset;
       }
@@ -528,8 +539,10 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
       if (*at < 64) stated_at |= std::uint64_t{1} << *at;
       continue;
     }
-    if (in->type != "choice"sv && !spec.native)
-      return ended(invalid(stated.name + ": a " + in->type + " input is not supported by this build."));
+    if (in->type != "choice"sv && !spec.native) {
+      e.outcome = invalid(stated.name + ": a " + in->type + " input is not supported by this build.");
+      return e;
+    }
     if (in->type == "choice"sv)
       if (const std::optional<std::size_t> choice = choice_position(*in, stated.value)) {
         // The argument coerce_input makes, set in place.
@@ -539,8 +552,12 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
       }
     CoerceResult c = coerce_input(*in, stated.value);
     if (!c.ok()) {
-      if (c.message) return ended(invalid(*c.message + "."));
-      return ended(invalid(stated.name + ": expected a " + in->type + ", got " + input_value_text(stated.value) + "."));
+      if (c.message) {
+        e.outcome = invalid(*c.message + ".");
+        return e;
+      }
+      e.outcome = invalid(stated.name + ": expected a " + in->type + ", got " + input_value_text(stated.value) + ".");
+      return e;
     }
     args.insert_or_assign_at(*at, stated.name, std::move(*c.arg));
     if (*at < 64) stated_at |= std::uint64_t{1} << *at;
@@ -554,17 +571,21 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
     missing_symbols += in.symbol;
     missing_meanings += in.meaning;
   }
-  if (!missing_symbols.empty())
-    return ended(make_outcome("NEEDS_INPUT", std::string(key) + " needs " + missing_symbols + " (" + missing_meanings +
-                                                 "). Example: " + spec.structured_example + "."));
+  if (!missing_symbols.empty()) {
+    e.outcome = make_outcome("NEEDS_INPUT", std::string(key) + " needs " + missing_symbols + " (" + missing_meanings +
+                                                "). Example: " + spec.structured_example + ".");
+    return e;
+  }
 
   for (const InputSpec& in : spec.inputs) {
     if (!same_symbol(in.kind, "integer"sv)) continue;
     const double* b = number_of(spec, numbers, in.symbol);
     if (!b) continue;
     double x = *b;
-    if (!(std::isinf(x) || x == std::trunc(x)))
-      return refused(in.symbol + " must be a whole number", std::move(numbers));
+    if (!(std::isinf(x) || x == std::trunc(x))) {
+      e.refusal = in.symbol + " must be a whole number";
+      return e;
+    }
   }
 
   // The formulas' environment: name -> SI value of every numeric input.
@@ -572,50 +593,123 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
   if (!spec.conditions.empty() || !spec.native)
     for (const StatedNumber& n : numbers) bindings.emplace(spec.inputs[n.input].symbol, n.value);
   for (const ConditionSpec& c : spec.conditions) {
-    if (!condition_holds(c.op, condition_value(c.diff, bindings)))
-      return refused("the condition " + c.text + " does not hold for these inputs", std::move(numbers));
+    if (!condition_holds(c.op, condition_value(c.diff, bindings))) {
+      e.refusal = "the condition " + c.text + " does not hold for these inputs";
+      return e;
+    }
   }
 
-  if (!spec.native) return ended(run_formulas(pack, spec, bindings, si_list(spec, numbers)));
-  if (!pack.run) return ended(internal_error_outcome());
+  if (!spec.native) {
+    e.outcome = run_formulas(pack, spec, bindings, si_list(spec, numbers));
+    return e;
+  }
+  if (!pack.run) {
+    e.outcome = internal_error_outcome();
+    return e;
+  }
   RunResult result = pack.run(key, args);
-  if (auto* refusal = std::get_if<RunRefused>(&result)) return refused(std::move(refusal->message), std::move(numbers));
+  if (auto* refusal = std::get_if<RunRefused>(&result)) {
+    e.refusal = std::move(refusal->message);
+    return e;
+  }
   auto* solved = std::get_if<RunSolved>(&result);
-  if (!solved) return ended(internal_error_outcome());
-  RoadEnd e;
+  if (!solved) {
+    e.outcome = internal_error_outcome();
+    return e;
+  }
   e.solved = std::move(*solved);
-  e.numbers = std::move(numbers);
   return e;
 }
 
-// A double as the JSON form writes it: the shortest text that reads back, null when not finite.
-void write_number(std::string& out, double x) {
-  if (std::isfinite(x)) {
-    float_repr_into(out, x);
-  } else {
-    out += "null"sv;
+// Writes onto the end of a string through a pointer, into room made beforehand for at most the
+// bytes announced: each piece is copied without the string's own checks, and the string is cut
+// to what was written at the end. A writer that appends to the string itself runs between
+// `string()` and `resume()`, after which the room left before it is there again.
+class RawOut {
+ public:
+  RawOut(std::string& out, std::size_t room) : out_(out) { make_room(room); }
+  RawOut(const RawOut&) = delete;
+  RawOut& operator=(const RawOut&) = delete;
+
+  void put(std::string_view text) {
+    std::memcpy(p_, text.data(), text.size());
+    p_ += text.size();
   }
+  void put(char c) { *p_++ = c; }
+  // The shortest text that reads back, null when not finite (FLOAT_ROOM bytes at most).
+  void number(double x) {
+    if (std::isfinite(x)) {
+      p_ = float_repr_to(p_, x);
+    } else {
+      put("null"sv);
+    }
+  }
+  // float_repr's text (FLOAT_ROOM bytes at most).
+  void repr(double x) { p_ = float_repr_to(p_, x); }
+  char* at() const { return p_; }
+  // The string holding what was written so far, and nothing after it.
+  std::string& string() {
+    left_ = static_cast<std::size_t>(end_ - p_);
+    out_.resize(static_cast<std::size_t>(p_ - out_.data()));
+    return out_;
+  }
+  void resume() { make_room(left_); }
+  void finish() { string(); }
+
+ private:
+  void make_room(std::size_t n) {
+    const std::size_t size = out_.size();
+    out_.resize(size + n);
+    p_ = out_.data() + size;
+    end_ = p_ + n;
+  }
+
+  std::string& out_;
+  char* p_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// The most bytes RawOut::number writes.
+constexpr std::size_t FLOAT_ROOM = FLOAT_REPR_MAX;
+
+bool si_heads(const ProcedureSpec& spec) {
+  const InputPlan* plan = spec.input_plan.get();
+  return plan != nullptr && plan->inputs.size() == spec.inputs.size();
 }
 
-// The member "si" of the numbers, when there are any.
-void write_si(std::string& out, const ProcedureSpec& spec, const NumberList& numbers) {
+// The most bytes write_si writes for the numbers.
+std::size_t si_room(const ProcedureSpec& spec, const NumberList& numbers) {
+  if (numbers.empty()) return 0;
+  std::size_t n = 9;
+  const bool heads = si_heads(spec);
+  for (const StatedNumber& x : numbers)
+    n += (heads ? spec.input_plan->inputs[x.input].si_head.size() : 0) + FLOAT_ROOM + 2;
+  return n;
+}
+
+// The member "si" of the numbers, when there are any (si_room bytes at most, the escaped symbols
+// of a record without heads aside).
+void write_si(RawOut& out, const ProcedureSpec& spec, const NumberList& numbers) {
   if (numbers.empty()) return;
-  const InputPlan* plan = spec.input_plan.get();
-  const bool heads = plan != nullptr && plan->inputs.size() == spec.inputs.size();
-  out += ",\"si\":["sv;
+  const bool heads = si_heads(spec);
+  out.put(",\"si\":["sv);
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) out += ',';
+    if (i > 0) out.put(',');
     if (heads) {
-      out += plan->inputs[numbers[i].input].si_head;
+      out.put(spec.input_plan->inputs[numbers[i].input].si_head);
     } else {
-      out += '[';
-      json_write_escaped_str(out, spec.inputs[numbers[i].input].symbol);
-      out += ',';
+      const std::string_view symbol = spec.inputs[numbers[i].input].symbol;
+      std::string& text = out.string();
+      text += '[';
+      json_write_escaped_str(text, symbol);
+      text += ',';
+      out.resume();
     }
-    write_number(out, numbers[i].value);
-    out += ']';
+    out.number(numbers[i].value);
+    out.put(']');
   }
-  out += ']';
+  out.put(']');
 }
 
 // The JSON form of refusal_outcome's outcome, the record's fixed parts copied as written at load.
@@ -624,45 +718,71 @@ void write_refused(std::string& out, const OutcomeTail& t, const ProcedureSpec& 
   out += t.refusal_head;
   json_write_escaped_chars(out, text);
   out += t.refusal_end;
-  write_si(out, spec, numbers);
-  out += '}';
+  RawOut raw(out, si_room(spec, numbers) + 1);
+  write_si(raw, spec, numbers);
+  raw.put('}');
+  raw.finish();
 }
+
+constexpr std::string_view kSolvedHead = R"({"outcome":"SOLVED","message":"","value":)";
+constexpr std::string_view kWithheldHead =
+    R"({"outcome":"INTERNAL_ERROR","message":"I computed a value but it did not pass the checks, so I am not showing it.","value":null)";
 
 // The JSON form of finish_outcome's outcome for a solved run, written straight from the run's
 // outputs with the record's fixed members copied as written at load.
 // With `keep_texts`, a float output's JSON value is made from the text written for it.
-void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec& spec, RunSolved& run,
+void write_finished(std::string& text, const OutcomeTail& t, const ProcedureSpec& spec, RunSolved& run,
                     const NumberList& numbers, bool keep_texts) {
   const bool passed = run.residual <= RESIDUAL_TOLERANCE;  // false for NaN
+  // The room for everything but the values written by json_write_value, which make their own.
+  std::size_t room = kWithheldHead.size() + t.unit_solved_for.size() + si_room(spec, numbers) + t.json.size() + 1;
   if (passed) {
-    out += R"({"outcome":"SOLVED","message":"","value":)"sv;
+    // Each output's row: a comma, its head and end (those of a declared output, or of none) and a
+    // float's text.
+    std::size_t row_room = 8;
+    for (const OutcomeTail::Row& r : t.rows) row_room = std::max(row_room, r.head.size() + r.end.size() + 1);
+    room += 12 + run.outputs.size() * (row_room + FLOAT_ROOM);
+  }
+  RawOut out(text, room);
+  // The text of the value, which the primary output's row repeats when it is a float_only entry.
+  std::size_t primary = run.outputs.size();
+  const char* value_text = nullptr;
+  std::size_t value_size = 0;
+  if (passed) {
+    out.put(kSolvedHead);
     std::optional<double> value;
-    for (const OutputEntry& e : run.outputs) {
+    for (std::size_t i = 0; i < run.outputs.size(); ++i) {
+      const OutputEntry& e = run.outputs[i];
       if (!same_symbol(e.name, spec.primary)) continue;
       if (e.number) {
         value = e.number;
       } else if (e.value.is_number()) {
         if (auto d = e.value.as_f64(); d && std::isfinite(*d)) value = *d;
       }
+      if (e.float_only) primary = i;
       break;
     }
     if (value) {
-      float_repr_into(out, *value);
+      const char* at = out.at();
+      out.repr(*value);
+      value_text = at;
+      value_size = static_cast<std::size_t>(out.at() - at);
     } else {
-      out += "null"sv;
+      out.put("null"sv);
     }
   } else {
-    out += R"({"outcome":"INTERNAL_ERROR","message":")"sv;
-    out += kWithheld;
-    out += R"(","value":null)"sv;
+    out.put(kWithheldHead);
   }
-  out += t.unit_solved_for;
+  // The value's text as an offset: the string may move while a value is written by the string's
+  // own writers.
+  const std::size_t value_at = value_text != nullptr ? static_cast<std::size_t>(value_text - text.data()) : 0;
+  out.put(t.unit_solved_for);
   write_si(out, spec, numbers);
   if (passed && !run.outputs.empty()) {
-    out += ",\"values\":["sv;
+    out.put(",\"values\":["sv);
     for (std::size_t i = 0; i < run.outputs.size(); ++i) {
       OutputEntry& e = run.outputs[i];
-      if (i > 0) out += ',';
+      if (i > 0) out.put(',');
       // The declared output of that symbol: at the same place in the usual case.
       const OutcomeTail::Row* row = nullptr;
       if (i < t.rows.size() && same_symbol(t.rows[i].symbol, e.name)) {
@@ -675,28 +795,36 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
           }
       }
       if (row != nullptr) {
-        out += row->head;
+        out.put(row->head);
       } else {
-        out += '[';
-        json_write_escaped_str(out, e.name);
-        out += ',';
+        std::string& s = out.string();
+        s += '[';
+        json_write_escaped_str(s, e.name);
+        s += ',';
+        out.resume();
       }
       if (e.float_only) {
-        const std::size_t at = out.size();
-        float_repr_into(out, *e.number);
+        const char* at = out.at();
+        if (i == primary) {
+          out.put(std::string_view(text.data() + value_at, value_size));
+        } else {
+          out.repr(*e.number);
+        }
         if (keep_texts) {
-          e.value = Json::number(out.substr(at));
+          e.value = Json::number(std::string(at, static_cast<std::size_t>(out.at() - at)));
           e.float_only = false;
         }
       } else {
-        json_write_value(out, e.value);
+        json_write_value(out.string(), e.value);
+        out.resume();
       }
-      out += row != nullptr ? std::string_view(row->end) : ",\"\"]"sv;
+      out.put(row != nullptr ? std::string_view(row->end) : ",\"\"]"sv);
     }
-    out += ']';
+    out.put(']');
   }
-  out += t.json;
-  out += '}';
+  out.put(t.json);
+  out.put('}');
+  out.finish();
 }
 
 }  // namespace
@@ -753,7 +881,7 @@ bool keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec
     // the one given.
     output_rows_into(solved.values, pack, spec, e.solved.outputs);
     si_list_into(solved.si, spec, e.numbers);
-    finish_in_place(solved, spec, true, pack);
+    finish_in_place(solved, spec, true, pack, &e.solved.outputs);
     return true;
   }
   write_road_end(out, pack, spec, e, nullptr);
