@@ -171,9 +171,13 @@ TEST(ComputeResponse, RowsHeadingAndAssumptions) {
       {"{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":null}", std::nullopt, {}},
   };
   for (const auto& c : cases) {
-    CapForm f = form;
-    f.target = c.target;
-    DisplayResult r = display_from_response(c.response, f, &doc, no_inputs);
+    // The rows outlive the form they were shown for (the caller's snapshot).
+    DisplayResult r;
+    {
+      CapForm f = form;
+      f.target = c.target;
+      r = display_from_response(c.response, f, &doc, no_inputs);
+    }
     EXPECT_TRUE(r.solved);
     EXPECT_EQ(r.rows, c.rows) << c.response;
   }

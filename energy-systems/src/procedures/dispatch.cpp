@@ -58,6 +58,15 @@ CapabilityRow row(const char* id, std::pair<ComputeFn, std::size_t> compute, std
   return r;
 }
 
+// The same for a typed form whose outputs depend on which optional inputs are given.
+CapabilityRow row(const char* id, std::pair<ComputeFn, std::size_t> compute, std::initializer_list<DispatchInput> inputs,
+                  TypedComputeFn typed, std::span<const std::string_view> typed_outputs,
+                  std::size_t (*typed_output_count)(const TypedArgs&)) {
+  CapabilityRow r = row(id, compute, inputs, typed, typed_outputs);
+  r.typed_output_count = typed_output_count;
+  return r;
+}
+
 template <class... Names>
 CapabilityRow losses_row(const char* id, std::pair<ComputeFn, std::size_t> compute, Names... names) {
   CapabilityRow r{id, compute.first, compute.second, {}, true};
@@ -77,20 +86,20 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_cell_temperature_noct", proc_compute<energy_cell_temperature_noct_compute>(), {req("poa"), req("T_air"), req("noct")}, energy_cell_temperature_noct_typed, CELL_TEMPERATURE_NOCT_OUTPUTS),
       row("energy_cell_temperature_sapm", proc_compute<energy_cell_temperature_sapm_compute>(), {req("poa"), req("T_air"), req("wind"), req("mount")}, energy_cell_temperature_sapm_typed, CELL_TEMPERATURE_SAPM_OUTPUTS),
       row("energy_clear_sky_haurwitz", proc_compute<energy_clear_sky_haurwitz_compute>(), {req("zenith")}, energy_clear_sky_haurwitz_typed, CLEAR_SKY_HAURWITZ_OUTPUTS),
-      row("energy_clear_sky_ineichen", proc_compute<energy_clear_sky_ineichen_compute>(), {req("zenith"), req("linke_turbidity"), req("altitude"), req("n")}),
+      row("energy_clear_sky_ineichen", proc_compute<energy_clear_sky_ineichen_compute>(), {req("zenith"), req("linke_turbidity"), req("altitude"), req("n")}, energy_clear_sky_ineichen_typed, CLEAR_SKY_INEICHEN_OUTPUTS),
       row("energy_coulomb_counting", proc_compute<energy_coulomb_counting_compute>(), {req("SOC0"), req("Q"), req("currents"), req("dt")}),
-      row("energy_critical_clearing", proc_compute<energy_critical_clearing_compute>(), {req("Pm"), req("Pmax_pre"), req("Pmax_fault"), req("Pmax_post"), opt_none("H"), opt_none("f")}),
+      row("energy_critical_clearing", proc_compute<energy_critical_clearing_compute>(), {req("Pm"), req("Pmax_pre"), req("Pmax_fault"), req("Pmax_post"), opt_none("H"), opt_none("f")}, energy_critical_clearing_typed, CRITICAL_CLEARING_OUTPUTS, energy_critical_clearing_output_count),
       row("energy_dc_power_flow", proc_compute<energy_dc_power_flow_compute>(), {req("lines"), req("P")}),
-      row("energy_desoto_parameters", proc_compute<energy_desoto_parameters_compute>(), {req("G"), req("T_cell"), req("alpha_sc"), req("a_ref"), req("IL_ref"), req("I0_ref"), req("Rsh_ref"), req("Rs"), opt_float("EgRef", 1.121), opt_degdt("dEgdT")}),
-      row("energy_disc_dni", proc_compute<energy_disc_dni_compute>(), {req("ghi"), req("zenith"), req("n"), opt_float("pressure", 101325.0)}),
+      row("energy_desoto_parameters", proc_compute<energy_desoto_parameters_compute>(), {req("G"), req("T_cell"), req("alpha_sc"), req("a_ref"), req("IL_ref"), req("I0_ref"), req("Rsh_ref"), req("Rs"), opt_float("EgRef", 1.121), opt_degdt("dEgdT")}, energy_desoto_parameters_typed, DESOTO_OUTPUTS),
+      row("energy_disc_dni", proc_compute<energy_disc_dni_compute>(), {req("ghi"), req("zenith"), req("n"), opt_float("pressure", 101325.0)}, energy_disc_dni_typed, DISC_OUTPUTS),
       row("energy_dlg_fault", proc_compute<energy_dlg_fault_compute>(), {req("X1"), req("X2"), req("X0"), opt_float("Rf", 0.0), opt_float("Xf", 0.0), opt_float("Vf", 1.0)}, energy_dlg_fault_typed, UNSYMMETRICAL_FAULT_OUTPUTS),
       row("energy_droop_sharing", proc_compute<energy_droop_sharing_compute>(), {req("R"), req("ratings"), req("dP"), req("f0"), opt_float("D", 0.0)}),
       row("energy_economic_dispatch", proc_compute<energy_economic_dispatch_compute>(), {req("costs"), req("demand")}),
-      row("energy_electrolyser", proc_compute<energy_electrolyser_compute>(), {req("I"), req("N"), req("V_cell"), opt_float("faradaic", 1.0)}),
-      row("energy_equation_of_time", proc_compute<energy_equation_of_time_compute>(), {req("n"), opt_str("method", "spencer")}),
-      row("energy_erbs_decomposition", proc_compute<energy_erbs_decomposition_compute>(), {req("ghi"), req("zenith"), req("n")}),
-      row("energy_extraterrestrial_irradiance", proc_compute<energy_extraterrestrial_irradiance_compute>(), {req("n"), opt_str("method", "spencer"), opt_solar_constant("solar_constant")}),
-      row("energy_fuel_cell_stack", proc_compute<energy_fuel_cell_stack_compute>(), {req("I"), req("N"), req("V_cell"), opt_float("utilization", 1.0)}),
+      row("energy_electrolyser", proc_compute<energy_electrolyser_compute>(), {req("I"), req("N"), req("V_cell"), opt_float("faradaic", 1.0)}, energy_electrolyser_typed, ELECTROLYSER_OUTPUTS),
+      row("energy_equation_of_time", proc_compute<energy_equation_of_time_compute>(), {req("n"), opt_str("method", "spencer")}, energy_equation_of_time_typed, EQUATION_OF_TIME_OUTPUTS),
+      row("energy_erbs_decomposition", proc_compute<energy_erbs_decomposition_compute>(), {req("ghi"), req("zenith"), req("n")}, energy_erbs_decomposition_typed, ERBS_OUTPUTS),
+      row("energy_extraterrestrial_irradiance", proc_compute<energy_extraterrestrial_irradiance_compute>(), {req("n"), opt_str("method", "spencer"), opt_solar_constant("solar_constant")}, energy_extraterrestrial_irradiance_typed, EXTRATERRESTRIAL_OUTPUTS),
+      row("energy_fuel_cell_stack", proc_compute<energy_fuel_cell_stack_compute>(), {req("I"), req("N"), req("V_cell"), opt_float("utilization", 1.0)}, energy_fuel_cell_stack_typed, FUEL_CELL_STACK_OUTPUTS),
       row("energy_geometric_mean_distance", proc_compute<energy_geometric_mean_distance_compute>(), {req("D_ab"), req("D_bc"), req("D_ca")}, energy_geometric_mean_distance_typed, GEOMETRIC_MEAN_DISTANCE_OUTPUTS),
       row("energy_hub_air_density", proc_compute<energy_hub_air_density_compute>(), {req("p"), req("h_p"), req("T"), req("h_T"), req("hub"), opt_str("model", "barometric")}, energy_hub_air_density_typed, HUB_AIR_DENSITY_OUTPUTS),
       row("energy_hydrogen_isentropic_compression", proc_compute<energy_hydrogen_isentropic_compression_compute>(), {req("p1"), req("T1"), req("p2")}),
@@ -105,15 +114,15 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_long_line", proc_compute<energy_long_line_compute>(), {req("Vr"), req("P"), req("pf"), req("R"), req("X"), req("B"), opt_str("pf_type", "lagging")}),
       row("energy_medium_line", proc_compute<energy_medium_line_compute>(), {req("Vr"), req("P"), req("pf"), req("R"), req("X"), req("B"), opt_str("pf_type", "lagging")}),
       row("energy_newton_load_flow", proc_compute<energy_newton_load_flow_compute>(), {req("lines"), req("loads"), opt_none("gens"), opt_float("V1", 1.0)}),
-      row("energy_parallel_transformers", proc_compute<energy_parallel_transformers_compute>(), {req("S1"), req("vk1"), req("vkr1"), req("S2"), req("vk2"), req("vkr2"), req("V_lv"), req("P"), req("Q")}),
+      row("energy_parallel_transformers", proc_compute<energy_parallel_transformers_compute>(), {req("S1"), req("vk1"), req("vkr1"), req("S2"), req("vk2"), req("vkr2"), req("V_lv"), req("P"), req("Q")}, energy_parallel_transformers_typed, PARALLEL_TRANSFORMERS_OUTPUTS),
       row("energy_per_unit_change_of_base", proc_compute<energy_per_unit_change_of_base_compute>(), {req("R_pu"), req("X_pu"), req("S_old"), req("V_old"), req("S_new"), req("V_new")}, energy_per_unit_change_of_base_typed, PER_UNIT_CHANGE_OF_BASE_OUTPUTS),
       row("energy_per_unit_impedance", proc_compute<energy_per_unit_impedance_compute>(), {req("R"), req("X"), req("S_base"), req("V_base")}, energy_per_unit_impedance_typed, PER_UNIT_IMPEDANCE_OUTPUTS),
       row("energy_peukert", proc_compute<energy_peukert_compute>(), {req("currents"), req("times"), req("I")}),
-      row("energy_poa_haydavies", proc_compute<energy_poa_haydavies_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}),
+      row("energy_poa_haydavies", proc_compute<energy_poa_haydavies_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}, energy_poa_haydavies_typed, POA_OUTPUTS),
       row("energy_poa_isotropic", proc_compute<energy_poa_isotropic_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo")}, energy_poa_isotropic_typed, POA_OUTPUTS),
       row("energy_poa_klucher", proc_compute<energy_poa_klucher_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo")}, energy_poa_klucher_typed, POA_OUTPUTS),
-      row("energy_poa_perez", proc_compute<energy_poa_perez_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}),
-      row("energy_poa_reindl", proc_compute<energy_poa_reindl_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}),
+      row("energy_poa_perez", proc_compute<energy_poa_perez_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}, energy_poa_perez_typed, POA_OUTPUTS),
+      row("energy_poa_reindl", proc_compute<energy_poa_reindl_compute>(), {req("tilt"), req("surface_azimuth"), req("zenith"), req("azimuth"), req("dni"), req("ghi"), req("dhi"), req("albedo"), req("n")}, energy_poa_reindl_typed, POA_OUTPUTS),
       row("energy_power_angle", proc_compute<energy_power_angle_compute>(), {req("V1"), req("V2"), req("X"), req("P")}, energy_power_angle_typed, POWER_ANGLE_OUTPUTS),
       row("energy_power_curve_density_corrected", proc_compute<energy_power_curve_density_corrected_compute>(), {req("speeds"), req("powers"), req("v"), req("rho")}),
       row("energy_power_curve_output", proc_compute<energy_power_curve_output_compute>(), {req("speeds"), req("powers"), req("v")}),
@@ -127,26 +136,26 @@ const std::vector<CapabilityRow>& capability_table() {
       row("energy_single_diode_mpp", proc_compute<energy_single_diode_mpp_compute>(), {req("IL"), req("I0"), req("Rs"), req("Rsh"), req("nNsVth")}),
       row("energy_single_diode_voltage", proc_compute<energy_single_diode_voltage_compute>(), {req("I"), req("IL"), req("I0"), req("Rs"), req("Rsh"), req("nNsVth")}),
       row("energy_slg_fault", proc_compute<energy_slg_fault_compute>(), {req("X1"), req("X2"), req("X0"), opt_float("Rf", 0.0), opt_float("Xf", 0.0), opt_float("Vf", 1.0)}, energy_slg_fault_typed, UNSYMMETRICAL_FAULT_OUTPUTS),
-      row("energy_solar_declination", proc_compute<energy_solar_declination_compute>(), {req("n"), opt_str("method", "cooper")}),
-      row("energy_solar_position", proc_compute<energy_solar_position_compute>(), {req("latitude"), req("longitude"), req("n"), req("clock"), req("utc_offset")}),
-      row("energy_solar_time_hour_angle", proc_compute<energy_solar_time_hour_angle_compute>(), {req("n"), req("clock"), req("longitude"), req("utc_offset")}),
-      row("energy_stack_electrical_power", proc_compute<energy_stack_electrical_power_compute>(), {req("I"), req("N"), req("V_cell")}),
-      row("energy_sun_angles", proc_compute<energy_sun_angles_compute>(), {req("latitude"), req("declination"), req("hour_angle")}),
-      row("energy_sunrise_sunset", proc_compute<energy_sunrise_sunset_compute>(), {req("latitude"), req("longitude"), req("n"), req("utc_offset")}),
+      row("energy_solar_declination", proc_compute<energy_solar_declination_compute>(), {req("n"), opt_str("method", "cooper")}, energy_solar_declination_typed, SOLAR_DECLINATION_OUTPUTS),
+      row("energy_solar_position", proc_compute<energy_solar_position_compute>(), {req("latitude"), req("longitude"), req("n"), req("clock"), req("utc_offset")}, energy_solar_position_typed, SOLAR_POSITION_OUTPUTS),
+      row("energy_solar_time_hour_angle", proc_compute<energy_solar_time_hour_angle_compute>(), {req("n"), req("clock"), req("longitude"), req("utc_offset")}, energy_solar_time_hour_angle_typed, SOLAR_TIME_HOUR_ANGLE_OUTPUTS),
+      row("energy_stack_electrical_power", proc_compute<energy_stack_electrical_power_compute>(), {req("I"), req("N"), req("V_cell")}, energy_stack_electrical_power_typed, STACK_POWER_OUTPUTS),
+      row("energy_sun_angles", proc_compute<energy_sun_angles_compute>(), {req("latitude"), req("declination"), req("hour_angle")}, energy_sun_angles_typed, SUN_ANGLES_OUTPUTS),
+      row("energy_sunrise_sunset", proc_compute<energy_sunrise_sunset_compute>(), {req("latitude"), req("longitude"), req("n"), req("utc_offset")}, energy_sunrise_sunset_typed, SUNRISE_SUNSET_OUTPUTS),
       row("energy_symmetrical_fault", proc_compute<energy_symmetrical_fault_compute>(), {req("network"), req("fault_bus"), opt_float("Vf", 1.0), opt_float("Xf", 0.0), opt_none("S_base"), opt_none("V_base")}),
       row("energy_synchronous_generator", proc_compute<energy_synchronous_generator_compute>(), {req("VL"), req("IL"), req("pf"), req("Xs"), opt_float("Ra", 0.0), opt_str("pf_type", "lagging")}, energy_synchronous_generator_typed, SYNCHRONOUS_GENERATOR_OUTPUTS),
-      row("energy_synchronous_speed", proc_compute<energy_synchronous_speed_compute>(), {req("f"), req("poles"), opt_none("s"), opt_none("n_r")}),
+      row("energy_synchronous_speed", proc_compute<energy_synchronous_speed_compute>(), {req("f"), req("poles"), opt_none("s"), opt_none("n_r")}, energy_synchronous_speed_typed, SYNCHRONOUS_SPEED_OUTPUTS, energy_synchronous_speed_output_count),
       row("energy_three_phase_power", proc_compute<energy_three_phase_power_compute>(), {req("VL"), req("IL"), req("pf"), req("connection"), opt_str("pf_type", "lagging")}, energy_three_phase_power_typed, THREE_PHASE_OUTPUTS),
-      row("energy_transformer_loading", proc_compute<energy_transformer_loading_compute>(), {req("sn"), req("V_hv"), req("V_lv"), req("vk"), req("vkr"), req("P0"), req("i0"), req("P"), req("Q")}),
+      row("energy_transformer_loading", proc_compute<energy_transformer_loading_compute>(), {req("sn"), req("V_hv"), req("V_lv"), req("vk"), req("vkr"), req("P0"), req("i0"), req("P"), req("Q")}, energy_transformer_loading_typed, TRANSFORMER_LOADING_OUTPUTS),
       row("energy_transformer_max_efficiency", proc_compute<energy_transformer_max_efficiency_compute>(), {req("S"), req("P_core"), req("P_cu_fl"), req("pf")}, energy_transformer_max_efficiency_typed, TRANSFORMER_MAX_EFFICIENCY_OUTPUTS),
       row("energy_transformer_performance", proc_compute<energy_transformer_performance_compute>(), {req("S"), req("V1"), req("V2"), req("Req"), req("Xeq"), req("Rc"), req("Xm"), req("load"), req("pf"), opt_str("pf_type", "lagging")}, energy_transformer_performance_typed, TRANSFORMER_PERFORMANCE_OUTPUTS),
       row("energy_transformer_tests", proc_compute<energy_transformer_tests_compute>(), {req("Voc"), req("Ioc"), req("Poc"), req("Vsc"), req("Isc"), req("Psc")}, energy_transformer_tests_typed, TRANSFORMER_TESTS_OUTPUTS),
       row("energy_two_bus_load_flow", proc_compute<energy_two_bus_load_flow_compute>(), {req("Vs"), req("R"), req("X"), req("P"), req("Q")}, energy_two_bus_load_flow_typed, TWO_BUS_OUTPUTS),
       row("energy_weibull_aep", proc_compute<energy_weibull_aep_compute>(), {req("speeds"), req("powers"), req("k"), req("c"), opt_float("hours", 8760.0)}),
       row("energy_weibull_wind", proc_compute<energy_weibull_wind_compute>(), {req("k"), req("c"), req("rho")}, energy_weibull_wind_typed, WEIBULL_WIND_OUTPUTS),
-      row("energy_wind_power", proc_compute<energy_wind_power_compute>(), {req("rho"), req("D"), req("v"), opt_none("cp")}),
+      row("energy_wind_power", proc_compute<energy_wind_power_compute>(), {req("rho"), req("D"), req("v"), opt_none("cp")}, energy_wind_power_typed, WIND_POWER_OUTPUTS, energy_wind_power_output_count),
       row("energy_wind_shear_log", proc_compute<energy_wind_shear_log_compute>(), {req("v1"), req("h1"), req("h2"), req("z0"), opt_float("d", 0.0)}, energy_wind_shear_log_typed, WIND_SHEAR_LOG_OUTPUTS),
-      row("energy_wind_shear_power_law", proc_compute<energy_wind_shear_power_law_compute>(), {req("v1"), req("h1"), req("h2"), opt_shear_exponent("alpha")}),
+      row("energy_wind_shear_power_law", proc_compute<energy_wind_shear_power_law_compute>(), {req("v1"), req("h1"), req("h2"), opt_shear_exponent("alpha")}, energy_wind_shear_power_law_typed, WIND_SHEAR_POWER_LAW_OUTPUTS),
   };
   return table;
 }

@@ -335,6 +335,8 @@ class DoubleLane {
     return q;
   }
   PyRes<Complex2> add(double a, Complex2 b) { return add(Complex2{a, 0.0}, b); }
+  PyRes<Complex2> add(Complex2 a, double b) { return add(a, Complex2{b, 0.0}); }
+  PyRes<Complex2> sub(Complex2 a, double b) { return sub(a, Complex2{b, 0.0}); }
   PyRes<Complex2> sub(double a, Complex2 b) { return sub(Complex2{a, 0.0}, b); }
   PyRes<Complex2> div(double a, Complex2 b) { return div(Complex2{a, 0.0}, b); }
   PyRes<Complex2> mul(double a, Complex2 b) { return mul(Complex2{a, 0.0}, b); }

@@ -336,6 +336,19 @@ PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n
   return lane_rounded_outputs(keys, o.v, o.count);
 }
 
+std::optional<PyStatus> energy_synchronous_speed_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<double> f = args.number(0), s = args.number(2), n_r = args.number(3);
+  const std::optional<TypedReal> poles = args.real(1);
+  if (!f || !poles || !poles->is_int || (!s && !args.none(2)) || (!n_r && !args.none(3))) return std::nullopt;
+  auto r = lane_run([&](DoubleLane& l) -> PyRes<std::array<double, 5>> {
+    PY_TRY(o, synchronous_speed(l, *f, poles->x, true, s ? &*s : nullptr, n_r ? &*n_r : nullptr));
+    return o.v;
+  });
+  return typed_answer(r, outputs);
+}
+
+std::size_t energy_synchronous_speed_output_count(const TypedArgs& args) { return args.none(2) && args.none(3) ? 2 : 5; }
+
 PyResult energy_synchronous_generator_compute(Value VL, Value IL, Value pf, Value Xs, Value Ra, Value pf_type) {
   thread_local const LaneOutputKeys<6> keys(SYNCHRONOUS_GENERATOR_OUTPUTS);
   const bool leading = value_is_str(pf_type, "leading");

@@ -18,6 +18,10 @@ PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n
 // Its outputs, in the order of its result dict.
 inline constexpr std::array<std::string_view, 5> SYNCHRONOUS_SPEED_OUTPUTS = {"n_sync_rpm", "omega_sync", "n_rotor_rpm",
                                                                             "slip", "slip_frequency"};
+// Its typed form (typed_kernel.h), and how many outputs it answers for the typed arguments
+// (three more with the slip or the rotor speed).
+std::optional<PyStatus> energy_synchronous_speed_typed(const TypedArgs& args, std::span<double> outputs);
+std::size_t energy_synchronous_speed_output_count(const TypedArgs& args);
 
 // Internal EMF of a star-connected cylindrical-rotor synchronous generator, per phase with the
 // terminal phase voltage V = VL / sqrt(3) as the reference phasor:

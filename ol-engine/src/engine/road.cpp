@@ -239,16 +239,23 @@ void assign_text(std::optional<std::string>& to, std::string_view text) {
 }
 
 // finish_outcome's outcome written over `o`, whose values (for a passed self-check) and si
-// already hold the rows and the SI values; its texts and lists are assigned in place.
-void finish_in_place(SolveOutcome& o, const ProcedureSpec& spec, bool passed, const Pack& pack) {
+// already hold the rows and the SI values; its texts and lists are assigned in place. `entries`,
+// when given, are the run's outputs the rows were made from (row by row): a float's number is then
+// taken as it is instead of reading its text back (the shortest text reads back as that number).
+void finish_in_place(SolveOutcome& o, const ProcedureSpec& spec, bool passed, const Pack& pack,
+                     const std::vector<OutputEntry>* entries = nullptr) {
   o.outcome.assign(passed ? "SOLVED"sv : "INTERNAL_ERROR"sv);
   o.message.assign(passed ? ""sv : std::string_view(kWithheld));
   o.value.reset();
   if (passed) {
-    for (const OutputRow& r : o.values) {
+    for (std::size_t i = 0; i < o.values.size(); ++i) {
+      const OutputRow& r = o.values[i];
       if (r.name != spec.primary) continue;
-      if (r.value.is_number())
+      if (entries != nullptr && (*entries)[i].float_only) {
+        o.value = *(*entries)[i].number;
+      } else if (r.value.is_number()) {
         if (auto d = r.value.as_f64(); d && std::isfinite(*d)) o.value = *d;
+      }
       break;
     }
   } else {
@@ -888,7 +895,7 @@ bool keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec
     // the one given.
     output_rows_into(solved.values, pack, spec, e.solved.outputs);
     si_list_into(solved.si, spec, e.numbers);
-    finish_in_place(solved, spec, true, pack);
+    finish_in_place(solved, spec, true, pack, &e.solved.outputs);
     return true;
   }
   write_road_end(out, pack, spec, e, nullptr);
