@@ -28,7 +28,9 @@ case "$cmd" in
     ;;
   test)
     "$ROOT/scripts/install-deps.sh"
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+    # Only what the tests run is built (target ol_tests): the benchmarks are built by hand
+    # (cmake --build build/release, or their own targets) and are not run here.
+    TARGETS=ol_tests configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
     (cd build/release && ctest --output-on-failure -j "$JOBS")
     # One clang build for the sanitizers and the fuzzer: the engine, model and desktop sources
     # compiled with ASan, UBSan and libFuzzer's coverage. The unit tests run in it under the
