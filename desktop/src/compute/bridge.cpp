@@ -516,7 +516,8 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     if (given) parts.shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
     if (used < parts.inputs.size()) {
       NamedInput& in = parts.inputs[used];
-      in.name.assign(row.symbol);
+      // The same form's rows come again in the same order: their names are mostly there already.
+      if (in.name != row.symbol) in.name.assign(row.symbol);
       if (in.value.index() == 1) {
         std::get<1>(in.value).assign(sent.text);
       } else {
