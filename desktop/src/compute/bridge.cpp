@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <span>
+#include <type_traits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -338,13 +339,24 @@ ShownText row_label(std::string_view name, const CapForm& form, const CapData* c
   return {};
 }
 
+// A value made where it is put: what `make` gives initializes the element itself (no temporary
+// moved into it).
+template <class Make>
+struct MadeInPlace {
+  Make make;
+  operator std::invoke_result_t<const Make&>() const { return make(); }
+};
+template <class Make>
+MadeInPlace(Make) -> MadeInPlace<Make>;
+
 // Makes a row at the end of `rows`, each text made in its place; `value_text_shown` tells whether
 // its text is value_text of its value.
-DisplayRow& push_display_row(std::vector<DisplayRow>& rows, const TripleRef& t, ShownText label,
-                             bool& value_text_shown) {
+DisplayRow& push_display_row(std::vector<DisplayRow>& rows, const TripleRef& t, const CapForm& form,
+                             const CapData* cap, bool& value_text_shown) {
   const Json& value = *t.value;
   value_text_shown = false;
-  auto shown_text = [&]() -> std::string {
+  auto text_of = [](std::string_view s) { return MadeInPlace{[s] { return std::string(s); }}; };
+  const MadeInPlace shown{[&]() -> std::string {
     switch (value.type()) {
       case JsonType::Null: return "none";
       case JsonType::Bool: return value.as_bool() ? "true" : "false";
@@ -355,11 +367,13 @@ DisplayRow& push_display_row(std::vector<DisplayRow>& rows, const TripleRef& t, 
         }
         return json_to_text(value);
     }
-  };
-  const std::string_view unit = t.unit != std::string_view("1") ? t.unit : std::string_view();
-  return rows.emplace_back(std::string(t.name), std::move(label), shown_text(),
-                           value.is_number() || value.is_string() ? value.text() : json_to_text(value),
-                           std::string(unit));
+  }};
+  const MadeInPlace exact{[&]() -> std::string {
+    return value.is_number() || value.is_string() ? value.text() : json_to_text(value);
+  }};
+  const MadeInPlace label{[&] { return row_label(t.name, form, cap); }};
+  return rows.emplace_back(text_of(t.name), label, shown, exact,
+                           text_of(t.unit != std::string_view("1") ? t.unit : std::string_view()));
 }
 
 double milliseconds_since(std::chrono::steady_clock::time_point start) {
@@ -613,7 +627,7 @@ void fill_solved(DisplayResult& r, SolvedView& view, const CapForm& form, const 
   for (std::size_t i = 0; i < view.triples.size(); ++i) {
     TripleRef& t = view.triples[i];
     bool value_text_shown = false;
-    DisplayRow& row = push_display_row(r.rows, t, row_label(t.name, form, cap), value_text_shown);
+    DisplayRow& row = push_display_row(r.rows, t, form, cap, value_text_shown);
     if (value_text_shown) t.shown = &row.text;
   }
 
