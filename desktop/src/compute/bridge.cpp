@@ -19,6 +19,7 @@
 #include "figures/cache.h"
 #include "lib.h"
 #include "lib/model.h"
+#include "pack/run.h"
 #include "py/arith.h"
 #include "py/repr.h"
 #include "text.h"
@@ -324,7 +325,7 @@ std::vector<Triple> output_triples(const Json& response, const CapForm& form) {
 // The form's first row of a symbol, or none.
 const InputRow* form_row(std::string_view name, const CapForm& form) {
   for (const InputRow& row : form.rows)
-    if (std::string_view(row.symbol) == name) return &row;
+    if (same_symbol(row.symbol, name)) return &row;
   return nullptr;
 }
 
@@ -335,7 +336,7 @@ ShownText row_label(std::string_view name, const CapForm& form, const CapData* c
   if (const InputRow* row = form_row(name, form)) return row->meaning;
   if (cap)
     for (const Output& o : cap->outputs)
-      if (o.symbol == name) return ShownText::of_document(o.meaning);
+      if (same_symbol(o.symbol, name)) return ShownText::of_document(o.meaning);
   return {};
 }
 
@@ -658,7 +659,7 @@ void fill_solved(DisplayResult& r, SolvedView& view, const CapForm& form, const 
       if (input) return find_input(symbol);
       for (std::size_t i = 0; i < view.triples.size(); ++i) {
         const TripleRef& t = view.triples[i];
-        if (t.name != symbol) continue;
+        if (!same_symbol(t.name, symbol)) continue;
         if (!t.unit.empty() || cap == nullptr) return ExplainEntry{true, t.value, t.unit, t.shown};
         if (named.empty()) named.resize(view.triples.size());
         if (!named[i]) {

@@ -185,6 +185,11 @@ void keep_text(std::string& to, std::string_view text) {
   if (std::string_view(to) != text) to.assign(text);
 }
 
+// keep_text for a symbol or a unit, a few bytes long.
+void keep_symbol(std::string& to, std::string_view text) {
+  if (!same_symbol(to, text)) to.assign(text);
+}
+
 // The outcome's rows of a run's outputs written over `rows`: a row already there keeps the
 // storage of its texts (a float's text is written into its value's own), so that an outcome
 // refilled in place allocates only where a text outgrows what it had.
@@ -199,7 +204,7 @@ void output_rows_into(std::vector<OutputRow>& rows, const Pack& pack, const Proc
       // The units of the declared outputs, as the loader found them for the record (the output
       // of the same place first: the usual order).
       const std::string* unit = nullptr;
-      if (i < tail->rows.size() && tail->rows[i].symbol == e.name) {
+      if (i < tail->rows.size() && same_symbol(tail->rows[i].symbol, e.name)) {
         unit = &tail->rows[i].unit;
       } else {
         for (const OutcomeTail::Row& r : tail->rows)
@@ -209,7 +214,7 @@ void output_rows_into(std::vector<OutputRow>& rows, const Pack& pack, const Proc
           }
       }
       if (unit != nullptr) {
-        keep_text(row.unit, *unit);
+        keep_symbol(row.unit, *unit);
       } else {
         row.unit.clear();
       }
@@ -218,7 +223,7 @@ void output_rows_into(std::vector<OutputRow>& rows, const Pack& pack, const Proc
     } else {
       row.unit.clear();
     }
-    keep_text(row.name, e.name);
+    keep_symbol(row.name, e.name);
     if (e.float_only && (row.value.is_number() || row.value.is_string() || row.value.is_null())) {
       // A value without items or members: its text becomes the float's.
       std::string& text = row.value.become_number();
@@ -256,7 +261,7 @@ void finish_in_place(SolveOutcome& o, const ProcedureSpec& spec, bool passed, co
   if (passed) {
     for (std::size_t i = 0; i < o.values.size(); ++i) {
       const OutputRow& r = o.values[i];
-      if (r.name != spec.primary) continue;
+      if (!same_symbol(r.name, spec.primary)) continue;
       if (entries != nullptr && (*entries)[i].float_only) {
         o.value = *(*entries)[i].number;
       } else if (r.value.is_number()) {
@@ -426,7 +431,7 @@ class NumberList {
 void si_list_into(SiList& si, const ProcedureSpec& spec, const NumberList& numbers) {
   si.resize(numbers.size());
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    keep_text(si[i].first, spec.inputs[numbers[i].input].symbol);
+    keep_symbol(si[i].first, spec.inputs[numbers[i].input].symbol);
     si[i].second = numbers[i].value;
   }
 }
