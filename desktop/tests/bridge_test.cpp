@@ -171,9 +171,13 @@ TEST(ComputeResponse, RowsHeadingAndAssumptions) {
       {"{\"outcome\":\"SOLVED\",\"message\":\"\",\"value\":null}", std::nullopt, {}},
   };
   for (const auto& c : cases) {
-    CapForm f = form;
-    f.target = c.target;
-    DisplayResult r = display_from_response(c.response, f, &doc, no_inputs);
+    // The rows outlive the form they were shown for (the caller's snapshot).
+    DisplayResult r;
+    {
+      CapForm f = form;
+      f.target = c.target;
+      r = display_from_response(c.response, f, &doc, no_inputs);
+    }
     EXPECT_TRUE(r.solved);
     EXPECT_EQ(r.rows, c.rows) << c.response;
   }
@@ -305,7 +309,7 @@ TEST(RunComputation, WorkedExampleThroughTheBuiltinModel) {
 // of every capability and for forms made from it: a blank row, an unreadable value, an
 // out-of-range value, a value in another case, a value with a unit of its own (of the row's kind
 // or not), a target, and a value that is not valid UTF-8 (which the direct road leaves to the
-// texts).
+// texts); both roads run with the slot still holding the case before's result.
 TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
   const Model& model = builtin_model_record().model();
   const ModelDocument* doc = &model_document(0);
@@ -336,10 +340,12 @@ TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
         const std::optional<CapForm> form = build_input_rows(cap.key);
         ASSERT_TRUE(form) << cap.key;
         for (const CapForm& f : variants(*form)) {
-          last_result_slot().reset();
+          // Both roads start from the slot as the case before left it (a result of another
+          // capability or form, or none), which their own results must not show through.
+          const std::optional<LastResult> before = last_result_slot();
           const DisplayResult a = run_computation_with(model, doc, f);
           const std::optional<LastResult> slot_a = last_result_slot();
-          last_result_slot().reset();
+          last_result_slot() = before;
           const DisplayResult b = run_computation_through_text(model, doc, f);
           const std::optional<LastResult>& slot_b = last_result_slot();
           const std::string where = a.request_text;

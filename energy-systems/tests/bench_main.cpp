@@ -7,6 +7,7 @@
 //   --plain-reference[=PAIRS]  three-phase power: the road against a plain C++ version of its
 //                     contract, responses compared byte for byte, then timed in adjacent pairs
 //   --plain-side=road|plain N  one side alone over the same requests N times (for callgrind)
+//   --road-cases=KEY,... N  the road alone over the named capabilities' fixture cases, N passes
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     if (std::strncmp(argv[i], "--plain-reference=", 18) == 0) return run_plain_reference(std::atoi(argv[i] + 18));
     if (std::strncmp(argv[i], "--plain-side=", 13) == 0 && i + 1 < argc)
       return run_plain_reference_side(std::strcmp(argv[i] + 13, "road") == 0, std::atol(argv[i + 1]));
+    if (std::strncmp(argv[i], "--road-cases=", 13) == 0 && i + 1 < argc)
+      return run_road_cases(argv[i] + 13, std::atol(argv[i + 1]));
     if (std::strncmp(argv[i], "--round-check=", 14) == 0) return run_round_check(std::strtoull(argv[i] + 14, nullptr, 10));
   }
   benchmark::Initialize(&argc, argv);

@@ -73,10 +73,12 @@ TEST_P(GoldenResponses, TheRoadWritesEveryResponseAsRecorded) {
 // The response written straight from the run and the JSON form of solve's outcome record are the
 // same bytes for every case; the outcome kept beside a solved response is solve's outcome. Kept
 // without a response (solve_keep), a solved outcome is solve's and nothing is written; any other
-// outcome is written as those same bytes.
+// outcome is written as those same bytes. Written over the outcome kept from the cases before (of
+// other capabilities), a solved outcome is the same as one made afresh.
 TEST(GoldenResponses, TheDirectResponseIsTheOutcomeRecordsJsonForm) {
   const Pack& pack = model_data().pack;
   std::string direct, record, kept;
+  SolveOutcome over;
   int solved = 0;
   for (const std::string& path : proc_fixture::capability_fixtures()) {
     const Json fx = proc_fixture::load(path);
@@ -97,6 +99,12 @@ TEST(GoldenResponses, TheDirectResponseIsTheOutcomeRecordsJsonForm) {
       EXPECT_EQ(alone ? solve_outcome_json(*alone) : written, record) << request;
       if (alone) {
         EXPECT_EQ(written, "") << request;
+      }
+      written.clear();
+      ASSERT_EQ(solve_keep(written, pack, read.args->key, read.args->inputs, read.args->target, over), is_solved)
+          << request;
+      if (is_solved) {
+        EXPECT_EQ(solve_outcome_json(over), record) << request;
       }
       if (!outcome) continue;
       ++solved;

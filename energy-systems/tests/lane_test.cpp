@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -25,6 +26,7 @@
 #include "procedures/batteries.h"
 #include "procedures/clearsky.h"
 #include "procedures/dispatch.h"
+#include "procedures/faults.h"
 #include "procedures/fuel_cells.h"
 #include "procedures/hydrogen.h"
 #include "procedures/irradiance.h"
@@ -1151,6 +1153,220 @@ TEST(LaneSynchronousGenerator, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Overhead-line parameters: optional gmr, spacing and voltage (None), an int bundle count.
+
+struct Overhead {
+  double D_ab = 4, D_bc = 4, D_ca = 8, r = 0.015, f = 50;
+  Value gmr = value_none(), n_bundle = value_int(1), spacing = value_none(), V = value_none();
+};
+std::function<PyResult()> overhead(Overhead x) {
+  return [=] {
+    return energy_line_parameters_compute(F(x.D_ab), F(x.D_bc), F(x.D_ca), F(x.r), F(x.f), x.gmr, x.n_bundle,
+                                          x.spacing, x.V);
+  };
+}
+
+TEST(LaneLineParameters, BothLanesAlike) {
+  const Value two = value_int(2);
+  check_rows({
+      {"one solid conductor", overhead({}), Road::Lane},
+      {"a given gmr and a voltage", overhead({.gmr = F(0.012), .V = F(400e3)}), Road::Lane},
+      {"a bundle of two", overhead({.n_bundle = two, .spacing = F(0.4)}), Road::Lane},
+      {"a bundle of three", overhead({.n_bundle = value_int(3), .spacing = F(0.4), .V = F(230e3)}), Road::Lane},
+      {"a bundle of four", overhead({.gmr = F(0.0118), .n_bundle = value_int(4), .spacing = F(0.45)}), Road::Lane},
+      {"one conductor with a spacing of -0.0", overhead({.spacing = F(-0.0)}), Road::Lane},
+      {"a bundle of five (refused)", overhead({.n_bundle = value_int(5)}), Road::Lane},
+      {"a bundle of none (refused)", overhead({.n_bundle = value_int(0)}), Road::Lane},
+      {"a gmr above the radius (refused)", overhead({.gmr = F(0.016)}), Road::Lane},
+      {"a zero gmr (refused)", overhead({.gmr = F(0.0)}), Road::Lane},
+      {"a bundle without a spacing (refused)", overhead({.n_bundle = two}), Road::Lane},
+      {"a bundle spaced at the diameter (refused)", overhead({.n_bundle = two, .spacing = F(0.03)}), Road::Lane},
+      {"phases too close for the conductor (refused)", overhead({.D_ab = 0.1, .D_bc = 0.1, .D_ca = 0.1}), Road::Lane},
+      {"a zero voltage (refused)", overhead({.V = F(0.0)}), Road::Lane},
+      {"a zero frequency (refused)", overhead({.f = 0}), Road::Lane},
+      {"phase spacings whose product overflows (hand-back)", overhead({.D_ab = 1e200, .D_bc = 1e200}), Road::HandBack},
+      {"a float bundle count (refused on the boxed steps)", overhead({.n_bundle = F(2)}), Road::Boxed},
+      {"an int voltage stays on the boxed steps", overhead({.V = value_int(400000)}), Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two transformers in parallel sharing a load (complex steps).
+
+struct Pair {
+  double S1 = 500e3, vk1 = 0.05, vkr1 = 0.01, S2 = 300e3, vk2 = 0.06, vkr2 = 0.012, V_lv = 400, P = 600e3, Q = 200e3;
+};
+std::function<PyResult()> parallel(Pair x) {
+  return [=] {
+    return energy_parallel_transformers_compute(F(x.S1), F(x.vk1), F(x.vkr1), F(x.S2), F(x.vk2), F(x.vkr2), F(x.V_lv),
+                                                F(x.P), F(x.Q));
+  };
+}
+
+TEST(LaneParallelTransformers, BothLanesAlike) {
+  check_rows({
+      {"a lagging load", parallel({}), Road::Lane},
+      {"a leading load", parallel({.Q = -150e3}), Road::Lane},
+      {"no load", parallel({.P = 0, .Q = 0}), Road::Lane},
+      {"purely reactive transformers (vkr 0 and -0.0)", parallel({.vkr1 = 0, .vkr2 = -0.0}), Road::Lane},
+      {"vkr equal to vk (refused)", parallel({.vkr1 = 0.05}), Road::Lane},
+      {"the second vk at 50% (refused)", parallel({.vk2 = 0.5}), Road::Lane},
+      {"a negative vkr (refused)", parallel({.vkr2 = -1e-3}), Road::Lane},
+      {"a zero rating (refused)", parallel({.S2 = 0}), Road::Lane},
+      {"a secondary voltage whose impedances overflow", parallel({.V_lv = 1e200}), Road::Lane},
+      {"a load whose shares' magnitudes overflow (hand-back)", parallel({.S2 = 1, .P = 1.5e308, .Q = 1.5e308}), Road::HandBack},
+      {"an int load stays on the boxed steps",
+       [] {
+         return energy_parallel_transformers_compute(F(500e3), F(0.05), F(0.01), F(300e3), F(0.06), F(0.012), F(400),
+                                                     value_int(600000), F(0));
+       },
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// A transformer's T circuit under a load by its load flow (complex steps, a 2 x 2 solve per step).
+
+struct Loading {
+  double sn = 630e3, V_hv = 20e3, V_lv = 400, vk = 0.06, vkr = 0.01, P0 = 1000, i0 = 0.005, P = 500e3, Q = 200e3;
+};
+std::function<PyResult()> loading(Loading x) {
+  return [=] {
+    return energy_transformer_loading_compute(F(x.sn), F(x.V_hv), F(x.V_lv), F(x.vk), F(x.vkr), F(x.P0), F(x.i0),
+                                              F(x.P), F(x.Q));
+  };
+}
+
+TEST(LaneTransformerLoading, BothLanesAlike) {
+  check_rows({
+      {"a lagging load", loading({}), Road::Lane},
+      {"a leading load", loading({.Q = -300e3}), Road::Lane},
+      {"no load", loading({.P = 0, .Q = 0}), Road::Lane},
+      {"no magnetizing branch", loading({.P0 = 0, .i0 = 0}), Road::Lane},
+      {"a no-load current just covering the loss", loading({.P0 = 3150, .i0 = 0.005}), Road::Lane},
+      {"a load it cannot supply (refused)", loading({.P = 20e6, .Q = 20e6}), Road::Lane},
+      {"a no-load current below the loss (refused)", loading({.P0 = 5000}), Road::Lane},
+      {"a zero vkr (refused)", loading({.vkr = 0}), Road::Lane},
+      {"vk at 50% (refused)", loading({.vk = 0.5}), Road::Lane},
+      {"equal rated voltages (refused)", loading({.V_lv = 20e3}), Road::Lane},
+      {"a negative load power (refused)", loading({.P = -1}), Road::Lane},
+      {"an int reactive load: the boxed steps, their 2 x 2 solves on the linear solver's lane",
+       [] {
+         return energy_transformer_loading_compute(F(630e3), F(20e3), F(400), F(0.06), F(0.01), F(1000), F(0.005),
+                                                   F(500e3), value_int(0));
+       },
+       Road::Lane},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The induction motor's equivalent circuit at a slip, and its breakdown torque (complex steps; an
+// int pole count).
+
+struct Induction {
+  double VL = 400, f = 50;
+  Value poles = value_int(4);
+  double R1 = 0.5, X1 = 1.2, R2 = 0.4, X2 = 1.2, Xm = 30;
+  const char* connection = "star";
+};
+std::function<PyResult()> motor(Induction m, double slip = 0.03, double P_rot = 200) {
+  return [=] {
+    return energy_induction_motor_compute(F(m.VL), F(m.f), m.poles, F(m.R1), F(m.X1), F(m.R2), F(m.X2), F(m.Xm),
+                                          F(slip), value_new_str(m.connection), F(P_rot));
+  };
+}
+std::function<PyResult()> max_torque(Induction m) {
+  return [=] {
+    return energy_induction_max_torque_compute(F(m.VL), F(m.f), m.poles, F(m.R1), F(m.X1), F(m.R2), F(m.X2), F(m.Xm),
+                                               value_new_str(m.connection));
+  };
+}
+
+TEST(LaneInductionMachine, BothLanesAlike) {
+  const Induction star, delta{.connection = "delta"};
+  Induction no_stator, two_poles, three_poles, zero_poles, float_poles, tiny_delta, huge_delta, negative_R1, zero_R2,
+      zero_f;
+  no_stator.R1 = no_stator.X1 = 0;
+  two_poles.poles = value_int(2);
+  three_poles.poles = value_int(3);
+  zero_poles.poles = value_int(0);
+  float_poles.poles = F(4);
+  tiny_delta = delta, tiny_delta.VL = TINY;
+  huge_delta = delta, huge_delta.VL = BIG;
+  negative_R1.R1 = -0.1;
+  zero_R2.R2 = 0;
+  zero_f.f = 0;
+  check_rows({
+      {"motor, star", motor(star), Road::Lane},
+      {"motor, delta", motor(delta), Road::Lane},
+      {"motor at slip 1 without loss", motor(delta, 1, 0), Road::Lane},
+      {"motor without stator impedance, two poles", motor(no_stator), Road::Lane},
+      {"motor at a subnormal slip: an infinite rotor branch (hand-back)", motor(two_poles, TINY), Road::HandBack},
+      {"motor with two poles at a small slip", motor(two_poles, 1e-6), Road::Lane},
+      {"motor at slip 0 (refused)", motor(star, 0), Road::Lane},
+      {"motor at a slip just above 1 (refused)", motor(star, 1.0000000000000002), Road::Lane},
+      {"motor with a negative loss (refused)", motor(star, 0.03, -1), Road::Lane},
+      {"motor with 3 poles (refused)", motor(three_poles), Road::Lane},
+      {"motor with 0 poles (refused)", motor(zero_poles), Road::Lane},
+      {"motor with a negative stator resistance (refused)", motor(negative_R1), Road::Lane},
+      {"motor with a zero rotor resistance (refused)", motor(zero_R2), Road::Lane},
+      {"motor with a zero frequency (refused)", motor(zero_f), Road::Lane},
+      {"motor whose input power is zero (hand-back)", motor(tiny_delta), Road::HandBack},
+      {"motor whose currents overflow (hand-back)", motor(huge_delta), Road::HandBack},
+      {"motor with a float pole count (refused on the boxed steps)", motor(float_poles), Road::Boxed},
+      {"motor with an int voltage stays on the boxed steps",
+       [] {
+         return energy_induction_motor_compute(value_int(400), F(50), value_int(4), F(0.5), F(1.2), F(0.4), F(1.2),
+                                               F(30), F(0.03), value_new_str("star"), F(0));
+       },
+       Road::Boxed},
+      {"breakdown torque, star", max_torque(star), Road::Lane},
+      {"breakdown torque, delta", max_torque(delta), Road::Lane},
+      {"breakdown torque without stator impedance", max_torque(no_stator), Road::Lane},
+      {"breakdown torque with 3 poles (refused)", max_torque(three_poles), Road::Lane},
+      {"breakdown torque with a zero rotor resistance (refused)", max_torque(zero_R2), Road::Lane},
+      {"breakdown torque whose locked rotor draws no power (hand-back)", max_torque(tiny_delta), Road::HandBack},
+      {"breakdown torque with a float pole count (refused on the boxed steps)", max_torque(float_poles), Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The unsymmetrical faults by symmetrical components (complex steps, the operator a).
+
+struct Fault {
+  double X1 = 0.25, X2 = 0.35, X0 = 0.1, Rf = 0, Xf = 0, Vf = 1;
+};
+std::function<PyResult()> fault(PyResult (*fn)(Value, Value, Value, Value, Value, Value), Fault x) {
+  return [=] { return fn(F(x.X1), F(x.X2), F(x.X0), F(x.Rf), F(x.Xf), F(x.Vf)); };
+}
+
+TEST(LaneUnsymmetricalFaults, BothLanesAlike) {
+  const std::pair<const char*, PyResult (*)(Value, Value, Value, Value, Value, Value)> kinds[] = {
+      {"slg", energy_slg_fault_compute}, {"ll", energy_ll_fault_compute}, {"dlg", energy_dlg_fault_compute}};
+  const std::tuple<const char*, Fault, Road> cases[] = {
+      {"bolted", {}, Road::Lane},
+      {"through a fault impedance", {.Rf = 0.05, .Xf = 0.1}, Road::Lane},
+      {"equal sequence reactances", {.X1 = 0.2, .X2 = 0.2, .X0 = 0.2, .Rf = 0.01}, Road::Lane},
+      {"prefault voltage 0.5", {.Vf = 0.5}, Road::Lane},
+      {"prefault voltage 1.5", {.Vf = 1.5}, Road::Lane},
+      {"prefault voltage just above 1.5 (refused)", {.Vf = 1.5000000000000002}, Road::Lane},
+      {"prefault voltage just below 0.5 (refused)", {.Vf = 0.49999999999999994}, Road::Lane},
+      {"a zero reactance (refused)", {.X2 = 0}, Road::Lane},
+      {"a negative fault resistance (refused)", {.Rf = -1e-9}, Road::Lane},
+      {"a fault resistance of -0.0", {.Rf = -0.0}, Road::Lane},
+      {"subnormal reactances", {.X1 = TINY, .X2 = TINY, .X0 = TINY}, Road::Lane},
+      {"reactances at the float maximum", {.X1 = BIG, .X2 = BIG, .X0 = BIG, .Xf = BIG}, Road::Lane},
+      {"an infinite fault reactance stays on the boxed steps", {.Xf = INF}, Road::Boxed},
+  };
+  std::vector<Row> rows;
+  for (const auto& [kind, fn] : kinds)
+    for (const auto& [what, x, road] : cases) rows.push_back({std::string(kind) + ", " + what, fault(fn, x), road});
+  rows.push_back({"an int reactance stays on the boxed steps",
+                  [] { return energy_dlg_fault_compute(value_int(1), F(0.3), F(0.1), F(0), F(0), F(1)); }, Road::Boxed});
+  check_rows(rows);
+}
+
+// ---------------------------------------------------------------------------------------------
 // A transformer's regulation and efficiency at a load (complex steps).
 
 struct Loaded {
@@ -1238,6 +1454,31 @@ TEST(LaneShortAndMediumLines, BothLanesAlike) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The long line: its constants at 30 digits on the runtime's steps, the line solution from them.
+
+std::function<PyResult()> long_line(double Vr, double P, double pf, double R, double X, double B,
+                                    const char* pf_type = "lagging") {
+  return [=] { return energy_long_line_compute(F(Vr), F(P), F(pf), F(R), F(X), F(B), value_new_str(pf_type)); };
+}
+
+TEST(LaneLongLine, BothLanesAlike) {
+  check_rows({
+      {"lagging", long_line(230e3, 100e6, 0.9, 20, 200, 1.5e-3), Road::Lane},
+      {"leading", long_line(230e3, 100e6, 0.9, 20, 200, 1.5e-3, "leading"), Road::Lane},
+      {"without resistance, unity power factor", long_line(400e3, 500e6, 1, 0, 150, 2e-3), Road::Lane},
+      {"a power factor of 0 (refused in the solution)", long_line(230e3, 100e6, 0, 20, 200, 1.5e-3), Road::Lane},
+      {"a load current that overflows (hand-back)", long_line(TINY, BIG, 0.5, 1, 1, 1e-4), Road::HandBack},
+      {"no shunt susceptance (refused before the constants)", long_line(230e3, 100e6, 0.9, 20, 200, 0), Road::Boxed},
+      {"an int power factor stays on the boxed steps",
+       [] {
+         return energy_long_line_compute(F(230e3), F(100e6), value_int(1), F(20), F(200), F(1.5e-3),
+                                         value_new_str("lagging"));
+       },
+       Road::Boxed},
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
 // The PVWatts inverter: clipped at its rating, never below zero.
 
 TEST(LanePvwattsInverter, BothLanesAlike) {
@@ -1277,6 +1518,33 @@ std::string run_text(const RunResult& r) {
   return t;
 }
 
+// The answer of a row (its text) and the budgeted operations it counted, the lane on or off,
+// under a budget (0: none).
+std::pair<std::string, std::uint64_t> row_answer(const CapabilityRow& row, const ProcInputs& inputs, bool lane,
+                                                 std::uint64_t budget) {
+  lane_set_enabled(lane);
+  if (budget > 0) op_budget_arm(budget);
+  const std::uint64_t before = op_budget().counter;
+  const std::string text = run_text(proc_run_row(row, inputs));
+  const std::uint64_t ops = op_budget().counter - before;
+  op_budget_disarm();
+  op_budget().limit_hit = false;
+  lane_set_enabled(true);
+  return std::make_pair(text, ops);
+}
+
+// A row with a typed form answers as its compute function alone (the lane off): the same text
+// and count, also under budgets one short, half and exact.
+void expect_typed_row_as_compute(const CapabilityRow& row, const ProcInputs& inputs, const std::string& where) {
+  const auto off = row_answer(row, inputs, false, 0), on = row_answer(row, inputs, true, 0);
+  EXPECT_EQ(on, off) << where;
+  for (std::uint64_t budget : {off.second - 1, off.second / 2, off.second}) {
+    if (budget == 0) continue;
+    EXPECT_EQ(row_answer(row, inputs, true, budget), row_answer(row, inputs, false, budget))
+        << where << " with a budget of " << budget;
+  }
+}
+
 TEST(LaneTypedRows, AnswerAsTheirComputeFunctions) {
   int typed_cases = 0;
   for (const std::string& path : proc_fixture::capability_fixtures()) {
@@ -1293,27 +1561,88 @@ TEST(LaneTypedRows, AnswerAsTheirComputeFunctions) {
         else inputs.emplace(name, proc_arg_text(v.text()));
       }
       ++typed_cases;
-      const std::string where = path + " " + json_to_text(c);
-      auto answer = [&](bool lane, std::uint64_t budget) {
-        lane_set_enabled(lane);
-        if (budget > 0) op_budget_arm(budget);
-        const std::uint64_t before = op_budget().counter;
-        const std::string text = run_text(proc_run_row(*row, inputs));
-        const std::uint64_t ops = op_budget().counter - before;
-        op_budget_disarm();
-        op_budget().limit_hit = false;
-        lane_set_enabled(true);
-        return std::make_pair(text, ops);
-      };
-      const auto off = answer(false, 0), on = answer(true, 0);
-      EXPECT_EQ(on, off) << where;
-      for (std::uint64_t budget : {off.second - 1, off.second / 2, off.second}) {
-        if (budget == 0) continue;
-        EXPECT_EQ(answer(true, budget), answer(false, budget)) << where << " with a budget of " << budget;
-      }
+      expect_typed_row_as_compute(*row, inputs, path + " " + json_to_text(c));
     }
   }
   EXPECT_GT(typed_cases, 100);
+}
+
+// Inputs of the kinds a typed form reads or leaves to the compute function: the day n or a cell
+// or pole count as an int, a float, a bool or an int beyond 2**53; optional inputs left out (None,
+// computed defaults) or given; a typed form takes the call (Typed) or leaves it (Compute), and
+// either way the row answers as its compute function alone.
+TEST(LaneTypedRows, IntsNoneAndComputedDefaults) {
+  enum Road { Typed, Compute };
+  const auto n = [](double x) { return proc_arg_number(x); };
+  const auto i = [](std::int64_t x) { return proc_arg_integer(x); };
+  const auto t = [](const char* x) { return proc_arg_text(x); };
+  const ProcArg yes = proc_arg_bool(true);
+  const ProcArg beyond = proc_arg_integer((std::int64_t{1} << 53) + 1);
+  const auto poa = [&](ProcArg day) {
+    return ProcInputs{{"tilt", n(30)},   {"surface_azimuth", n(180)}, {"zenith", n(40)}, {"azimuth", n(160)},
+                      {"dni", n(700)},   {"ghi", n(800)},             {"dhi", n(120)},   {"albedo", n(0.2)},
+                      {"n", std::move(day)}};
+  };
+  const auto desoto = [&](std::optional<double> dEgdT) {
+    ProcInputs in{{"G", n(800)},      {"T_cell", n(318.15)}, {"alpha_sc", n(0.004)}, {"a_ref", n(1.6)},
+                  {"IL_ref", n(6.0)}, {"I0_ref", n(1e-10)},  {"Rsh_ref", n(300)},    {"Rs", n(0.3)}};
+    if (dEgdT) in.insert_or_assign("dEgdT", n(*dEgdT));
+    return in;
+  };
+  struct Case {
+    const char* id;
+    ProcInputs inputs;
+    Road road;
+  };
+  const Case cases[] = {
+      {"energy_solar_declination", {{"n", i(172)}, {"method", t("cooper")}}, Typed},
+      {"energy_solar_declination", {{"n", n(172.5)}}, Typed},
+      {"energy_solar_declination", {{"n", yes}, {"method", t("spencer")}}, Compute},
+      {"energy_solar_declination", {{"n", beyond}}, Compute},
+      {"energy_equation_of_time", {{"n", i(-3)}}, Typed},
+      {"energy_equation_of_time", {{"n", i(81)}, {"method", t("pvcdrom")}}, Typed},
+      {"energy_extraterrestrial_irradiance", {{"n", i(1)}, {"method", t("asce")}, {"solar_constant", n(1361)}}, Typed},
+      {"energy_extraterrestrial_irradiance", {{"n", i(100)}}, Typed},
+      {"energy_extraterrestrial_irradiance", {{"n", i(100)}, {"solar_constant", i(1361)}}, Compute},
+      {"energy_solar_position", {{"latitude", n(52)}, {"longitude", n(13)}, {"n", i(355)}, {"clock", n(12.5)}, {"utc_offset", n(1)}}, Typed},
+      {"energy_sunrise_sunset", {{"latitude", n(78)}, {"longitude", n(15)}, {"n", n(172)}, {"utc_offset", n(1)}}, Typed},
+      {"energy_poa_perez", poa(i(200)), Typed},
+      {"energy_poa_reindl", poa(n(200.25)), Typed},
+      {"energy_poa_haydavies", poa(yes), Compute},
+      {"energy_disc_dni", {{"ghi", n(600)}, {"zenith", n(50)}, {"n", i(32)}}, Typed},
+      {"energy_wind_shear_power_law", {{"v1", n(6)}, {"h1", n(10)}, {"h2", n(80)}}, Typed},
+      {"energy_wind_shear_power_law", {{"v1", n(6)}, {"h1", n(10)}, {"h2", n(80)}, {"alpha", n(0.2)}}, Typed},
+      {"energy_wind_shear_power_law", {{"v1", n(6)}, {"h1", n(10)}, {"h2", n(80)}, {"alpha", i(0)}}, Compute},
+      {"energy_desoto_parameters", desoto(std::nullopt), Typed},
+      {"energy_desoto_parameters", desoto(-0.0003), Typed},
+      {"energy_wind_power", {{"rho", n(1.225)}, {"D", n(80)}, {"v", n(9)}}, Typed},
+      {"energy_wind_power", {{"rho", n(1.225)}, {"D", n(80)}, {"v", n(9)}, {"cp", n(0.45)}}, Typed},
+      {"energy_wind_power", {{"rho", n(1.225)}, {"D", n(80)}, {"v", n(9)}, {"cp", n(0.7)}}, Typed},
+      {"energy_wind_power", {{"rho", n(1.225)}, {"D", n(80)}, {"v", n(9)}, {"cp", i(0)}}, Compute},
+      {"energy_critical_clearing", {{"Pm", n(0.8)}, {"Pmax_pre", n(2)}, {"Pmax_fault", n(0.5)}, {"Pmax_post", n(1.5)}}, Typed},
+      {"energy_critical_clearing",
+       {{"Pm", n(0.8)}, {"Pmax_pre", n(2)}, {"Pmax_fault", n(0.5)}, {"Pmax_post", n(1.5)}, {"H", n(5)}, {"f", n(50)}},
+       Typed},
+      {"energy_critical_clearing", {{"Pm", n(0.8)}, {"Pmax_pre", n(2)}, {"Pmax_fault", n(0.5)}, {"Pmax_post", n(1.5)}, {"H", n(5)}}, Compute},
+      {"energy_synchronous_speed", {{"f", n(50)}, {"poles", i(4)}}, Typed},
+      {"energy_synchronous_speed", {{"f", n(50)}, {"poles", i(4)}, {"s", n(0.03)}}, Typed},
+      {"energy_synchronous_speed", {{"f", n(60)}, {"poles", i(6)}, {"n_r", n(120)}}, Typed},
+      {"energy_synchronous_speed", {{"f", n(50)}, {"poles", i(4)}, {"s", n(0.03)}, {"n_r", n(150)}}, Typed},
+      {"energy_synchronous_speed", {{"f", n(50)}, {"poles", n(4)}}, Compute},
+      {"energy_fuel_cell_stack", {{"I", n(100)}, {"N", i(40)}, {"V_cell", n(0.7)}}, Typed},
+      {"energy_fuel_cell_stack", {{"I", n(100)}, {"N", n(40)}, {"V_cell", n(0.7)}}, Compute},
+      {"energy_electrolyser", {{"I", n(100)}, {"N", yes}, {"V_cell", n(1.9)}}, Compute},
+      {"energy_stack_electrical_power", {{"I", n(100)}, {"N", i(0)}, {"V_cell", n(0.7)}}, Typed},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    const CapabilityRow* row = proc_find_capability(c.id);
+    ASSERT_NE(row, nullptr) << c.id;
+    ASSERT_NE(row->typed, nullptr) << c.id;
+    const std::string where = "case " + std::to_string(k) + " " + c.id + ": " + row_answer(*row, c.inputs, false, 0).first;
+    EXPECT_EQ(proc_run_typed(*row, c.inputs).has_value(), c.road == Typed) << where;
+    expect_typed_row_as_compute(*row, c.inputs, where);
+  }
 }
 
 }  // namespace

@@ -196,6 +196,18 @@ bool listed(std::string_view only, std::string_view key) {
 
 }  // namespace
 
+int run_road_cases(std::string_view only, long repeats) {
+  std::string response;
+  std::size_t cases = 0;
+  for (const CapabilityCases& c : fixture_cases()) {
+    if (!listed(only, c.key)) continue;
+    cases += c.requests.size();
+    for (long i = 0; i < repeats; ++i) road_pass(c, response);
+  }
+  std::printf("%zu cases\n", cases);
+  return 0;
+}
+
 int run_paired_benchmark(std::string_view only) {
   CpythonSide cpython;
   JsonParseResult listing = json_parse(cpython.line());

@@ -7,6 +7,9 @@
 // fixture case and their ratio; for the capabilities whose keys `only` lists (comma-separated),
 // or every one when it is empty.
 int run_paired_benchmark(std::string_view only = {});
+// The road alone over the fixture cases of the capabilities `only` lists (every one when it is
+// empty), `repeats` passes each (for callgrind); prints the number of cases.
+int run_road_cases(std::string_view only, long repeats);
 
 // The scaling benchmark (--scaling): the AC load flow and the symmetrical fault on growing
 // networks, the road against one run of a plain reference on doubles, in adjacent pairs.

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+#include <type_traits>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -201,7 +203,12 @@ TEST(RunWrapper, ResidualDifferenceOfTwoValues) {
 // its steps (value_sub, each value_lt, value_truediv, the max of two), counted as the steps run,
 // however the comparison is carried out; a budget one short stops it with the work limit.
 TEST(RunWrapper, CompareRunsCountsEveryBudgetedStep) {
-  using Entries = std::vector<std::pair<const char*, double>>;
+  using I = std::int64_t;  // an int output
+  struct Entry {
+    const char* key;
+    std::variant<double, I, std::vector<double>> value;  // a list of floats: a list output
+  };
+  using Entries = std::vector<Entry>;
   struct Case {
     Entries first, second;
     double worst;
@@ -215,10 +222,42 @@ TEST(RunWrapper, CompareRunsCountsEveryBudgetedStep) {
       {{{"a", NaN}}, {{"a", 1.0}}, INF, 6},
       {{{"a", 1.0}}, {{"a", NaN}}, 0.0, 6},  // a NaN difference does not raise the worst
       {{{"a", 1.0}, {"b", 2.0}}, {{"b", 2.0000001}, {"a", 1.0}}, 4.9999997418171186e-08, 10},
+      // int outputs, alone and beside floats: compared as the complex numbers they convert to
+      {{{"n", I{4}}}, {{"n", I{4}}}, 0.0, 3},
+      {{{"n", I{4}}}, {{"n", I{5}}}, 0.2, 7},
+      {{{"n", I{-3}}}, {{"n", I{3}}}, 2.0, 7},
+      {{{"n", I{4}}}, {{"n", 4.0}}, 0.0, 3},
+      {{{"n", I{0}}}, {{"n", 1e-16}}, 0.0, 8},
+      {{{"n", I{0}}, {"e", 7.5}}, {{"n", I{0}}, {"e", 7.5000001}}, 1.33333331929464e-08, 10},
+      // beyond 2**53 both convert to the same float
+      {{{"n", I{9007199254740993}}}, {{"n", I{9007199254740992}}}, 0.0, 3},
+      // list outputs: the largest difference of their pairs (no zero floor inside), 0 for none
+      {{{"g", std::vector{1.0, 2.0}}}, {{"g", std::vector{1.0, 2.0}}}, 0.0, 6},
+      {{{"g", std::vector{1.0, 2.0}}}, {{"g", std::vector{1.0, 2.5}}}, 0.2, 9},
+      {{{"g", std::vector{1e-16}}}, {{"g", std::vector{2e-16}}}, 0.5, 7},
+      {{{"g", std::vector{NaN, 1.0}}}, {{"g", std::vector{1.0, 1.0}}}, INF, 8},
+      {{{"g", std::vector{1.0}}}, {{"g", std::vector{1.0, 2.0}}}, INF, 2},
+      {{{"g", std::vector<double>{}}}, {{"g", std::vector<double>{}}}, 0.0, 2},
+      {{{"g", std::vector{1.0}}}, {{"g", 1.0}}, INF, 3},
+      {{{"f", 50.0}, {"g", std::vector{3.0, 4.0}}}, {{"f", 50.0}, {"g", std::vector{3.0, 4.0000001}}}, 2.499999944510784e-08, 12},
   };
   auto dict_of = [](const Entries& entries) {
     std::vector<std::pair<Value, Value>> items;
-    for (const auto& [k, x] : entries) items.emplace_back(value_new_str(k), f(x));
+    for (const Entry& e : entries)
+      items.emplace_back(value_new_str(e.key), std::visit(
+                                                   [](const auto& x) {
+                                                     using X = std::decay_t<decltype(x)>;
+                                                     if constexpr (std::is_same_v<X, I>) {
+                                                       return value_int(x);
+                                                     } else if constexpr (std::is_same_v<X, double>) {
+                                                       return f(x);
+                                                     } else {
+                                                       std::vector<Value> list;
+                                                       for (double y : x) list.push_back(f(y));
+                                                       return value_new_list(std::move(list));
+                                                     }
+                                                   },
+                                                   e.value));
     return value_new_dict(std::move(items));
   };
   for (const Case& c : cases) {

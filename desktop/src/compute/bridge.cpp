@@ -3,6 +3,7 @@
 #include <bit>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -149,9 +150,52 @@ bool json_texts_valid(const Json& v) {
   }
 }
 
+// A text's bytes or'ed together, eight at a time where it has eight (bit 7 of a byte of the
+// result is set exactly when the text holds a byte that is not ASCII).
+std::uint64_t bytes_ored(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (n >= 8) {
+    std::uint64_t all = 0, word;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, p + i, 8);
+      all |= word;
+    }
+    std::memcpy(&word, p + n - 8, 8);
+    return all | word;
+  }
+  if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    return first | last;
+  }
+  std::uint64_t all = 0;
+  for (std::size_t i = 0; i < n; ++i) all |= static_cast<unsigned char>(p[i]);
+  return all;
+}
+
+// Whether every text of an outcome is ASCII, tested together without a branch per text; a value
+// that holds texts of its own (a string, a list, an object) is left to the full test.
+bool outcome_texts_ascii(const SolveOutcome& o) {
+  std::uint64_t all = bytes_ored(o.outcome) | bytes_ored(o.message) | bytes_ored(o.phrase) | bytes_ored(o.name) |
+                      bytes_ored(o.equation);
+  for (const std::optional<std::string>* t : {&o.unit, &o.solved_for, &o.target})
+    if (*t) all |= bytes_ored(**t);
+  for (const auto& [name, x] : o.si) all |= bytes_ored(name);
+  for (const OutputRow& row : o.values) {
+    const JsonType type = row.value.type();
+    if (type == JsonType::String || type == JsonType::Array || type == JsonType::Object) return false;
+    all |= bytes_ored(row.name) | bytes_ored(row.unit);
+  }
+  for (const std::string& a : o.assumptions) all |= bytes_ored(a);
+  return (all & each_byte<std::uint64_t>(0x80)) == 0;
+}
+
 // Whether every text of an outcome is valid UTF-8: then its JSON form is too (the JSON around
 // the texts is ASCII and escaping changes only ASCII bytes), and reads back as these very texts.
 bool outcome_texts_valid(const SolveOutcome& o) {
+  if (outcome_texts_ascii(o)) return true;
   auto valid_opt = [](const std::optional<std::string>& t) { return !t || valid_utf8(*t); };
   if (!valid_utf8(o.outcome) || !valid_utf8(o.message) || !valid_opt(o.unit) || !valid_opt(o.solved_for) ||
       !valid_opt(o.target) || !valid_utf8(o.phrase) || !valid_utf8(o.name) || !valid_utf8(o.equation))
@@ -283,21 +327,22 @@ const InputRow* form_row(std::string_view name, const CapForm& form) {
   return nullptr;
 }
 
-// The label of a row: the meaning of the form's first input row of its name, else of the
-// capability's first output of that name; none for neither.
-const std::string* row_label(std::string_view name, const CapForm& form, const CapData* cap) {
-  if (const InputRow* row = form_row(name, form)) return &row->meaning;
+// The label of a row: the meaning of the form's first input row of its name (copied: the form
+// is the caller's snapshot), else of the capability's first output of that name in the model
+// document (referred to); empty for neither.
+ShownText row_label(std::string_view name, const CapForm& form, const CapData* cap) {
+  if (const InputRow* row = form_row(name, form)) return row->meaning;
   if (cap)
     for (const Output& o : cap->outputs)
-      if (o.symbol == name) return &o.meaning;
-  return nullptr;
+      if (o.symbol == name) return ShownText::of_document(o.meaning);
+  return {};
 }
 
 // Fills an empty row in place; `value_text_shown` tells whether its text is value_text of its value.
-void display_row(DisplayRow& row, const TripleRef& t, const std::string* label, bool& value_text_shown) {
+void display_row(DisplayRow& row, const TripleRef& t, ShownText label, bool& value_text_shown) {
   const Json& value = *t.value;
   row.symbol = t.name;
-  if (label) row.label = *label;
+  row.label = std::move(label);
   value_text_shown = false;
   switch (value.type()) {
     case JsonType::Null: row.text = "none"; break;
@@ -444,6 +489,9 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
                           std::optional<std::string>* refusal) {
   RequestParts local;
   RequestParts& parts = given ? *given : local;
+  // The inputs already there are written over (their texts keep their room); those left over go.
+  std::size_t used = 0;
+  parts.shown.clear();
   parts.inputs.reserve(form.rows.size());
   if (given) parts.shown.reserve(form.rows.size());
   if (explain_inputs) {
@@ -461,8 +509,20 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     plain = plain && plain_json_text(row.symbol) && plain_json_text(sent.text);
     size += 6 + row.symbol.size() + sent.text.size();  // ,"S":"V"
     if (given) parts.shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
-    parts.inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, std::move(sent.text))});
+    if (used < parts.inputs.size()) {
+      NamedInput& in = parts.inputs[used];
+      in.name.assign(row.symbol);
+      if (in.value.index() == 1) {
+        std::get<1>(in.value).assign(sent.text);
+      } else {
+        in.value.emplace<1>(sent.text);
+      }
+    } else {
+      parts.inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, sent.text)});
+    }
+    ++used;
   }
+  parts.inputs.erase(parts.inputs.begin() + static_cast<std::ptrdiff_t>(used), parts.inputs.end());
   auto text_of = [](const NamedInput& in) -> const std::string& { return std::get<1>(in.value); };
 
   std::string out;
@@ -526,7 +586,7 @@ namespace {
 struct SolvedView {
   std::vector<TripleRef> triples;
   std::string_view name, equation;
-  std::vector<std::string> assumptions;
+  std::span<const std::string> assumptions;
 };
 
 std::vector<TripleRef> triple_refs(const std::vector<Triple>& triples) {
@@ -541,7 +601,7 @@ using InputFind = std::function<std::optional<ExplainEntry>(std::string_view sym
 
 // The rows, heading, assumptions and explanation of a solved result; `cap` and `ex` are the
 // capability's record and explanation templates in the model document (none without them).
-void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const CapData* cap, const Explain* ex,
+void fill_solved(DisplayResult& r, SolvedView& view, const CapForm& form, const CapData* cap, const Explain* ex,
                  const InputFind& find_input) {
   r.rows.reserve(view.triples.size());  // no row moves: the triples keep pointers to their texts
   // The explanation shows an output's value in the text its row shows, where that is value_text.
@@ -559,7 +619,7 @@ void fill_solved(DisplayResult& r, SolvedView view, const CapForm& form, const C
     r.heading += ": ";
     r.heading += view.equation;
   }
-  r.assumptions = std::move(view.assumptions);
+  r.assumptions.assign(view.assumptions.begin(), view.assumptions.end());
 
   if (ex) {
     // The explanation context: "inputs" as made with the request, "outputs" one entry per
@@ -610,11 +670,11 @@ const Explain* explain_of(const ModelDocument* doc, std::string_view key) {
   return doc ? doc->explain.find(key) : nullptr;
 }
 
-// The view of a solved outcome that its response text, read back, gives (the response written
-// from valid UTF-8 reads back as these very texts and values). `main_name` names the one triple
-// of a main value without rows, which `main` then holds.
-SolvedView solved_view(const SolveOutcome& o, std::string_view main_name, std::vector<Triple>& main) {
-  SolvedView v;
+// Makes `v` the view of a solved outcome that its response text, read back, gives (the response
+// written from valid UTF-8 reads back as these very texts and values); its triples keep the room
+// they had. `main_name` names the one triple of a main value without rows, which `main` then holds.
+void solved_view(SolvedView& v, const SolveOutcome& o, std::string_view main_name, std::vector<Triple>& main) {
+  v.triples.clear();
   if (!o.values.empty()) {
     v.triples.reserve(o.values.size());
     for (const OutputRow& row : o.values) v.triples.push_back(TripleRef{row.name, &row.value, row.unit});
@@ -629,7 +689,6 @@ SolvedView solved_view(const SolveOutcome& o, std::string_view main_name, std::v
   v.name = o.name;
   v.equation = o.equation;
   v.assumptions = o.assumptions;
-  return v;
 }
 
 }  // namespace
@@ -645,7 +704,10 @@ std::string main_triple_name(const SolveOutcome& o, const CapForm& form) {
 // row of a symbol, with what the request writing found it shows.
 class LazyExplanationInputs {
  public:
-  explicit LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent) : sent_(sent) {
+  // `made` holds the entries (emptied here; the room it has is kept).
+  using Made = std::vector<std::pair<std::string_view, Json>>;
+  LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent, Made& made) : sent_(sent), made_(made) {
+    made_.clear();
     made_.reserve(sent.size());
   }
 
@@ -662,7 +724,7 @@ class LazyExplanationInputs {
 
  private:
   const std::vector<RequestParts::Shown>& sent_;
-  std::vector<std::pair<std::string_view, Json>> made_;  // room for every sent row: never moves
+  Made& made_;  // room for every sent row: never moves
 };
 
 }  // namespace
@@ -685,13 +747,15 @@ DisplayResult display_from_response(std::string_view response_text, const CapFor
   view.triples = triple_refs(triples);
   view.name = name;
   view.equation = equation;
+  std::vector<std::string> assumptions;
   if (const Json* a = response.find("assumptions"); a && a->is_array())
     for (const Json& e : a->items())
-      if (e.is_string()) view.assumptions.push_back(e.text());
+      if (e.is_string()) assumptions.push_back(e.text());
+  view.assumptions = assumptions;
   std::string unit_buffer;
   const CapData* cap = cap_of(doc, form.key);
   fill_solved(
-      r, std::move(view), form, cap, explain_of(doc, form.key),
+      r, view, form, cap, explain_of(doc, form.key),
       [&](std::string_view symbol) {
         return explain_entry_of(explain_inputs.is_object() ? explain_inputs.find(symbol) : nullptr, unit_buffer);
       });
@@ -710,7 +774,12 @@ void keep_in_slot(std::optional<LastResult>& slot, SolveOutcome&& outcome, std::
 
 DisplayResult run_computation_road(const Model& model, const ModelDocument* doc, const CapForm& form, bool through_text) {
   DisplayResult r;
-  RequestParts parts;
+  // The request's parts, the display's view of the outcome and the explanation's input entries
+  // are this thread's, so that their lists keep their room from one computation to the next
+  // (nothing of them is read after the call).
+  thread_local RequestParts parts;
+  thread_local SolvedView view;
+  thread_local LazyExplanationInputs::Made made;
   std::optional<std::string> refusal;
   std::string request_text = write_request(form, nullptr, &parts, &refusal);
   const auto start = std::chrono::steady_clock::now();
@@ -734,41 +803,58 @@ DisplayResult run_computation_road(const Model& model, const ModelDocument* doc,
     const std::string_view key = text.substr(parts.key_begin, parts.key_end - parts.key_begin),
                            inputs = text.substr(parts.inputs_begin, parts.inputs_end - parts.inputs_begin),
                            target = text.substr(parts.target_begin, parts.target_end - parts.target_begin);
-    std::string cache_key(4 + key.size() + inputs.size() + target.size(), ',');
-    char* p = cache_key.data();
-    *p++ = '[';
-    p = put(p, key) + 1;
-    p = put(p, inputs) + 1;
-    p = put(p, target);
-    *p = ']';
 
-    // A solved outcome is kept without its response text, which is written only where the
-    // display reads it back (any other outcome, or texts that would not read back as they are).
-    std::optional<SolveOutcome> solved;
-    const std::uint64_t before = op_budget().counter;
-    solve_keep(response, model.pack, form.key, parts.inputs, form.target, solved);
-    const std::uint64_t ops = op_budget().counter - before;
-
+    // A solved outcome is written over the slot's earlier one (its texts and lists keep their
+    // storage) and kept without its response text, which is written only where the display reads
+    // it back (any other outcome, or texts that would not read back as they are). Until the
+    // slot holds this computation its key is empty, which no figure request takes.
     std::optional<LastResult>& slot = last_result_slot();
-    drop_last_result(slot);
+    if (slot) {
+      slot->key.clear();
+    } else {
+      slot.emplace();
+    }
+    bool solved = false;
+    std::uint64_t ops = 0;
+    try {
+      const std::uint64_t before = op_budget().counter;
+      solved = solve_keep(response, model.pack, form.key, parts.inputs, form.target, slot->outcome);
+      ops = op_budget().counter - before;
+    } catch (...) {
+      drop_last_result(slot);
+      throw;
+    }
+    if (solved) {
+      std::string& cache_key = slot->key;
+      cache_key.assign(4 + key.size() + inputs.size() + target.size(), ',');
+      char* p = cache_key.data();
+      *p++ = '[';
+      p = put(p, key) + 1;
+      p = put(p, inputs) + 1;
+      p = put(p, target);
+      *p = ']';
+      slot->ops = ops;
+    } else {
+      drop_last_result(slot);
+    }
     const double elapsed = milliseconds_since(start);
 
-    if (solved && outcome_texts_valid(*solved)) {
+    if (solved && outcome_texts_valid(slot->outcome)) {
       // The response read back would give this outcome's own texts and values.
-      r.outcome = solved->outcome;
-      r.message = solved->message;
+      const SolveOutcome& kept = slot->outcome;
+      r.outcome = kept.outcome;
+      r.message = kept.message;
       r.solved = true;
       const CapData* cap = cap_of(doc, form.key);
       std::vector<Triple> main;
-      LazyExplanationInputs inputs(parts.shown);
-      fill_solved(
-          r, solved_view(*solved, solved->values.empty() ? main_triple_name(*solved, form) : std::string(), main), form,
-          cap, explain_of(doc, form.key), [&inputs](std::string_view symbol) { return inputs.find(symbol); });
+      LazyExplanationInputs explain_inputs(parts.shown, made);
+      solved_view(view, kept, kept.values.empty() ? main_triple_name(kept, form) : std::string(), main);
+      fill_solved(r, view, form, cap, explain_of(doc, form.key),
+                  [&explain_inputs](std::string_view symbol) { return explain_inputs.find(symbol); });
     } else {
-      if (solved) write_solve_outcome(response, *solved);
+      if (solved) write_solve_outcome(response, slot->outcome);
       r = display_from_response(response, form, doc, solved ? explanation_inputs(form) : Json::object());
     }
-    if (solved) keep_in_slot(slot, std::move(*solved), std::move(cache_key), ops);
     r.elapsed_ms = elapsed;
     r.request_text = std::move(request_text);
     return r;

@@ -18,9 +18,34 @@ struct ModelRecord;
 struct ModelDocument;
 struct Model;
 
+// A text the view shows that is held here, or one of a model document's own texts referred to
+// where it stands (the built-in documents live as long as the program), not copied.
+class ShownText {
+ public:
+  ShownText() = default;
+  ShownText(const char* text) : own_(text) {}
+  ShownText(std::string text) : own_(std::move(text)) {}
+  // A model document's text: the document must outlive this.
+  static ShownText of_document(const std::string& text) {
+    ShownText t;
+    t.ref_ = &text;
+    return t;
+  }
+
+  std::string_view view() const { return ref_ != nullptr ? std::string_view(*ref_) : std::string_view(own_); }
+  operator std::string_view() const { return view(); }
+  bool empty() const { return view().empty(); }
+
+  friend bool operator==(const ShownText& a, const ShownText& b) { return a.view() == b.view(); }
+
+ private:
+  std::string own_;
+  const std::string* ref_ = nullptr;
+};
+
 struct DisplayRow {
   std::string symbol;
-  std::string label;
+  ShownText label;  // a form row's meaning (copied) or the model document's output meaning
   std::string text;        // the value as shown
   std::string exact_text;  // every digit, for copying
   std::string unit;
@@ -42,9 +67,10 @@ struct DisplayResult {
 
 // Computes the form's capability with the record's Model, on the calling thread. The record's
 // id selects the model document used for labels and the explanation (none when no built-in
-// model has that id).
+// model has that id). Labels taken from the model document refer to its texts.
 DisplayResult run_computation(const ModelRecord& record, const CapForm& form);
-// The same with the Model and the model document (or none) given. The request and the response
+// The same with the Model and the model document (or none) given; the result's labels may refer
+// to the document's texts, so it must outlive the result. The request and the response
 // are written as texts; where every text in them is valid UTF-8 (so that they read back as exactly
 // what was written) the engine's inputs and the shown result are taken from the values they were
 // written from instead of reading the texts back.
@@ -62,6 +88,7 @@ std::string compute_request_text(const CapForm& form, Json* explain_inputs = nul
 // pairs; at most `limit` of them, the first ones.
 std::vector<NamedInput> request_inputs(const Json* inputs, std::size_t limit = SIZE_MAX);
 
-// The result shown for a compute response text (steps after the response is written).
+// The result shown for a compute response text (steps after the response is written); the
+// document, as above, must outlive the result.
 DisplayResult display_from_response(std::string_view response_text, const CapForm& form, const ModelDocument* doc,
                                     Json explain_inputs);

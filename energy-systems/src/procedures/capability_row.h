@@ -46,35 +46,61 @@ using ComputeFn = PyResult (*)(std::span<Value> args);
 
 struct CapabilityRow;
 
+// A number of the typed arguments that may be an int: its value as a double (exact: an int of
+// at most 2**53 in magnitude) and whether it was an int.
+struct TypedReal {
+  double x;
+  bool is_int;
+};
+
 // The arguments of a typed compute function: the row's inputs read once from the given ones.
 class TypedArgs {
  public:
   TypedArgs(const CapabilityRow& row, const ProcInputs& inputs);
-  // False for a row of more than 16 inputs or with a default made otherwise than as a literal
-  // (which the re-run makes afresh, maybe counting an operation): a typed run does not take it.
+  // False for a row of more than 16 inputs or with a default that is not made as a literal, None,
+  // the shear exponent, dEgdT or the solar constant: a typed run does not take it.
   bool readable() const { return readable_; }
-  // The input at position i of the row as a finite float: the number given, or a float default;
-  // none for anything else.
+  // The input at position i of the row as a finite float: the number given, or a float default
+  // (also a computed one); none for anything else.
   std::optional<double> number(std::size_t i) const {
     if (i >= count_ || slots_[i].kind != Slot::Number) return std::nullopt;
     return slots_[i].number;
   }
+  // The input at position i as a finite float or an int within 2**53 (given, or its default).
+  std::optional<TypedReal> real(std::size_t i) const {
+    if (i >= count_ || (slots_[i].kind != Slot::Number && slots_[i].kind != Slot::Int)) return std::nullopt;
+    return TypedReal{slots_[i].number, slots_[i].kind == Slot::Int};
+  }
+  // Whether the input at position i is None: an optional input left out whose default is None.
+  bool none(std::size_t i) const { return i < count_ && slots_[i].kind == Slot::None; }
   // The input at position i as a text: the text given, or a str default; none for anything else.
   std::optional<std::string_view> text(std::size_t i) const {
     if (i >= count_ || slots_[i].kind != Slot::Text) return std::nullopt;
     return std::string_view(slots_[i].text, slots_[i].size);
   }
+  // The input at position i as a list of floats given (each finite), in order; none for anything else.
+  std::optional<std::span<const double>> doubles(std::size_t i) const {
+    if (i >= count_ || slots_[i].kind != Slot::Doubles) return std::nullopt;
+    return std::span<const double>(slots_[i].values, slots_[i].size);
+  }
+  // The budgeted operations the compute function's run counts in making the defaults before it
+  // is called: the first run makes those of the inputs left out, the re-run every one.
+  std::uint64_t default_operations(bool rerun) const { return rerun ? rerun_ops_ : first_ops_; }
 
  private:
   static constexpr std::size_t MOST = 16;
   struct Slot {
-    enum Kind : std::uint8_t { Other, Number, Text } kind;
+    enum Kind : std::uint8_t { Other, Number, Int, None, Text, Doubles } kind;
     double number;
-    const char* text;
+    union {
+      const char* text;      // Text
+      const double* values;  // Doubles
+    };
     std::size_t size;
   };
   std::array<Slot, MOST> slots_;  // the first count_ set
   std::size_t count_ = 0;  // the inputs read
+  std::uint64_t first_ops_ = 0, rerun_ops_ = 0;
   bool readable_ = false;
 };
 
@@ -96,6 +122,9 @@ struct CapabilityRow {
   bool losses_dict = false;
   TypedComputeFn typed = nullptr;  // the typed form, or null
   std::span<const std::string_view> typed_outputs = {};  // its output keys (at most MAX_TYPED_OUTPUTS)
+  // Where the outputs depend on which optional inputs are given: how many of the first
+  // typed_outputs the run answers for these arguments; null: all of them.
+  std::size_t (*typed_output_count)(const TypedArgs& args) = nullptr;
 };
 
 // Binds a compute function with named parameters into a table entry:

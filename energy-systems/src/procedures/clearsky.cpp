@@ -273,11 +273,20 @@ PyRes<Outputs<L, 1>> haurwitz(L& l, const Num<L>& zenith) {
 }  // namespace
 
 PyResult energy_extraterrestrial_irradiance_compute(Value n, Value method, Value solar_constant) {
-  thread_local const LaneOutputKeys<2> keys({"G_on", "distance_factor"});
+  thread_local const LaneOutputKeys<2> keys(EXTRATERRESTRIAL_OUTPUTS);
   const bool asce = value_eq(method, value_new_str("asce"));
   return solar_either([asce](auto& l, const auto& n_, bool n_is_int,
                              const auto& G_sc) { return extraterrestrial(l, n_, n_is_int, asce, G_sc); },
                       lane_rounded_outputs_as(keys), n, solar_constant);
+}
+
+std::optional<PyStatus> energy_extraterrestrial_irradiance_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::string_view> method = args.text(1);
+  if (!method) return std::nullopt;
+  const bool asce = *method == "asce";
+  return typed_day_run<0, 2>(args, outputs, [asce](DoubleLane& l, double n, bool n_is_int, double G_sc) {
+    return extraterrestrial(l, n, n_is_int, asce, G_sc);
+  });
 }
 
 PyResult energy_air_mass_compute(Value zenith, Value model, Value pressure) {
@@ -296,21 +305,33 @@ std::optional<PyStatus> energy_air_mass_typed(const TypedArgs& args, std::span<d
 }
 
 PyResult energy_erbs_decomposition_compute(Value ghi, Value zenith, Value n) {
-  thread_local const LaneOutputKeys<4> keys({"kt", "diffuse_fraction", "dhi", "dni"});
+  thread_local const LaneOutputKeys<4> keys(ERBS_OUTPUTS);
   return solar_either([](auto& l, const auto&... a) { return erbs(l, a...); }, lane_rounded_outputs_as(keys), n, ghi,
                       zenith);
 }
 
+std::optional<PyStatus> energy_erbs_decomposition_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_day_run<2, 0, 1>(args, outputs, [](DoubleLane& l, auto... a) { return erbs(l, a...); });
+}
+
 PyResult energy_disc_dni_compute(Value ghi, Value zenith, Value n, Value pressure) {
-  thread_local const LaneOutputKeys<3> keys({"dni", "kt", "airmass"});
+  thread_local const LaneOutputKeys<3> keys(DISC_OUTPUTS);
   return solar_either([](auto& l, const auto&... a) { return disc(l, a...); }, lane_rounded_outputs_as(keys), n, ghi,
                       zenith, pressure);
 }
 
+std::optional<PyStatus> energy_disc_dni_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_day_run<2, 0, 1, 3>(args, outputs, [](DoubleLane& l, auto... a) { return disc(l, a...); });
+}
+
 PyResult energy_clear_sky_ineichen_compute(Value zenith, Value linke_turbidity, Value altitude, Value n) {
-  thread_local const LaneOutputKeys<4> keys({"ghi", "dni", "dhi", "AM_absolute"});
+  thread_local const LaneOutputKeys<4> keys(CLEAR_SKY_INEICHEN_OUTPUTS);
   return solar_either([](auto& l, const auto&... a) { return ineichen(l, a...); }, lane_rounded_outputs_as(keys), n,
                       zenith, linke_turbidity, altitude);
+}
+
+std::optional<PyStatus> energy_clear_sky_ineichen_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_day_run<3, 0, 1, 2>(args, outputs, [](DoubleLane& l, auto... a) { return ineichen(l, a...); });
 }
 
 PyResult energy_clear_sky_haurwitz_compute(Value zenith) {

@@ -50,3 +50,14 @@ std::optional<PyStatus> energy_clear_sky_haurwitz_typed(const TypedArgs& args, s
 // The outputs of energy_air_mass, in the order of its result dict, and its typed form (typed_kernel.h).
 inline constexpr std::array<std::string_view, 2> AIR_MASS_OUTPUTS = {"AM_relative", "AM_absolute"};
 std::optional<PyStatus> energy_air_mass_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of the capabilities with the day n, in the order of each result dict, and their
+// typed forms (typed_kernel.h).
+inline constexpr std::array<std::string_view, 2> EXTRATERRESTRIAL_OUTPUTS = {"G_on", "distance_factor"};
+std::optional<PyStatus> energy_extraterrestrial_irradiance_typed(const TypedArgs& args, std::span<double> outputs);
+inline constexpr std::array<std::string_view, 4> ERBS_OUTPUTS = {"kt", "diffuse_fraction", "dhi", "dni"};
+std::optional<PyStatus> energy_erbs_decomposition_typed(const TypedArgs& args, std::span<double> outputs);
+inline constexpr std::array<std::string_view, 3> DISC_OUTPUTS = {"dni", "kt", "airmass"};
+std::optional<PyStatus> energy_disc_dni_typed(const TypedArgs& args, std::span<double> outputs);
+inline constexpr std::array<std::string_view, 4> CLEAR_SKY_INEICHEN_OUTPUTS = {"ghi", "dni", "dhi", "AM_absolute"};
+std::optional<PyStatus> energy_clear_sky_ineichen_typed(const TypedArgs& args, std::span<double> outputs);

@@ -16,6 +16,7 @@
 #include "procedures/module_constant.h"
 #include "procedures/networks.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/format.h"
 #include "py/methods.h"
 #include "py/runtime.h"
@@ -111,11 +112,21 @@ PyRes<Network> pwr_read_network(const Value& network) {
 // [0j] * n.
 PyResult complex_zeros(const Value& n) { return value_mul(value_new_list({value_complex(0.0, 0.0)}), n); }
 
-// 0.5 <= Vf <= 1.5, the upper bound tested only when the lower one holds (NaN fails).
-PyStatus prefault_check(const Value& Vf) {
-  PY_TRY(vf_ok, proc_all_hold([&] { return value_le(value_float(0.5), Vf); },
-                              [&] { return value_le(Vf, value_float(1.5)); }));
+// 0.5 <= Vf <= 1.5, the upper bound tested only when the lower one holds (NaN fails); either lane.
+template <class L>
+PyStatus prefault_check_in(L& l, const LaneNum<L>& Vf) {
+  PY_TRY(from_half, l.le(l.f(0.5), Vf));
+  bool vf_ok = from_half;
+  if (vf_ok) {
+    PY_TRY(to_one_and_half, l.le(Vf, l.f(1.5)));
+    vf_ok = to_one_and_half;
+  }
   return proc_require(vf_ok, "the prefault voltage must lie between 0.5 and 1.5 pu");
+}
+
+PyStatus prefault_check(const Value& Vf) {
+  BoxedLane l;
+  return prefault_check_in(l, Vf);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -126,159 +137,206 @@ struct OpADef {
   static PyResult init() { return value_complex(-0.4999999999999998, 0.8660254037844387); }
 };
 
-// a * a, the operator read at each use.
-PyResult op_a_squared() {
-  PY_TRY(a, op_a_get());
-  PY_TRY(a_again, op_a_get());
-  return value_mul(a, a_again);
+// The unsymmetrical faults by symmetrical components, written once for both lanes (kernel.h).
+
+enum class FaultKind { Slg, Ll, Dlg };
+
+template <class L>
+using Num = LaneNum<L>;
+template <class L>
+using Cx = typename L::Cplx;
+
+// The operator a, read at each use.
+template <class L>
+PyRes<Cx<L>> op_a(L& l) {
+  return l.complex_number(op_a_get());
 }
 
+// a * a, the operator read at each use.
+template <class L>
+PyRes<Cx<L>> op_a_squared(L& l) {
+  PY_TRY(a, op_a(l));
+  PY_TRY(a_again, op_a(l));
+  return l.mul(a, a_again);
+}
+
+template <class L>
 struct Phases {
-  Value a, b, c;
+  Cx<L> a, b, c;
 };
 
 // The phase quantities of the zero, positive and negative sequence quantities.
-PyRes<Phases> pwr_phase_from_sequence(const Value& x0, const Value& x1, const Value& x2) {
-  PY_TRY(x01, value_add(x0, x1));
-  PY_TRY(pa, value_add(x01, x2));
+template <class L>
+PyRes<Phases<L>> phase_from_sequence(L& l, const Cx<L>& x0, const Cx<L>& x1, const Cx<L>& x2) {
+  PY_TRY(x01, l.add(x0, x1));
+  PY_TRY(pa, l.add(x01, x2));
 
-  PY_TRY(a2_b, op_a_squared());
-  PY_TRY(a2_x1, value_mul(a2_b, x1));
-  PY_TRY(b_left, value_add(x0, a2_x1));
-  PY_TRY(a_b, op_a_get());
-  PY_TRY(a_x2, value_mul(a_b, x2));
-  PY_TRY(pb, value_add(b_left, a_x2));
+  PY_TRY(a2_b, op_a_squared(l));
+  PY_TRY(a2_x1, l.mul(a2_b, x1));
+  PY_TRY(b_left, l.add(x0, a2_x1));
+  PY_TRY(a_b, op_a(l));
+  PY_TRY(a_x2, l.mul(a_b, x2));
+  PY_TRY(pb, l.add(b_left, a_x2));
 
-  PY_TRY(a_c, op_a_get());
-  PY_TRY(a_x1, value_mul(a_c, x1));
-  PY_TRY(c_left, value_add(x0, a_x1));
-  PY_TRY(a2_c, op_a_squared());
-  PY_TRY(a2_x2, value_mul(a2_c, x2));
-  PY_TRY(pc, value_add(c_left, a2_x2));
-  return Phases{std::move(pa), std::move(pb), std::move(pc)};
+  PY_TRY(a_c, op_a(l));
+  PY_TRY(a_x1, l.mul(a_c, x1));
+  PY_TRY(c_left, l.add(x0, a_x1));
+  PY_TRY(a2_c, op_a_squared(l));
+  PY_TRY(a2_x2, l.mul(a2_c, x2));
+  PY_TRY(pc, l.add(c_left, a2_x2));
+  return Phases<L>{pa, pb, pc};
 }
 
 // 0.0 when |x| is at most 1e-12 max(scale, 1e-300), else x itself.
-PyResult pwr_clean_small(const Value& x, const Value& scale) {
-  PY_TRY(m, builtin_abs(x));
-  const Value pair[] = {scale, value_float(1e-300)};
-  PY_TRY(floor, builtin_minmax(pair, true));
-  PY_TRY(threshold, value_mul(value_float(1e-12), floor));
-  PY_TRY(noise, value_le(m, threshold));
-  if (noise) return value_float(0.0);
+template <class L>
+PyRes<Num<L>> clean_small(L& l, const Num<L>& x, const Num<L>& scale) {
+  PY_TRY(m, l.abs(x));
+  PY_TRY(floor, l.max(scale, l.f(1e-300)));
+  PY_TRY(threshold, l.mul(l.f(1e-12), floor));
+  PY_TRY(noise, l.le(m, threshold));
+  if (noise) return l.f(0.0);
   return x;
 }
 
-// clean(abs(x), scale).
-PyResult clean_magnitude(const Value& x, const Value& scale) {
-  PY_TRY(m, builtin_abs(x));
-  return pwr_clean_small(m, scale);
+// clean(abs(z), scale).
+template <class L>
+PyRes<Num<L>> clean_magnitude(L& l, const Cx<L>& z, const Num<L>& scale) {
+  PY_TRY(m, l.abs(z));
+  return clean_small(l, m, scale);
 }
 
 // 3 Zf, formed at each use.
-PyResult three_times(const Value& z) { return value_mul(value_int(3), z); }
+template <class L>
+PyRes<Cx<L>> three_times(L& l, const Cx<L>& z) {
+  return l.mul(l.i(3), z);
+}
 
 // Z0 + 3 Zf.
-PyResult zero_path(const Value& Z0, const Value& Zf) {
-  PY_TRY(three_Zf, three_times(Zf));
-  return value_add(Z0, three_Zf);
+template <class L>
+PyRes<Cx<L>> zero_path(L& l, const Cx<L>& Z0, const Cx<L>& Zf) {
+  PY_TRY(three_Zf, three_times(l, Zf));
+  return l.add(Z0, three_Zf);
 }
 
 // (Z2 + Z0) + 3 Zf.
-PyResult dlg_denominator(const Value& Z2, const Value& Z0, const Value& Zf) {
-  PY_TRY(Z20, value_add(Z2, Z0));
-  PY_TRY(three_Zf, three_times(Zf));
-  return value_add(Z20, three_Zf);
+template <class L>
+PyRes<Cx<L>> dlg_denominator(L& l, const Cx<L>& Z2, const Cx<L>& Z0, const Cx<L>& Zf) {
+  PY_TRY(Z20, l.add(Z2, Z0));
+  PY_TRY(three_Zf, three_times(l, Zf));
+  return l.add(Z20, three_Zf);
 }
 
+template <class L>
 struct SequenceCurrents {
-  Value I1, I2, I0;
+  Cx<L> I1, I2, I0;
 };
 
-PyRes<SequenceCurrents> sequence_currents(const Value& kind, const Value& Z1, const Value& Z2, const Value& Z0,
-                                          const Value& Zf, const Value& Vf) {
-  if (value_eq(kind, proc_str("slg"))) {
-    PY_TRY(Z12, value_add(Z1, Z2));
-    PY_TRY(Z120, value_add(Z12, Z0));
-    PY_TRY(three_Zf, three_times(Zf));
-    PY_TRY(total, value_add(Z120, three_Zf));
-    PY_TRY(I1, value_truediv(Vf, total));
-    return SequenceCurrents{I1, I1, I1};
+template <class L>
+PyRes<SequenceCurrents<L>> sequence_currents(L& l, FaultKind kind, const Cx<L>& Z1, const Cx<L>& Z2, const Cx<L>& Z0,
+                                             const Cx<L>& Zf, const Num<L>& Vf) {
+  if (kind == FaultKind::Slg) {
+    PY_TRY(Z12, l.add(Z1, Z2));
+    PY_TRY(Z120, l.add(Z12, Z0));
+    PY_TRY(three_Zf, three_times(l, Zf));
+    PY_TRY(total, l.add(Z120, three_Zf));
+    PY_TRY(I1, l.div(Vf, total));
+    return SequenceCurrents<L>{I1, I1, I1};
   }
-  if (value_eq(kind, proc_str("ll"))) {
-    PY_TRY(Z12, value_add(Z1, Z2));
-    PY_TRY(total, value_add(Z12, Zf));
-    PY_TRY(I1, value_truediv(Vf, total));
-    PY_TRY(I2, value_neg(I1));
-    return SequenceCurrents{std::move(I1), std::move(I2), value_complex(0.0, 0.0)};
+  if (kind == FaultKind::Ll) {
+    PY_TRY(Z12, l.add(Z1, Z2));
+    PY_TRY(total, l.add(Z12, Zf));
+    PY_TRY(I1, l.div(Vf, total));
+    PY_TRY(I2, l.neg(I1));
+    return SequenceCurrents<L>{I1, I2, l.c(0.0, 0.0)};
   }
-  PY_TRY(W, zero_path(Z0, Zf));
-  PY_TRY(Z2W, value_mul(Z2, W));
-  PY_TRY(D, dlg_denominator(Z2, Z0, Zf));
-  PY_TRY(Zp, value_truediv(Z2W, D));
-  PY_TRY(Z1p, value_add(Z1, Zp));
-  PY_TRY(I1, value_truediv(Vf, Z1p));
-  PY_TRY(neg_I1, value_neg(I1));
-  PY_TRY(W2, zero_path(Z0, Zf));
-  PY_TRY(I1W, value_mul(neg_I1, W2));
-  PY_TRY(D2, dlg_denominator(Z2, Z0, Zf));
-  PY_TRY(I2, value_truediv(I1W, D2));
-  PY_TRY(neg_I1_again, value_neg(I1));
-  PY_TRY(I1Z2, value_mul(neg_I1_again, Z2));
-  PY_TRY(D3, dlg_denominator(Z2, Z0, Zf));
-  PY_TRY(I0, value_truediv(I1Z2, D3));
-  return SequenceCurrents{std::move(I1), std::move(I2), std::move(I0)};
+  PY_TRY(W, zero_path(l, Z0, Zf));
+  PY_TRY(Z2W, l.mul(Z2, W));
+  PY_TRY(D, dlg_denominator(l, Z2, Z0, Zf));
+  PY_TRY(Zp, l.div(Z2W, D));
+  PY_TRY(Z1p, l.add(Z1, Zp));
+  PY_TRY(I1, l.div(Vf, Z1p));
+  PY_TRY(neg_I1, l.neg(I1));
+  PY_TRY(W2, zero_path(l, Z0, Zf));
+  PY_TRY(I1W, l.mul(neg_I1, W2));
+  PY_TRY(D2, dlg_denominator(l, Z2, Z0, Zf));
+  PY_TRY(I2, l.div(I1W, D2));
+  PY_TRY(neg_I1_again, l.neg(I1));
+  PY_TRY(I1Z2, l.mul(neg_I1_again, Z2));
+  PY_TRY(D3, dlg_denominator(l, Z2, Z0, Zf));
+  PY_TRY(I0, l.div(I1Z2, D3));
+  return SequenceCurrents<L>{I1, I2, I0};
 }
 
 // (-Z) * I.
-PyResult drop_across(const Value& Z, const Value& I) {
-  PY_TRY(neg_Z, value_neg(Z));
-  return value_mul(neg_Z, I);
+template <class L>
+PyRes<Cx<L>> drop_across(L& l, const Cx<L>& Z, const Cx<L>& I) {
+  PY_TRY(neg_Z, l.neg(Z));
+  return l.mul(neg_Z, I);
 }
 
-PyResult pwr_fault(const Value& kind, const Value& X1, const Value& X2, const Value& X0, const Value& Rf,
-                   const Value& Xf, const Value& Vf) {
-  const Value reactances[] = {X1, X2, X0};
-  PROC_CHECK(proc_require_positive("the sequence reactances", reactances));
-  const Value fault_path[] = {Rf, Xf};
-  PROC_CHECK(proc_require_nonnegative("the fault resistance and reactance", fault_path));
-  PROC_CHECK(prefault_check(Vf));
+// Ia, Ib, Ic, In, I1, I2, I0, Va, Vb, Vc.
+template <class L>
+PyRes<std::array<Num<L>, 10>> unsymmetrical_fault(L& l, FaultKind kind, const Num<L>& X1, const Num<L>& X2,
+                                                 const Num<L>& X0, const Num<L>& Rf, const Num<L>& Xf,
+                                                 const Num<L>& Vf) {
+  const Num<L> reactances[] = {X1, X2, X0};
+  PROC_CHECK(l.require_positive("the sequence reactances", reactances));
+  const Num<L> fault_path[] = {Rf, Xf};
+  PROC_CHECK(l.require_nonnegative("the fault resistance and reactance", fault_path));
+  PROC_CHECK(prefault_check_in(l, Vf));
 
-  PY_TRY(Z1, proc_complex(value_int(0), X1));
-  PY_TRY(Z2, proc_complex(value_int(0), X2));
-  PY_TRY(Z0, proc_complex(value_int(0), X0));
-  PY_TRY(Zf, proc_complex(Rf, Xf));
-  PY_TRY(I, sequence_currents(kind, Z1, Z2, Z0, Zf, Vf));
+  PY_TRY(Z1, l.make_complex(l.i(0), X1));
+  PY_TRY(Z2, l.make_complex(l.i(0), X2));
+  PY_TRY(Z0, l.make_complex(l.i(0), X0));
+  PY_TRY(Zf, l.make_complex(Rf, Xf));
+  PY_TRY(I, sequence_currents(l, kind, Z1, Z2, Z0, Zf, Vf));
 
-  PY_TRY(Z1I1, value_mul(Z1, I.I1));
-  PY_TRY(V1, value_sub(Vf, Z1I1));
-  PY_TRY(V2, drop_across(Z2, I.I2));
-  PY_TRY(V0, drop_across(Z0, I.I0));
-  PY_TRY(currents, pwr_phase_from_sequence(I.I0, I.I1, I.I2));
-  PY_TRY(voltages, pwr_phase_from_sequence(V0, V1, V2));
-  PY_TRY(s, builtin_abs(I.I1));
+  PY_TRY(Z1I1, l.mul(Z1, I.I1));
+  PY_TRY(V1, l.sub(Vf, Z1I1));
+  PY_TRY(V2, drop_across(l, Z2, I.I2));
+  PY_TRY(V0, drop_across(l, Z0, I.I0));
+  PY_TRY(currents, phase_from_sequence(l, I.I0, I.I1, I.I2));
+  PY_TRY(voltages, phase_from_sequence(l, V0, V1, V2));
+  PY_TRY(s, l.abs(I.I1));
 
-  PY_TRY(Ia, clean_magnitude(currents.a, s));
-  PY_TRY(Ib, clean_magnitude(currents.b, s));
-  PY_TRY(Ic, clean_magnitude(currents.c, s));
-  PY_TRY(three_I0, three_times(I.I0));
-  PY_TRY(In, clean_magnitude(three_I0, s));
-  PY_TRY(I1_mag, builtin_abs(I.I1));
-  PY_TRY(I2_mag, clean_magnitude(I.I2, s));
-  PY_TRY(I0_mag, clean_magnitude(I.I0, s));
-  PY_TRY(Va, clean_magnitude(voltages.a, Vf));
-  PY_TRY(Vb, clean_magnitude(voltages.b, Vf));
-  PY_TRY(Vc, clean_magnitude(voltages.c, Vf));
-  return proc_round_outputs(proc_dict({{"Ia", Ia},
-                                       {"Ib", Ib},
-                                       {"Ic", Ic},
-                                       {"In", In},
-                                       {"I1", I1_mag},
-                                       {"I2", I2_mag},
-                                       {"I0", I0_mag},
-                                       {"Va", Va},
-                                       {"Vb", Vb},
-                                       {"Vc", Vc}}));
+  PY_TRY(Ia, clean_magnitude(l, currents.a, s));
+  PY_TRY(Ib, clean_magnitude(l, currents.b, s));
+  PY_TRY(Ic, clean_magnitude(l, currents.c, s));
+  PY_TRY(three_I0, three_times(l, I.I0));
+  PY_TRY(In, clean_magnitude(l, three_I0, s));
+  PY_TRY(I1_mag, l.abs(I.I1));
+  PY_TRY(I2_mag, clean_magnitude(l, I.I2, s));
+  PY_TRY(I0_mag, clean_magnitude(l, I.I0, s));
+  PY_TRY(Va, clean_magnitude(l, voltages.a, Vf));
+  PY_TRY(Vb, clean_magnitude(l, voltages.b, Vf));
+  PY_TRY(Vc, clean_magnitude(l, voltages.c, Vf));
+  return std::array<Num<L>, 10>{Ia, Ib, Ic, In, I1_mag, I2_mag, I0_mag, Va, Vb, Vc};
+}
+
+// An unsymmetrical fault on the double lane when every input is a finite float, else boxed.
+PyResult fault_compute(FaultKind kind, const Value& X1, const Value& X2, const Value& X0, const Value& Rf,
+                       const Value& Xf, const Value& Vf) {
+  thread_local const LaneOutputKeys<10> keys(UNSYMMETRICAL_FAULT_OUTPUTS);
+  if (lane_floats({&X1, &X2, &X0, &Rf, &Xf, &Vf})) {
+    if (auto r = lane_run([&](DoubleLane& l) {
+          return unsymmetrical_fault(l, kind, X1.as_float(), X2.as_float(), X0.as_float(), Rf.as_float(),
+                                     Xf.as_float(), Vf.as_float());
+        })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value());
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, unsymmetrical_fault(l, kind, X1, X2, X0, Rf, Xf, Vf));
+  return lane_rounded_outputs(keys, v);
+}
+
+// The typed form: the six inputs as finite floats straight into the double lane.
+std::optional<PyStatus> fault_typed(FaultKind kind, const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<6>(args, outputs, [kind](DoubleLane& l, double X1, double X2, double X0, double Rf, double Xf,
+                                                 double Vf) {
+    return unsymmetrical_fault(l, kind, X1, X2, X0, Rf, Xf, Vf);
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -467,13 +525,25 @@ PyResult energy_symmetrical_fault_compute(Value network, Value fault_bus, Value 
 }
 
 PyResult energy_slg_fault_compute(Value X1, Value X2, Value X0, Value Rf, Value Xf, Value Vf) {
-  return pwr_fault(proc_str("slg"), X1, X2, X0, Rf, Xf, Vf);
+  return fault_compute(FaultKind::Slg, X1, X2, X0, Rf, Xf, Vf);
 }
 
 PyResult energy_ll_fault_compute(Value X1, Value X2, Value X0, Value Rf, Value Xf, Value Vf) {
-  return pwr_fault(proc_str("ll"), X1, X2, X0, Rf, Xf, Vf);
+  return fault_compute(FaultKind::Ll, X1, X2, X0, Rf, Xf, Vf);
 }
 
 PyResult energy_dlg_fault_compute(Value X1, Value X2, Value X0, Value Rf, Value Xf, Value Vf) {
-  return pwr_fault(proc_str("dlg"), X1, X2, X0, Rf, Xf, Vf);
+  return fault_compute(FaultKind::Dlg, X1, X2, X0, Rf, Xf, Vf);
+}
+
+std::optional<PyStatus> energy_slg_fault_typed(const TypedArgs& args, std::span<double> outputs) {
+  return fault_typed(FaultKind::Slg, args, outputs);
+}
+
+std::optional<PyStatus> energy_ll_fault_typed(const TypedArgs& args, std::span<double> outputs) {
+  return fault_typed(FaultKind::Ll, args, outputs);
+}
+
+std::optional<PyStatus> energy_dlg_fault_typed(const TypedArgs& args, std::span<double> outputs) {
+  return fault_typed(FaultKind::Dlg, args, outputs);
 }

@@ -1,5 +1,11 @@
 // Short-circuit faults.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // A balanced three-phase fault at bus fault_bus of a reactance network in per unit: branches
@@ -23,6 +29,12 @@ PyResult energy_symmetrical_fault_compute(Value network, Value fault_bus, Value 
 PyResult energy_slg_fault_compute(Value X1, Value X2, Value X0, Value Rf, Value Xf, Value Vf);
 PyResult energy_ll_fault_compute(Value X1, Value X2, Value X0, Value Rf, Value Xf, Value Vf);
 PyResult energy_dlg_fault_compute(Value X1, Value X2, Value X0, Value Rf, Value Xf, Value Vf);
+// Their outputs, in the order of their result dicts, and their typed forms (typed_kernel.h).
+inline constexpr std::array<std::string_view, 10> UNSYMMETRICAL_FAULT_OUTPUTS = {"Ia", "Ib", "Ic", "In", "I1",
+                                                                               "I2", "I0", "Va", "Vb", "Vc"};
+std::optional<PyStatus> energy_slg_fault_typed(const TypedArgs& args, std::span<double> outputs);
+std::optional<PyStatus> energy_ll_fault_typed(const TypedArgs& args, std::span<double> outputs);
+std::optional<PyStatus> energy_dlg_fault_typed(const TypedArgs& args, std::span<double> outputs);
 
 // The operator a = exp(j 2 pi / 3) as double cos and sin give it, -0.4999999999999998 +
 // 0.8660254037844387j, one slot per thread.

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "procedures/kernel.h"
 #include "procedures/module_constant.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -222,6 +224,24 @@ PyResult cells_either(const LaneOutputKeys<K>& keys, const Kernel& kernel, const
   return lane_rounded_outputs(keys, v);
 }
 
+// The typed form over the same kernel: I at position 0, the int N at 1, the numbers at 2 .. 1 + R.
+template <std::size_t R, class Kernel>
+std::optional<PyStatus> cells_typed(const TypedArgs& args, std::span<double> outputs, const Kernel& kernel) {
+  const std::optional<double> I = args.number(0);
+  const std::optional<TypedReal> N = args.real(1);
+  if (!I || !N || !N->is_int) return std::nullopt;
+  std::array<double, R> rest{};
+  for (std::size_t k = 0; k < R; ++k) {
+    const std::optional<double> x = args.number(2 + k);
+    if (!x) return std::nullopt;
+    rest[k] = *x;
+  }
+  auto r = lane_run([&](DoubleLane& l) {
+    return std::apply([&](auto... x) { return kernel(l, *I, N->x, true, x...); }, rest);
+  });
+  return typed_answer(r, outputs);
+}
+
 }  // namespace
 
 PyResult faraday_get() { return ModuleConstant<FaradayDef>::get(); }
@@ -245,4 +265,16 @@ PyResult energy_fuel_cell_stack_compute(Value I, Value N, Value V_cell, Value ut
 PyResult energy_electrolyser_compute(Value I, Value N, Value V_cell, Value faradaic) {
   thread_local const LaneOutputKeys<7> keys(ELECTROLYSER_OUTPUTS);
   return cells_either(keys, [](auto& l, const auto&... a) { return electrolyser(l, a...); }, I, N, V_cell, faradaic);
+}
+
+std::optional<PyStatus> energy_stack_electrical_power_typed(const TypedArgs& args, std::span<double> outputs) {
+  return cells_typed<1>(args, outputs, [](DoubleLane& l, auto... a) { return stack_power(l, a...); });
+}
+
+std::optional<PyStatus> energy_fuel_cell_stack_typed(const TypedArgs& args, std::span<double> outputs) {
+  return cells_typed<2>(args, outputs, [](DoubleLane& l, auto... a) { return fuel_cell_stack(l, a...); });
+}
+
+std::optional<PyStatus> energy_electrolyser_typed(const TypedArgs& args, std::span<double> outputs) {
+  return cells_typed<2>(args, outputs, [](DoubleLane& l, auto... a) { return electrolyser(l, a...); });
 }

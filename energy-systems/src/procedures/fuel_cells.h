@@ -2,8 +2,11 @@
 // hydrogen procedures share.
 #pragma once
 #include <array>
+#include <optional>
+#include <span>
 #include <string_view>
 
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // The shared constants, one slot per thread, each a float (SI units, per mole of the substance):
@@ -41,9 +44,12 @@ PyResult energy_fuel_cell_stack_compute(Value I, Value N, Value V_cell, Value ut
 // efficiency_LHV.
 PyResult energy_electrolyser_compute(Value I, Value N, Value V_cell, Value faradaic);
 
-// The outputs of the three stacks, in the order of their result dicts.
+// The outputs of the three stacks, in the order of their result dicts, and their typed forms (typed_kernel.h).
 inline constexpr std::array<std::string_view, 3> STACK_POWER_OUTPUTS = {"P", "P_kW", "V_stack"};
 inline constexpr std::array<std::string_view, 8> FUEL_CELL_STACK_OUTPUTS = {
     "H2_kg_s", "H2_g_h", "H2_fed_kg_s", "O2_kg_s", "H2O_kg_s", "efficiency_LHV", "efficiency_HHV", "heat_LHV"};
 inline constexpr std::array<std::string_view, 7> ELECTROLYSER_OUTPUTS = {
     "H2_kg_s", "H2_kg_h", "O2_kg_s", "H2O_kg_s", "specific_energy_kWh_per_kg", "efficiency_HHV", "efficiency_LHV"};
+std::optional<PyStatus> energy_stack_electrical_power_typed(const TypedArgs& args, std::span<double> outputs);
+std::optional<PyStatus> energy_fuel_cell_stack_typed(const TypedArgs& args, std::span<double> outputs);
+std::optional<PyStatus> energy_electrolyser_typed(const TypedArgs& args, std::span<double> outputs);

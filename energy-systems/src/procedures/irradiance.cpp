@@ -448,6 +448,17 @@ std::optional<PyStatus> poa_typed(Sky model, const TypedArgs& args, std::span<do
   });
 }
 
+// The typed form of a tilted plane whose sky reads the day n: the eight numbers and n of the row.
+template <class Kernel>
+std::optional<PyStatus> poa_day_typed(const Kernel& kernel, const TypedArgs& args, std::span<double> outputs) {
+  return typed_day_run<8, 0, 1, 2, 3, 4, 5, 6, 7>(
+      args, outputs, [&kernel](DoubleLane& l, double n, bool n_is_int, auto... x) -> PyRes<std::array<double, 5>> {
+        const std::array<double, 8> a = {x...};
+        PY_TRY(o, kernel(l, PoaInputs<DoubleLane>{a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], n, n_is_int}));
+        return std::array<double, 5>{o.global, o.beam, o.sky, o.ground, o.aoi_deg};
+      });
+}
+
 PyResult poa_of(Sky model, std::span<const Value> a, const Value& n) {
   return poa_either([model](auto& l, const auto& in) { return poa(l, model, in); }, a, n);
 }
@@ -514,14 +525,28 @@ PyResult energy_poa_haydavies_compute(Value tilt, Value surface_azimuth, Value z
   return poa_of(Sky::HayDavies, a, n);
 }
 
+std::optional<PyStatus> energy_poa_haydavies_typed(const TypedArgs& args, std::span<double> outputs) {
+  return poa_day_typed([](DoubleLane& l, const PoaInputs<DoubleLane>& in) { return poa(l, Sky::HayDavies, in); }, args,
+                       outputs);
+}
+
 PyResult energy_poa_reindl_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,
                                    Value ghi, Value dhi, Value albedo, Value n) {
   const Value a[] = {tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo};
   return poa_of(Sky::Reindl, a, n);
 }
 
+std::optional<PyStatus> energy_poa_reindl_typed(const TypedArgs& args, std::span<double> outputs) {
+  return poa_day_typed([](DoubleLane& l, const PoaInputs<DoubleLane>& in) { return poa(l, Sky::Reindl, in); }, args,
+                       outputs);
+}
+
 PyResult energy_poa_perez_compute(Value tilt, Value surface_azimuth, Value zenith, Value azimuth, Value dni,
                                   Value ghi, Value dhi, Value albedo, Value n) {
   const Value a[] = {tilt, surface_azimuth, zenith, azimuth, dni, ghi, dhi, albedo};
   return poa_either([](auto& l, const auto& in) { return perez(l, in); }, a, n);
+}
+
+std::optional<PyStatus> energy_poa_perez_typed(const TypedArgs& args, std::span<double> outputs) {
+  return poa_day_typed([](DoubleLane& l, const PoaInputs<DoubleLane>& in) { return perez(l, in); }, args, outputs);
 }

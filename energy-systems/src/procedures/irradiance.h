@@ -65,8 +65,11 @@ inline constexpr std::array<std::string_view, 2> ANGLE_OF_INCIDENCE_OUTPUTS = {"
 std::optional<PyStatus> energy_angle_of_incidence_typed(const TypedArgs& args, std::span<double> outputs);
 
 // The outputs of a tilted plane, in the order of its result dict, and the typed forms
-// (typed_kernel.h) of the isotropic and Klucher skies.
+// (typed_kernel.h) of every sky.
 inline constexpr std::array<std::string_view, 5> POA_OUTPUTS = {
     "poa_global", "poa_direct", "poa_sky_diffuse", "poa_ground_diffuse", "aoi_deg"};
 std::optional<PyStatus> energy_poa_isotropic_typed(const TypedArgs& args, std::span<double> outputs);
 std::optional<PyStatus> energy_poa_klucher_typed(const TypedArgs& args, std::span<double> outputs);
+std::optional<PyStatus> energy_poa_haydavies_typed(const TypedArgs& args, std::span<double> outputs);
+std::optional<PyStatus> energy_poa_reindl_typed(const TypedArgs& args, std::span<double> outputs);
+std::optional<PyStatus> energy_poa_perez_typed(const TypedArgs& args, std::span<double> outputs);

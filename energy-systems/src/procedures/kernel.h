@@ -117,6 +117,8 @@ struct BoxedLane {
     return builtin_complex(parts);
   }
   static PyResult conjugate(const Value& z) { return call_method(z, "conjugate", {}); }
+  // A complex number read from a runtime value (a module constant).
+  static PyResult complex_number(PyResult z) { return z; }
   static PyResult re(const Value& z) { return attr_real(z); }
   static PyResult im(const Value& z) { return attr_imag(z); }
   static PyResult sin(const Value& x) { return math_call("sin", x); }
@@ -333,6 +335,8 @@ class DoubleLane {
     return q;
   }
   PyRes<Complex2> add(double a, Complex2 b) { return add(Complex2{a, 0.0}, b); }
+  PyRes<Complex2> add(Complex2 a, double b) { return add(a, Complex2{b, 0.0}); }
+  PyRes<Complex2> sub(Complex2 a, double b) { return sub(a, Complex2{b, 0.0}); }
   PyRes<Complex2> sub(double a, Complex2 b) { return sub(Complex2{a, 0.0}, b); }
   PyRes<Complex2> div(double a, Complex2 b) { return div(Complex2{a, 0.0}, b); }
   PyRes<Complex2> mul(double a, Complex2 b) { return mul(Complex2{a, 0.0}, b); }
@@ -349,6 +353,16 @@ class DoubleLane {
     return r;
   }
   static PyRes<Complex2> conjugate(Complex2 z) { return Complex2{z.re, -z.im}; }
+  // -z: both parts negated (not a budgeted operation).
+  static PyRes<Complex2> neg(Complex2 z) { return Complex2{-z.re, -z.im}; }
+  // A complex number read from a runtime value: a complex of finite parts; anything else hands the
+  // call back.
+  static PyRes<Complex2> complex_number(const PyResult& z) {
+    if (!z.ok()) return PyErr(z.error());
+    const Value& v = z.value();
+    if (!v.is(ValueKind::Complex) || !std::isfinite(v.complex_re()) || !std::isfinite(v.complex_im())) return hand_back();
+    return Complex2{v.complex_re(), v.complex_im()};
+  }
   static PyRes<double> re(Complex2 z) { return z.re; }
   static PyRes<double> im(Complex2 z) { return z.im; }
   // math.sin and math.cos: the library's functions, each called on its own; an infinity (a domain

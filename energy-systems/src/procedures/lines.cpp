@@ -61,12 +61,6 @@ PyRes<LaneNum<L>> percent_of_in(L& l, const LaneNum<L>& part, const LaneNum<L>& 
   return l.div(part100, whole);
 }
 
-// degrees(phase(z)) on the boxed lane.
-PyResult angle_deg(const Value& z) {
-  BoxedLane l;
-  return angle_deg_in(l, z);
-}
-
 // hypot(z.real, z.imag), in either lane.
 template <class L>
 PyRes<LaneNum<L>> modulus_in(L& l, const typename L::Cplx& z) {
@@ -87,6 +81,10 @@ auto two_port_row_in(L& l, const typename L::Cplx& a, const X& x, const typename
 inline constexpr std::array<std::string_view, 11> LINE_SOLUTION_OUTPUTS = {
     "Vs", "delta_deg", "Is", "Ps", "losses", "regulation_pct", "efficiency_pct", "A_mag", "A_angle_deg", "B_mag",
     "B_angle_deg"};
+// The long line's: the line solution's, then its propagation figures.
+inline constexpr std::array<std::string_view, 15> LONG_LINE_OUTPUTS = {
+    "Vs",    "delta_deg",   "Is",          "Ps",     "losses",       "regulation_pct", "efficiency_pct", "A_mag",
+    "A_angle_deg", "B_mag", "B_angle_deg", "Zc_mag", "Zc_angle_deg", "alpha_l",        "beta_l"};
 
 // The sending end of a line given by its ABCD constants, from the receiving-end voltage and
 // load: the eleven outputs of the medium and long lines, in their order; in either lane.
@@ -127,15 +125,6 @@ PyRes<std::array<LaneNum<L>, 11>> line_solution_in(L& l, const typename L::Cplx&
   PY_TRY(B_angle, angle_deg_in(l, B));
   return std::array<LaneNum<L>, 11>{Vs,         delta_deg, Is_mag, Ps,    losses, regulation,
                                     efficiency, A_mag,     A_angle, B_mag, B_angle};
-}
-
-// The sending end of a line given by its ABCD constants on the boxed lane, its outputs rounded.
-PyResult pwr_line_solution(const Value& A, const Value& B, const Value& C, const Value& D, const Value& Vr,
-                           const Value& P, const Value& pf, const Value& pf_type, const Value& R) {
-  thread_local const LaneOutputKeys<11> keys(LINE_SOLUTION_OUTPUTS);
-  BoxedLane l;
-  PY_TRY(v, line_solution_in(l, A, B, C, D, Vr, P, pf, value_is_str(pf_type, "leading"), R));
-  return lane_rounded_outputs(keys, v);
 }
 
 // The checks of the medium and long lines, in their order, in either lane.
@@ -224,6 +213,26 @@ PyRes<LongLineConstants> long_line_constants(const Value& R, const Value& X, con
   return LongLineConstants{std::move(gamma_l), std::move(Zc), std::move(A), std::move(B), std::move(C)};
 }
 
+// The long line's sending end from its constants (complex numbers of the runtime) in either lane:
+// the eleven outputs of the line solution, then Zc_mag, Zc_angle_deg, alpha_l and beta_l.
+template <class L>
+PyRes<std::array<LaneNum<L>, 15>> long_line_solution(L& l, const LongLineConstants& k, const LaneNum<L>& Vr,
+                                                     const LaneNum<L>& P, const LaneNum<L>& pf, bool leading,
+                                                     const LaneNum<L>& R) {
+  PY_TRY(A, l.complex_number(k.A));
+  PY_TRY(B, l.complex_number(k.B));
+  PY_TRY(C, l.complex_number(k.C));
+  PY_TRY(v, line_solution_in(l, A, B, C, A, Vr, P, pf, leading, R));
+  PY_TRY(Zc, l.complex_number(k.Zc));
+  PY_TRY(gamma_l, l.complex_number(k.gamma_l));
+  PY_TRY(Zc_mag, l.abs(Zc));
+  PY_TRY(Zc_angle, angle_deg_in(l, Zc));
+  PY_TRY(alpha_l, l.re(gamma_l));
+  PY_TRY(beta_l, l.im(gamma_l));
+  return std::array<LaneNum<L>, 15>{v[0], v[1], v[2], v[3],  v[4],  v[5],   v[6],    v[7],
+                                    v[8], v[9], v[10], Zc_mag, Zc_angle, alpha_l, beta_l};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Overhead-line parameters
 
@@ -236,46 +245,6 @@ struct Eps0Def {
   static constexpr const char* name = "EPS0";
   static PyResult init() { return value_float(8.8541878188e-12); }
 };
-
-// 2 pi, made afresh from the int 2 and the float pi.
-PyResult two_pi() { return value_mul(value_int(2), value_float(PI)); }
-
-// ((a b) c) ** (num / den), evaluated left to right.
-PyResult product_root(const Value& a, const Value& b, const Value& c, const Value& num, const Value& den) {
-  PY_TRY(ab, value_mul(a, b));
-  PY_TRY(abc, value_mul(ab, c));
-  PY_TRY(exponent, value_truediv(num, den));
-  return value_pow(abc, exponent);
-}
-
-// The radius of a bundle of n subconductors on a regular polygon of side d, each of radius g.
-PyResult pwr_bundle_gmr(const Value& g, const Value& n, const Value& d) {
-  if (value_eq(n, value_int(1))) return g;
-  if (value_eq(n, value_int(2))) {
-    PY_TRY(gd, value_mul(g, d));
-    return math_call("sqrt", gd);
-  }
-  if (value_eq(n, value_int(3))) {
-    return product_root(g, d, d, value_int(1), value_int(3));
-  }
-  PY_TRY(factor, value_pow(value_int(2), value_float(0.125)));
-  PY_TRY(d3, value_pow(d, value_int(3)));
-  PY_TRY(gd3, value_mul(g, d3));
-  PY_TRY(root, value_pow(gd3, value_float(0.25)));
-  return value_mul(factor, root);
-}
-
-// sqrt(L / C).
-PyResult surge_impedance(const Value& L, const Value& C) {
-  PY_TRY(ratio, value_truediv(L, C));
-  return math_call("sqrt", ratio);
-}
-
-// (scale * a) * b.
-PyResult scaled_product(const Value& a, const Value& b, double scale) {
-  PY_TRY(ab, value_mul(a, b));
-  return value_mul(ab, value_float(scale));
-}
 
 // ---------------------------------------------------------------------------------------------
 // The geometric mean distance and the per-unit conversions, in either lane (kernel.h).
@@ -291,6 +260,130 @@ PyRes<LaneNum<L>> product_root_in(L& l, const LaneNum<L>& a, const LaneNum<L>& b
   PY_TRY(abc, l.mul(ab, c));
   PY_TRY(exponent, l.div(num, den));
   return l.pow(abc, exponent);
+}
+
+// 2 pi, made afresh from the int 2 and the float pi.
+template <class L>
+PyRes<LaneNum<L>> two_pi_in(L& l) {
+  return l.mul(l.i(2), l.f(PI));
+}
+
+// The radius of a bundle of n subconductors on a regular polygon of side d, each of radius g.
+template <class L>
+PyRes<LaneNum<L>> bundle_gmr_in(L& l, const LaneNum<L>& g, const LaneNum<L>& n, const LaneNum<L>& d) {
+  if (l.eq(n, l.i(1))) return g;
+  if (l.eq(n, l.i(2))) {
+    PY_TRY(gd, l.mul(g, d));
+    return l.sqrt(gd);
+  }
+  if (l.eq(n, l.i(3))) return product_root_in(l, g, d, d, l.i(1), l.i(3));
+  PY_TRY(factor, l.pow(l.i(2), l.f(0.125)));
+  PY_TRY(d3, l.pow(d, l.i(3)));
+  PY_TRY(gd3, l.mul(g, d3));
+  PY_TRY(root, l.pow(gd3, l.f(0.25)));
+  return l.mul(factor, root);
+}
+
+// sqrt(L / C).
+template <class L>
+PyRes<LaneNum<L>> surge_impedance_in(L& l, const LaneNum<L>& Lp, const LaneNum<L>& C) {
+  PY_TRY(ratio, l.div(Lp, C));
+  return l.sqrt(ratio);
+}
+
+// (a b) * scale.
+template <class L>
+PyRes<LaneNum<L>> scaled_product_in(L& l, const LaneNum<L>& a, const LaneNum<L>& b, double scale) {
+  PY_TRY(ab, l.mul(a, b));
+  return l.mul(ab, l.f(scale));
+}
+
+// GMR, L_mH_per_km, C_nF_per_km, X_ohm_per_km, B_uS_per_km, Zc and, with a line voltage, SIL_MW.
+// gmr, spacing and V are null where not given; `n_is_int` is the bundle count's kind.
+template <class L>
+struct LineParameters {
+  std::array<LaneNum<L>, 7> v{};
+  std::size_t count = 6;
+};
+
+template <class L>
+PyRes<LineParameters<L>> line_parameters(L& l, const LaneNum<L>& D_ab, const LaneNum<L>& D_bc,
+                                         const LaneNum<L>& D_ca, const LaneNum<L>& r, const LaneNum<L>& f,
+                                         const LaneNum<L>* gmr_given, const LaneNum<L>& n_bundle, bool n_is_int,
+                                         const LaneNum<L>* spacing, const LaneNum<L>* V) {
+  const LaneNum<L> geometry[] = {D_ab, D_bc, D_ca, r, f};
+  PROC_CHECK(l.require_positive("the phase spacings, the conductor radius and the frequency", geometry));
+  bool n_ok = n_is_int;
+  if (n_ok) {
+    PY_TRY(from_one, l.le(l.i(1), n_bundle));
+    n_ok = from_one;
+  }
+  if (n_ok) {
+    PY_TRY(to_four, l.le(n_bundle, l.i(4)));
+    n_ok = to_four;
+  }
+  PROC_CHECK(proc_require(n_ok, "the bundle has 1 to 4 subconductors"));
+  LaneNum<L> gmr = gmr_given != nullptr ? *gmr_given : l.f(0.0);
+  if (gmr_given == nullptr) {
+    PY_TRY(neg_quarter, l.neg(l.f(0.25)));
+    PY_TRY(e, l.exp(neg_quarter));
+    PY_TRY(solid, l.mul(r, e));
+    gmr = solid;
+  }
+  PROC_CHECK(l.require_positive("the geometric mean radius", gmr));
+  PY_TRY(gmr_within, l.le(gmr, r));
+  PROC_CHECK(proc_require(gmr_within, "the geometric mean radius cannot exceed the conductor radius"));
+  PY_TRY(bundled, l.lt(l.i(1), n_bundle));
+  if (bundled) {
+    bool spaced = spacing != nullptr;
+    if (spaced) {
+      PY_TRY(diameter, l.mul(l.i(2), r));
+      PY_TRY(wider, l.lt(diameter, *spacing));
+      spaced = wider;
+    }
+    PROC_CHECK(proc_require(spaced, "a bundle needs a subconductor spacing larger than the conductor diameter"));
+  }
+
+  const LaneNum<L> d = spacing != nullptr && l.truthy(*spacing) ? *spacing : l.f(0.0);
+  PY_TRY(GMD, product_root_in(l, D_ab, D_bc, D_ca, l.i(1), l.i(3)));
+  PY_TRY(GMR_b, bundle_gmr_in(l, gmr, n_bundle, d));
+  PY_TRY(r_b, bundle_gmr_in(l, r, n_bundle, d));
+  PY_TRY(ten_r_b, l.mul(l.i(10), r_b));
+  PY_TRY(clear, l.lt(ten_r_b, GMD));
+  PROC_CHECK(proc_require(clear, "the phase spacing must be much larger than the conductor (bundle) size"));
+
+  PY_TRY(mu0, l.number(mu0_get()));
+  PY_TRY(two_pi_L, two_pi_in(l));
+  PY_TRY(mu0_2pi, l.div(mu0, two_pi_L));
+  PY_TRY(GMD_GMR, l.div(GMD, GMR_b));
+  PY_TRY(log_GMR, l.log(GMD_GMR));
+  PY_TRY(Lp, l.mul(mu0_2pi, log_GMR));
+  PY_TRY(eps0, l.number(eps0_get()));
+  PY_TRY(two_pi_C, two_pi_in(l));
+  PY_TRY(two_pi_eps0, l.mul(two_pi_C, eps0));
+  PY_TRY(GMD_r, l.div(GMD, r_b));
+  PY_TRY(log_r, l.log(GMD_r));
+  PY_TRY(C, l.div(two_pi_eps0, log_r));
+  PY_TRY(two_pi_f, two_pi_in(l));
+  PY_TRY(omega, l.mul(two_pi_f, f));
+
+  LineParameters<L> out;
+  PY_TRY(L_mH, l.mul(Lp, l.f(1e6)));
+  PY_TRY(C_nF, l.mul(C, l.f(1e12)));
+  PY_TRY(X_km, scaled_product_in(l, omega, Lp, 1000.0));
+  PY_TRY(B_uS, scaled_product_in(l, omega, C, 1e9));
+  PY_TRY(Zc, surge_impedance_in(l, Lp, C));
+  out.v = {GMR_b, L_mH, C_nF, X_km, B_uS, Zc, l.f(0.0)};
+  if (V != nullptr) {
+    PROC_CHECK(l.require_positive("the line voltage", *V));
+    PY_TRY(V2, l.mul(*V, *V));
+    PY_TRY(Zc_again, surge_impedance_in(l, Lp, C));
+    PY_TRY(SIL_W, l.div(V2, Zc_again));
+    PY_TRY(SIL, l.div(SIL_W, l.f(1e6)));
+    out.v[6] = SIL;
+    out.count = 7;
+  }
+  return out;
 }
 
 template <class L>
@@ -442,94 +535,48 @@ PyResult energy_medium_line_compute(Value Vr, Value P, Value pf, Value R, Value 
 }
 
 PyResult energy_long_line_compute(Value Vr, Value P, Value pf, Value R, Value X, Value B, Value pf_type) {
+  thread_local const LaneOutputKeys<15> keys(LONG_LINE_OUTPUTS);
   PROC_CHECK(shunt_line_checks(Vr, P, R, X, B));
+  // The constants at 30 digits stay on the runtime's steps; the line solution from them takes the
+  // double lane where it can.
   PY_TRY(k, long_line_constants(R, X, B));
-  PY_TRY(out, pwr_line_solution(k.A, k.B, k.C, k.A, Vr, P, pf, pf_type, R));
-
-  PY_TRY(Zc_mag, builtin_abs(k.Zc));
-  PY_TRY(Zc_angle, angle_deg(k.Zc));
-  PY_TRY(alpha_l, attr_real(k.gamma_l));
-  PY_TRY(beta_l, attr_imag(k.gamma_l));
-  PY_TRY(extra, proc_round_outputs(
-                    proc_dict({{"Zc_mag", Zc_mag}, {"Zc_angle_deg", Zc_angle}, {"alpha_l", alpha_l}, {"beta_l", beta_l}})));
-  const Value update_arg[] = {extra};
-  PY_TRY(none, call_method(out, "update", update_arg));
-  (void)none;
-  return out;
+  const bool leading = value_is_str(pf_type, "leading");
+  if (lane_floats({&Vr, &P, &pf, &R})) {
+    if (auto r = lane_run([&](DoubleLane& l) {
+          return long_line_solution(l, k, Vr.as_float(), P.as_float(), pf.as_float(), leading, R.as_float());
+        })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value());
+    }
+  }
+  BoxedLane l;
+  PY_TRY(v, long_line_solution(l, k, Vr, P, pf, leading, R));
+  return lane_rounded_outputs(keys, v);
 }
 
 PyResult energy_line_parameters_compute(Value D_ab, Value D_bc, Value D_ca, Value r, Value f, Value gmr,
                                         Value n_bundle, Value spacing, Value V) {
-  const Value geometry[] = {D_ab, D_bc, D_ca, r, f};
-  PROC_CHECK(proc_require_positive("the phase spacings, the conductor radius and the frequency", geometry));
-  PY_TRY(n_ok, proc_all_hold([&]() -> PyRes<bool> { return proc_is_int(n_bundle); },
-                             [&] { return value_le(value_int(1), n_bundle); },
-                             [&] { return value_le(n_bundle, value_int(4)); }));
-  PROC_CHECK(proc_require(n_ok, "the bundle has 1 to 4 subconductors"));
-  if (proc_is_none(gmr)) {
-    PY_TRY(neg_quarter, value_neg(value_float(0.25)));
-    PY_TRY(e, math_call("exp", neg_quarter));
-    PY_TRY(solid, value_mul(r, e));
-    gmr = std::move(solid);
+  thread_local const LaneOutputKeys<7> keys(LINE_PARAMETERS_OUTPUTS);
+  const bool has_gmr = !proc_is_none(gmr), has_spacing = !proc_is_none(spacing), has_V = !proc_is_none(V);
+  constexpr std::int64_t EXACT = std::int64_t{1} << 53;
+  const bool n_exact = n_bundle.is(ValueKind::SmallInt) && n_bundle.as_int() >= -EXACT && n_bundle.as_int() <= EXACT;
+  if (n_exact && lane_floats({&D_ab, &D_bc, &D_ca, &r, &f}) && (!has_gmr || lane_float(gmr)) &&
+      (!has_spacing || lane_float(spacing)) && (!has_V || lane_float(V))) {
+    const double gmr_d = has_gmr ? gmr.as_float() : 0.0, spacing_d = has_spacing ? spacing.as_float() : 0.0,
+                 V_d = has_V ? V.as_float() : 0.0, n_d = static_cast<double>(n_bundle.as_int());
+    if (auto r_lane = lane_run([&](DoubleLane& l) {
+          return line_parameters(l, D_ab.as_float(), D_bc.as_float(), D_ca.as_float(), r.as_float(), f.as_float(),
+                                 has_gmr ? &gmr_d : nullptr, n_d, true, has_spacing ? &spacing_d : nullptr,
+                                 has_V ? &V_d : nullptr);
+        })) {
+      if (!r_lane->ok()) return PyErr(r_lane->error());
+      return lane_rounded_outputs(keys, r_lane->value().v, r_lane->value().count);
+    }
   }
-  const Value gmr_only[] = {gmr};
-  PROC_CHECK(proc_require_positive("the geometric mean radius", gmr_only));
-  PY_TRY(gmr_within, value_le(gmr, r));
-  PROC_CHECK(proc_require(gmr_within, "the geometric mean radius cannot exceed the conductor radius"));
-  PY_TRY(bundled, value_lt(value_int(1), n_bundle));
-  if (bundled) {
-    PY_TRY(spaced, proc_all_hold([&]() -> PyRes<bool> { return !proc_is_none(spacing); },
-                                 [&]() -> PyRes<bool> {
-                                   PY_TRY(diameter, value_mul(value_int(2), r));
-                                   return value_lt(diameter, spacing);
-                                 }));
-    PROC_CHECK(proc_require(spaced, "a bundle needs a subconductor spacing larger than the conductor diameter"));
-  }
-
-  const Value d = value_truthy(spacing) ? spacing : value_float(0.0);
-  PY_TRY(GMD, product_root(D_ab, D_bc, D_ca, value_int(1), value_int(3)));
-  PY_TRY(GMR_b, pwr_bundle_gmr(gmr, n_bundle, d));
-  PY_TRY(r_b, pwr_bundle_gmr(r, n_bundle, d));
-  PY_TRY(ten_r_b, value_mul(value_int(10), r_b));
-  PY_TRY(clear, value_lt(ten_r_b, GMD));
-  PROC_CHECK(proc_require(clear, "the phase spacing must be much larger than the conductor (bundle) size"));
-
-  PY_TRY(mu0, mu0_get());
-  PY_TRY(two_pi_L, two_pi());
-  PY_TRY(mu0_2pi, value_truediv(mu0, two_pi_L));
-  PY_TRY(GMD_GMR, value_truediv(GMD, GMR_b));
-  PY_TRY(log_GMR, math_call("log", GMD_GMR));
-  PY_TRY(L, value_mul(mu0_2pi, log_GMR));
-  PY_TRY(eps0, eps0_get());
-  PY_TRY(two_pi_C, two_pi());
-  PY_TRY(two_pi_eps0, value_mul(two_pi_C, eps0));
-  PY_TRY(GMD_r, value_truediv(GMD, r_b));
-  PY_TRY(log_r, math_call("log", GMD_r));
-  PY_TRY(C, value_truediv(two_pi_eps0, log_r));
-  PY_TRY(two_pi_f, two_pi());
-  PY_TRY(omega, value_mul(two_pi_f, f));
-
-  PY_TRY(L_mH, value_mul(L, value_float(1e6)));
-  PY_TRY(C_nF, value_mul(C, value_float(1e12)));
-  PY_TRY(X_km, scaled_product(omega, L, 1000.0));
-  PY_TRY(B_uS, scaled_product(omega, C, 1e9));
-  PY_TRY(Zc, surge_impedance(L, C));
-  Value out = proc_dict({{"GMR", GMR_b},
-                         {"L_mH_per_km", L_mH},
-                         {"C_nF_per_km", C_nF},
-                         {"X_ohm_per_km", X_km},
-                         {"B_uS_per_km", B_uS},
-                         {"Zc", Zc}});
-  if (!proc_is_none(V)) {
-    const Value voltage[] = {V};
-    PROC_CHECK(proc_require_positive("the line voltage", voltage));
-    PY_TRY(V2, value_mul(V, V));
-    PY_TRY(Zc_again, surge_impedance(L, C));
-    PY_TRY(SIL_W, value_truediv(V2, Zc_again));
-    PY_TRY(SIL, value_truediv(SIL_W, value_float(1e6)));
-    PROC_CHECK(value_setitem(out, proc_str("SIL_MW"), std::move(SIL)));
-  }
-  return proc_round_outputs(std::move(out));
+  BoxedLane l;
+  PY_TRY(o, line_parameters(l, D_ab, D_bc, D_ca, r, f, has_gmr ? &gmr : nullptr, n_bundle, proc_is_int(n_bundle),
+                            has_spacing ? &spacing : nullptr, has_V ? &V : nullptr));
+  return lane_rounded_outputs(keys, o.v, o.count);
 }
 
 PyResult energy_geometric_mean_distance_compute(Value D_ab, Value D_bc, Value D_ca) {

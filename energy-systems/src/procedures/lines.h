@@ -45,6 +45,9 @@ PyResult energy_long_line_compute(Value Vr, Value P, Value pf, Value R, Value X,
 // Zc = sqrt(L/C) and, when V is given, SIL_MW = V^2 / Zc / 1e6.
 PyResult energy_line_parameters_compute(Value D_ab, Value D_bc, Value D_ca, Value r, Value f, Value gmr,
                                         Value n_bundle, Value spacing, Value V);
+// Its outputs, in the order of its result dict (SIL_MW only with V).
+inline constexpr std::array<std::string_view, 7> LINE_PARAMETERS_OUTPUTS = {
+    "GMR", "L_mH_per_km", "C_nF_per_km", "X_ohm_per_km", "B_uS_per_km", "Zc", "SIL_MW"};
 
 // The vacuum permeability 1.2566370614359173e-06 H/m and permittivity 8.8541878188e-12 F/m, one
 // slot per thread.

@@ -17,44 +17,7 @@
 
 namespace {
 
-// poles is an int and 2 <= poles and poles % 2 == 0, left to right.
-PyRes<bool> poles_even(const Value& poles) {
-  if (!proc_is_int(poles)) return false;
-  PY_TRY(from_two, value_le(value_int(2), poles));
-  if (!from_two) return false;
-  PY_TRY(rest, value_mod(poles, value_int(2)));
-  return value_eq(rest, value_int(0));
-}
-
-// ((4 pi) f) / poles: the synchronous angular speed in rad/s.
-PyResult synchronous_omega(const Value& f, const Value& poles) {
-  PY_TRY(four_pi, value_mul(value_int(4), value_float(PI)));
-  PY_TRY(four_pi_f, value_mul(four_pi, f));
-  return value_truediv(four_pi_f, poles);
-}
-
-// The input checks of an induction machine, in order.
-PyStatus mach_check_induction(const Value& VL, const Value& f, const Value& poles, const Value& R1, const Value& X1,
-                              const Value& R2, const Value& X2, const Value& Xm) {
-  const Value supply[] = {VL, f};
-  PROC_CHECK(proc_require_positive("the line voltage and frequency", supply));
-  PY_TRY(even, poles_even(poles));
-  PROC_CHECK(proc_require(even, "the number of poles must be an even whole number (2, 4, 6, ...)"));
-  const Value stator[] = {R1, X1};
-  PROC_CHECK(proc_require_nonnegative("the stator resistance and reactance", stator));
-  const Value rotor[] = {R2, X2, Xm};
-  return proc_require_positive("the rotor resistance and reactance and the magnetizing reactance", rotor);
-}
-
 bool is_star(const Value& connection) { return value_eq(connection, proc_str("star")); }
-
-// The phase voltage of the stator winding: VL / sqrt(3) in star, VL otherwise.
-PyResult mach_phase_voltage(const Value& VL, const Value& connection) {
-  if (!is_star(connection)) return VL;
-  PY_TRY(sqrt3, sqrt3_get());
-  return value_truediv(VL, sqrt3);
-}
-
 
 // ---------------------------------------------------------------------------------------------
 // Synchronous speed and slip, in either lane (kernel.h). The pole count is an int: on the double
@@ -196,6 +159,163 @@ PyRes<std::array<Num<L>, 6>> synchronous_generator(L& l, const Num<L>& VL, const
   return std::array<Num<L>, 6>{E_line, E_phase, delta_deg, regulation, P, Q};
 }
 
+// ---------------------------------------------------------------------------------------------
+// The induction machine's equivalent circuit, in either lane. The pole count as for the
+// synchronous speed; `star` is the connection's comparison with "star".
+
+template <class L>
+struct InductionMachine {
+  Num<L> VL, f, poles, R1, X1, R2, X2, Xm;
+  bool poles_is_int = false, star = false;
+};
+
+// The input checks of an induction machine, in order.
+template <class L>
+PyStatus induction_checks(L& l, const InductionMachine<L>& m) {
+  const Num<L> supply[] = {m.VL, m.f};
+  PROC_CHECK(l.require_positive("the line voltage and frequency", supply));
+  bool even = m.poles_is_int;
+  if (even) {
+    PY_TRY(from_two, l.le(l.i(2), m.poles));
+    even = from_two;
+  }
+  if (even) {
+    PY_TRY(rest_zero, even_count<L>(m.poles));
+    even = rest_zero;
+  }
+  PROC_CHECK(proc_require(even, "the number of poles must be an even whole number (2, 4, 6, ...)"));
+  const Num<L> stator[] = {m.R1, m.X1};
+  PROC_CHECK(l.require_nonnegative("the stator resistance and reactance", stator));
+  const Num<L> rotor[] = {m.R2, m.X2, m.Xm};
+  return l.require_positive("the rotor resistance and reactance and the magnetizing reactance", rotor);
+}
+
+// ((4 pi) f) / poles: the synchronous angular speed in rad/s.
+template <class L>
+PyRes<Num<L>> induction_omega(L& l, const InductionMachine<L>& m) {
+  PY_TRY(four_pi, l.mul(l.i(4), l.f(PI)));
+  PY_TRY(four_pi_f, l.mul(four_pi, m.f));
+  return l.div(four_pi_f, m.poles);
+}
+
+// The phase voltage of the stator winding: VL / sqrt(3) in star, VL otherwise.
+template <class L>
+PyRes<Num<L>> induction_phase_voltage(L& l, const InductionMachine<L>& m) {
+  if (!m.star) return m.VL;
+  PY_TRY(sqrt3, l.number(sqrt3_get()));
+  return l.div(m.VL, sqrt3);
+}
+
+// I_line, I2, pf, P_in, P_ag, P_conv, T, P_out, efficiency_pct at the slip s.
+template <class L>
+PyRes<std::array<Num<L>, 9>> induction_motor(L& l, const InductionMachine<L>& m, const Num<L>& slip,
+                                             const Num<L>& P_rot) {
+  PROC_CHECK(induction_checks(l, m));
+  PY_TRY(above_zero, l.lt(l.i(0), slip));
+  bool slip_ok = above_zero;
+  if (slip_ok) {
+    PY_TRY(at_most_one, l.le(slip, l.i(1)));
+    slip_ok = at_most_one;
+  }
+  PROC_CHECK(proc_require(slip_ok, "the slip must lie in (0, 1] (motoring)"));
+  PROC_CHECK(l.require_nonnegative("the rotational loss", P_rot));
+
+  PY_TRY(omega_s, induction_omega(l, m));
+  PY_TRY(V, induction_phase_voltage(l, m));
+  PY_TRY(Z1, l.make_complex(m.R1, m.X1));
+  PY_TRY(Zm, l.make_complex(l.i(0), m.Xm));
+  PY_TRY(R2_over_s, l.div(m.R2, slip));
+  PY_TRY(Z2, l.make_complex(R2_over_s, m.X2));
+  // Zp = (Zm Z2) / (Zm + Z2), Z = Z1 + Zp
+  PY_TRY(product, l.mul(Zm, Z2));
+  PY_TRY(sum, l.add(Zm, Z2));
+  PY_TRY(Zp, l.div(product, sum));
+  PY_TRY(Z, l.add(Z1, Zp));
+  PY_TRY(I1, l.div(V, Z));
+  PY_TRY(drop, l.mul(I1, Z1));
+  PY_TRY(E, l.sub(V, drop));
+  PY_TRY(I2, l.div(E, Z2));
+  PY_TRY(I1_conj, l.conjugate(I1));
+  PY_TRY(S, l.mul(V, I1_conj));
+  PY_TRY(S_real, l.re(S));
+  PY_TRY(P_in, l.mul(l.i(3), S_real));
+  // P_ag = ((3 |I2|^2) R2) / slip
+  PY_TRY(abs_I2, l.abs(I2));
+  PY_TRY(I2_squared, l.pow(abs_I2, l.i(2)));
+  PY_TRY(three_I2_squared, l.mul(l.i(3), I2_squared));
+  PY_TRY(loss_term, l.mul(three_I2_squared, m.R2));
+  PY_TRY(P_ag, l.div(loss_term, slip));
+  PY_TRY(one_minus_s, l.sub(l.i(1), slip));
+  PY_TRY(P_conv, l.mul(one_minus_s, P_ag));
+  PY_TRY(P_out, l.sub(P_conv, P_rot));
+  // The line current: the phase current in star, sqrt(3) times the winding current in delta.
+  PY_TRY(I_line, l.abs(I1));
+  if (!m.star) {
+    PY_TRY(sqrt3, l.number(sqrt3_get()));
+    PY_TRY(delta_line, l.mul(sqrt3, I_line));
+    I_line = delta_line;
+  }
+
+  PY_TRY(I2_out, l.abs(I2));
+  PY_TRY(angle, l.phase(I1));
+  PY_TRY(pf, l.cos(angle));
+  PY_TRY(T, l.div(P_ag, omega_s));
+  PY_TRY(P_out100, l.mul(l.i(100), P_out));
+  PY_TRY(efficiency, l.div(P_out100, P_in));
+  return std::array<Num<L>, 9>{I_line, I2_out, pf, P_in, P_ag, P_conv, T, P_out, efficiency};
+}
+
+// s_maxT, T_max, T_start, I_start, V_th, R_th, X_th.
+template <class L>
+PyRes<std::array<Num<L>, 7>> induction_max_torque(L& l, const InductionMachine<L>& m) {
+  PROC_CHECK(induction_checks(l, m));
+
+  PY_TRY(V, induction_phase_voltage(l, m));
+  PY_TRY(omega_s, induction_omega(l, m));
+  PY_TRY(Z1, l.make_complex(m.R1, m.X1));
+  PY_TRY(Zm, l.make_complex(l.i(0), m.Xm));
+  // V_th = (V Zm) / (Z1 + Zm), Z_th = (Z1 Zm) / (Z1 + Zm)
+  PY_TRY(V_Zm, l.mul(V, Zm));
+  PY_TRY(sum_v, l.add(Z1, Zm));
+  PY_TRY(V_th, l.div(V_Zm, sum_v));
+  PY_TRY(V_th_mag, l.abs(V_th));
+  PY_TRY(Z1_Zm, l.mul(Z1, Zm));
+  PY_TRY(sum_z, l.add(Z1, Zm));
+  PY_TRY(Z_th, l.div(Z1_Zm, sum_z));
+  PY_TRY(R_th, l.re(Z_th));
+  PY_TRY(X_th, l.im(Z_th));
+  // root = sqrt(R_th^2 + (X_th + X2)^2)
+  PY_TRY(R_th_squared, l.pow(R_th, l.i(2)));
+  PY_TRY(X_loop, l.add(X_th, m.X2));
+  PY_TRY(X_loop_squared, l.pow(X_loop, l.i(2)));
+  PY_TRY(radicand, l.add(R_th_squared, X_loop_squared));
+  PY_TRY(root, l.sqrt(radicand));
+  PY_TRY(s_maxT, l.div(m.R2, root));
+  // T_max = ((3 |V_th|) |V_th|) / ((2 omega_s) (R_th + root))
+  PY_TRY(three_V, l.mul(l.i(3), V_th_mag));
+  PY_TRY(numerator, l.mul(three_V, V_th_mag));
+  PY_TRY(two_omega, l.mul(l.i(2), omega_s));
+  PY_TRY(R_root, l.add(R_th, root));
+  PY_TRY(denominator, l.mul(two_omega, R_root));
+  PY_TRY(T_max, l.div(numerator, denominator));
+  // The locked rotor: the motor at slip 1 without rotational loss, its outputs rounded.
+  PY_TRY(locked, induction_motor(l, m, l.f(1.0), l.f(0.0)));
+  PY_TRY(T_start, l.round12(locked[6]));
+  PY_TRY(I_start, l.round12(locked[0]));
+  return std::array<Num<L>, 7>{s_maxT, T_max, T_start, I_start, V_th_mag, R_th, X_th};
+}
+
+// The machine's numbers on the double lane: every resistance, reactance, VL and f a finite float
+// and the pole count an int within 2^53; none otherwise.
+std::optional<InductionMachine<DoubleLane>> induction_for_lane(const Value& VL, const Value& f, const Value& poles,
+                                                               const Value& R1, const Value& X1, const Value& R2,
+                                                               const Value& X2, const Value& Xm, bool star) {
+  const std::optional<double> poles_d = poles_for_lane(poles);
+  if (!poles_d || !lane_floats({&VL, &f, &R1, &X1, &R2, &X2, &Xm})) return std::nullopt;
+  return InductionMachine<DoubleLane>{VL.as_float(), f.as_float(), *poles_d,   R1.as_float(), X1.as_float(),
+                                      R2.as_float(), X2.as_float(), Xm.as_float(), true,        star};
+}
+
 }  // namespace
 
 PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n_r) {
@@ -215,6 +335,19 @@ PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n
   PY_TRY(o, synchronous_speed(l, f, poles, proc_is_int(poles), has_s ? &s : nullptr, has_n_r ? &n_r : nullptr));
   return lane_rounded_outputs(keys, o.v, o.count);
 }
+
+std::optional<PyStatus> energy_synchronous_speed_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<double> f = args.number(0), s = args.number(2), n_r = args.number(3);
+  const std::optional<TypedReal> poles = args.real(1);
+  if (!f || !poles || !poles->is_int || (!s && !args.none(2)) || (!n_r && !args.none(3))) return std::nullopt;
+  auto r = lane_run([&](DoubleLane& l) -> PyRes<std::array<double, 5>> {
+    PY_TRY(o, synchronous_speed(l, *f, poles->x, true, s ? &*s : nullptr, n_r ? &*n_r : nullptr));
+    return o.v;
+  });
+  return typed_answer(r, outputs);
+}
+
+std::size_t energy_synchronous_speed_output_count(const TypedArgs& args) { return args.none(2) && args.none(3) ? 2 : 5; }
 
 PyResult energy_synchronous_generator_compute(Value VL, Value IL, Value pf, Value Xs, Value Ra, Value pf_type) {
   thread_local const LaneOutputKeys<6> keys(SYNCHRONOUS_GENERATOR_OUTPUTS);
@@ -247,106 +380,34 @@ std::optional<PyStatus> energy_synchronous_generator_typed(const TypedArgs& args
 
 PyResult energy_induction_motor_compute(Value VL, Value f, Value poles, Value R1, Value X1, Value R2, Value X2, Value Xm,
                                         Value slip, Value connection, Value P_rot) {
-  PROC_CHECK(mach_check_induction(VL, f, poles, R1, X1, R2, X2, Xm));
-  PY_TRY(slip_ok, proc_between(value_int(0), false, slip, value_int(1), true));
-  PROC_CHECK(proc_require(slip_ok, "the slip must lie in (0, 1] (motoring)"));
-  PROC_CHECK(proc_require_nonnegative("the rotational loss", std::span<const Value>(&P_rot, 1)));
-
-  PY_TRY(omega_s, synchronous_omega(f, poles));
-  PY_TRY(V, mach_phase_voltage(VL, connection));
-  PY_TRY(Z1, proc_complex(R1, X1));
-  PY_TRY(Zm, proc_complex(value_int(0), Xm));
-  PY_TRY(R2_over_s, value_truediv(R2, slip));
-  PY_TRY(Z2, proc_complex(R2_over_s, X2));
-  // Zp = (Zm Z2) / (Zm + Z2), Z = Z1 + Zp
-  PY_TRY(product, value_mul(Zm, Z2));
-  PY_TRY(sum, value_add(Zm, Z2));
-  PY_TRY(Zp, value_truediv(product, sum));
-  PY_TRY(Z, value_add(Z1, Zp));
-  PY_TRY(I1, value_truediv(V, Z));
-  PY_TRY(drop, value_mul(I1, Z1));
-  PY_TRY(E, value_sub(V, drop));
-  PY_TRY(I2, value_truediv(E, Z2));
-  PY_TRY(I1_conj, call_method(I1, "conjugate", {}));
-  PY_TRY(S, value_mul(V, I1_conj));
-  PY_TRY(S_real, attr_real(S));
-  PY_TRY(P_in, value_mul(value_int(3), S_real));
-  // P_ag = ((3 |I2|^2) R2) / slip
-  PY_TRY(abs_I2, builtin_abs(I2));
-  PY_TRY(I2_squared, value_pow(abs_I2, value_int(2)));
-  PY_TRY(three_I2_squared, value_mul(value_int(3), I2_squared));
-  PY_TRY(loss_term, value_mul(three_I2_squared, R2));
-  PY_TRY(P_ag, value_truediv(loss_term, slip));
-  PY_TRY(one_minus_s, value_sub(value_int(1), slip));
-  PY_TRY(P_conv, value_mul(one_minus_s, P_ag));
-  PY_TRY(P_out, value_sub(P_conv, P_rot));
-  // The line current: the phase current in star, sqrt(3) times the winding current in delta.
-  PY_TRY(I_line, builtin_abs(I1));
-  if (!is_star(connection)) {
-    PY_TRY(sqrt3, sqrt3_get());
-    PY_TRY(delta_line, value_mul(sqrt3, I_line));
-    I_line = std::move(delta_line);
+  thread_local const LaneOutputKeys<9> keys(INDUCTION_MOTOR_OUTPUTS);
+  const bool star = is_star(connection);
+  if (lane_floats({&slip, &P_rot})) {
+    if (const auto m = induction_for_lane(VL, f, poles, R1, X1, R2, X2, Xm, star)) {
+      if (auto r = lane_run([&](DoubleLane& l) { return induction_motor(l, *m, slip.as_float(), P_rot.as_float()); })) {
+        if (!r->ok()) return PyErr(r->error());
+        return lane_rounded_outputs(keys, r->value());
+      }
+    }
   }
-
-  PY_TRY(I2_out, builtin_abs(I2));
-  PY_TRY(angle, cmath_call("phase", std::span<const Value>(&I1, 1)));
-  PY_TRY(pf, math_call("cos", angle));
-  PY_TRY(T, value_truediv(P_ag, omega_s));
-  PY_TRY(P_out100, value_mul(value_int(100), P_out));
-  PY_TRY(efficiency, value_truediv(P_out100, P_in));
-  return proc_round_outputs(proc_dict({{"I_line", I_line},
-                                       {"I2", I2_out},
-                                       {"pf", pf},
-                                       {"P_in", P_in},
-                                       {"P_ag", P_ag},
-                                       {"P_conv", P_conv},
-                                       {"T", T},
-                                       {"P_out", P_out},
-                                       {"efficiency_pct", efficiency}}));
+  BoxedLane l;
+  const InductionMachine<BoxedLane> m{VL, f, poles, R1, X1, R2, X2, Xm, proc_is_int(poles), star};
+  PY_TRY(v, induction_motor(l, m, slip, P_rot));
+  return lane_rounded_outputs(keys, v);
 }
 
 PyResult energy_induction_max_torque_compute(Value VL, Value f, Value poles, Value R1, Value X1, Value R2, Value X2,
                                              Value Xm, Value connection) {
-  PROC_CHECK(mach_check_induction(VL, f, poles, R1, X1, R2, X2, Xm));
-
-  PY_TRY(V, mach_phase_voltage(VL, connection));
-  PY_TRY(omega_s, synchronous_omega(f, poles));
-  PY_TRY(Z1, proc_complex(R1, X1));
-  PY_TRY(Zm, proc_complex(value_int(0), Xm));
-  // V_th = (V Zm) / (Z1 + Zm), Z_th = (Z1 Zm) / (Z1 + Zm)
-  PY_TRY(V_Zm, value_mul(V, Zm));
-  PY_TRY(sum_v, value_add(Z1, Zm));
-  PY_TRY(V_th, value_truediv(V_Zm, sum_v));
-  PY_TRY(V_th_mag, builtin_abs(V_th));
-  PY_TRY(Z1_Zm, value_mul(Z1, Zm));
-  PY_TRY(sum_z, value_add(Z1, Zm));
-  PY_TRY(Z_th, value_truediv(Z1_Zm, sum_z));
-  PY_TRY(R_th, attr_real(Z_th));
-  PY_TRY(X_th, attr_imag(Z_th));
-  // root = sqrt(R_th^2 + (X_th + X2)^2)
-  PY_TRY(R_th_squared, value_pow(R_th, value_int(2)));
-  PY_TRY(X_loop, value_add(X_th, X2));
-  PY_TRY(X_loop_squared, value_pow(X_loop, value_int(2)));
-  PY_TRY(radicand, value_add(R_th_squared, X_loop_squared));
-  PY_TRY(root, math_call("sqrt", radicand));
-  PY_TRY(s_maxT, value_truediv(R2, root));
-  // T_max = ((3 |V_th|) |V_th|) / ((2 omega_s) (R_th + root))
-  PY_TRY(three_V, value_mul(value_int(3), V_th_mag));
-  PY_TRY(numerator, value_mul(three_V, V_th_mag));
-  PY_TRY(two_omega, value_mul(value_int(2), omega_s));
-  PY_TRY(R_root, value_add(R_th, root));
-  PY_TRY(denominator, value_mul(two_omega, R_root));
-  PY_TRY(T_max, value_truediv(numerator, denominator));
-  // The locked rotor: the motor at slip 1 without rotational loss, already rounded.
-  PY_TRY(locked, energy_induction_motor_compute(VL, f, poles, R1, X1, R2, X2, Xm, value_float(1.0), connection,
-                                                value_float(0.0)));
-  PY_TRY(T_start, value_getitem(locked, proc_str("T")));
-  PY_TRY(I_start, value_getitem(locked, proc_str("I_line")));
-  return proc_round_outputs(proc_dict({{"s_maxT", s_maxT},
-                                       {"T_max", T_max},
-                                       {"T_start", T_start},
-                                       {"I_start", I_start},
-                                       {"V_th", V_th_mag},
-                                       {"R_th", R_th},
-                                       {"X_th", X_th}}));
+  thread_local const LaneOutputKeys<7> keys(INDUCTION_MAX_TORQUE_OUTPUTS);
+  const bool star = is_star(connection);
+  if (const auto m = induction_for_lane(VL, f, poles, R1, X1, R2, X2, Xm, star)) {
+    if (auto r = lane_run([&](DoubleLane& l) { return induction_max_torque(l, *m); })) {
+      if (!r->ok()) return PyErr(r->error());
+      return lane_rounded_outputs(keys, r->value());
+    }
+  }
+  BoxedLane l;
+  const InductionMachine<BoxedLane> m{VL, f, poles, R1, X1, R2, X2, Xm, proc_is_int(poles), star};
+  PY_TRY(v, induction_max_torque(l, m));
+  return lane_rounded_outputs(keys, v);
 }

@@ -18,6 +18,10 @@ PyResult energy_synchronous_speed_compute(Value f, Value poles, Value s, Value n
 // Its outputs, in the order of its result dict.
 inline constexpr std::array<std::string_view, 5> SYNCHRONOUS_SPEED_OUTPUTS = {"n_sync_rpm", "omega_sync", "n_rotor_rpm",
                                                                             "slip", "slip_frequency"};
+// Its typed form (typed_kernel.h), and how many outputs it answers for the typed arguments
+// (three more with the slip or the rotor speed).
+std::optional<PyStatus> energy_synchronous_speed_typed(const TypedArgs& args, std::span<double> outputs);
+std::size_t energy_synchronous_speed_output_count(const TypedArgs& args);
 
 // Internal EMF of a star-connected cylindrical-rotor synchronous generator, per phase with the
 // terminal phase voltage V = VL / sqrt(3) as the reference phasor:
@@ -39,6 +43,9 @@ std::optional<PyStatus> energy_synchronous_generator_typed(const TypedArgs& args
 // Outputs I_line, I2, pf, P_in, P_ag, P_conv, T, P_out, efficiency_pct.
 PyResult energy_induction_motor_compute(Value VL, Value f, Value poles, Value R1, Value X1, Value R2, Value X2, Value Xm,
                                         Value slip, Value connection, Value P_rot);
+// Its outputs, in the order of its result dict.
+inline constexpr std::array<std::string_view, 9> INDUCTION_MOTOR_OUTPUTS = {
+    "I_line", "I2", "pf", "P_in", "P_ag", "P_conv", "T", "P_out", "efficiency_pct"};
 
 // The breakdown (maximum) torque of the same motor through the Thevenin equivalent seen from the
 // rotor: V_th = V jXm/(Z1 + jXm), Z_th = Z1 jXm/(Z1 + jXm) = R_th + jX_th,
@@ -48,3 +55,6 @@ PyResult energy_induction_motor_compute(Value VL, Value f, Value poles, Value R1
 // Outputs s_maxT, T_max, T_start, I_start, V_th, R_th, X_th.
 PyResult energy_induction_max_torque_compute(Value VL, Value f, Value poles, Value R1, Value X1, Value R2, Value X2,
                                              Value Xm, Value connection);
+// Its outputs, in the order of its result dict.
+inline constexpr std::array<std::string_view, 7> INDUCTION_MAX_TORQUE_OUTPUTS = {"s_maxT", "T_max", "T_start", "I_start",
+                                                                               "V_th",   "R_th",  "X_th"};

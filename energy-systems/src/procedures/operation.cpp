@@ -217,7 +217,7 @@ PyRes<ClearingAngles<L>> clearing_angles(L& l, const LaneNum<L>& Pm, const LaneN
 
 // The output dict, rounded.
 PyResult clearing_outputs(const ClearingAngles<DoubleLane>& a) {
-  thread_local const LaneOutputKeys<4> keys({"delta0_deg", "delta_max_deg", "delta_cr_deg", "t_cr"});
+  thread_local const LaneOutputKeys<4> keys(CRITICAL_CLEARING_OUTPUTS);
   if (!a.t_cr) return lane_float_outputs(std::span<const Value>(keys.keys).first(3), {a.d0_deg, a.dmax_deg, a.dcr_deg});
   return lane_float_outputs(keys, {a.d0_deg, a.dmax_deg, a.dcr_deg, *a.t_cr});
 }
@@ -547,6 +547,20 @@ PyResult energy_critical_clearing_compute(Value Pm, Value Pmax_pre, Value Pmax_f
   PY_TRY(angles, clearing_angles(l, Pm, Pmax_pre, Pmax_fault, Pmax_post, has_H ? &H : nullptr, has_f ? &f : nullptr));
   return clearing_outputs(angles);
 }
+
+std::optional<PyStatus> energy_critical_clearing_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::array<double, 4>> x = typed_numbers<4>(args);
+  if (!x) return std::nullopt;
+  const std::optional<double> H = args.number(4), f = args.number(5);
+  if (!(H && f) && !(args.none(4) && args.none(5))) return std::nullopt;
+  auto r = lane_run([&](DoubleLane& l) -> PyRes<std::array<double, 4>> {
+    PY_TRY(a, clearing_angles(l, (*x)[0], (*x)[1], (*x)[2], (*x)[3], H ? &*H : nullptr, f ? &*f : nullptr));
+    return std::array<double, 4>{a.d0_deg, a.dmax_deg, a.dcr_deg, a.t_cr.value_or(0.0)};
+  });
+  return typed_answer(r, outputs);
+}
+
+std::size_t energy_critical_clearing_output_count(const TypedArgs& args) { return args.none(4) && args.none(5) ? 3 : 4; }
 
 PyResult energy_two_bus_load_flow_compute(Value Vs, Value R, Value X, Value P, Value Q) {
   return lane_either([](auto& l, const auto&... a) { return two_bus_flow(l, a...); },

@@ -37,6 +37,12 @@ PyResult energy_droop_sharing_compute(Value R, Value ratings, Value dP, Value f0
 // when computed, t_cr (the key is absent otherwise).
 PyResult energy_critical_clearing_compute(Value Pm, Value Pmax_pre, Value Pmax_fault, Value Pmax_post, Value H,
                                           Value f);
+// Its outputs in the order of its result dict (t_cr only with H and f), its typed form
+// (typed_kernel.h) and how many outputs it answers for the typed arguments.
+inline constexpr std::array<std::string_view, 4> CRITICAL_CLEARING_OUTPUTS = {"delta0_deg", "delta_max_deg", "delta_cr_deg",
+                                                                             "t_cr"};
+std::optional<PyStatus> energy_critical_clearing_typed(const TypedArgs& args, std::span<double> outputs);
+std::size_t energy_critical_clearing_output_count(const TypedArgs& args);
 
 // Exact load flow of a line R + jX from a fixed sending voltage Vs into a constant load P + jQ
 // (line-to-line voltages, three-phase powers): the larger root of

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "procedures/lane.h"
 #include "procedures/shared.h"
 #include "py/arith.h"
 #include "py/boundary.h"
@@ -156,26 +157,25 @@ bool budget_allows_float_walk(std::size_t n) {
   return budget.limit == UINT64_MAX || (budget.counter <= budget.limit && (budget.limit - budget.counter) / MOST_PER_ENTRY >= n);
 }
 
+// proc_residual_difference of two floats x (first run) and y (re-run), with the budgeted
+// operations it performs (value_sub, value_lt, value_truediv) added to `ops`.
+double pair_difference(double x, double y, std::uint64_t& ops) {
+  ++ops;  // the subtraction of the complex numbers
+  const double d = real_modulus(x - y);
+  if (d == 0.0) return 0.0;
+  const double abs_x = real_modulus(x), abs_y = real_modulus(y);
+  ops += 2;
+  const double scale = abs_x < abs_y ? abs_y : abs_x;
+  if (!(RESIDUAL_SCALE_FLOOR < scale)) return INF;
+  ++ops;
+  return d / scale;
+}
+
 // One pair of the general walk below for two floats x (first run) and y (re-run): the difference
 // after the floor of negligibly small values, with the budgeted operations it performs
 // (value_sub, value_lt, value_truediv, the max of two) added to `ops`.
 double float_difference(double x, double y, std::uint64_t& ops) {
-  // proc_residual_difference(x, y)
-  ++ops;  // the subtraction of the complex numbers
-  double d = real_modulus(x - y);
-  const double abs_x = real_modulus(x), abs_y = real_modulus(y);
-  if (d == 0.0) {
-    d = 0.0;
-  } else {
-    ops += 2;
-    const double scale = abs_x < abs_y ? abs_y : abs_x;
-    if (RESIDUAL_SCALE_FLOOR < scale) {
-      ++ops;
-      d = d / scale;
-    } else {
-      d = INF;
-    }
-  }
+  double d = pair_difference(x, y, ops);
   // Both negligibly small: equal.
   ++ops;
   if (0.0 < d) {
@@ -195,24 +195,88 @@ void count_walk(std::uint64_t ops) {
   budget.counter = UINT64_MAX - budget.counter < ops ? UINT64_MAX : budget.counter + ops;
 }
 
-// proc_compare_runs for two dicts of str keys and float values, in plain doubles: the steps of
-// the general walk below with the same results and the same count of budgeted operations.
-// Empty, having counted nothing, where another kind of key or value stands, a key is missing,
-// or the budget could run out on the way (the general walk then fails where it must).
+// An output value the walk below compares as the double it is: a float, or an int of at most
+// 2**53 in magnitude (its complex conversion exact, and below the zero floor only when 0).
+std::optional<double> plain_real(const Value& v) {
+  if (v.is(ValueKind::Float)) return v.as_float();
+  constexpr std::int64_t EXACT = std::int64_t{1} << 53;
+  if (v.is(ValueKind::SmallInt) && v.as_int() >= -EXACT && v.as_int() <= EXACT) return static_cast<double>(v.as_int());
+  return std::nullopt;
+}
+
+// The items of a list or a tuple; none for any other value.
+const std::vector<Value>* sequence_items(const Value& v) {
+  if (v.is(ValueKind::List)) return &v.list().items;
+  if (v.is(ValueKind::Tuple)) return &v.tuple().items;
+  return nullptr;
+}
+
+// The general walk's difference of two sequences of plain reals: +inf for lengths that differ,
+// else the max of their pairs' differences and 0.0 (the first of equals, a NaN kept only in
+// front), with the budgeted operations of the pairs and of that max. None where an item is not a
+// plain real.
+std::optional<double> sequence_difference(const std::vector<Value>& x, const std::vector<Value>& y, std::uint64_t& ops) {
+  if (x.size() != y.size()) return INF;
+  double best = 0.0;
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    const std::optional<double> a = plain_real(x[k]), b = plain_real(y[k]);
+    if (!a || !b) return std::nullopt;
+    const double d = pair_difference(*a, *b, ops);
+    if (k == 0) {
+      best = d;
+    } else {
+      ++ops;
+      if (best < d) best = d;
+    }
+  }
+  if (!x.empty()) {
+    ++ops;  // against the closing 0.0
+    if (best < 0.0) best = 0.0;
+  }
+  return best;
+}
+
+// Whether the budget takes `ops` more operations (else the general walk runs, failing where it must).
+bool budget_allows_walk(std::uint64_t ops) {
+  const OpBudget& budget = op_budget();
+  return budget.limit == UINT64_MAX || (budget.counter <= budget.limit && budget.limit - budget.counter >= ops);
+}
+
+// proc_compare_runs for two dicts of str keys and values that are float or int, or lists or
+// tuples of them, in plain doubles: the steps of the general walk below with the same results and
+// the same count of budgeted operations. Empty, having counted nothing, where another kind of key
+// or value stands, a key is missing, or the budget would run out on the way (the general walk
+// then fails where it must).
 std::optional<double> compare_float_dicts(const PyDict& first, const PyDict& second) {
   ReadBorrow read_first(first), read_second(second);
   const std::size_t n = second.items.size();
-  if (!budget_allows_float_walk(n)) return std::nullopt;
   double worst = 0.0;
   std::uint64_t ops = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const auto& [key, v] = second.items[i];
-    if (!key.is(ValueKind::Str) || !v.is(ValueKind::Float)) return std::nullopt;
+    if (!key.is(ValueKind::Str)) return std::nullopt;
     const Value* a = str_entry(first, key, i);
-    if (a == nullptr || !a->is(ValueKind::Float)) return std::nullopt;
-    const double d = float_difference(a->as_float(), v.as_float(), ops);
+    if (a == nullptr) return std::nullopt;
+    double d;
+    if (const std::optional<double> y = plain_real(v)) {
+      const std::optional<double> x = plain_real(*a);
+      if (!x) return std::nullopt;
+      d = float_difference(*x, *y, ops);
+    } else {
+      const std::vector<Value>* ys = sequence_items(v);
+      const std::vector<Value>* xs = sequence_items(*a);
+      if (ys == nullptr || xs == nullptr) return std::nullopt;
+      std::optional<ReadBorrow> read_x, read_y;
+      if (a->is(ValueKind::List)) read_x.emplace(a->list());
+      if (v.is(ValueKind::List)) read_y.emplace(v.list());
+      const std::optional<double> s = sequence_difference(*xs, *ys, ops);
+      if (!s) return std::nullopt;
+      d = *s;
+      ops += 2;  // whether it is positive, the max of two
+    }
     if (worst < d) worst = d;
   }
+  if (!budget_allows_walk(ops)) return std::nullopt;
   count_walk(ops);
   return worst;
 }
@@ -319,15 +383,34 @@ RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun) {
   return with_residual(std::move(solved), proc_self_check(result, second));
 }
 
+namespace {
+
+// One typed run: the defaults' budgeted operations counted as the compute function's run counts
+// them, then the typed form; none (having counted nothing) where the budget would not take the
+// defaults or the typed form does not take the call.
+[[gnu::always_inline]] inline std::optional<PyStatus> typed_run(const CapabilityRow& row, const TypedArgs& args, bool rerun, std::span<double> outputs) {
+  const std::uint64_t ops = args.default_operations(rerun);
+  if (ops > 0) {
+    if (!lane_budget_allows(ops)) return std::nullopt;
+    lane_budget_charge(ops);
+  }
+  std::optional<PyStatus> ran = row.typed(args, outputs);
+  if (!ran && ops > 0) lane_budget_refund(ops);
+  return ran;
+}
+
+}  // namespace
+
 std::optional<RunResult> proc_run_typed(const CapabilityRow& row, const ProcInputs& inputs) {
-  const std::span<const std::string_view> keys = row.typed_outputs;
-  const std::size_t n = keys.size();
-  if (row.typed == nullptr || n > MAX_TYPED_OUTPUTS) return std::nullopt;
+  if (row.typed == nullptr || row.typed_outputs.size() > MAX_TYPED_OUTPUTS) return std::nullopt;
   const TypedArgs args(row, inputs);
   if (!args.readable()) return std::nullopt;
+  const std::size_t n = row.typed_output_count != nullptr ? row.typed_output_count(args) : row.typed_outputs.size();
+  if (n > row.typed_outputs.size()) return std::nullopt;
+  const std::span<const std::string_view> keys = row.typed_outputs.first(n);
   std::array<double, MAX_TYPED_OUTPUTS> first_values, second_values;
   const std::span<double> first(first_values.data(), n), second(second_values.data(), n);
-  std::optional<PyStatus> ran = row.typed(args, first);
+  std::optional<PyStatus> ran = typed_run(row, args, false, first);
   if (!ran) return std::nullopt;
   if (!ran->ok()) return unsolved(PyErr(ran->error()));
   RunSolved solved;
@@ -343,7 +426,7 @@ std::optional<RunResult> proc_run_typed(const CapabilityRow& row, const ProcInpu
 
   // The re-run: typed again where it takes the call, else the compute function; compared in
   // floats where the budget allows, else by the general walk over the dicts they stand for.
-  std::optional<PyStatus> again = row.typed(args, second);
+  std::optional<PyStatus> again = typed_run(row, args, true, second);
   if (again && again->ok() && budget_allows_float_walk(n)) {
     double worst = 0.0;
     std::uint64_t ops = 0;

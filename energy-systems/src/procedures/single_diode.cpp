@@ -11,6 +11,7 @@
 #include "procedures/pvwatts.h"
 #include "procedures/root.h"
 #include "procedures/shared.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -336,7 +337,7 @@ PyResult pv_desoto(const DesotoInputs<Value>& in, const Out& out) {
 // lane's five floats directly; from the boxed lane's through the tuple (IL, I0, Rs, Rsh, a) and
 // its unpacking.
 PyResult desoto_outputs(const SdParams<double>& p) {
-  thread_local const LaneOutputKeys<5> keys({"IL", "I0", "Rs", "Rsh", "nNsVth"});
+  thread_local const LaneOutputKeys<5> keys(DESOTO_OUTPUTS);
   return lane_float_outputs(keys, {p.IL, p.I0, p.Rs, p.Rsh, p.a});
 }
 PyResult desoto_outputs(const SdParams<Value>& params) {
@@ -379,6 +380,13 @@ PyResult energy_desoto_parameters_compute(Value G, Value T_cell, Value alpha_sc,
                                           Value I0_ref, Value Rsh_ref, Value Rs, Value EgRef, Value dEgdT) {
   return pv_desoto({G, T_cell, alpha_sc, a_ref, IL_ref, I0_ref, Rsh_ref, Rs, EgRef, dEgdT},
                    [](const auto& p) { return desoto_outputs(p); });
+}
+
+std::optional<PyStatus> energy_desoto_parameters_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<10>(args, outputs, [](DoubleLane& l, auto... x) -> PyRes<std::array<double, 5>> {
+    PY_TRY(p, desoto(l, DesotoInputs<double>{x...}));
+    return std::array<double, 5>{p.IL, p.I0, p.Rs, p.Rsh, p.a};
+  });
 }
 
 // The translation and the maximum power point on the double lane at once when every input is a

@@ -8,6 +8,12 @@
 //   I = IL - I0 [exp((V + I Rs)/a) - 1] - (V + I Rs)/Rsh
 // implicitly, by bisection inside a bracket found by doubling.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // The terminal current I at the terminal voltage V. Outputs I, P = V I.
@@ -31,6 +37,9 @@ PyResult energy_single_diode_mpp_compute(Value IL, Value I0, Value Rs, Value Rsh
 // Outputs IL, I0, Rs, Rsh, nNsVth.
 PyResult energy_desoto_parameters_compute(Value G, Value T_cell, Value alpha_sc, Value a_ref, Value IL_ref,
                                           Value I0_ref, Value Rsh_ref, Value Rs, Value EgRef, Value dEgdT);
+// Its outputs in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 5> DESOTO_OUTPUTS = {"IL", "I0", "Rs", "Rsh", "nNsVth"};
+std::optional<PyStatus> energy_desoto_parameters_typed(const TypedArgs& args, std::span<double> outputs);
 
 // A module's maximum power point at an irradiance and a cell temperature: the De Soto parameters,
 // then Isc, Voc and the maximum power point of the single-diode equation, FF = Pmp/(Isc Voc).

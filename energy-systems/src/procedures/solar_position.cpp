@@ -8,6 +8,7 @@
 #include "procedures/shared.h"
 #include "procedures/solar.h"
 #include "procedures/solar_kernel.h"
+#include "procedures/typed_kernel.h"
 #include "py/runtime.h"
 
 namespace {
@@ -202,42 +203,72 @@ PyRes<Outputs<L, 5>> sunrise_sunset(L& l, const Num<L>& n, bool n_is_int, const 
 // Capabilities
 
 PyResult energy_solar_declination_compute(Value n, Value method) {
-  thread_local const LaneOutputKeys<2> keys({"declination_deg", "declination_rad"});
+  thread_local const LaneOutputKeys<2> keys(SOLAR_DECLINATION_OUTPUTS);
   const bool cooper = value_eq(method, value_new_str("cooper"));
   return solar_either([cooper](auto& l, const auto& n_, bool n_is_int) { return declination(l, n_, n_is_int, cooper); },
                       lane_rounded_outputs_as(keys), n);
 }
 
+std::optional<PyStatus> energy_solar_declination_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::string_view> method = args.text(1);
+  if (!method) return std::nullopt;
+  const bool cooper = *method == "cooper";
+  return typed_day_run<0>(args, outputs,
+                          [cooper](DoubleLane& l, double n, bool n_is_int) { return declination(l, n, n_is_int, cooper); });
+}
+
 PyResult energy_equation_of_time_compute(Value n, Value method) {
-  thread_local const LaneOutputKeys<2> keys({"eot_min", "eot_s"});
+  thread_local const LaneOutputKeys<2> keys(EQUATION_OF_TIME_OUTPUTS);
   const bool spencer = value_eq(method, value_new_str("spencer"));
   return solar_either(
       [spencer](auto& l, const auto& n_, bool n_is_int) { return equation_of_time(l, n_, n_is_int, spencer); },
       lane_rounded_outputs_as(keys), n);
 }
 
+std::optional<PyStatus> energy_equation_of_time_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::string_view> method = args.text(1);
+  if (!method) return std::nullopt;
+  const bool spencer = *method == "spencer";
+  return typed_day_run<0>(
+      args, outputs, [spencer](DoubleLane& l, double n, bool n_is_int) { return equation_of_time(l, n, n_is_int, spencer); });
+}
+
 PyResult energy_solar_time_hour_angle_compute(Value n, Value clock, Value longitude, Value utc_offset) {
-  thread_local const LaneOutputKeys<3> keys({"eot_min", "hour_angle_deg", "solar_time_h"});
+  thread_local const LaneOutputKeys<3> keys(SOLAR_TIME_HOUR_ANGLE_OUTPUTS);
   return solar_either([](auto& l, const auto&... a) { return time_hour_angle(l, a...); }, lane_rounded_outputs_as(keys),
                       n, clock, longitude, utc_offset);
 }
 
+std::optional<PyStatus> energy_solar_time_hour_angle_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_day_run<0, 1, 2, 3>(args, outputs, [](DoubleLane& l, auto... a) { return time_hour_angle(l, a...); });
+}
+
 PyResult energy_sun_angles_compute(Value latitude, Value declination, Value hour_angle) {
-  thread_local const LaneOutputKeys<3> keys({"zenith_deg", "elevation_deg", "azimuth_deg"});
+  thread_local const LaneOutputKeys<3> keys(SUN_ANGLES_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return sun_angles(l, a...); }, lane_rounded_outputs_as(keys),
                      latitude, declination, hour_angle);
 }
 
+std::optional<PyStatus> energy_sun_angles_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<3>(args, outputs, [](DoubleLane& l, auto... a) { return sun_angles(l, a...); });
+}
+
 PyResult energy_solar_position_compute(Value latitude, Value longitude, Value n, Value clock, Value utc_offset) {
-  thread_local const LaneOutputKeys<6> keys(
-      {"declination_deg", "eot_min", "hour_angle_deg", "zenith_deg", "elevation_deg", "azimuth_deg"});
+  thread_local const LaneOutputKeys<6> keys(SOLAR_POSITION_OUTPUTS);
   return solar_either([](auto& l, const auto&... a) { return position(l, a...); }, lane_rounded_outputs_as(keys), n,
                       latitude, longitude, clock, utc_offset);
 }
 
+std::optional<PyStatus> energy_solar_position_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_day_run<2, 0, 1, 3, 4>(args, outputs, [](DoubleLane& l, auto... a) { return position(l, a...); });
+}
+
 PyResult energy_sunrise_sunset_compute(Value latitude, Value longitude, Value n, Value utc_offset) {
-  thread_local const LaneOutputKeys<5> keys(
-      {"sunrise_h", "sunset_h", "solar_noon_h", "day_length_h", "sunset_hour_angle_deg"});
+  thread_local const LaneOutputKeys<5> keys(SUNRISE_SUNSET_OUTPUTS);
   return solar_either([](auto& l, const auto&... a) { return sunrise_sunset(l, a...); }, lane_rounded_outputs_as(keys),
                       n, latitude, longitude, utc_offset);
+}
+
+std::optional<PyStatus> energy_sunrise_sunset_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_day_run<2, 0, 1, 3>(args, outputs, [](DoubleLane& l, auto... a) { return sunrise_sunset(l, a...); });
 }

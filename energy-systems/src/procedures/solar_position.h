@@ -4,6 +4,12 @@
 // Angles are in degrees, azimuths clockwise from north; the hour angle is negative before solar
 // noon.
 #pragma once
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/capability_row.h"
 #include "py/value.h"
 
 // Declination on day n, Cooper (1969) delta = 23.45 sin(360 (284 + n)/365) degrees, or any other
@@ -32,3 +38,19 @@ PyResult energy_solar_position_compute(Value latitude, Value longitude, Value n,
 // for omega = -omega_s, omega_s and 0. Outputs sunrise_h, sunset_h, solar_noon_h, day_length_h,
 // sunset_hour_angle_deg.
 PyResult energy_sunrise_sunset_compute(Value latitude, Value longitude, Value n, Value utc_offset);
+
+// The outputs of each capability above, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 2> SOLAR_DECLINATION_OUTPUTS = {"declination_deg", "declination_rad"};
+std::optional<PyStatus> energy_solar_declination_typed(const TypedArgs& args, std::span<double> outputs);
+inline constexpr std::array<std::string_view, 2> EQUATION_OF_TIME_OUTPUTS = {"eot_min", "eot_s"};
+std::optional<PyStatus> energy_equation_of_time_typed(const TypedArgs& args, std::span<double> outputs);
+inline constexpr std::array<std::string_view, 3> SOLAR_TIME_HOUR_ANGLE_OUTPUTS = {"eot_min", "hour_angle_deg", "solar_time_h"};
+std::optional<PyStatus> energy_solar_time_hour_angle_typed(const TypedArgs& args, std::span<double> outputs);
+inline constexpr std::array<std::string_view, 3> SUN_ANGLES_OUTPUTS = {"zenith_deg", "elevation_deg", "azimuth_deg"};
+std::optional<PyStatus> energy_sun_angles_typed(const TypedArgs& args, std::span<double> outputs);
+inline constexpr std::array<std::string_view, 6> SOLAR_POSITION_OUTPUTS = {
+    "declination_deg", "eot_min", "hour_angle_deg", "zenith_deg", "elevation_deg", "azimuth_deg"};
+std::optional<PyStatus> energy_solar_position_typed(const TypedArgs& args, std::span<double> outputs);
+inline constexpr std::array<std::string_view, 5> SUNRISE_SUNSET_OUTPUTS = {
+    "sunrise_h", "sunset_h", "solar_noon_h", "day_length_h", "sunset_hour_angle_deg"};
+std::optional<PyStatus> energy_sunrise_sunset_typed(const TypedArgs& args, std::span<double> outputs);

@@ -6,6 +6,7 @@
 
 #include "procedures/kernel.h"
 #include "procedures/linear.h"
+#include "procedures/linear_kernel.h"
 #include "procedures/shared.h"
 #include "procedures/typed_kernel.h"
 #include "py/cmath.h"
@@ -24,111 +25,14 @@ constexpr double EARLY_STOP = 1e-15;
 constexpr double CONVERGED = 1e-12;
 constexpr double DIFFERENCE_STEP = 1e-7;
 
-PyResult call1(const Value& f, const Value& x) { return value_call(f, std::span<const Value>(&x, 1)); }
-
-// The elements of a tuple of exactly n values (tuple unpacking).
-PyRes<std::vector<Value>> unpack(const Value& t, std::size_t n) {
-  PY_TRY(items, value_iter(t));
-  if (items.size() != n) return value_error("unpack");
-  return items;
-}
-
-// complex(vkr, sqrt(vk*vk - vkr*vkr)): the short-circuit impedance in per unit.
-PyResult short_circuit_impedance(const Value& vk, const Value& vkr) {
-  PY_TRY(vk2, value_mul(vk, vk));
-  PY_TRY(vkr2, value_mul(vkr, vkr));
-  PY_TRY(x2, value_sub(vk2, vkr2));
-  PY_TRY(x, math_call("sqrt", x2));
-  return proc_complex(vkr, x);
-}
-
-// The backward sweep of the T circuit over the load s, from a low-voltage side voltage V to the
-// tuple (V1, I1, I2):
-//   I2 = conj(s / V),  Vm = V + (I2 z)/2,  I1 = I2 + Vm ym,  V1 = Vm + (I1 z)/2.
-Value xfmr_load_power_fn(const Value& s, const Value& z, const Value& ym) {
-  return value_new_function([s, z, ym](std::span<const Value> args) -> PyResult {
-    const Value V = args.empty() ? value_none() : args[0];
-    PY_TRY(load_over_V, value_truediv(s, V));
-    PY_TRY(I2, call_method(load_over_V, "conjugate", {}));
-    PY_TRY(I2z, value_mul(I2, z));
-    PY_TRY(half_drop2, value_truediv(I2z, value_int(2)));
-    PY_TRY(Vm, value_add(V, half_drop2));
-    PY_TRY(shunt, value_mul(Vm, ym));
-    PY_TRY(I1, value_add(I2, shunt));
-    PY_TRY(I1z, value_mul(I1, z));
-    PY_TRY(half_drop1, value_truediv(I1z, value_int(2)));
-    PY_TRY(V1, value_add(Vm, half_drop1));
-    return value_new_tuple({std::move(V1), std::move(I1), std::move(I2)});
-  });
-}
-
-// V1(V) - 1: the mismatch of the high-voltage terminal voltage, from a fresh sweep.
-PyResult mismatch(const Value& sweep, const Value& V) {
-  PY_TRY(point, call1(sweep, V));
-  PY_TRY(V1, value_getitem(point, value_int(0)));
-  return value_sub(V1, value_int(1));
-}
-
-// ((V1(V + step) - 1) - g) / h: the mismatch's forward difference along `step`.
-PyResult forward_difference(const Value& sweep, const Value& V, const Value& step, const Value& g, const Value& h) {
-  PY_TRY(moved, value_add(V, step));
-  PY_TRY(g_moved, mismatch(sweep, moved));
-  PY_TRY(dg, value_sub(g_moved, g));
-  return value_truediv(dg, h);
-}
-
-// The T circuit's load flow in per unit: the tuple (V2, I1, I2) for the series impedance z, the
-// magnetizing admittance ym and the load s, the high-voltage terminal held at 1 + 0j.
-PyResult xfmr_load_flow(const Value& z, const Value& ym, const Value& s) {
-  const Value sweep = xfmr_load_power_fn(s, z, ym);
-  PY_TRY(V, value_add(value_int(1), value_complex(0.0, 0.0)));
-  for (int step = 0; step < LOAD_FLOW_STEPS; ++step) {
-    PY_TRY(g, mismatch(sweep, V));
-    PY_TRY(abs_g, builtin_abs(g));
-    PY_TRY(small, value_lt(abs_g, value_float(EARLY_STOP)));
-    if (small) break;
-    const Value h = value_float(DIFFERENCE_STEP);
-    PY_TRY(d_re, forward_difference(sweep, V, h, g, h));
-    PY_TRY(jh, value_mul(value_complex(0.0, 1.0), h));
-    PY_TRY(d_im, forward_difference(sweep, V, jh, g, h));
-    // The 2 x 2 real system of the two derivatives against -g.
-    PY_TRY(a11, attr_real(d_re));
-    PY_TRY(a12, attr_real(d_im));
-    PY_TRY(a21, attr_imag(d_re));
-    PY_TRY(a22, attr_imag(d_im));
-    PY_TRY(g_re, attr_real(g));
-    PY_TRY(b1, value_neg(g_re));
-    PY_TRY(g_im, attr_imag(g));
-    PY_TRY(b2, value_neg(g_im));
-    const Value A = value_new_list({value_new_list({a11, a12}), value_new_list({a21, a22})});
-    PY_TRY(x, proc_solve_linear(A, value_new_list({b1, b2})));
-    PY_TRY(dxdy, unpack(x, 2));
-    PY_TRY(update, builtin_complex(dxdy));
-    PY_TRY(next, value_iadd(V, update));
-    V = std::move(next);
-    PY_TRY(abs_V, builtin_abs(V));
-    PY_TRY(in_band, proc_between(value_float(0.3), false, abs_V, value_int(2), false));
-    PROC_CHECK(proc_require(in_band, CANNOT_SUPPLY));
-  }
-  PY_TRY(g_final, mismatch(sweep, V));
-  PY_TRY(abs_final, builtin_abs(g_final));
-  PY_TRY(converged, value_lt(abs_final, value_float(CONVERGED)));
-  PROC_CHECK(proc_require(converged, NOT_CONVERGED));
-  PY_TRY(point, call1(sweep, V));
-  PY_TRY(VI, unpack(point, 3));
-  return value_new_tuple({std::move(V), std::move(VI[1]), std::move(VI[2])});
-}
-
-// ((z V_lv) V_lv) / S with z = complex(vkr, sqrt(vk^2 - vkr^2)): a transformer's series impedance in
-// ohms on the common secondary, called with (vk, vkr, S).
-Value xfmr_series_impedance_fn(const Value& V_lv) {
-  return value_new_function([V_lv](std::span<const Value> args) -> PyResult {
-    auto arg = [&](std::size_t i) { return i < args.size() ? args[i] : value_none(); };
-    PY_TRY(z, short_circuit_impedance(arg(0), arg(1)));
-    PY_TRY(zV, value_mul(z, V_lv));
-    PY_TRY(zVV, value_mul(zV, V_lv));
-    return value_truediv(zVV, arg(2));
-  });
+// complex(vkr, sqrt(vk*vk - vkr*vkr)): the short-circuit impedance in per unit, in either lane.
+template <class L>
+PyRes<typename L::Cplx> short_circuit_impedance_in(L& l, const LaneNum<L>& vk, const LaneNum<L>& vkr) {
+  PY_TRY(vk2, l.mul(vk, vk));
+  PY_TRY(vkr2, l.mul(vkr, vkr));
+  PY_TRY(x2, l.sub(vk2, vkr2));
+  PY_TRY(x, l.sqrt(x2));
+  return l.make_complex(vkr, x);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,6 +189,257 @@ PyRes<std::array<LaneNum<L>, 8>> transformer_performance(L& l, const LaneNum<L>&
   return std::array<N, 8>{V1_required, regulation, abs_I1, pf_in, P_out, P_cu, P_core, efficiency};
 }
 
+// ---------------------------------------------------------------------------------------------
+// Two transformers in parallel sharing a load, in either lane.
+
+// ((z V_lv) V_lv) / S with z the short-circuit impedance: a transformer's series impedance in
+// ohms on the common secondary.
+template <class L>
+PyRes<typename L::Cplx> series_impedance_in(L& l, const LaneNum<L>& vk, const LaneNum<L>& vkr, const LaneNum<L>& S,
+                                            const LaneNum<L>& V_lv) {
+  PY_TRY(z, short_circuit_impedance_in(l, vk, vkr));
+  PY_TRY(zV, l.mul(z, V_lv));
+  PY_TRY(zVV, l.mul(zV, V_lv));
+  return l.div(zVV, S);
+}
+
+// S1_share, S2_share, P1, Q1, P2, Q2, share1_pct_of_rating, share2_pct_of_rating.
+template <class L>
+PyRes<LaneOutputs<L, 8>> parallel_transformers(L& l, const LaneNum<L>& S1, const LaneNum<L>& vk1,
+                                               const LaneNum<L>& vkr1, const LaneNum<L>& S2, const LaneNum<L>& vk2,
+                                               const LaneNum<L>& vkr2, const LaneNum<L>& V_lv, const LaneNum<L>& P,
+                                               const LaneNum<L>& Q) {
+  const LaneNum<L> ratings[] = {S1, S2, V_lv};
+  PROC_CHECK(l.require_positive("the ratings and the voltage", ratings));
+  const std::pair<const LaneNum<L>*, const LaneNum<L>*> pairs[] = {{&vk1, &vkr1}, {&vk2, &vkr2}};
+  for (const auto& [vk, vkr] : pairs) {
+    PY_TRY(from_zero, l.le(l.i(0), *vkr));
+    bool ok = from_zero;
+    if (ok) {
+      PY_TRY(below_vk, l.lt(*vkr, *vk));
+      ok = below_vk;
+    }
+    if (ok) {
+      PY_TRY(below_half, l.lt(*vk, l.f(0.5)));
+      ok = below_half;
+    }
+    PROC_CHECK(proc_require(ok, "need 0 <= vkr < vk below 50% for each transformer"));
+  }
+
+  PY_TRY(Z1, series_impedance_in(l, vk1, vkr1, S1, V_lv));
+  PY_TRY(Z2, series_impedance_in(l, vk2, vkr2, S2, V_lv));
+  PY_TRY(S_L, l.make_complex(P, Q));
+  // S_1 = S_L conj(Z_2/(Z_1 + Z_2)), S_2 = S_L conj(Z_1/(Z_1 + Z_2)), the sum formed for each.
+  PY_TRY(sum1, l.add(Z1, Z2));
+  PY_TRY(ratio1, l.div(Z2, sum1));
+  PY_TRY(ratio1_conj, l.conjugate(ratio1));
+  PY_TRY(S_1, l.mul(S_L, ratio1_conj));
+  PY_TRY(sum2, l.add(Z1, Z2));
+  PY_TRY(ratio2, l.div(Z1, sum2));
+  PY_TRY(ratio2_conj, l.conjugate(ratio2));
+  PY_TRY(S_2, l.mul(S_L, ratio2_conj));
+
+  PY_TRY(S1_share, l.abs(S_1));
+  PY_TRY(S2_share, l.abs(S_2));
+  PY_TRY(P1, l.re(S_1));
+  PY_TRY(Q1, l.im(S_1));
+  PY_TRY(P2, l.re(S_2));
+  PY_TRY(Q2, l.im(S_2));
+  PY_TRY(abs1, l.abs(S_1));
+  PY_TRY(pct1_num, l.mul(l.i(100), abs1));
+  PY_TRY(pct1, l.div(pct1_num, S1));
+  PY_TRY(abs2, l.abs(S_2));
+  PY_TRY(pct2_num, l.mul(l.i(100), abs2));
+  PY_TRY(pct2, l.div(pct2_num, S2));
+  return LaneOutputs<L, 8>{S1_share, S2_share, P1, Q1, P2, Q2, pct1, pct2};
+}
+
+// ---------------------------------------------------------------------------------------------
+// A transformer's T circuit under a load, solved by its load flow, in either lane.
+
+template <class L>
+using Cx = typename L::Cplx;
+
+// The backward sweep of the T circuit over the load s, from a low-voltage side voltage V to
+// (V1, I1, I2):
+//   I2 = conj(s / V),  Vm = V + (I2 z)/2,  I1 = I2 + Vm ym,  V1 = Vm + (I1 z)/2.
+template <class L>
+struct Sweep {
+  Cx<L> V1, I1, I2;
+};
+
+template <class L>
+PyRes<Sweep<L>> sweep(L& l, const Cx<L>& s, const Cx<L>& z, const Cx<L>& ym, const Cx<L>& V) {
+  PY_TRY(load_over_V, l.div(s, V));
+  PY_TRY(I2, l.conjugate(load_over_V));
+  PY_TRY(I2z, l.mul(I2, z));
+  PY_TRY(half_drop2, l.div(I2z, l.i(2)));
+  PY_TRY(Vm, l.add(V, half_drop2));
+  PY_TRY(shunt, l.mul(Vm, ym));
+  PY_TRY(I1, l.add(I2, shunt));
+  PY_TRY(I1z, l.mul(I1, z));
+  PY_TRY(half_drop1, l.div(I1z, l.i(2)));
+  PY_TRY(V1, l.add(Vm, half_drop1));
+  return Sweep<L>{V1, I1, I2};
+}
+
+// V1(V) - 1: the mismatch of the high-voltage terminal voltage, from a fresh sweep.
+template <class L>
+PyRes<Cx<L>> mismatch(L& l, const Cx<L>& s, const Cx<L>& z, const Cx<L>& ym, const Cx<L>& V) {
+  PY_TRY(point, sweep(l, s, z, ym, V));
+  return l.sub(point.V1, l.i(1));
+}
+
+// ((V1(V + step) - 1) - g) / h: the mismatch's forward difference along `step`.
+template <class L, class Step>
+PyRes<Cx<L>> forward_difference(L& l, const Cx<L>& s, const Cx<L>& z, const Cx<L>& ym, const Cx<L>& V,
+                                const Step& step, const Cx<L>& g, const LaneNum<L>& h) {
+  PY_TRY(moved, l.add(V, step));
+  PY_TRY(g_moved, mismatch(l, s, z, ym, moved));
+  PY_TRY(dg, l.sub(g_moved, g));
+  return l.div(dg, h);
+}
+
+// The 2 x 2 real system [[a11, a12], [a21, a22]] x = [b1, b2] by the linear solver.
+template <class L>
+PyRes<std::vector<LaneNum<L>>> solve_two(L& l, const LaneNum<L>& a11, const LaneNum<L>& a12, const LaneNum<L>& a21,
+                                         const LaneNum<L>& a22, const LaneNum<L>& b1, const LaneNum<L>& b2) {
+  if constexpr (L::doubles) {
+    DenseRows<double> A(2, 3);
+    A[0][0] = a11, A[0][1] = a12, A[1][0] = a21, A[1][1] = a22;
+    return linear_solve_rows(l, A, std::vector<double>{b1, b2});
+  } else {
+    std::vector<std::vector<Value>> A{{a11, a12}, {a21, a22}};
+    return linear_solve_rows(l, A, std::vector<Value>{b1, b2});
+  }
+}
+
+// The T circuit's load flow in per unit: (V2, I1, I2) for the series impedance z, the
+// magnetizing admittance ym and the load s, the high-voltage terminal held at 1 + 0j (V2 in the
+// first place of the result).
+template <class L>
+PyRes<Sweep<L>> load_flow(L& l, const Cx<L>& z, const Cx<L>& ym, const Cx<L>& s) {
+  PY_TRY(V_start, l.add(l.i(1), l.c(0.0, 0.0)));
+  Cx<L> V = V_start;
+  for (int step = 0; step < LOAD_FLOW_STEPS; ++step) {
+    PY_TRY(g, mismatch(l, s, z, ym, V));
+    PY_TRY(abs_g, l.abs(g));
+    PY_TRY(small, l.lt(abs_g, l.f(EARLY_STOP)));
+    if (small) break;
+    const LaneNum<L> h = l.f(DIFFERENCE_STEP);
+    PY_TRY(d_re, forward_difference(l, s, z, ym, V, h, g, h));
+    PY_TRY(jh, l.mul(l.c(0.0, 1.0), h));
+    PY_TRY(d_im, forward_difference(l, s, z, ym, V, jh, g, h));
+    // The 2 x 2 real system of the two derivatives against -g.
+    PY_TRY(a11, l.re(d_re));
+    PY_TRY(a12, l.re(d_im));
+    PY_TRY(a21, l.im(d_re));
+    PY_TRY(a22, l.im(d_im));
+    PY_TRY(g_re, l.re(g));
+    PY_TRY(b1, l.neg(g_re));
+    PY_TRY(g_im, l.im(g));
+    PY_TRY(b2, l.neg(g_im));
+    PY_TRY(x, solve_two(l, a11, a12, a21, a22, b1, b2));
+    PY_TRY(update, l.make_complex(x[0], x[1]));
+    PY_TRY(next, l.add(V, update));
+    V = next;
+    PY_TRY(abs_V, l.abs(V));
+    PY_TRY(above, l.lt(l.f(0.3), abs_V));
+    bool in_band = above;
+    if (in_band) {
+      PY_TRY(below, l.lt(abs_V, l.i(2)));
+      in_band = below;
+    }
+    PROC_CHECK(proc_require(in_band, CANNOT_SUPPLY));
+    PROC_CHECK(l.checkpoint());
+  }
+  PY_TRY(g_final, mismatch(l, s, z, ym, V));
+  PY_TRY(abs_final, l.abs(g_final));
+  PY_TRY(converged, l.lt(abs_final, l.f(CONVERGED)));
+  PROC_CHECK(proc_require(converged, NOT_CONVERGED));
+  PY_TRY(point, sweep(l, s, z, ym, V));
+  return Sweep<L>{V, point.I1, point.I2};
+}
+
+// The larger of a and b as max(a, b) of two gives it: b only when a < b.
+template <class L>
+PyRes<LaneNum<L>> larger_of(L& l, const LaneNum<L>& a, const LaneNum<L>& b) {
+  PY_TRY(greater, l.lt(a, b));
+  return greater ? b : a;
+}
+
+// V_lv_actual, V_lv_pu, delta_deg, P_loss, Q_loss, efficiency_pct, loading_pct.
+template <class L>
+PyRes<LaneOutputs<L, 7>> transformer_loading(L& l, const LaneNum<L>& sn, const LaneNum<L>& V_hv,
+                                             const LaneNum<L>& V_lv, const LaneNum<L>& vk, const LaneNum<L>& vkr,
+                                             const LaneNum<L>& P0, const LaneNum<L>& i0, const LaneNum<L>& P,
+                                             const LaneNum<L>& Q) {
+  const LaneNum<L> ratings[] = {sn, V_hv, V_lv};
+  PROC_CHECK(l.require_positive("the rating and the voltages", ratings));
+  PY_TRY(hv_higher, l.lt(V_lv, V_hv));
+  PROC_CHECK(proc_require(hv_higher, "the high-voltage side must have the higher rated voltage"));
+  PY_TRY(above_zero, l.lt(l.i(0), vkr));
+  bool vk_ok = above_zero;
+  if (vk_ok) {
+    PY_TRY(below_vk, l.lt(vkr, vk));
+    vk_ok = below_vk;
+  }
+  if (vk_ok) {
+    PY_TRY(below_half, l.lt(vk, l.f(0.5)));
+    vk_ok = below_half;
+  }
+  PROC_CHECK(proc_require(vk_ok, "need 0 < vkr < vk (short-circuit voltages as fractions or percentages, vk below 50%)"));
+  const LaneNum<L> no_load[] = {P0, i0};
+  PROC_CHECK(l.require_nonnegative("the no-load loss and current", no_load));
+  PY_TRY(p0_check, l.div(P0, sn));
+  PY_TRY(covered, l.le(p0_check, i0));
+  PROC_CHECK(proc_require(covered, "the no-load current must cover the no-load loss (i0 >= P0/sn)"));
+  PROC_CHECK(l.require_nonnegative("the load real power", P));
+
+  PY_TRY(z, short_circuit_impedance_in(l, vk, vkr));
+  // ym = complex(p0, -sqrt(max(i0 i0 - p0 p0, 0.0)))
+  PY_TRY(p0, l.div(P0, sn));
+  PY_TRY(i0_2, l.mul(i0, i0));
+  PY_TRY(p0_2, l.mul(p0, p0));
+  PY_TRY(b2, l.sub(i0_2, p0_2));
+  PY_TRY(b2_floored, larger_of(l, b2, l.f(0.0)));
+  PY_TRY(b, l.sqrt(b2_floored));
+  PY_TRY(minus_b, l.neg(b));
+  PY_TRY(ym, l.make_complex(p0, minus_b));
+  PY_TRY(S_load, l.make_complex(P, Q));
+  PY_TRY(s, l.div(S_load, sn));
+  PY_TRY(flow, load_flow(l, z, ym, s));
+  const Cx<L>&V2 = flow.V1, &I1 = flow.I1, &I2 = flow.I2;
+
+  PY_TRY(I1_conj, l.conjugate(I1));
+  PY_TRY(S_in_pu, l.mul(l.i(1), I1_conj));
+  PY_TRY(S_in, l.mul(S_in_pu, sn));
+  PY_TRY(S_load_again, l.make_complex(P, Q));
+  PY_TRY(S_loss, l.sub(S_in, S_load_again));
+
+  PY_TRY(abs_V2, l.abs(V2));
+  PY_TRY(V_lv_actual, l.mul(abs_V2, V_lv));
+  PY_TRY(V_lv_pu, l.abs(V2));
+  PY_TRY(angle, l.phase(V2));
+  PY_TRY(delta_deg, l.degrees(angle));
+  PY_TRY(P_loss, l.re(S_loss));
+  PY_TRY(Q_loss, l.im(S_loss));
+  LaneNum<L> efficiency = l.f(0.0);
+  PY_TRY(P_in, l.re(S_in));
+  PY_TRY(receiving, l.lt(l.i(0), P_in));
+  if (receiving) {
+    PY_TRY(P100, l.mul(l.i(100), P));
+    PY_TRY(P_in_again, l.re(S_in));
+    PY_TRY(eta, l.div(P100, P_in_again));
+    efficiency = eta;
+  }
+  PY_TRY(abs_I1, l.abs(I1));
+  PY_TRY(abs_I2, l.abs(I2));
+  PY_TRY(larger, larger_of(l, abs_I1, abs_I2));
+  PY_TRY(loading, l.mul(l.i(100), larger));
+  return LaneOutputs<L, 7>{V_lv_actual, V_lv_pu, delta_deg, P_loss, Q_loss, efficiency, loading};
+}
+
 }  // namespace
 
 PyResult energy_transformer_tests_compute(Value Voc, Value Ioc, Value Poc, Value Vsc, Value Isc, Value Psc) {
@@ -339,119 +494,22 @@ std::optional<PyStatus> energy_transformer_performance_typed(const TypedArgs& ar
 
 PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Value vk, Value vkr, Value P0, Value i0,
                                             Value P, Value Q) {
-  const Value ratings[] = {sn, V_hv, V_lv};
-  PROC_CHECK(proc_require_positive("the rating and the voltages", ratings));
-  PY_TRY(hv_higher, value_lt(V_lv, V_hv));
-  PROC_CHECK(proc_require(hv_higher, "the high-voltage side must have the higher rated voltage"));
-  PY_TRY(vk_ok, proc_all_hold([&] { return value_lt(value_int(0), vkr); }, [&] { return value_lt(vkr, vk); },
-                              [&] { return value_lt(vk, value_float(0.5)); }));
-  PROC_CHECK(proc_require(vk_ok, "need 0 < vkr < vk (short-circuit voltages as fractions or percentages, vk below 50%)"));
-  const Value no_load[] = {P0, i0};
-  PROC_CHECK(proc_require_nonnegative("the no-load loss and current", no_load));
-  PY_TRY(p0_check, value_truediv(P0, sn));
-  PY_TRY(covered, value_le(p0_check, i0));
-  PROC_CHECK(proc_require(covered, "the no-load current must cover the no-load loss (i0 >= P0/sn)"));
-  PROC_CHECK(proc_require_nonnegative("the load real power", std::span<const Value>(&P, 1)));
+  thread_local const LaneOutputKeys<7> keys(TRANSFORMER_LOADING_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return transformer_loading(l, a...); },
+                     lane_rounded_outputs_as(keys), sn, V_hv, V_lv, vk, vkr, P0, i0, P, Q);
+}
 
-  PY_TRY(z, short_circuit_impedance(vk, vkr));
-  // ym = complex(p0, -sqrt(max(i0 i0 - p0 p0, 0.0)))
-  PY_TRY(p0, value_truediv(P0, sn));
-  PY_TRY(i0_2, value_mul(i0, i0));
-  PY_TRY(p0_2, value_mul(p0, p0));
-  PY_TRY(b2, value_sub(i0_2, p0_2));
-  PY_TRY(b2_floored, proc_max(b2, value_float(0.0)));
-  PY_TRY(b, math_call("sqrt", b2_floored));
-  PY_TRY(minus_b, value_neg(b));
-  PY_TRY(ym, proc_complex(p0, minus_b));
-  PY_TRY(S_load, proc_complex(P, Q));
-  PY_TRY(s, value_truediv(S_load, sn));
-  PY_TRY(flow, xfmr_load_flow(z, ym, s));
-  PY_TRY(VI, unpack(flow, 3));
-  const Value &V2 = VI[0], &I1 = VI[1], &I2 = VI[2];
-
-  PY_TRY(I1_conj, call_method(I1, "conjugate", {}));
-  PY_TRY(S_in_pu, value_mul(value_int(1), I1_conj));
-  PY_TRY(S_in, value_mul(S_in_pu, sn));
-  PY_TRY(S_load_again, proc_complex(P, Q));
-  PY_TRY(S_loss, value_sub(S_in, S_load_again));
-
-  PY_TRY(abs_V2, builtin_abs(V2));
-  PY_TRY(V_lv_actual, value_mul(abs_V2, V_lv));
-  PY_TRY(V_lv_pu, builtin_abs(V2));
-  PY_TRY(angle, cmath_call("phase", std::span<const Value>(&V2, 1)));
-  PY_TRY(delta_deg, math_call("degrees", angle));
-  PY_TRY(P_loss, attr_real(S_loss));
-  PY_TRY(Q_loss, attr_imag(S_loss));
-  Value efficiency = value_float(0.0);
-  PY_TRY(P_in, attr_real(S_in));
-  PY_TRY(receiving, value_lt(value_int(0), P_in));
-  if (receiving) {
-    PY_TRY(P100, value_mul(value_int(100), P));
-    PY_TRY(P_in_again, attr_real(S_in));
-    PY_TRY(eta, value_truediv(P100, P_in_again));
-    efficiency = std::move(eta);
-  }
-  PY_TRY(abs_I1, builtin_abs(I1));
-  PY_TRY(abs_I2, builtin_abs(I2));
-  PY_TRY(larger, proc_max(abs_I1, abs_I2));
-  PY_TRY(loading, value_mul(value_int(100), larger));
-  return proc_round_outputs(proc_dict({{"V_lv_actual", V_lv_actual},
-                                       {"V_lv_pu", V_lv_pu},
-                                       {"delta_deg", delta_deg},
-                                       {"P_loss", P_loss},
-                                       {"Q_loss", Q_loss},
-                                       {"efficiency_pct", efficiency},
-                                       {"loading_pct", loading}}));
+std::optional<PyStatus> energy_transformer_loading_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<9>(args, outputs, [](DoubleLane& l, auto... x) { return transformer_loading(l, x...); });
 }
 
 PyResult energy_parallel_transformers_compute(Value S1, Value vk1, Value vkr1, Value S2, Value vk2, Value vkr2,
                                               Value V_lv, Value P, Value Q) {
-  const Value ratings[] = {S1, S2, V_lv};
-  PROC_CHECK(proc_require_positive("the ratings and the voltage", ratings));
-  const std::pair<const Value*, const Value*> pairs[] = {{&vk1, &vkr1}, {&vk2, &vkr2}};
-  for (const auto& pair : pairs) {
-    // Plain pointers: the checks below capture them, which clang refuses for structured bindings.
-    const Value* vk = pair.first;
-    const Value* vkr = pair.second;
-    PY_TRY(ok, proc_all_hold([&] { return value_le(value_int(0), *vkr); }, [&] { return value_lt(*vkr, *vk); },
-                             [&] { return value_lt(*vk, value_float(0.5)); }));
-    PROC_CHECK(proc_require(ok, "need 0 <= vkr < vk below 50% for each transformer"));
-  }
+  thread_local const LaneOutputKeys<8> keys(PARALLEL_TRANSFORMERS_OUTPUTS);
+  return lane_either([](auto& l, const auto&... a) { return parallel_transformers(l, a...); },
+                     lane_rounded_outputs_as(keys), S1, vk1, vkr1, S2, vk2, vkr2, V_lv, P, Q);
+}
 
-  const Value impedance = xfmr_series_impedance_fn(V_lv);
-  const Value args1[] = {vk1, vkr1, S1};
-  PY_TRY(Z1, value_call(impedance, args1));
-  const Value args2[] = {vk2, vkr2, S2};
-  PY_TRY(Z2, value_call(impedance, args2));
-  PY_TRY(S_L, proc_complex(P, Q));
-  // S_1 = S_L conj(Z_2/(Z_1 + Z_2)), S_2 = S_L conj(Z_1/(Z_1 + Z_2)), the sum formed for each.
-  PY_TRY(sum1, value_add(Z1, Z2));
-  PY_TRY(ratio1, value_truediv(Z2, sum1));
-  PY_TRY(ratio1_conj, call_method(ratio1, "conjugate", {}));
-  PY_TRY(S_1, value_mul(S_L, ratio1_conj));
-  PY_TRY(sum2, value_add(Z1, Z2));
-  PY_TRY(ratio2, value_truediv(Z1, sum2));
-  PY_TRY(ratio2_conj, call_method(ratio2, "conjugate", {}));
-  PY_TRY(S_2, value_mul(S_L, ratio2_conj));
-
-  PY_TRY(S1_share, builtin_abs(S_1));
-  PY_TRY(S2_share, builtin_abs(S_2));
-  PY_TRY(P1, attr_real(S_1));
-  PY_TRY(Q1, attr_imag(S_1));
-  PY_TRY(P2, attr_real(S_2));
-  PY_TRY(Q2, attr_imag(S_2));
-  PY_TRY(abs1, builtin_abs(S_1));
-  PY_TRY(pct1_num, value_mul(value_int(100), abs1));
-  PY_TRY(pct1, value_truediv(pct1_num, S1));
-  PY_TRY(abs2, builtin_abs(S_2));
-  PY_TRY(pct2_num, value_mul(value_int(100), abs2));
-  PY_TRY(pct2, value_truediv(pct2_num, S2));
-  return proc_round_outputs(proc_dict({{"S1_share", S1_share},
-                                       {"S2_share", S2_share},
-                                       {"P1", P1},
-                                       {"Q1", Q1},
-                                       {"P2", P2},
-                                       {"Q2", Q2},
-                                       {"share1_pct_of_rating", pct1},
-                                       {"share2_pct_of_rating", pct2}}));
+std::optional<PyStatus> energy_parallel_transformers_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<9>(args, outputs, [](DoubleLane& l, auto... x) { return parallel_transformers(l, x...); });
 }

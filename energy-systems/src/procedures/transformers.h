@@ -46,6 +46,10 @@ std::optional<PyStatus> energy_transformer_performance_typed(const TypedArgs& ar
 // Outputs V_lv_actual, V_lv_pu, delta_deg, P_loss, Q_loss, efficiency_pct, loading_pct.
 PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Value vk, Value vkr, Value P0, Value i0,
                                             Value P, Value Q);
+// Its outputs, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 7> TRANSFORMER_LOADING_OUTPUTS = {
+    "V_lv_actual", "V_lv_pu", "delta_deg", "P_loss", "Q_loss", "efficiency_pct", "loading_pct"};
+std::optional<PyStatus> energy_transformer_loading_typed(const TypedArgs& args, std::span<double> outputs);
 
 // Two transformers with equal voltage ratios in parallel on a common secondary at V_lv, sharing
 // the load S_L = P + jQ; each series impedance in ohms on that secondary:
@@ -54,6 +58,10 @@ PyResult energy_transformer_loading_compute(Value sn, Value V_hv, Value V_lv, Va
 // Outputs S1_share, S2_share, P1, Q1, P2, Q2, share1_pct_of_rating, share2_pct_of_rating.
 PyResult energy_parallel_transformers_compute(Value S1, Value vk1, Value vkr1, Value S2, Value vk2, Value vkr2,
                                               Value V_lv, Value P, Value Q);
+// Its outputs, in the order of its result dict, and its typed form (typed_kernel.h).
+inline constexpr std::array<std::string_view, 8> PARALLEL_TRANSFORMERS_OUTPUTS = {
+    "S1_share", "S2_share", "P1", "Q1", "P2", "Q2", "share1_pct_of_rating", "share2_pct_of_rating"};
+std::optional<PyStatus> energy_parallel_transformers_typed(const TypedArgs& args, std::span<double> outputs);
 
 // The outputs of energy_transformer_tests, in the order of its result dict, and its typed form (typed_kernel.h).
 inline constexpr std::array<std::string_view, 7> TRANSFORMER_TESTS_OUTPUTS = {

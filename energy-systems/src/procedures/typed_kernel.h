@@ -52,3 +52,21 @@ std::optional<PyStatus> typed_lane_run(const TypedArgs& args, std::span<double> 
   auto r = lane_run([&](DoubleLane& l) { return std::apply([&](auto... a) { return kernel(l, a...); }, *x); });
   return typed_answer(r, outputs);
 }
+
+// kernel(lane, n, n_is_int, x...) on the double lane: the day n read from the row's input at
+// position Day (a finite float, or an int within 2**53, as solar_either takes it) and the numbers
+// x from the inputs at positions I...; none where one is not, or the lane does not take the call.
+template <std::size_t Day, std::size_t... I, class Kernel>
+std::optional<PyStatus> typed_day_run(const TypedArgs& args, std::span<double> outputs, const Kernel& kernel) {
+  const std::optional<TypedReal> n = args.real(Day);
+  if (!n) return std::nullopt;
+  const std::array<std::optional<double>, sizeof...(I)> x = {args.number(I)...};
+  for (const std::optional<double>& v : x)
+    if (!v) return std::nullopt;
+  auto r = lane_run([&](DoubleLane& l) {
+    return [&]<std::size_t... K>(std::index_sequence<K...>) {
+      return kernel(l, n->x, n->is_int, *x[K]...);
+    }(std::make_index_sequence<sizeof...(I)>{});
+  });
+  return typed_answer(r, outputs);
+}

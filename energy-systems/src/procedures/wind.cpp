@@ -478,6 +478,10 @@ PyResult energy_wind_shear_power_law_compute(Value v1, Value h1, Value h2, Value
                      [](const auto& v2) { return shear_outputs(v2); }, v1, h1, h2, alpha);
 }
 
+std::optional<PyStatus> energy_wind_shear_power_law_typed(const TypedArgs& args, std::span<double> outputs) {
+  return typed_lane_run<4>(args, outputs, [](DoubleLane& l, auto... a) { return shear_power_law(l, a...); });
+}
+
 PyResult energy_wind_shear_log_compute(Value v1, Value h1, Value h2, Value z0, Value d) {
   return lane_either([](auto& l, const auto&... a) { return shear_log(l, a...); },
                      [](const auto& v2) { return shear_outputs(v2); }, v1, h1, h2, z0, d);
@@ -503,7 +507,7 @@ std::optional<PyStatus> energy_hub_air_density_typed(const TypedArgs& args, std:
 }
 
 PyResult energy_wind_power_compute(Value rho, Value D, Value v, Value cp) {
-  thread_local const LaneOutputKeys<5> keys({"P_wind", "P_betz", "power_density", "area", "P"});
+  thread_local const LaneOutputKeys<5> keys(WIND_POWER_OUTPUTS);
   const bool has_cp = !value_is(cp, value_none());
   const std::size_t count = has_cp ? 5 : 4;
   if (lane_floats({&rho, &D, &v}) && (!has_cp || lane_float(cp))) {
@@ -519,6 +523,18 @@ PyResult energy_wind_power_compute(Value rho, Value D, Value v, Value cp) {
   PY_TRY(out, wind_power_of(l, rho, D, v, has_cp ? &cp : nullptr));
   return lane_rounded_outputs(keys, out, count);
 }
+
+std::optional<PyStatus> energy_wind_power_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::array<double, 3>> x = typed_numbers<3>(args);
+  if (!x) return std::nullopt;
+  const std::optional<double> cp = args.number(3);
+  if (!cp && !args.none(3)) return std::nullopt;
+  const double cp_f = cp.value_or(0.0);
+  return typed_answer(
+      lane_run([&](DoubleLane& l) { return wind_power_of(l, (*x)[0], (*x)[1], (*x)[2], cp ? &cp_f : nullptr); }), outputs);
+}
+
+std::size_t energy_wind_power_output_count(const TypedArgs& args) { return args.none(3) ? 4 : 5; }
 
 PyResult energy_actuator_disc_compute(Value a, Value rho, Value D, Value v) {
   thread_local const LaneOutputKeys<6> keys(ACTUATOR_DISC_OUTPUTS);

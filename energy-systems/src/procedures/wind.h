@@ -82,6 +82,16 @@ PyResult energy_weibull_aep_compute(Value speeds, Value powers, Value k, Value c
 inline constexpr std::array<std::string_view, 1> WIND_SHEAR_LOG_OUTPUTS = {"v2"};
 std::optional<PyStatus> energy_wind_shear_log_typed(const TypedArgs& args, std::span<double> outputs);
 
+// energy_wind_shear_power_law answers the same output as the log law; its typed form (typed_kernel.h).
+inline constexpr const std::array<std::string_view, 1>& WIND_SHEAR_POWER_LAW_OUTPUTS = WIND_SHEAR_LOG_OUTPUTS;
+std::optional<PyStatus> energy_wind_shear_power_law_typed(const TypedArgs& args, std::span<double> outputs);
+
+// The outputs of energy_wind_power, in the order of its result dict (P only with cp given), its
+// typed form (typed_kernel.h) and how many outputs it answers for the typed arguments.
+inline constexpr std::array<std::string_view, 5> WIND_POWER_OUTPUTS = {"P_wind", "P_betz", "power_density", "area", "P"};
+std::optional<PyStatus> energy_wind_power_typed(const TypedArgs& args, std::span<double> outputs);
+std::size_t energy_wind_power_output_count(const TypedArgs& args);
+
 // The outputs of energy_actuator_disc, in the order of its result dict, and its typed form (typed_kernel.h).
 inline constexpr std::array<std::string_view, 6> ACTUATOR_DISC_OUTPUTS = {"Cp", "Ct", "v_disc", "v_wake", "P", "T"};
 std::optional<PyStatus> energy_actuator_disc_typed(const TypedArgs& args, std::span<double> outputs);

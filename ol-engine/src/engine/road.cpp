@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unicode/uchar.h>
 
 #include "coerce/coerce.h"
@@ -178,64 +179,118 @@ Json OutputEntry::take_json() { return float_only ? json() : std::move(value); }
 
 namespace {
 
-std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, std::vector<OutputEntry> entries) {
-  std::vector<OutputRow> rows;
-  rows.reserve(entries.size());
+// The outcome's rows of a run's outputs written over `rows`: a row already there keeps the
+// storage of its texts (a float's text is written into its value's own), so that an outcome
+// refilled in place allocates only where a text outgrows what it had.
+void output_rows_into(std::vector<OutputRow>& rows, const Pack& pack, const ProcedureSpec& spec,
+                      std::vector<OutputEntry>& entries) {
+  rows.resize(entries.size());
   const OutcomeTail* tail = spec.outcome_tail.get();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     OutputEntry& e = entries[i];
-    std::string unit;
+    OutputRow& row = rows[i];
     if (tail != nullptr) {
       // The units of the declared outputs, as the loader found them for the record (the output
       // of the same place first: the usual order).
+      const std::string* unit = nullptr;
       if (i < tail->rows.size() && tail->rows[i].symbol == e.name) {
-        unit = tail->rows[i].unit;
+        unit = &tail->rows[i].unit;
       } else {
         for (const OutcomeTail::Row& r : tail->rows)
           if (r.symbol == e.name) {
-            unit = r.unit;
+            unit = &r.unit;
             break;
           }
       }
+      if (unit != nullptr) {
+        row.unit.assign(*unit);
+      } else {
+        row.unit.clear();
+      }
     } else if (const OutputSpec* o = find_output(spec, e.name)) {
-      unit = kind_unit_text(pack, o->kind);
+      row.unit = kind_unit_text(pack, o->kind);
+    } else {
+      row.unit.clear();
     }
-    rows.push_back(OutputRow{std::move(e.name), e.take_json(), std::move(unit)});
+    row.name.assign(e.name);
+    if (e.float_only && (row.value.is_number() || row.value.is_string() || row.value.is_null())) {
+      // A value without items or members: its text becomes the float's.
+      std::string& text = row.value.become_number();
+      text.clear();
+      float_repr_into(text, *e.number);
+    } else {
+      row.value = e.take_json();
+    }
   }
+}
+
+std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, std::vector<OutputEntry> entries) {
+  std::vector<OutputRow> rows;
+  output_rows_into(rows, pack, spec, entries);
   return rows;
+}
+
+void assign_text(std::optional<std::string>& to, std::string_view text) {
+  if (to) {
+    to->assign(text);
+  } else {
+    to.emplace(text);
+  }
+}
+
+// finish_outcome's outcome written over `o`, whose values (for a passed self-check) and si
+// already hold the rows and the SI values; its texts and lists are assigned in place. `entries`,
+// when given, are the run's outputs the rows were made from (row by row): a float's number is then
+// taken as it is instead of reading its text back (the shortest text reads back as that number).
+void finish_in_place(SolveOutcome& o, const ProcedureSpec& spec, bool passed, const Pack& pack,
+                     const std::vector<OutputEntry>* entries = nullptr) {
+  o.outcome.assign(passed ? "SOLVED"sv : "INTERNAL_ERROR"sv);
+  o.message.assign(passed ? ""sv : std::string_view(kWithheld));
+  o.value.reset();
+  if (passed) {
+    for (std::size_t i = 0; i < o.values.size(); ++i) {
+      const OutputRow& r = o.values[i];
+      if (r.name != spec.primary) continue;
+      if (entries != nullptr && (*entries)[i].float_only) {
+        o.value = *(*entries)[i].number;
+      } else if (r.value.is_number()) {
+        if (auto d = r.value.as_f64(); d && std::isfinite(*d)) o.value = *d;
+      }
+      break;
+    }
+  } else {
+    o.values.clear();
+  }
+  const OutputSpec* primary = find_output(spec, spec.primary);
+  if (!primary) {
+    assign_text(o.unit, ""sv);
+  } else if (const OutcomeTail* tail = spec.outcome_tail.get();
+             tail != nullptr && tail->rows.size() == spec.outputs.size()) {
+    // The unit the loader found for that output's kind.
+    assign_text(o.unit, tail->rows[static_cast<std::size_t>(primary - spec.outputs.data())].unit);
+  } else {
+    o.unit = kind_unit_text(pack, primary->kind);
+  }
+  assign_text(o.solved_for, spec.primary);
+  assign_text(o.target, spec.primary);
+  if (spec.outputs.empty()) {
+    o.phrase.clear();
+  } else {
+    o.phrase.assign(spec.outputs.front().meaning);
+  }
+  o.assumptions = spec.assumptions;
+  o.name.assign(spec.name);
+  o.tail = spec.outcome_tail;
+  o.equation.assign(spec.method);
 }
 
 SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> rows, SiList si, double residual,
                             const Pack& pack) {
-  bool passed = residual <= RESIDUAL_TOLERANCE;  // false for NaN
-  SolveOutcome o = passed ? make_outcome("SOLVED", "") : make_outcome("INTERNAL_ERROR", kWithheld);
-  if (passed) {
-    for (const OutputRow& r : rows) {
-      if (r.name != spec.primary) continue;
-      if (r.value.is_number())
-        if (auto d = r.value.as_f64(); d && std::isfinite(*d)) o.value = *d;
-      break;
-    }
-  }
-  const OutputSpec* primary = find_output(spec, spec.primary);
-  if (!primary) {
-    o.unit = std::string();
-  } else if (const OutcomeTail* tail = spec.outcome_tail.get();
-             tail != nullptr && tail->rows.size() == spec.outputs.size()) {
-    // The unit the loader found for that output's kind.
-    o.unit = tail->rows[static_cast<std::size_t>(primary - spec.outputs.data())].unit;
-  } else {
-    o.unit = kind_unit_text(pack, primary->kind);
-  }
-  o.solved_for = spec.primary;
-  o.target = spec.primary;
-  if (!spec.outputs.empty()) o.phrase = spec.outputs.front().meaning;
-  o.assumptions = spec.assumptions;
-  o.name = spec.name;
-  o.tail = spec.outcome_tail;
-  o.equation = spec.method;
-  o.si = std::move(si);
+  const bool passed = residual <= RESIDUAL_TOLERANCE;  // false for NaN
+  SolveOutcome o;
   if (passed) o.values = std::move(rows);
+  o.si = std::move(si);
+  finish_in_place(o, spec, passed, pack);
   return o;
 }
 
@@ -357,10 +412,18 @@ class NumberList {
   std::size_t n_ = 0;
 };
 
+// The SI values written over `si`, its names keeping their storage.
+void si_list_into(SiList& si, const ProcedureSpec& spec, const NumberList& numbers) {
+  si.resize(numbers.size());
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    si[i].first.assign(spec.inputs[numbers[i].input].symbol);
+    si[i].second = numbers[i].value;
+  }
+}
+
 SiList si_list(const ProcedureSpec& spec, const NumberList& numbers) {
   SiList si;
-  si.reserve(numbers.size());
-  for (const StatedNumber& n : numbers) si.emplace_back(spec.inputs[n.input].symbol, n.value);
+  si_list_into(si, spec, numbers);
   return si;
 }
 
@@ -533,34 +596,95 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
   return e;
 }
 
-// A double as the JSON form writes it: the shortest text that reads back, null when not finite.
-void write_number(std::string& out, double x) {
-  if (std::isfinite(x)) {
-    float_repr_into(out, x);
-  } else {
-    out += "null"sv;
+// Writes onto the end of a string through a pointer, into room made beforehand for at most the
+// bytes announced: each piece is copied without the string's own checks, and the string is cut
+// to what was written at the end. A writer that appends to the string itself runs between
+// `string()` and `resume()`, after which the room left before it is there again.
+class RawOut {
+ public:
+  RawOut(std::string& out, std::size_t room) : out_(out) { make_room(room); }
+  RawOut(const RawOut&) = delete;
+  RawOut& operator=(const RawOut&) = delete;
+
+  void put(std::string_view text) {
+    std::memcpy(p_, text.data(), text.size());
+    p_ += text.size();
   }
+  void put(char c) { *p_++ = c; }
+  // The shortest text that reads back, null when not finite (FLOAT_ROOM bytes at most).
+  void number(double x) {
+    if (std::isfinite(x)) {
+      p_ = float_repr_to(p_, x);
+    } else {
+      put("null"sv);
+    }
+  }
+  // float_repr's text (FLOAT_ROOM bytes at most).
+  void repr(double x) { p_ = float_repr_to(p_, x); }
+  char* at() const { return p_; }
+  // The string holding what was written so far, and nothing after it.
+  std::string& string() {
+    left_ = static_cast<std::size_t>(end_ - p_);
+    out_.resize(static_cast<std::size_t>(p_ - out_.data()));
+    return out_;
+  }
+  void resume() { make_room(left_); }
+  void finish() { string(); }
+
+ private:
+  void make_room(std::size_t n) {
+    const std::size_t size = out_.size();
+    out_.resize(size + n);
+    p_ = out_.data() + size;
+    end_ = p_ + n;
+  }
+
+  std::string& out_;
+  char* p_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// The most bytes RawOut::number writes.
+constexpr std::size_t FLOAT_ROOM = FLOAT_REPR_MAX;
+
+bool si_heads(const ProcedureSpec& spec) {
+  const InputPlan* plan = spec.input_plan.get();
+  return plan != nullptr && plan->inputs.size() == spec.inputs.size();
 }
 
-// The member "si" of the numbers, when there are any.
-void write_si(std::string& out, const ProcedureSpec& spec, const NumberList& numbers) {
+// The most bytes write_si writes for the numbers.
+std::size_t si_room(const ProcedureSpec& spec, const NumberList& numbers) {
+  if (numbers.empty()) return 0;
+  std::size_t n = 9;
+  const bool heads = si_heads(spec);
+  for (const StatedNumber& x : numbers)
+    n += (heads ? spec.input_plan->inputs[x.input].si_head.size() : 0) + FLOAT_ROOM + 2;
+  return n;
+}
+
+// The member "si" of the numbers, when there are any (si_room bytes at most, the escaped symbols
+// of a record without heads aside).
+void write_si(RawOut& out, const ProcedureSpec& spec, const NumberList& numbers) {
   if (numbers.empty()) return;
-  const InputPlan* plan = spec.input_plan.get();
-  const bool heads = plan != nullptr && plan->inputs.size() == spec.inputs.size();
-  out += ",\"si\":["sv;
+  const bool heads = si_heads(spec);
+  out.put(",\"si\":["sv);
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) out += ',';
+    if (i > 0) out.put(',');
     if (heads) {
-      out += plan->inputs[numbers[i].input].si_head;
+      out.put(spec.input_plan->inputs[numbers[i].input].si_head);
     } else {
-      out += '[';
-      json_write_escaped_str(out, spec.inputs[numbers[i].input].symbol);
-      out += ',';
+      const std::string_view symbol = spec.inputs[numbers[i].input].symbol;
+      std::string& text = out.string();
+      text += '[';
+      json_write_escaped_str(text, symbol);
+      text += ',';
+      out.resume();
     }
-    write_number(out, numbers[i].value);
-    out += ']';
+    out.number(numbers[i].value);
+    out.put(']');
   }
-  out += ']';
+  out.put(']');
 }
 
 // The JSON form of refusal_outcome's outcome, the record's fixed parts copied as written at load.
@@ -569,45 +693,71 @@ void write_refused(std::string& out, const OutcomeTail& t, const ProcedureSpec& 
   out += t.refusal_head;
   json_write_escaped_chars(out, text);
   out += t.refusal_end;
-  write_si(out, spec, numbers);
-  out += '}';
+  RawOut raw(out, si_room(spec, numbers) + 1);
+  write_si(raw, spec, numbers);
+  raw.put('}');
+  raw.finish();
 }
+
+constexpr std::string_view kSolvedHead = R"({"outcome":"SOLVED","message":"","value":)";
+constexpr std::string_view kWithheldHead =
+    R"({"outcome":"INTERNAL_ERROR","message":"I computed a value but it did not pass the checks, so I am not showing it.","value":null)";
 
 // The JSON form of finish_outcome's outcome for a solved run, written straight from the run's
 // outputs with the record's fixed members copied as written at load.
 // With `keep_texts`, a float output's JSON value is made from the text written for it.
-void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec& spec, RunSolved& run,
+void write_finished(std::string& text, const OutcomeTail& t, const ProcedureSpec& spec, RunSolved& run,
                     const NumberList& numbers, bool keep_texts) {
   const bool passed = run.residual <= RESIDUAL_TOLERANCE;  // false for NaN
+  // The room for everything but the values written by json_write_value, which make their own.
+  std::size_t room = kWithheldHead.size() + t.unit_solved_for.size() + si_room(spec, numbers) + t.json.size() + 1;
   if (passed) {
-    out += R"({"outcome":"SOLVED","message":"","value":)"sv;
+    // Each output's row: a comma, its head and end (those of a declared output, or of none) and a
+    // float's text.
+    std::size_t row_room = 8;
+    for (const OutcomeTail::Row& r : t.rows) row_room = std::max(row_room, r.head.size() + r.end.size() + 1);
+    room += 12 + run.outputs.size() * (row_room + FLOAT_ROOM);
+  }
+  RawOut out(text, room);
+  // The text of the value, which the primary output's row repeats when it is a float_only entry.
+  std::size_t primary = run.outputs.size();
+  const char* value_text = nullptr;
+  std::size_t value_size = 0;
+  if (passed) {
+    out.put(kSolvedHead);
     std::optional<double> value;
-    for (const OutputEntry& e : run.outputs) {
+    for (std::size_t i = 0; i < run.outputs.size(); ++i) {
+      const OutputEntry& e = run.outputs[i];
       if (!same_symbol(e.name, spec.primary)) continue;
       if (e.number) {
         value = e.number;
       } else if (e.value.is_number()) {
         if (auto d = e.value.as_f64(); d && std::isfinite(*d)) value = *d;
       }
+      if (e.float_only) primary = i;
       break;
     }
     if (value) {
-      float_repr_into(out, *value);
+      const char* at = out.at();
+      out.repr(*value);
+      value_text = at;
+      value_size = static_cast<std::size_t>(out.at() - at);
     } else {
-      out += "null"sv;
+      out.put("null"sv);
     }
   } else {
-    out += R"({"outcome":"INTERNAL_ERROR","message":")"sv;
-    out += kWithheld;
-    out += R"(","value":null)"sv;
+    out.put(kWithheldHead);
   }
-  out += t.unit_solved_for;
+  // The value's text as an offset: the string may move while a value is written by the string's
+  // own writers.
+  const std::size_t value_at = value_text != nullptr ? static_cast<std::size_t>(value_text - text.data()) : 0;
+  out.put(t.unit_solved_for);
   write_si(out, spec, numbers);
   if (passed && !run.outputs.empty()) {
-    out += ",\"values\":["sv;
+    out.put(",\"values\":["sv);
     for (std::size_t i = 0; i < run.outputs.size(); ++i) {
       OutputEntry& e = run.outputs[i];
-      if (i > 0) out += ',';
+      if (i > 0) out.put(',');
       // The declared output of that symbol: at the same place in the usual case.
       const OutcomeTail::Row* row = nullptr;
       if (i < t.rows.size() && same_symbol(t.rows[i].symbol, e.name)) {
@@ -620,28 +770,36 @@ void write_finished(std::string& out, const OutcomeTail& t, const ProcedureSpec&
           }
       }
       if (row != nullptr) {
-        out += row->head;
+        out.put(row->head);
       } else {
-        out += '[';
-        json_write_escaped_str(out, e.name);
-        out += ',';
+        std::string& s = out.string();
+        s += '[';
+        json_write_escaped_str(s, e.name);
+        s += ',';
+        out.resume();
       }
       if (e.float_only) {
-        const std::size_t at = out.size();
-        float_repr_into(out, *e.number);
+        const char* at = out.at();
+        if (i == primary) {
+          out.put(std::string_view(text.data() + value_at, value_size));
+        } else {
+          out.repr(*e.number);
+        }
         if (keep_texts) {
-          e.value = Json::number(out.substr(at));
+          e.value = Json::number(std::string(at, static_cast<std::size_t>(out.at() - at)));
           e.float_only = false;
         }
       } else {
-        json_write_value(out, e.value);
+        json_write_value(out.string(), e.value);
+        out.resume();
       }
-      out += row != nullptr ? std::string_view(row->end) : ",\"\"]"sv;
+      out.put(row != nullptr ? std::string_view(row->end) : ",\"\"]"sv);
     }
-    out += ']';
+    out.put(']');
   }
-  out += t.json;
-  out += '}';
+  out.put(t.json);
+  out.put('}');
+  out.finish();
 }
 
 }  // namespace
@@ -690,14 +848,17 @@ void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpe
   write_road_end(out, pack, spec, e, solved);
 }
 
-void keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
-                         const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>& solved) {
+bool keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                         const std::vector<NamedInput>& inputs, SolveOutcome& solved) {
   RoadEnd e = road(pack, spec, key, inputs);
   if (!e.outcome && !e.refusal && e.solved.residual <= RESIDUAL_TOLERANCE) {
-    // A passed self-check: the outcome write_road_end keeps, without its response.
-    solved = finish_outcome(spec, output_rows(pack, spec, std::move(e.solved.outputs)), si_list(spec, e.numbers),
-                            e.solved.residual, pack);
-    return;
+    // A passed self-check: the outcome write_road_end keeps, without its response, written over
+    // the one given.
+    output_rows_into(solved.values, pack, spec, e.solved.outputs);
+    si_list_into(solved.si, spec, e.numbers);
+    finish_in_place(solved, spec, true, pack, &e.solved.outputs);
+    return true;
   }
   write_road_end(out, pack, spec, e, nullptr);
+  return false;
 }

@@ -80,14 +80,21 @@ void solve_write(std::string& out, const Pack& pack, std::string_view key, const
 
 void solve_keep(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
                 const std::optional<std::string>& target, std::optional<SolveOutcome>& solved) {
+  SolveOutcome o;
+  if (solve_keep(out, pack, key, inputs, target, o)) solved = std::move(o);
+}
+
+bool solve_keep(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
+                const std::optional<std::string>& target, SolveOutcome& solved) {
   if (const ProcedureSpec* spec = procedure_of(pack, key))
     return keep_procedure_call(out, pack, *spec, key, inputs, solved);
   SolveOutcome o = solve(pack, key, inputs, target);
   if (std::string_view(o.outcome) == "SOLVED") {
     solved = std::move(o);
-  } else {
-    write_solve_outcome(out, o);
+    return true;
   }
+  write_solve_outcome(out, o);
+  return false;
 }
 
 namespace {

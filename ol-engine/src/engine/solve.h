@@ -73,9 +73,14 @@ void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpe
 // written into `out` as solve_write writes it (and `solved` left as it is).
 void solve_keep(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
                 const std::optional<std::string>& target, std::optional<SolveOutcome>& solved);
+// The same with the solved outcome written over `solved`, whose texts and lists keep their storage
+// where it has room (a kept outcome refilled by the next computation); whether it was solved. Any
+// other outcome is written into `out` and leaves `solved` as it is.
+bool solve_keep(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,
+                const std::optional<std::string>& target, SolveOutcome& solved);
 // The same for the pack's procedure record `spec` of that key.
-void keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
-                         const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>& solved);
+bool keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
+                         const std::vector<NamedInput>& inputs, SolveOutcome& solved);
 
 // The unit text of a kind: empty for "number" and for a kind the pack does not know.
 std::string kind_unit_text(const Pack& pack, std::string_view kind);

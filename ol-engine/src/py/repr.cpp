@@ -23,34 +23,25 @@ PyRes<std::string> bigint_value_to_text(const Value& big) { return bigint_to_tex
 // ---------------------------------------------------------------------------------------------
 // Floats
 
-void float_repr_into(std::string& out, double x) {
-  if (std::isnan(x)) {
-    out += "nan";
-    return;
-  }
-  if (std::isinf(x)) {
-    out += x < 0 ? "-inf" : "inf";
-    return;
-  }
-  if (x == 0.0) {
-    out += std::signbit(x) ? "-0.0" : "0.0";
-    return;
-  }
-  // The text is made in a buffer (at most a sign, 17 digits, a point, four leading zeros or an
-  // exponent) and appended once.
-  char buf[40];
-  char* p = buf;
+char* float_repr_to(char* p, double x) {
+  const auto put = [&p](const char* from, int count) {
+    std::memcpy(p, from, static_cast<std::size_t>(count));
+    p += count;
+  };
+  if (std::isnan(x)) return put("nan", 3), p;
+  if (std::isinf(x)) return x < 0 ? put("-inf", 4) : put("inf", 3), p;
+  if (x == 0.0) return std::signbit(x) ? put("-0.0", 4) : put("0.0", 3), p;
+  // At most a sign, 17 digits, a point and four leading zeros or an exponent.
   if (x < 0) *p++ = '-';
   if (const double ax = std::fabs(x); ax < 1e16 && ax == std::trunc(ax)) {
     // A whole number below 10^16: its shortest round-trip digits are its own. A decimal with
     // fewer digits is another whole number (a multiple of ten from 10^15 on), which is itself a
     // double there (every integer below 2^53, every even one up to 10^16), so it does not read
     // back as this one. Written in the fixed form with ".0".
-    p = std::to_chars(p, buf + sizeof buf, static_cast<std::uint64_t>(ax)).ptr;
+    p = std::to_chars(p, p + 20, static_cast<std::uint64_t>(ax)).ptr;
     *p++ = '.';
     *p++ = '0';
-    out.append(buf, static_cast<std::size_t>(p - buf));
-    return;
+    return p;
   }
   // Shortest round-trip digits and the exponent of the first: directly for a value of at most 12
   // significant digits (every rounded output), else from the scientific form d[.ddd]e(+|-)XX.
@@ -72,10 +63,6 @@ void float_repr_into(std::string& out, double x) {
     if (eneg) e = -e;
   }
 
-  const auto put = [&p](const char* from, int count) {
-    std::memcpy(p, from, static_cast<std::size_t>(count));
-    p += count;
-  };
   const auto zeros = [&p](int count) {
     std::memset(p, '0', static_cast<std::size_t>(count));
     p += count;
@@ -90,7 +77,7 @@ void float_repr_into(std::string& out, double x) {
     *p++ = e < 0 ? '-' : '+';
     const int ae = e < 0 ? -e : e;
     if (ae < 10) *p++ = '0';
-    p = std::to_chars(p, buf + sizeof buf, ae).ptr;
+    p = std::to_chars(p, p + 4, ae).ptr;
   } else if (e < 0) {
     *p++ = '0';
     *p++ = '.';
@@ -106,7 +93,13 @@ void float_repr_into(std::string& out, double x) {
     *p++ = '.';
     *p++ = '0';
   }
-  out.append(buf, static_cast<std::size_t>(p - buf));
+  return p;
+}
+
+void float_repr_into(std::string& out, double x) {
+  // The text is made in a buffer and appended once.
+  char buf[FLOAT_REPR_MAX];
+  out.append(buf, static_cast<std::size_t>(float_repr_to(buf, x) - buf));
 }
 
 std::string float_repr(double x) {

@@ -30,6 +30,9 @@ PyRes<std::string> bigint_value_to_text(const Value& big);
 // Python's repr of a float: shortest round-trip digits, exponent form below 1e-4 and from 1e16.
 std::string float_repr(double x);
 void float_repr_into(std::string& out, double x);
+// The same text written at `p` (room for FLOAT_REPR_MAX bytes); the end of what was written.
+inline constexpr std::size_t FLOAT_REPR_MAX = 32;
+char* float_repr_to(char* p, double x);
 // Python's repr of a str: quoted, escaped.
 std::string str_repr(std::string_view text);
 // A text cut for a message: whole up to `max_chars` characters; a longer text by its first
