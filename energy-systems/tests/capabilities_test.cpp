@@ -17,36 +17,8 @@ namespace {
 
 using proc_fixture::expect_value;
 using proc_fixture::f64;
+using proc_fixture::typed_arg;
 
-std::vector<double> f64_list(const Json& texts) {
-  std::vector<double> out;
-  for (const Json& t : texts.items()) out.push_back(f64(t));
-  return out;
-}
-
-ProcArg typed_arg(const Json& typed) {
-  const std::string& type = typed.items()[0].text();
-  const Json& v = typed.items()[1];
-  if (type == "number") return proc_arg_number(f64(v));
-  if (type == "integer") return proc_arg_integer(*v.as_i64());
-  if (type == "bool") return proc_arg_bool(v.as_bool());
-  if (type == "vector") return proc_arg_vector(f64_list(v));
-  if (type == "matrix") {
-    std::vector<std::vector<double>> rows;
-    for (const Json& row : v.items()) rows.push_back(f64_list(row));
-    return proc_arg_matrix(std::move(rows));
-  }
-  if (type == "edges") {
-    std::vector<Edge> edges;
-    for (const Json& e : v.items()) {
-      const auto& parts = e.items();
-      edges.push_back(Edge{parts[0].text(), parts[1].text(), std::nullopt});
-      if (parts.size() == 3) edges.back().weight = f64(parts[2]);
-    }
-    return proc_arg_edges(std::move(edges));
-  }
-  return proc_arg_text(v.text());
-}
 
 TEST(Capabilities, DispatcherAnswersAsTheTranscriptions) {
   EXPECT_GE(proc_fixture::capability_fixtures().size(), 3u);

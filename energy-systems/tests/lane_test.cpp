@@ -1553,13 +1553,7 @@ TEST(LaneTypedRows, AnswerAsTheirComputeFunctions) {
       const CapabilityRow* row = proc_find_capability(c.find("key")->text());
       if (row == nullptr || row->typed == nullptr || row->id == "energy_three_phase_power") continue;
       ProcInputs inputs;
-      for (const auto& [name, typed] : c.find("args")->members()) {
-        const std::string& type = typed.items()[0].text();
-        const Json& v = typed.items()[1];
-        if (type == "number") inputs.emplace(name, proc_arg_number(proc_fixture::f64(v)));
-        else if (type == "integer") inputs.emplace(name, proc_arg_integer(*v.as_i64()));
-        else inputs.emplace(name, proc_arg_text(v.text()));
-      }
+      for (const auto& [name, typed] : c.find("args")->members()) inputs.emplace(name, proc_fixture::typed_arg(typed));
       ++typed_cases;
       expect_typed_row_as_compute(*row, inputs, path + " " + json_to_text(c));
     }
@@ -1569,13 +1563,14 @@ TEST(LaneTypedRows, AnswerAsTheirComputeFunctions) {
 
 // Inputs of the kinds a typed form reads or leaves to the compute function: the day n or a cell
 // or pole count as an int, a float, a bool or an int beyond 2**53; optional inputs left out (None,
-// computed defaults) or given; a typed form takes the call (Typed) or leaves it (Compute), and
+// computed defaults) or given; lists of floats, with a NaN or empty; a typed form takes the call (Typed) or leaves it (Compute), and
 // either way the row answers as its compute function alone.
 TEST(LaneTypedRows, IntsNoneAndComputedDefaults) {
   enum Road { Typed, Compute };
   const auto n = [](double x) { return proc_arg_number(x); };
   const auto i = [](std::int64_t x) { return proc_arg_integer(x); };
   const auto t = [](const char* x) { return proc_arg_text(x); };
+  const auto v = [](std::vector<double> x) { return proc_arg_vector(std::move(x)); };
   const ProcArg yes = proc_arg_bool(true);
   const ProcArg beyond = proc_arg_integer((std::int64_t{1} << 53) + 1);
   const auto poa = [&](ProcArg day) {
@@ -1633,6 +1628,10 @@ TEST(LaneTypedRows, IntsNoneAndComputedDefaults) {
       {"energy_fuel_cell_stack", {{"I", n(100)}, {"N", n(40)}, {"V_cell", n(0.7)}}, Compute},
       {"energy_electrolyser", {{"I", n(100)}, {"N", yes}, {"V_cell", n(1.9)}}, Compute},
       {"energy_stack_electrical_power", {{"I", n(100)}, {"N", i(0)}, {"V_cell", n(0.7)}}, Typed},
+      {"energy_peukert", {{"currents", v({1, 10, 20})}, {"times", v({100, 8, 3.5})}, {"I", n(5)}}, Typed},
+      {"energy_peukert", {{"currents", v({1, NAN})}, {"times", v({100, 8})}, {"I", n(5)}}, Compute},
+      {"energy_coulomb_counting", {{"SOC0", n(0.9)}, {"Q", n(50)}, {"currents", v({})}, {"dt", n(60)}}, Typed},
+      {"energy_coulomb_counting", {{"SOC0", i(1)}, {"Q", n(50)}, {"currents", v({5, -2.5})}, {"dt", n(60)}}, Compute},
   };
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];

@@ -19,6 +19,7 @@
 
 #include "json.h"
 #include "num.h"
+#include "procarg.h"
 #include "py/value.h"
 
 namespace proc_fixture {
@@ -47,6 +48,39 @@ inline const std::vector<std::string>& capability_fixtures() {
 }
 
 inline double f64(const Json& text) { return *parse_float_text(text.text()); }
+
+// A list of float texts.
+inline std::vector<double> f64_list(const Json& texts) {
+  std::vector<double> out;
+  for (const Json& t : texts.items()) out.push_back(f64(t));
+  return out;
+}
+
+// A dispatcher argument written as [type, value]: "number", "integer", "bool", "vector",
+// "matrix", "edges", else a text.
+inline ProcArg typed_arg(const Json& typed) {
+  const std::string& type = typed.items()[0].text();
+  const Json& v = typed.items()[1];
+  if (type == "number") return proc_arg_number(f64(v));
+  if (type == "integer") return proc_arg_integer(*v.as_i64());
+  if (type == "bool") return proc_arg_bool(v.as_bool());
+  if (type == "vector") return proc_arg_vector(f64_list(v));
+  if (type == "matrix") {
+    std::vector<std::vector<double>> rows;
+    for (const Json& row : v.items()) rows.push_back(f64_list(row));
+    return proc_arg_matrix(std::move(rows));
+  }
+  if (type == "edges") {
+    std::vector<Edge> edges;
+    for (const Json& e : v.items()) {
+      const auto& parts = e.items();
+      edges.push_back(Edge{parts[0].text(), parts[1].text(), std::nullopt});
+      if (parts.size() == 3) edges.back().weight = f64(parts[2]);
+    }
+    return proc_arg_edges(std::move(edges));
+  }
+  return proc_arg_text(v.text());
+}
 
 inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 

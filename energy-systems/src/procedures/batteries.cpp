@@ -321,6 +321,13 @@ PyResult energy_peukert_compute(Value currents, Value times, Value I) {
   return lane_rounded_outputs(keys, v);
 }
 
+std::optional<PyStatus> energy_peukert_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::span<const double>> currents = args.doubles(0), times = args.doubles(1);
+  const std::optional<double> I = args.number(2);
+  if (!currents || !times || !I) return std::nullopt;
+  return typed_answer(lane_run([&](DoubleLane& l) { return peukert(l, *currents, *times, *I); }), outputs);
+}
+
 PyResult energy_coulomb_counting_compute(Value SOC0, Value Q, Value currents, Value dt) {
   thread_local const LaneOutputKeys<5> keys(COULOMB_COUNTING_OUTPUTS);
   if (lane_floats({&SOC0, &Q, &dt})) {
@@ -337,6 +344,13 @@ PyResult energy_coulomb_counting_compute(Value SOC0, Value Q, Value currents, Va
   BoxedLane l;
   PY_TRY(v, coulomb_counting(l, SOC0, Q, currents, dt));
   return lane_rounded_outputs(keys, v);
+}
+
+std::optional<PyStatus> energy_coulomb_counting_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<double> SOC0 = args.number(0), Q = args.number(1), dt = args.number(3);
+  const std::optional<std::span<const double>> currents = args.doubles(2);
+  if (!SOC0 || !Q || !currents || !dt) return std::nullopt;
+  return typed_answer(lane_run([&](DoubleLane& l) { return coulomb_counting(l, *SOC0, *Q, *currents, *dt); }), outputs);
 }
 
 PyResult energy_battery_rc_discharge_compute(Value OCV, Value R0, Value R1, Value C1, Value I, Value t) {

@@ -39,10 +39,13 @@ PyResult batt_ceil_tol(const Value& x);
 // Outputs N_series, N_parallel, N_cells (ints), V_pack, E_pack_kWh, Q_pack_Ah.
 PyResult energy_battery_pack_sizing_compute(Value V_target, Value E_target, Value V_cell, Value Q_cell);
 
-// The outputs of energy_peukert and energy_coulomb_counting, in the order of their result dicts.
+// The outputs of energy_peukert and energy_coulomb_counting, in the order of their result dicts,
+// and their typed forms (typed_kernel.h).
 inline constexpr std::array<std::string_view, 4> PEUKERT_OUTPUTS = {"k", "C_p", "runtime_h", "capacity_Ah"};
 inline constexpr std::array<std::string_view, 5> COULOMB_COUNTING_OUTPUTS = {"SOC", "SOC_min", "SOC_max", "charge_out",
                                                                            "charge_out_Ah"};
+std::optional<PyStatus> energy_peukert_typed(const TypedArgs& args, std::span<double> outputs);
+std::optional<PyStatus> energy_coulomb_counting_typed(const TypedArgs& args, std::span<double> outputs);
 
 // The outputs of energy_battery_rc_discharge, in the order of its result dict, and its typed form (typed_kernel.h).
 inline constexpr std::array<std::string_view, 6> BATTERY_RC_OUTPUTS = {

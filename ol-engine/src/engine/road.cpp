@@ -475,31 +475,21 @@ struct RoadEnd {
   NumberList numbers;
 };
 
-RoadEnd ended(SolveOutcome o) {
-  RoadEnd e;
-  e.outcome = std::move(o);
-  return e;
-}
-
-RoadEnd refused(std::string text, NumberList numbers) {
-  RoadEnd e;
-  e.refusal = std::move(text);
-  e.numbers = std::move(numbers);
-  return e;
-}
-
 RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, const std::vector<NamedInput>& inputs) {
-
+  // Every way out returns this one end, made in its place.
+  RoadEnd e;
+  NumberList& numbers = e.numbers;
   ProcInputs args;
   args.reserve(inputs.size());
-  NumberList numbers;
   std::uint64_t stated_at = 0;  // the declared positions given a value (the first 64)
 
   for (const NamedInput& stated : inputs) {
     const std::optional<std::size_t> at = find_input(spec, stated.name);
-    if (!at)
-      return ended(invalid("'" + stated.name + "' is not an input of " + std::string(key) + ". It takes: " +
-                     declared_inputs_text(spec) + "."));
+    if (!at) {
+      e.outcome = invalid("'" + stated.name + "' is not an input of " + std::string(key) +
+                          ". It takes: " + declared_inputs_text(spec) + ".");
+      return e;
+    }
     const InputSpec* in = &spec.inputs[*at];
     const Reading how = reading_of(pack, spec, *at);
     if (how.number) {
@@ -509,20 +499,33 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
         bool bad_minutes = false;
         if (!x && input_kind(stated.value) == InputKind::Text && how.clock_time)
           x = clock_time_text(std::get<std::string>(stated.value), bad_minutes);
-        if (bad_minutes)
-          return ended(invalid(stated.name + "=" + input_value_text(stated.value) +
-                               " is not a clock time: its minutes must be from 00 to 59."));
-        if (!x) return ended(invalid(stated.name + "=" + input_value_text(stated.value) + " is not a number."));
+        if (bad_minutes) {
+          e.outcome = invalid(stated.name + "=" + input_value_text(stated.value) +
+                              " is not a clock time: its minutes must be from 00 to 59.");
+          return e;
+        }
+        if (!x) {
+          e.outcome = invalid(stated.name + "=" + input_value_text(stated.value) + " is not a number.");
+          return e;
+        }
         si_value = *x;
       } else {
         const PackKind& k = *how.kind;
         auto q = quantity_parts(stated.value, k.unit);
-        if (!q) return ended(bad_quantity_outcome(stated.name, stated.value, k));
+        if (!q) {
+          e.outcome = bad_quantity_outcome(stated.name, stated.value, k);
+          return e;
+        }
         const UnitParseResult& u = parsed_unit(q->unit);
-        if (!u.ok()) return ended(bad_quantity_outcome(stated.name, stated.value, k));
-        if (u.dim->exponents != k.dim)
-          return ended(invalid(stated.name + " is a " + blanks_for_underscores(k.name) + ": its unit must be like " +
-                               k.unit + ", not '" + std::string(q->unit) + "'."));
+        if (!u.ok()) {
+          e.outcome = bad_quantity_outcome(stated.name, stated.value, k);
+          return e;
+        }
+        if (u.dim->exponents != k.dim) {
+          e.outcome = invalid(stated.name + " is a " + blanks_for_underscores(k.name) + ": its unit must be like " +
+                              k.unit + ", not '" + std::string(q->unit) + "'.");
+          return e;
+        }
         si_value = q->number * u.dim->factor;
         if (!k.difference) si_value = si_value + u.dim->offset;
       }
@@ -536,8 +539,10 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
       if (*at < 64) stated_at |= std::uint64_t{1} << *at;
       continue;
     }
-    if (in->type != "choice"sv && !spec.native)
-      return ended(invalid(stated.name + ": a " + in->type + " input is not supported by this build."));
+    if (in->type != "choice"sv && !spec.native) {
+      e.outcome = invalid(stated.name + ": a " + in->type + " input is not supported by this build.");
+      return e;
+    }
     if (in->type == "choice"sv)
       if (const std::optional<std::size_t> choice = choice_position(*in, stated.value)) {
         // The argument coerce_input makes, set in place.
@@ -547,8 +552,12 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
       }
     CoerceResult c = coerce_input(*in, stated.value);
     if (!c.ok()) {
-      if (c.message) return ended(invalid(*c.message + "."));
-      return ended(invalid(stated.name + ": expected a " + in->type + ", got " + input_value_text(stated.value) + "."));
+      if (c.message) {
+        e.outcome = invalid(*c.message + ".");
+        return e;
+      }
+      e.outcome = invalid(stated.name + ": expected a " + in->type + ", got " + input_value_text(stated.value) + ".");
+      return e;
     }
     args.insert_or_assign_at(*at, stated.name, std::move(*c.arg));
     if (*at < 64) stated_at |= std::uint64_t{1} << *at;
@@ -562,17 +571,21 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
     missing_symbols += in.symbol;
     missing_meanings += in.meaning;
   }
-  if (!missing_symbols.empty())
-    return ended(make_outcome("NEEDS_INPUT", std::string(key) + " needs " + missing_symbols + " (" + missing_meanings +
-                                                 "). Example: " + spec.structured_example + "."));
+  if (!missing_symbols.empty()) {
+    e.outcome = make_outcome("NEEDS_INPUT", std::string(key) + " needs " + missing_symbols + " (" + missing_meanings +
+                                                "). Example: " + spec.structured_example + ".");
+    return e;
+  }
 
   for (const InputSpec& in : spec.inputs) {
     if (!same_symbol(in.kind, "integer"sv)) continue;
     const double* b = number_of(spec, numbers, in.symbol);
     if (!b) continue;
     double x = *b;
-    if (!(std::isinf(x) || x == std::trunc(x)))
-      return refused(in.symbol + " must be a whole number", std::move(numbers));
+    if (!(std::isinf(x) || x == std::trunc(x))) {
+      e.refusal = in.symbol + " must be a whole number";
+      return e;
+    }
   }
 
   // The formulas' environment: name -> SI value of every numeric input.
@@ -580,19 +593,31 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
   if (!spec.conditions.empty() || !spec.native)
     for (const StatedNumber& n : numbers) bindings.emplace(spec.inputs[n.input].symbol, n.value);
   for (const ConditionSpec& c : spec.conditions) {
-    if (!condition_holds(c.op, condition_value(c.diff, bindings)))
-      return refused("the condition " + c.text + " does not hold for these inputs", std::move(numbers));
+    if (!condition_holds(c.op, condition_value(c.diff, bindings))) {
+      e.refusal = "the condition " + c.text + " does not hold for these inputs";
+      return e;
+    }
   }
 
-  if (!spec.native) return ended(run_formulas(pack, spec, bindings, si_list(spec, numbers)));
-  if (!pack.run) return ended(internal_error_outcome());
+  if (!spec.native) {
+    e.outcome = run_formulas(pack, spec, bindings, si_list(spec, numbers));
+    return e;
+  }
+  if (!pack.run) {
+    e.outcome = internal_error_outcome();
+    return e;
+  }
   RunResult result = pack.run(key, args);
-  if (auto* refusal = std::get_if<RunRefused>(&result)) return refused(std::move(refusal->message), std::move(numbers));
+  if (auto* refusal = std::get_if<RunRefused>(&result)) {
+    e.refusal = std::move(refusal->message);
+    return e;
+  }
   auto* solved = std::get_if<RunSolved>(&result);
-  if (!solved) return ended(internal_error_outcome());
-  RoadEnd e;
+  if (!solved) {
+    e.outcome = internal_error_outcome();
+    return e;
+  }
   e.solved = std::move(*solved);
-  e.numbers = std::move(numbers);
   return e;
 }
 
