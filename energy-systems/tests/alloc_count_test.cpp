@@ -1,9 +1,10 @@
 // Allocations of one solve of three-phase power on the full road (request read, solve, response
 // written), counted by replacing the global allocation functions of this test program: after a
-// first solve has set up the thread's reusable storage, a solve allocates at most 3 times (it
+// first solve has set up the thread's reusable storage, a solve allocates at most 2 times (it
 // took 18 while the response was written from a copy of the outcome record and the inputs went
 // through a hash map and a dict for the re-run; 9 since they do not; 4 while each request was read
-// into a new input list and key text; 2 since it is read into the storage of the one before).
+// into a new input list and key text; 2 since it is read into the storage of the one before; 1
+// since the argument list's storage is handed from one solve to the next).
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -54,7 +55,7 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 
 namespace {
 
-TEST(Allocations, ASolveOfThreePhasePowerAllocatesAtMostThree) {
+TEST(Allocations, ASolveOfThreePhasePowerAllocatesAtMostTwo) {
   const Pack& pack = model_data().pack;
   const std::string request =
       R"({"key":"energy_three_phase_power","inputs":{"VL":"400 V","IL":"50 A","pf":"0.8","connection":"star"},"target":null})";
@@ -65,7 +66,7 @@ TEST(Allocations, ASolveOfThreePhasePowerAllocatesAtMostThree) {
   road_fixture::respond(pack, request, response);
   const long used = g_allocations.load() - before;
   std::printf("allocations per solve: %ld\n", used);
-  EXPECT_LE(used, 3);
+  EXPECT_LE(used, 2);
 }
 
 }  // namespace

@@ -206,7 +206,7 @@ TEST(RunWrapper, CompareRunsCountsEveryBudgetedStep) {
   using I = std::int64_t;  // an int output
   struct Entry {
     const char* key;
-    std::variant<double, I, std::vector<double>> value;  // a list of floats: a list output
+    std::variant<double, I, std::vector<double>, bool> value;  // a list of floats: a list output
   };
   using Entries = std::vector<Entry>;
   struct Case {
@@ -240,6 +240,10 @@ TEST(RunWrapper, CompareRunsCountsEveryBudgetedStep) {
       {{{"g", std::vector<double>{}}}, {{"g", std::vector<double>{}}}, 0.0, 2},
       {{{"g", std::vector{1.0}}}, {{"g", 1.0}}, INF, 3},
       {{{"f", 50.0}, {"g", std::vector{3.0, 4.0}}}, {{"f", 50.0}, {"g", std::vector{3.0, 4.0000001}}}, 2.499999944510784e-08, 12},
+      // bool outputs: equal or not
+      {{{"c", true}}, {{"c", true}}, 0.0, 2},
+      {{{"c", true}}, {{"c", false}}, INF, 2},
+      {{{"p", 2.0}, {"c", false}}, {{"p", 2.0000001}, {"c", false}}, 4.9999997418171186e-08, 9},
   };
   auto dict_of = [](const Entries& entries) {
     std::vector<std::pair<Value, Value>> items;
@@ -251,6 +255,8 @@ TEST(RunWrapper, CompareRunsCountsEveryBudgetedStep) {
                                                        return value_int(x);
                                                      } else if constexpr (std::is_same_v<X, double>) {
                                                        return f(x);
+                                                     } else if constexpr (std::is_same_v<X, bool>) {
+                                                       return value_bool(x);
                                                      } else {
                                                        std::vector<Value> list;
                                                        for (double y : x) list.push_back(f(y));

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +21,12 @@
 #include "json.h"
 
 // A map keyed by text that keeps its entries in the order their keys first appeared; a key given
-// again replaces the value in place. Lookups hash the key once.
+// again replaces the value in place. Lookups hash the key once, without a copy of it.
 template <class T>
 class TextMap {
  public:
   const T* find(std::string_view key) const {
-    auto it = index_.find(std::string(key));
+    auto it = index_.find(key);
     return it == index_.end() ? nullptr : &entries_[it->second].second;
   }
   void put(std::string key, T value) {
@@ -42,8 +43,13 @@ class TextMap {
   auto end() const { return entries_.end(); }
 
  private:
+  // Hashes and compares a key given as any text the same way as the stored one.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   std::vector<std::pair<std::string, T>> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> index_;
 };
 
 // One capability of a topic: key, title, kind ("procedure" or "formula").

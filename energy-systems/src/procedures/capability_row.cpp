@@ -122,7 +122,8 @@ TypedArgs::TypedArgs(const CapabilityRow& row, const ProcInputs& inputs) {
         slot.number = -0.0002677;
         break;
       case DefaultKind::SolarConstant:
-        if (const PyResult c = solar_constant_get(); c.ok() && c.value().is(ValueKind::Float) && std::isfinite(c.value().as_float())) {
+        if (const PyResult c = solar_constant_get();
+            c.ok() && c.value().is(ValueKind::Float) && std::isfinite(c.value().as_float())) {
           slot.kind = Slot::Number;
           slot.number = c.value().as_float();
         }

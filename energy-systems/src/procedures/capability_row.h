@@ -110,7 +110,7 @@ class TypedArgs {
 // runs. Otherwise what the compute function answers: its error, or its outputs, rounded as it
 // rounds them, in the order of its result dict (the row's typed_outputs).
 using TypedComputeFn = std::optional<PyStatus> (*)(const TypedArgs& args, std::span<double> outputs);
-inline constexpr std::size_t MAX_TYPED_OUTPUTS = 8;
+inline constexpr std::size_t MAX_TYPED_OUTPUTS = 10;
 
 struct CapabilityRow {
   std::string id;

@@ -579,6 +579,24 @@ PyResult energy_line_parameters_compute(Value D_ab, Value D_bc, Value D_ca, Valu
   return lane_rounded_outputs(keys, o.v, o.count);
 }
 
+std::optional<PyStatus> energy_line_parameters_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::array<double, 5>> x = typed_numbers<5>(args);
+  const std::optional<double> gmr = args.number(5), spacing = args.number(7), V = args.number(8);
+  const std::optional<TypedReal> n_bundle = args.real(6);
+  if (!x || !n_bundle || !n_bundle->is_int || (!gmr && !args.none(5)) || (!spacing && !args.none(7)) ||
+      (!V && !args.none(8)))
+    return std::nullopt;
+  auto r = lane_run([&](DoubleLane& l) -> PyRes<std::array<double, 7>> {
+    const auto& [D_ab, D_bc, D_ca, radius, f] = *x;
+    PY_TRY(o, line_parameters(l, D_ab, D_bc, D_ca, radius, f, gmr ? &*gmr : nullptr, n_bundle->x, true,
+                              spacing ? &*spacing : nullptr, V ? &*V : nullptr));
+    return o.v;
+  });
+  return typed_answer(r, outputs);
+}
+
+std::size_t energy_line_parameters_output_count(const TypedArgs& args) { return args.none(8) ? 6 : 7; }
+
 PyResult energy_geometric_mean_distance_compute(Value D_ab, Value D_bc, Value D_ca) {
   thread_local const LaneOutputKeys<2> keys(GEOMETRIC_MEAN_DISTANCE_OUTPUTS);
   return lane_either([](auto& l, const auto&... a) { return geometric_mean_distance(l, a...); },

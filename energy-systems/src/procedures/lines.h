@@ -48,6 +48,9 @@ PyResult energy_line_parameters_compute(Value D_ab, Value D_bc, Value D_ca, Valu
 // Its outputs, in the order of its result dict (SIL_MW only with V).
 inline constexpr std::array<std::string_view, 7> LINE_PARAMETERS_OUTPUTS = {
     "GMR", "L_mH_per_km", "C_nF_per_km", "X_ohm_per_km", "B_uS_per_km", "Zc", "SIL_MW"};
+// Its typed form (typed_kernel.h) and how many outputs that answers (SIL_MW only with V).
+std::optional<PyStatus> energy_line_parameters_typed(const TypedArgs& args, std::span<double> outputs);
+std::size_t energy_line_parameters_output_count(const TypedArgs& args);
 
 // The vacuum permeability 1.2566370614359173e-06 H/m and permittivity 8.8541878188e-12 F/m, one
 // slot per thread.

@@ -411,3 +411,40 @@ PyResult energy_induction_max_torque_compute(Value VL, Value f, Value poles, Val
   PY_TRY(v, induction_max_torque(l, m));
   return lane_rounded_outputs(keys, v);
 }
+
+namespace {
+
+// The machine from the row's first eight typed arguments: floats, the pole count an int; none
+// otherwise. `connection` at position `at`.
+std::optional<InductionMachine<DoubleLane>> typed_induction(const TypedArgs& args, std::size_t at) {
+  const std::optional<std::array<double, 2>> supply = typed_numbers<2>(args);
+  const std::optional<TypedReal> poles = args.real(2);
+  const std::optional<std::string_view> connection = args.text(at);
+  if (!supply || !poles || !poles->is_int || !connection) return std::nullopt;
+  std::array<double, 5> circuit{};
+  for (std::size_t i = 0; i < circuit.size(); ++i) {
+    const std::optional<double> x = args.number(3 + i);
+    if (!x) return std::nullopt;
+    circuit[i] = *x;
+  }
+  const auto& [R1, X1, R2, X2, Xm] = circuit;
+  return InductionMachine<DoubleLane>{(*supply)[0], (*supply)[1], poles->x, R1, X1, R2, X2, Xm, true,
+                                      *connection == "star"};
+}
+
+}  // namespace
+
+std::optional<PyStatus> energy_induction_motor_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<InductionMachine<DoubleLane>> m = typed_induction(args, 9);
+  const std::optional<double> slip = args.number(8), P_rot = args.number(10);
+  if (!m || !slip || !P_rot) return std::nullopt;
+  auto r = lane_run([&](DoubleLane& l) { return induction_motor(l, *m, *slip, *P_rot); });
+  return typed_answer(r, outputs);
+}
+
+std::optional<PyStatus> energy_induction_max_torque_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<InductionMachine<DoubleLane>> m = typed_induction(args, 8);
+  if (!m) return std::nullopt;
+  auto r = lane_run([&](DoubleLane& l) { return induction_max_torque(l, *m); });
+  return typed_answer(r, outputs);
+}

@@ -46,6 +46,8 @@ PyResult energy_induction_motor_compute(Value VL, Value f, Value poles, Value R1
 // Its outputs, in the order of its result dict.
 inline constexpr std::array<std::string_view, 9> INDUCTION_MOTOR_OUTPUTS = {
     "I_line", "I2", "pf", "P_in", "P_ag", "P_conv", "T", "P_out", "efficiency_pct"};
+// Its typed form (typed_kernel.h).
+std::optional<PyStatus> energy_induction_motor_typed(const TypedArgs& args, std::span<double> outputs);
 
 // The breakdown (maximum) torque of the same motor through the Thevenin equivalent seen from the
 // rotor: V_th = V jXm/(Z1 + jXm), Z_th = Z1 jXm/(Z1 + jXm) = R_th + jX_th,
@@ -58,3 +60,5 @@ PyResult energy_induction_max_torque_compute(Value VL, Value f, Value poles, Val
 // Its outputs, in the order of its result dict.
 inline constexpr std::array<std::string_view, 7> INDUCTION_MAX_TORQUE_OUTPUTS = {"s_maxT", "T_max", "T_start", "I_start",
                                                                                "V_th",   "R_th",  "X_th"};
+// Its typed form (typed_kernel.h).
+std::optional<PyStatus> energy_induction_max_torque_typed(const TypedArgs& args, std::span<double> outputs);

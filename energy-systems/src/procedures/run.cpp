@@ -242,11 +242,11 @@ bool budget_allows_walk(std::uint64_t ops) {
   return budget.limit == UINT64_MAX || (budget.counter <= budget.limit && budget.limit - budget.counter >= ops);
 }
 
-// proc_compare_runs for two dicts of str keys and values that are float or int, or lists or
-// tuples of them, in plain doubles: the steps of the general walk below with the same results and
-// the same count of budgeted operations. Empty, having counted nothing, where another kind of key
-// or value stands, a key is missing, or the budget would run out on the way (the general walk
-// then fails where it must).
+// proc_compare_runs for two dicts of str keys and values that are float, int or bool, or lists
+// or tuples of floats and ints, in plain doubles: the steps of the general walk below with the
+// same results and the same count of budgeted operations. Empty, having counted nothing, where
+// another kind of key or value stands, a key is missing, or the budget would run out on the way
+// (the general walk then fails where it must).
 std::optional<double> compare_float_dicts(const PyDict& first, const PyDict& second) {
   ReadBorrow read_first(first), read_second(second);
   const std::size_t n = second.items.size();
@@ -262,6 +262,11 @@ std::optional<double> compare_float_dicts(const PyDict& first, const PyDict& sec
       const std::optional<double> x = plain_real(*a);
       if (!x) return std::nullopt;
       d = float_difference(*x, *y, ops);
+    } else if (v.is(ValueKind::Bool)) {
+      // Two bools: equal or not; a bool is not a number to the zero floor.
+      if (!a->is(ValueKind::Bool)) return std::nullopt;
+      d = a->as_int() == v.as_int() ? 0.0 : INF;
+      ops += 2;  // whether it is positive, the max of two
     } else {
       const std::vector<Value>* ys = sequence_items(v);
       const std::vector<Value>* xs = sequence_items(*a);
@@ -388,7 +393,8 @@ namespace {
 // One typed run: the defaults' budgeted operations counted as the compute function's run counts
 // them, then the typed form; none (having counted nothing) where the budget would not take the
 // defaults or the typed form does not take the call.
-[[gnu::always_inline]] inline std::optional<PyStatus> typed_run(const CapabilityRow& row, const TypedArgs& args, bool rerun, std::span<double> outputs) {
+[[gnu::always_inline]] inline std::optional<PyStatus> typed_run(const CapabilityRow& row, const TypedArgs& args, bool rerun,
+                                                                std::span<double> outputs) {
   const std::uint64_t ops = args.default_operations(rerun);
   if (ops > 0) {
     if (!lane_budget_allows(ops)) return std::nullopt;

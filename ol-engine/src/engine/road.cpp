@@ -475,11 +475,25 @@ struct RoadEnd {
   NumberList numbers;
 };
 
+// The storage of a call's argument list, handed from one call on this thread to the next: a call
+// takes it (emptied) and gives it back at its end; a call made inside a call finds none there and
+// makes its own.
+thread_local ProcInputs t_spare_args;
+
+struct LentArgs {
+  ProcInputs args;
+  LentArgs() : args(std::move(t_spare_args)) { args.clear(); }
+  LentArgs(const LentArgs&) = delete;
+  LentArgs& operator=(const LentArgs&) = delete;
+  ~LentArgs() { t_spare_args = std::move(args); }
+};
+
 RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, const std::vector<NamedInput>& inputs) {
   // Every way out returns this one end, made in its place.
   RoadEnd e;
   NumberList& numbers = e.numbers;
-  ProcInputs args;
+  LentArgs lent;
+  ProcInputs& args = lent.args;
   args.reserve(inputs.size());
   std::uint64_t stated_at = 0;  // the declared positions given a value (the first 64)
 
