@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -252,12 +254,46 @@ PyRes<IdealParts<LaneNum<L>>> alpha_ideal(L& l, const LaneNum<L>& delta, const L
   return IdealParts<LaneNum<L>>{a, a_tau};
 }
 
+// The powers of tau a residual pass takes on the double lane: tau^t of each term and
+// (tau - gamma)^2 of each Gaussian term. A density search passes the same tau at every density it
+// tries, and the library's pow of the same two floats gives the same float, so the thread keeps
+// those of the last tau whose pass went through (pow is no budgeted operation: nothing is
+// counted differently).
+struct TauPowers {
+  static constexpr std::size_t POWER = std::size(H2_RES_N_TABLE), GAUSS = std::size(H2_GAUSS_N_TABLE);
+  std::uint64_t tau = 0;
+  bool known = false;
+  std::array<double, POWER + GAUSS> tau_t{};
+  std::array<double, GAUSS> tau_gamma2{};
+};
+
+// pow(x, y), or on the double lane the value kept in `slot` when `kept` says it holds it, the
+// value computed being put there otherwise.
+template <class L>
+PyRes<LaneNum<L>> kept_pow(L& l, bool kept, double& slot, const LaneNum<L>& x, const LaneNum<L>& y) {
+  if constexpr (L::doubles) {
+    if (kept) return slot;
+    PY_TRY(r, l.pow(x, y));
+    slot = r;
+    return r;
+  } else {
+    return l.pow(x, y);
+  }
+}
+
 // The residual part and its derivatives by delta and by tau; an int coefficient meets a float in
 // each of its operations, so the double lane reads it as its double.
 template <class L>
 PyRes<ResidualParts<LaneNum<L>>> alpha_residual(L& l, const LaneNum<L>& delta, const LaneNum<L>& tau) {
   PY_TRY(power, power_terms(l));
   PY_TRY(gauss, gauss_terms(l));
+  thread_local TauPowers tau_powers;
+  bool kept = false;
+  if constexpr (L::doubles) {
+    kept = tau_powers.known && tau_powers.tau == std::bit_cast<std::uint64_t>(tau) &&
+           power.rows <= TauPowers::POWER && gauss.rows <= TauPowers::GAUSS;
+    if (!kept) tau_powers.known = false;  // filled again by this pass
+  }
   LaneNum<L> a = l.f(0.0), a_delta = l.f(0.0), a_tau = l.f(0.0);
   for (std::size_t k = 0; k < power.rows; ++k) {
     PY_TRY(N, l.number(power.at(0, k)));
@@ -266,8 +302,10 @@ PyRes<ResidualParts<LaneNum<L>>> alpha_residual(L& l, const LaneNum<L>& delta, c
     PY_TRY(p, l.number(power.at(3, k)));
     // e = exp(-(delta ** p)) when p is not zero, else 1.0
     LaneNum<L> e = l.f(1.0);
+    double delta_p_taken = 0.0;  // delta ** p on the double lane, when p is not zero
     if (l.truthy(p)) {
       PY_TRY(delta_p, l.pow(delta, p));
+      if constexpr (L::doubles) delta_p_taken = delta_p;
       PY_TRY(minus, l.neg(delta_p));
       PY_TRY(ex, l.exp(minus));
       e = std::move(ex);
@@ -275,13 +313,13 @@ PyRes<ResidualParts<LaneNum<L>>> alpha_residual(L& l, const LaneNum<L>& delta, c
     // term = ((N delta^d) tau^t) e
     PY_TRY(delta_d, l.pow(delta, d));
     PY_TRY(N_delta, l.mul(N, delta_d));
-    PY_TRY(tau_t, l.pow(tau, t));
+    PY_TRY(tau_t, kept_pow(l, kept, tau_powers.tau_t[k < TauPowers::POWER ? k : 0], tau, t));
     PY_TRY(N_delta_tau, l.mul(N_delta, tau_t));
     PY_TRY(term, l.mul(N_delta_tau, e));
     PY_TRY(a_next, l.add(a, term));
     a = std::move(a_next);
-    // a_delta += (term (d - p delta^p)) / delta
-    PY_TRY(delta_p, l.pow(delta, p));
+    // a_delta += (term (d - p delta^p)) / delta; the same pow again, taken once on the double lane
+    PY_TRY(delta_p, kept_pow(l, l.truthy(p), delta_p_taken, delta, p));
     PY_TRY(p_delta_p, l.mul(p, delta_p));
     PY_TRY(d_minus, l.sub(d, p_delta_p));
     PY_TRY(term_d, l.mul(term, d_minus));
@@ -309,13 +347,13 @@ PyRes<ResidualParts<LaneNum<L>>> alpha_residual(L& l, const LaneNum<L>& delta, c
     PY_TRY(delta_D2, l.pow(delta_D, l.i(2)));
     PY_TRY(phi_part, l.mul(minus_phi, delta_D2));
     PY_TRY(tau_gamma, l.sub(tau, gamma));
-    PY_TRY(tau_gamma2, l.pow(tau_gamma, l.i(2)));
+    PY_TRY(tau_gamma2, kept_pow(l, kept, tau_powers.tau_gamma2[k < TauPowers::GAUSS ? k : 0], tau_gamma, l.i(2)));
     PY_TRY(beta_part, l.mul(beta, tau_gamma2));
     PY_TRY(g, l.sub(phi_part, beta_part));
     // term = ((N delta^d) tau^t) exp(g)
     PY_TRY(delta_d, l.pow(delta, d));
     PY_TRY(N_delta, l.mul(N, delta_d));
-    PY_TRY(tau_t, l.pow(tau, t));
+    PY_TRY(tau_t, kept_pow(l, kept, tau_powers.tau_t[TauPowers::POWER + (k < TauPowers::GAUSS ? k : 0)], tau, t));
     PY_TRY(N_delta_tau, l.mul(N_delta, tau_t));
     PY_TRY(exp_g, l.exp(g));
     PY_TRY(term, l.mul(N_delta_tau, exp_g));
@@ -339,6 +377,12 @@ PyRes<ResidualParts<LaneNum<L>>> alpha_residual(L& l, const LaneNum<L>& delta, c
     PY_TRY(tau_step, l.mul(term, tau_factor));
     PY_TRY(a_tau_next, l.add(a_tau, tau_step));
     a_tau = std::move(a_tau_next);
+  }
+  if constexpr (L::doubles) {
+    if (!kept && power.rows <= TauPowers::POWER && gauss.rows <= TauPowers::GAUSS) {
+      tau_powers.tau = std::bit_cast<std::uint64_t>(tau);
+      tau_powers.known = true;
+    }
   }
   return ResidualParts<LaneNum<L>>{a, a_delta, a_tau};
 }

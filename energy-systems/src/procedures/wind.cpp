@@ -213,7 +213,7 @@ PyRes<CurveOutputs<LaneNum<L>>> curve_outputs(L& l, const LaneNum<L>& P_kW) {
 
 // The two outputs, rounded.
 PyResult rounded_outputs(const CurveOutputs<double>& o) {
-  thread_local const LaneOutputKeys<2> keys({"P_kW", "P"});
+  thread_local const LaneOutputKeys<2> keys(POWER_CURVE_OUTPUTS);
   return lane_float_outputs(keys, {o.P_kW, o.P});
 }
 PyResult rounded_outputs(const CurveOutputs<Value>& o) {
@@ -609,6 +609,32 @@ PyResult energy_power_curve_density_corrected_compute(Value speeds, Value powers
   PY_TRY(P_kW, power_curve_density_corrected(l, speeds, powers, v, rho));
   PY_TRY(outputs, curve_outputs(l, P_kW));
   return rounded_outputs(outputs);
+}
+
+// A curve kernel's result on the double lane for a typed form: P_kW and P in their dict's order.
+template <class Kernel>
+std::optional<PyStatus> curve_typed(std::span<double> outputs, const Kernel& kernel) {
+  return typed_answer(lane_run([&](DoubleLane& l) -> PyRes<std::array<double, 2>> {
+                        PY_TRY(P_kW, kernel(l));
+                        PY_TRY(o, curve_outputs(l, P_kW));
+                        return std::array<double, 2>{o.P_kW, o.P};
+                      }),
+                      outputs);
+}
+
+std::optional<PyStatus> energy_power_curve_output_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::span<const double>> speeds = args.doubles(0), powers = args.doubles(1);
+  const std::optional<double> v = args.number(2);
+  if (!speeds || !powers || !v) return std::nullopt;
+  return curve_typed(outputs, [&](DoubleLane& l) { return power_curve_output(l, *speeds, *powers, *v); });
+}
+
+std::optional<PyStatus> energy_power_curve_density_corrected_typed(const TypedArgs& args, std::span<double> outputs) {
+  const std::optional<std::span<const double>> speeds = args.doubles(0), powers = args.doubles(1);
+  const std::optional<double> v = args.number(2), rho = args.number(3);
+  if (!speeds || !powers || !v || !rho) return std::nullopt;
+  return curve_typed(outputs,
+                     [&](DoubleLane& l) { return power_curve_density_corrected(l, *speeds, *powers, *v, *rho); });
 }
 
 Value wind_weibull_cdf_fn(const Value& c, const Value& k) {

@@ -67,6 +67,12 @@ PyResult energy_power_curve_output_compute(Value speeds, Value powers, Value v);
 // linear between. Outputs P_kW, P (W).
 PyResult energy_power_curve_density_corrected_compute(Value speeds, Value powers, Value v, Value rho);
 
+// The outputs of the two power curves, in the order of their result dicts, and their typed forms
+// (typed_kernel.h): the curve's lists read as floats in place.
+inline constexpr std::array<std::string_view, 2> POWER_CURVE_OUTPUTS = {"P_kW", "P"};
+std::optional<PyStatus> energy_power_curve_output_typed(const TypedArgs& args, std::span<double> outputs);
+std::optional<PyStatus> energy_power_curve_density_corrected_typed(const TypedArgs& args, std::span<double> outputs);
+
 // The Weibull distribution function F(v) = 1 - exp(-(v/c)^k), computed as -expm1(-(v/c)^k), as
 // a function value of one argument.
 Value wind_weibull_cdf_fn(const Value& c, const Value& k);
