@@ -49,9 +49,10 @@ case "$cmd" in
         echo "clang is missing (scripts/install-deps.sh installs clang-14): no sanitizer or fuzz build" >&2
         exit 1
       fi
+      # Linked with lld: about a third of the GNU linker's time on these large sanitizer binaries.
       SOURCE="$ROOT/.ci/subproject" TARGETS="${targets[*]}" configure_and_build build/sanitize \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOL_FUZZ=ON -DOL_BENCHMARKS=OFF \
-        -DCMAKE_C_COMPILER="$CLANG" -DCMAKE_CXX_COMPILER="$CLANGXX"
+        -DCMAKE_C_COMPILER="$CLANG" -DCMAKE_CXX_COMPILER="$CLANGXX" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
       if [[ "${OL_SKIP_SANITIZE:-}" != "1" ]]; then
         (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           LSAN_OPTIONS=suppressions="$ROOT/desktop/tests/lsan.supp" \

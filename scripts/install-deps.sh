@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build pkg-config ccache make
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld-14
   libgmp-dev libmpfr-dev libpcre2-dev libicu-dev
   libimgui-dev libsdl2-dev libgl-dev librsvg2-dev libcairo2-dev libstb-dev
   fonts-dejavu-core fonts-dejavu-extra

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <span>
+#include <type_traits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -338,23 +339,41 @@ ShownText row_label(std::string_view name, const CapForm& form, const CapData* c
   return {};
 }
 
-// Fills an empty row in place; `value_text_shown` tells whether its text is value_text of its value.
-void display_row(DisplayRow& row, const TripleRef& t, ShownText label, bool& value_text_shown) {
+// A value made where it is put: what `make` gives initializes the element itself (no temporary
+// moved into it).
+template <class Make>
+struct MadeInPlace {
+  Make make;
+  operator std::invoke_result_t<const Make&>() const { return make(); }
+};
+template <class Make>
+MadeInPlace(Make) -> MadeInPlace<Make>;
+
+// Makes a row at the end of `rows`, each text made in its place; `value_text_shown` tells whether
+// its text is value_text of its value.
+DisplayRow& push_display_row(std::vector<DisplayRow>& rows, const TripleRef& t, const CapForm& form,
+                             const CapData* cap, bool& value_text_shown) {
   const Json& value = *t.value;
-  row.symbol = t.name;
-  row.label = std::move(label);
   value_text_shown = false;
-  switch (value.type()) {
-    case JsonType::Null: row.text = "none"; break;
-    case JsonType::Bool: row.text = value.as_bool() ? "true" : "false"; break;
-    default: {
-      auto shown = value_text(value);
-      value_text_shown = shown.has_value();
-      row.text = shown ? std::move(*shown) : json_to_text(value);
+  auto text_of = [](std::string_view s) { return MadeInPlace{[s] { return std::string(s); }}; };
+  const MadeInPlace shown{[&]() -> std::string {
+    switch (value.type()) {
+      case JsonType::Null: return "none";
+      case JsonType::Bool: return value.as_bool() ? "true" : "false";
+      default:
+        if (std::optional<std::string> shown = value_text(value)) {
+          value_text_shown = true;
+          return std::move(*shown);
+        }
+        return json_to_text(value);
     }
-  }
-  row.exact_text = value.is_number() || value.is_string() ? value.text() : json_to_text(value);
-  if (t.unit != std::string_view("1")) row.unit = t.unit;
+  }};
+  const MadeInPlace exact{[&]() -> std::string {
+    return value.is_number() || value.is_string() ? value.text() : json_to_text(value);
+  }};
+  const MadeInPlace label{[&] { return row_label(t.name, form, cap); }};
+  return rows.emplace_back(text_of(t.name), label, shown, exact,
+                           text_of(t.unit != std::string_view("1") ? t.unit : std::string_view()));
 }
 
 double milliseconds_since(std::chrono::steady_clock::time_point start) {
@@ -511,7 +530,8 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     if (given) parts.shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
     if (used < parts.inputs.size()) {
       NamedInput& in = parts.inputs[used];
-      in.name.assign(row.symbol);
+      // The same form's rows come again in the same order: their names are mostly there already.
+      if (in.name != row.symbol) in.name.assign(row.symbol);
       if (in.value.index() == 1) {
         std::get<1>(in.value).assign(sent.text);
       } else {
@@ -596,11 +616,10 @@ std::vector<TripleRef> triple_refs(const std::vector<Triple>& triples) {
   return out;
 }
 
-// The explanation context's inputs: a symbol to its entry, or none.
-using InputFind = std::function<std::optional<ExplainEntry>(std::string_view symbol)>;
-
 // The rows, heading, assumptions and explanation of a solved result; `cap` and `ex` are the
-// capability's record and explanation templates in the model document (none without them).
+// capability's record and explanation templates in the model document (none without them);
+// `find_input` finds a symbol's entry of the explanation context's inputs, or none.
+template <class InputFind>
 void fill_solved(DisplayResult& r, SolvedView& view, const CapForm& form, const CapData* cap, const Explain* ex,
                  const InputFind& find_input) {
   r.rows.reserve(view.triples.size());  // no row moves: the triples keep pointers to their texts
@@ -608,8 +627,8 @@ void fill_solved(DisplayResult& r, SolvedView& view, const CapForm& form, const 
   for (std::size_t i = 0; i < view.triples.size(); ++i) {
     TripleRef& t = view.triples[i];
     bool value_text_shown = false;
-    display_row(r.rows.emplace_back(), t, row_label(t.name, form, cap), value_text_shown);
-    if (value_text_shown) t.shown = &r.rows.back().text;
+    DisplayRow& row = push_display_row(r.rows, t, form, cap, value_text_shown);
+    if (value_text_shown) t.shown = &row.text;
   }
 
   const bool with_equation = !view.equation.empty() && view.equation != view.name;

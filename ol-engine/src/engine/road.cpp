@@ -179,6 +179,12 @@ Json OutputEntry::take_json() { return float_only ? json() : std::move(value); }
 
 namespace {
 
+// A text written over `to` where it differs: an outcome refilled from the same procedure mostly
+// holds its fixed texts already, and comparing costs less than copying.
+void keep_text(std::string& to, std::string_view text) {
+  if (std::string_view(to) != text) to.assign(text);
+}
+
 // The outcome's rows of a run's outputs written over `rows`: a row already there keeps the
 // storage of its texts (a float's text is written into its value's own), so that an outcome
 // refilled in place allocates only where a text outgrows what it had.
@@ -203,7 +209,7 @@ void output_rows_into(std::vector<OutputRow>& rows, const Pack& pack, const Proc
           }
       }
       if (unit != nullptr) {
-        row.unit.assign(*unit);
+        keep_text(row.unit, *unit);
       } else {
         row.unit.clear();
       }
@@ -212,7 +218,7 @@ void output_rows_into(std::vector<OutputRow>& rows, const Pack& pack, const Proc
     } else {
       row.unit.clear();
     }
-    row.name.assign(e.name);
+    keep_text(row.name, e.name);
     if (e.float_only && (row.value.is_number() || row.value.is_string() || row.value.is_null())) {
       // A value without items or members: its text becomes the float's.
       std::string& text = row.value.become_number();
@@ -232,7 +238,7 @@ std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, 
 
 void assign_text(std::optional<std::string>& to, std::string_view text) {
   if (to) {
-    to->assign(text);
+    keep_text(*to, text);
   } else {
     to.emplace(text);
   }
@@ -244,8 +250,8 @@ void assign_text(std::optional<std::string>& to, std::string_view text) {
 // taken as it is instead of reading its text back (the shortest text reads back as that number).
 void finish_in_place(SolveOutcome& o, const ProcedureSpec& spec, bool passed, const Pack& pack,
                      const std::vector<OutputEntry>* entries = nullptr) {
-  o.outcome.assign(passed ? "SOLVED"sv : "INTERNAL_ERROR"sv);
-  o.message.assign(passed ? ""sv : std::string_view(kWithheld));
+  keep_text(o.outcome, passed ? "SOLVED"sv : "INTERNAL_ERROR"sv);
+  keep_text(o.message, passed ? ""sv : std::string_view(kWithheld));
   o.value.reset();
   if (passed) {
     for (std::size_t i = 0; i < o.values.size(); ++i) {
@@ -276,12 +282,16 @@ void finish_in_place(SolveOutcome& o, const ProcedureSpec& spec, bool passed, co
   if (spec.outputs.empty()) {
     o.phrase.clear();
   } else {
-    o.phrase.assign(spec.outputs.front().meaning);
+    keep_text(o.phrase, spec.outputs.front().meaning);
   }
-  o.assumptions = spec.assumptions;
-  o.name.assign(spec.name);
-  o.tail = spec.outcome_tail;
-  o.equation.assign(spec.method);
+  if (o.assumptions.size() == spec.assumptions.size()) {
+    for (std::size_t i = 0; i < o.assumptions.size(); ++i) keep_text(o.assumptions[i], spec.assumptions[i]);
+  } else {
+    o.assumptions = spec.assumptions;
+  }
+  keep_text(o.name, spec.name);
+  if (o.tail != spec.outcome_tail) o.tail = spec.outcome_tail;
+  keep_text(o.equation, spec.method);
 }
 
 SolveOutcome finish_outcome(const ProcedureSpec& spec, std::vector<OutputRow> rows, SiList si, double residual,
@@ -416,7 +426,7 @@ class NumberList {
 void si_list_into(SiList& si, const ProcedureSpec& spec, const NumberList& numbers) {
   si.resize(numbers.size());
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    si[i].first.assign(spec.inputs[numbers[i].input].symbol);
+    keep_text(si[i].first, spec.inputs[numbers[i].input].symbol);
     si[i].second = numbers[i].value;
   }
 }
