@@ -281,6 +281,32 @@ PyRes<LaneNum<L>> kept_pow(L& l, bool kept, double& slot, const LaneNum<L>& x, c
   }
 }
 
+// The powers delta ** y one residual pass has taken on the double lane, by exponent: its terms
+// share a few exponents (0 to 4), and the library's pow of the same two floats gives the same
+// float, so each is taken once a pass.
+struct DeltaPowers {
+  std::array<double, 8> exponents{}, powers{};
+  std::size_t count = 0;
+};
+
+// delta ** y, on the double lane from `taken` where it holds it (the value computed being put
+// there otherwise).
+template <class L>
+PyRes<LaneNum<L>> delta_pow(L& l, DeltaPowers& taken, const LaneNum<L>& delta, const LaneNum<L>& y) {
+  if constexpr (L::doubles) {
+    for (std::size_t i = 0; i < taken.count; ++i)
+      if (std::bit_cast<std::uint64_t>(taken.exponents[i]) == std::bit_cast<std::uint64_t>(y)) return taken.powers[i];
+    PY_TRY(r, l.pow(delta, y));
+    if (taken.count < taken.exponents.size()) {
+      taken.exponents[taken.count] = y;
+      taken.powers[taken.count++] = r;
+    }
+    return r;
+  } else {
+    return l.pow(delta, y);
+  }
+}
+
 // The residual part and its derivatives by delta and by tau; an int coefficient meets a float in
 // each of its operations, so the double lane reads it as its double.
 template <class L>
@@ -294,6 +320,7 @@ PyRes<ResidualParts<LaneNum<L>>> alpha_residual(L& l, const LaneNum<L>& delta, c
            power.rows <= TauPowers::POWER && gauss.rows <= TauPowers::GAUSS;
     if (!kept) tau_powers.known = false;  // filled again by this pass
   }
+  DeltaPowers delta_powers;
   LaneNum<L> a = l.f(0.0), a_delta = l.f(0.0), a_tau = l.f(0.0);
   for (std::size_t k = 0; k < power.rows; ++k) {
     PY_TRY(N, l.number(power.at(0, k)));
@@ -302,24 +329,22 @@ PyRes<ResidualParts<LaneNum<L>>> alpha_residual(L& l, const LaneNum<L>& delta, c
     PY_TRY(p, l.number(power.at(3, k)));
     // e = exp(-(delta ** p)) when p is not zero, else 1.0
     LaneNum<L> e = l.f(1.0);
-    double delta_p_taken = 0.0;  // delta ** p on the double lane, when p is not zero
     if (l.truthy(p)) {
-      PY_TRY(delta_p, l.pow(delta, p));
-      if constexpr (L::doubles) delta_p_taken = delta_p;
+      PY_TRY(delta_p, delta_pow(l, delta_powers, delta, p));
       PY_TRY(minus, l.neg(delta_p));
       PY_TRY(ex, l.exp(minus));
       e = std::move(ex);
     }
     // term = ((N delta^d) tau^t) e
-    PY_TRY(delta_d, l.pow(delta, d));
+    PY_TRY(delta_d, delta_pow(l, delta_powers, delta, d));
     PY_TRY(N_delta, l.mul(N, delta_d));
     PY_TRY(tau_t, kept_pow(l, kept, tau_powers.tau_t[k < TauPowers::POWER ? k : 0], tau, t));
     PY_TRY(N_delta_tau, l.mul(N_delta, tau_t));
     PY_TRY(term, l.mul(N_delta_tau, e));
     PY_TRY(a_next, l.add(a, term));
     a = std::move(a_next);
-    // a_delta += (term (d - p delta^p)) / delta; the same pow again, taken once on the double lane
-    PY_TRY(delta_p, kept_pow(l, l.truthy(p), delta_p_taken, delta, p));
+    // a_delta += (term (d - p delta^p)) / delta
+    PY_TRY(delta_p, delta_pow(l, delta_powers, delta, p));
     PY_TRY(p_delta_p, l.mul(p, delta_p));
     PY_TRY(d_minus, l.sub(d, p_delta_p));
     PY_TRY(term_d, l.mul(term, d_minus));
@@ -351,7 +376,7 @@ PyRes<ResidualParts<LaneNum<L>>> alpha_residual(L& l, const LaneNum<L>& delta, c
     PY_TRY(beta_part, l.mul(beta, tau_gamma2));
     PY_TRY(g, l.sub(phi_part, beta_part));
     // term = ((N delta^d) tau^t) exp(g)
-    PY_TRY(delta_d, l.pow(delta, d));
+    PY_TRY(delta_d, delta_pow(l, delta_powers, delta, d));
     PY_TRY(N_delta, l.mul(N, delta_d));
     PY_TRY(tau_t, kept_pow(l, kept, tau_powers.tau_t[TauPowers::POWER + (k < TauPowers::GAUSS ? k : 0)], tau, t));
     PY_TRY(N_delta_tau, l.mul(N_delta, tau_t));
