@@ -373,8 +373,12 @@ DisplayRow& push_display_row(std::vector<DisplayRow>& rows, const TripleRef& t, 
     return value.is_number() || value.is_string() ? value.text() : json_to_text(value);
   }};
   const MadeInPlace label{[&] { return row_label(t.name, form, cap); }};
-  return rows.emplace_back(text_of(t.name), label, shown, exact,
-                           text_of(t.unit != std::string_view("1") ? t.unit : std::string_view()));
+  // Made through one conversion (not emplace_back's parenthesised aggregate form, which clang 14
+  // does not accept).
+  return rows.emplace_back(MadeInPlace{[&] {
+    return DisplayRow{text_of(t.name), label, shown, exact,
+                      text_of(t.unit != std::string_view("1") ? t.unit : std::string_view())};
+  }});
 }
 
 double milliseconds_since(std::chrono::steady_clock::time_point start) {
