@@ -56,6 +56,8 @@ TEST(ComputeRequest, SendsFilledRowsWithTheirUnits) {
        "{\"key\":\"cap\",\"inputs\":{\"b\":\"1234567\\\\\"},\"target\":null}"},
       {{row("e", "\x01", "", "")}, std::nullopt, "{\"key\":\"cap\",\"inputs\":{\"e\":\"\\u0001\"},\"target\":null}"},
       {{row("s", "abcde\"", "", "")}, std::nullopt, "{\"key\":\"cap\",\"inputs\":{\"s\":\"abcde\\\"\"},\"target\":null}"},
+      {{row("m", "a\"b", "", "")}, std::nullopt, "{\"key\":\"cap\",\"inputs\":{\"m\":\"a\\\"b\"},\"target\":null}"},
+      {{row("f", "\\bcd", "", "")}, std::nullopt, "{\"key\":\"cap\",\"inputs\":{\"f\":\"\\\\bcd\"},\"target\":null}"},
   };
   for (const auto& c : cases) EXPECT_EQ(compute_request_text(form_of(c.rows, c.target)), c.request);
 }
@@ -325,8 +327,9 @@ TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
     CapForm targeted = form;
     if (!form.rows.empty()) targeted.target = form.rows[0].symbol;
     out.push_back(std::move(targeted));
-    // Not UTF-8: a short value, and one whose bad byte follows a run of nine ASCII bytes.
-    for (const char* value : {"4\xFF", "123456789\xFF" "0"}) {
+    // Not UTF-8: short values (the bad byte last or in the middle), and one whose bad byte follows
+    // a run of nine ASCII bytes.
+    for (const char* value : {"4\xFF", "4\xFF" "5", "123456789\xFF" "0"}) {
       CapForm broken = form;
       if (!form.rows.empty()) broken.rows[0].value = value;
       out.push_back(std::move(broken));

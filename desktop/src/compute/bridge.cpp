@@ -153,7 +153,8 @@ bool json_texts_valid(const Json& v) {
 }
 
 // A text's bytes or'ed together, eight at a time where it has eight (bit 7 of a byte of the
-// result is set exactly when the text holds a byte that is not ASCII).
+// result is set exactly when the text holds a byte that is not ASCII). A text of one to three
+// bytes is covered by its first, middle and last byte.
 std::uint64_t bytes_ored(std::string_view s) {
   const char* p = s.data();
   const std::size_t n = s.size();
@@ -172,9 +173,9 @@ std::uint64_t bytes_ored(std::string_view s) {
     std::memcpy(&last, p + n - 4, 4);
     return first | last;
   }
-  std::uint64_t all = 0;
-  for (std::size_t i = 0; i < n; ++i) all |= static_cast<unsigned char>(p[i]);
-  return all;
+  if (n == 0) return 0;
+  return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
+         static_cast<unsigned char>(p[n - 1]);
 }
 
 // Whether every text of an outcome is ASCII, tested together without a branch per text; a value
@@ -426,7 +427,9 @@ struct SentRow {
 // the explanation shows such a value's number in its own unit. Where the value's unit and the unit
 // box's are both read but are of different kinds, `refusal` (when given and still empty) receives
 // the message that refuses the row, naming both.
-bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::optional<std::string>* refusal) {
+// The input text is written over `text` (which may be the row's `sent.text`).
+bool sent_row(const CapForm& form, const InputRow& row, std::string& text, SentRow& sent,
+              std::optional<std::string>* refusal) {
   if (form.target && row.symbol == *form.target) return false;
   const std::string_view value = trimmed(row.value);
   if (value.empty()) return false;
@@ -446,13 +449,22 @@ bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::opti
                    ", which is not a unit of the same kind as " + std::string(unit) + " in the unit box.";
     }
   }
-  sent.text.assign(value);
+  // Written over the text in its place (the same row again mostly has the same length).
+  const std::size_t unit_size = as_typed ? 0 : 1 + unit.size();
+  text.resize(value.size() + unit_size);
+  char* p = text.data();
+  std::memcpy(p, value.data(), value.size());
   if (!as_typed) {
-    sent.text += ' ';
-    sent.text += unit;
+    p[value.size()] = ' ';
+    std::memcpy(p + value.size() + 1, unit.data(), unit.size());
   }
   return true;
 }
+
+bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::optional<std::string>* refusal) {
+  return sent_row(form, row, sent.text, sent, refusal);
+}
+
 
 // One member of the explanation context's "inputs": {"value": V, "unit": U}.
 Json explanation_entry(const InputRow& row, const SentRow& sent) {
@@ -474,23 +486,56 @@ Json explanation_inputs(const CapForm& form) {
 }
 
 
-// Whether a word holds a quote, a backslash or a control byte: a byte below 0x20 of the word
-// itself or of the word with every byte xor'ed with the quote's or the backslash's sets bit 7 of
-// `(v - each_byte(limit)) & ~v`; a borrow can set it in other bytes too, but only above such a byte.
-template <class Word>
-bool json_special_in(Word x) {
-  constexpr Word ones = each_byte<Word>(1);
-  const Word quote = x ^ each_byte<Word>('"'), backslash = x ^ each_byte<Word>('\\');
-  const Word below = ((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
-  return (below & each_byte<Word>(0x80)) != 0;
+// The bytes of a word that are a quote, a backslash or a control byte, each with its bit 7 set:
+// a byte below 0x20 of the word itself or of the word with every byte xor'ed with the quote's or
+// the backslash's sets bit 7 of `(v - each_byte(limit)) & ~v`; a borrow can set it in other bytes
+// too, but only above such a byte. Other bits are left as they come.
+inline std::uint64_t json_special_bits(std::uint64_t x) {
+  constexpr std::uint64_t ones = each_byte<std::uint64_t>(1);
+  const std::uint64_t quote = x ^ each_byte<std::uint64_t>('"'), backslash = x ^ each_byte<std::uint64_t>('\\');
+  return ((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
 }
 
-// Whether a text stands for itself inside a JSON string (no quote, backslash or control byte).
-bool plain_json_text(std::string_view s) {
-  return no_word_is(
-      s, [](auto w) { return json_special_in(w); },
-      [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20; });
-}
+// The marks of the texts written into a request, gathered text by text: whether one of them
+// holds a quote, a backslash or a control byte (then it does not stand for itself inside a JSON
+// string), and whether one holds a byte that is not ASCII.
+class TextMarks {
+ public:
+  void add(std::string_view s) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::uint64_t word;
+    if (n >= 8) {
+      for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&word, p + i, 8);
+        mark(word);
+      }
+      std::memcpy(&word, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t first, last;
+      std::memcpy(&first, p, 4);
+      std::memcpy(&last, p + n - 4, 4);
+      word = first | static_cast<std::uint64_t>(last) << 32;
+    } else {
+      // The first, middle and last byte cover a text of one to three; blanks (which mark
+      // nothing) fill the rest.
+      word = each_byte<std::uint64_t>(' ');
+      if (n > 0)
+        word = (word << 24) | static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+               static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+    }
+    mark(word);
+  }
+  bool json_special() const { return (special_ & each_byte<std::uint64_t>(0x80)) != 0; }
+  bool ascii() const { return (high_ & each_byte<std::uint64_t>(0x80)) == 0; }
+
+ private:
+  void mark(std::uint64_t word) {
+    special_ |= json_special_bits(word);
+    high_ |= word;
+  }
+  std::uint64_t special_ = 0, high_ = 0;
+};
 
 // Copies a text between quotes to `p`; the end of what was written.
 char* put_quoted(char* p, std::string_view s) {
@@ -523,36 +568,35 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
     explain_inputs->members().reserve(form.rows.size());
   }
   if (refusal) refusal->reset();
-  bool plain = plain_json_text(form.key) && (!form.target || plain_json_text(*form.target));
+  TextMarks marks;
+  marks.add(form.key);
+  if (form.target) marks.add(*form.target);
   // {"key":K,"inputs":{…},"target":T} with K and T quoted, or T null.
   std::size_t size = 32 + form.key.size() + (form.target ? form.target->size() + 2 : 4);
   SentRow sent;
   for (const InputRow& row : form.rows) {
-    if (!sent_row(form, row, sent, refusal)) continue;
+    // The input text is written straight into the input at the next place (made there when the
+    // list is short of one); a row that is not sent leaves it to the next row or to the end.
+    if (used == parts.inputs.size()) parts.inputs.push_back(NamedInput{std::string(), InputValue(std::in_place_index<1>)});
+    NamedInput& in = parts.inputs[used];
+    if (in.value.index() != 1) in.value.emplace<1>();
+    std::string& text = *std::get_if<1>(&in.value);
+    if (!sent_row(form, row, text, sent, refusal)) continue;
     if (explain_inputs) explain_inputs->add(row.symbol, explanation_entry(row, sent));
-    plain = plain && plain_json_text(row.symbol) && plain_json_text(sent.text);
-    size += 6 + row.symbol.size() + sent.text.size();  // ,"S":"V"
+    marks.add(row.symbol);
+    marks.add(text);
+    size += 6 + row.symbol.size() + text.size();  // ,"S":"V"
     if (given) parts.shown.push_back(RequestParts::Shown{&row, sent.shown_value, sent.shown_unit});
-    if (used < parts.inputs.size()) {
-      NamedInput& in = parts.inputs[used];
-      // The same form's rows come again in the same order: their names are mostly there already.
-      if (in.name != row.symbol) in.name.assign(row.symbol);
-      if (in.value.index() == 1) {
-        std::get<1>(in.value).assign(sent.text);
-      } else {
-        in.value.emplace<1>(sent.text);
-      }
-    } else {
-      parts.inputs.push_back(NamedInput{row.symbol, InputValue(std::in_place_index<1>, sent.text)});
-    }
+    // The same form's rows come again in the same order: their names are mostly there already.
+    if (!same_symbol(in.name, row.symbol)) in.name.assign(row.symbol);
     ++used;
   }
   parts.inputs.erase(parts.inputs.begin() + static_cast<std::ptrdiff_t>(used), parts.inputs.end());
-  auto text_of = [](const NamedInput& in) -> const std::string& { return std::get<1>(in.value); };
+  const bool plain = !marks.json_special();
+  auto text_of = [](const NamedInput& in) -> const std::string& { return *std::get_if<1>(&in.value); };
 
-  std::string out;
+  std::string out(plain ? size : 0, '\0');
   if (plain) {
-    out.resize(size);
     char* const begin = out.data();
     char* p = put(begin, "{\"key\":");
     parts.key_begin = static_cast<std::size_t>(p - begin);
@@ -594,7 +638,7 @@ std::string write_request(const CapForm& form, Json* explain_inputs, RequestPart
   }
   // The written texts are valid UTF-8 exactly when the whole request is: the JSON around them is
   // ASCII, and escaping changes only ASCII bytes.
-  if (given) parts.utf8 = valid_utf8(out);
+  if (given) parts.utf8 = marks.ascii() || valid_utf8(out);
   return out;
 }
 

@@ -181,13 +181,25 @@ namespace {
 
 // A text written over `to` where it differs: an outcome refilled from the same procedure mostly
 // holds its fixed texts already, and comparing costs less than copying.
-void keep_text(std::string& to, std::string_view text) {
+[[gnu::always_inline]] inline void keep_text(std::string& to, std::string_view text) {
   if (std::string_view(to) != text) to.assign(text);
 }
 
 // keep_text for a symbol or a unit, a few bytes long.
-void keep_symbol(std::string& to, std::string_view text) {
+[[gnu::always_inline]] inline void keep_symbol(std::string& to, std::string_view text) {
   if (!same_symbol(to, text)) to.assign(text);
+}
+
+// A float's shortest text written over `to`, in its place where it has the same length (the same
+// output again mostly has).
+void keep_float_text(std::string& to, double x) {
+  char buf[FLOAT_REPR_MAX];
+  const std::size_t n = static_cast<std::size_t>(float_repr_to(buf, x) - buf);
+  if (to.size() == n) {
+    std::memcpy(to.data(), buf, n);
+  } else {
+    to.assign(buf, n);
+  }
 }
 
 // The outcome's rows of a run's outputs written over `rows`: a row already there keeps the
@@ -226,9 +238,7 @@ void output_rows_into(std::vector<OutputRow>& rows, const Pack& pack, const Proc
     keep_symbol(row.name, e.name);
     if (e.float_only && (row.value.is_number() || row.value.is_string() || row.value.is_null())) {
       // A value without items or members: its text becomes the float's.
-      std::string& text = row.value.become_number();
-      text.clear();
-      float_repr_into(text, *e.number);
+      keep_float_text(row.value.become_number(), *e.number);
     } else {
       row.value = e.take_json();
     }
