@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "compute/bridge.h"
@@ -8,6 +9,7 @@
 #include "figures/cache.h"
 #include "engine/solve.h"
 #include "lib/model.h"
+#include "pack/pack.h"
 
 namespace {
 
@@ -372,6 +374,49 @@ TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
       }
   EXPECT_GT(compared, 1000);
   EXPECT_GT(solved, 79);
+}
+
+// A record's texts that are not all ASCII: valid UTF-8 is shown as it is, a byte that is not
+// UTF-8 (in any text the outcome takes from the record) makes the response unreadable; the direct
+// road shows what the texts read back show, either way.
+TEST(RunComputation, RecordTextsThatAreNotAsciiShowAsTheTextsReadBack) {
+  const std::string key = "energy_three_phase_power";
+  const CapForm form = builtin_form(key);
+  const ModelDocument* doc = &model_document(0);
+  struct Case {
+    std::function<void(Pack&, ProcedureSpec&)> edit;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {[](Pack&, ProcedureSpec& s) { s.name += " \xC3\xA9"; }, "SOLVED"},
+      {[](Pack&, ProcedureSpec& s) { s.name += "\xFF"; }, "INTERNAL_ERROR"},
+      {[](Pack&, ProcedureSpec& s) { s.method += "\xC3"; }, "INTERNAL_ERROR"},
+      {[](Pack&, ProcedureSpec& s) { s.outputs.front().meaning += "\xE2\x82"; }, "INTERNAL_ERROR"},
+      {[](Pack&, ProcedureSpec& s) { s.assumptions.back() += "\xED\xA0\x80"; }, "INTERNAL_ERROR"},
+      {[](Pack& p, ProcedureSpec& s) { p.kinds.at(s.outputs.front().kind).unit += "\x80"; }, "INTERNAL_ERROR"},
+      {[](Pack& p, ProcedureSpec& s) { p.kinds.at(s.outputs.back().kind).unit += "\xC3\xA9"; }, "SOLVED"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    Model model = builtin_model_record().model();
+    ProcedureSpec* spec = nullptr;
+    for (ProcedureSpec& s : model.pack.procedures)
+      if (s.key == key) spec = &s;
+    ASSERT_TRUE(spec);
+    cases[i].edit(model.pack, *spec);
+    spec->outcome_tail = pack_outcome_tail(*spec, model.pack.kinds);
+    spec->input_plan = pack_input_plan(*spec, model.pack.kinds);
+    const DisplayResult a = run_computation_with(model, doc, form);
+    const std::optional<LastResult> slot_a = last_result_slot();
+    const DisplayResult b = run_computation_through_text(model, doc, form);
+    EXPECT_EQ(a.outcome, cases[i].outcome) << i;
+    EXPECT_EQ(a.outcome, b.outcome) << i;
+    EXPECT_EQ(a.message, b.message) << i;
+    EXPECT_EQ(a.rows, b.rows) << i;
+    EXPECT_EQ(a.heading, b.heading) << i;
+    EXPECT_EQ(a.assumptions, b.assumptions) << i;
+    EXPECT_EQ(a.explanation, b.explanation) << i;
+    ASSERT_EQ(slot_a.has_value(), last_result_slot().has_value()) << i;
+  }
 }
 
 TEST(RunComputation, RowsReadAsTheirLabelsSay) {

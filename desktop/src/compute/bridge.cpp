@@ -178,20 +178,27 @@ std::uint64_t bytes_ored(std::string_view s) {
          static_cast<unsigned char>(p[n - 1]);
 }
 
-// Whether every text of an outcome is ASCII, tested together without a branch per text; a value
-// that holds texts of its own (a string, a list, an object) is left to the full test.
+// Whether every text of an outcome that solve_keep has just kept is ASCII, tested together without
+// a branch per text; a value that holds texts of its own (a string, a list, an object) is left to
+// the full test. Of a procedure record whose texts the loader found ASCII (the outcome refers to
+// its tail) only the rows' names are the run's own: the status and message are the road's.
 bool outcome_texts_ascii(const SolveOutcome& o) {
-  std::uint64_t all = bytes_ored(o.outcome) | bytes_ored(o.message) | bytes_ored(o.phrase) | bytes_ored(o.name) |
-                      bytes_ored(o.equation);
-  for (const std::optional<std::string>* t : {&o.unit, &o.solved_for, &o.target})
-    if (*t) all |= bytes_ored(**t);
-  for (const auto& [name, x] : o.si) all |= bytes_ored(name);
+  const bool record_ascii = o.tail != nullptr && o.tail->ascii;
+  std::uint64_t all = 0;
+  if (!record_ascii) {
+    all = bytes_ored(o.outcome) | bytes_ored(o.message) | bytes_ored(o.phrase) | bytes_ored(o.name) |
+          bytes_ored(o.equation);
+    for (const std::optional<std::string>* t : {&o.unit, &o.solved_for, &o.target})
+      if (*t) all |= bytes_ored(**t);
+    for (const auto& [name, x] : o.si) all |= bytes_ored(name);
+    for (const std::string& a : o.assumptions) all |= bytes_ored(a);
+  }
   for (const OutputRow& row : o.values) {
     const JsonType type = row.value.type();
     if (type == JsonType::String || type == JsonType::Array || type == JsonType::Object) return false;
-    all |= bytes_ored(row.name) | bytes_ored(row.unit);
+    all |= bytes_ored(row.name);
+    if (!record_ascii) all |= bytes_ored(row.unit);
   }
-  for (const std::string& a : o.assumptions) all |= bytes_ored(a);
   return (all & each_byte<std::uint64_t>(0x80)) == 0;
 }
 

@@ -344,6 +344,17 @@ std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec,
     row.end += ']';
     tail->rows.push_back(std::move(row));
   }
+  auto ascii = [](std::string_view text) {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+  };
+  bool all_ascii = ascii(spec.primary) && ascii(tail->phrase) && ascii(spec.name) && ascii(spec.method) &&
+                   ascii(primary_unit);
+  for (const std::string& a : spec.assumptions) all_ascii = all_ascii && ascii(a);
+  for (const InputSpec& in : spec.inputs) all_ascii = all_ascii && ascii(in.symbol);
+  for (const OutcomeTail::Row& row : tail->rows) all_ascii = all_ascii && ascii(row.symbol) && ascii(row.unit);
+  tail->ascii = all_ascii;
   return tail;
 }
 

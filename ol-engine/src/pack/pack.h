@@ -113,6 +113,10 @@ struct OutcomeTail {
     std::string symbol, unit, head, end;
   };
   std::vector<Row> rows;
+  // Whether every text a solved outcome of the record takes from it is ASCII: the primary symbol,
+  // the phrase, name, equation and assumptions, the input symbols (the SI names), the output
+  // symbols and the units of their kinds.
+  bool ascii = false;
 };
 
 // The tail of a record's texts, with the units of the kinds a pack knows.
