@@ -494,13 +494,15 @@ Json explanation_inputs(const CapForm& form) {
 
 
 // The bytes of a word that are a quote, a backslash or a control byte, each with its bit 7 set:
-// a byte below 0x20 of the word itself or of the word with every byte xor'ed with the quote's or
-// the backslash's sets bit 7 of `(v - each_byte(limit)) & ~v`; a borrow can set it in other bytes
-// too, but only above such a byte. Other bits are left as they come.
+// with bit 1 of every byte flipped, the quote (0x22) becomes 0x20 and the control bytes stay below
+// it, while no other byte comes below 0x21; a byte below `limit` of a word `v` sets bit 7 of
+// `(v - each_byte(limit)) & ~v`, and so does a zero byte of the word xor'ed with the backslash's.
+// A borrow can set it in other bytes too, but only above such a byte. Other bits are left as they
+// come.
 inline std::uint64_t json_special_bits(std::uint64_t x) {
   constexpr std::uint64_t ones = each_byte<std::uint64_t>(1);
-  const std::uint64_t quote = x ^ each_byte<std::uint64_t>('"'), backslash = x ^ each_byte<std::uint64_t>('\\');
-  return ((x - ones * 0x20) & ~x) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
+  const std::uint64_t flipped = x ^ each_byte<std::uint64_t>(0x02), backslash = x ^ each_byte<std::uint64_t>('\\');
+  return ((flipped - ones * 0x21) & ~flipped) | ((backslash - ones) & ~backslash);
 }
 
 // The marks of the texts written into a request, gathered text by text: whether one of them
@@ -563,8 +565,8 @@ char* put(char* p, std::string_view s) {
 // otherwise written by the engine's JSON writer.
 std::string write_request(const CapForm& form, Json* explain_inputs, RequestParts* given,
                           std::optional<std::string>* refusal) {
-  RequestParts local;
-  RequestParts& parts = given ? *given : local;
+  std::optional<RequestParts> local;
+  RequestParts& parts = given ? *given : local.emplace();
   // The inputs already there are written over (their texts keep their room); those left over go.
   std::size_t used = 0;
   parts.shown.clear();

@@ -1,6 +1,7 @@
 #include "data/model_data.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -58,6 +59,7 @@ namespace {
 
 struct DocumentSlot {
   std::once_flag once;
+  std::atomic<bool> made{false};  // set once the document is read: later calls skip the once flag
   ModelDocument document;
 };
 
@@ -70,7 +72,11 @@ const ModelDocument& model_document(std::size_t position) {
     throw DataError("index out of bounds: the len is " + std::to_string(records.size()) + " but the index is " +
                     std::to_string(position));
   DocumentSlot& slot = slots[position];
-  std::call_once(slot.once, [&] { slot.document = load_model_document_text(records[position].document); });
+  if (!slot.made.load(std::memory_order_acquire))
+    std::call_once(slot.once, [&] {
+      slot.document = load_model_document_text(records[position].document);
+      slot.made.store(true, std::memory_order_release);
+    });
   return slot.document;
 }
 

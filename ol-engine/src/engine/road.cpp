@@ -251,7 +251,7 @@ std::vector<OutputRow> output_rows(const Pack& pack, const ProcedureSpec& spec, 
   return rows;
 }
 
-void assign_text(std::optional<std::string>& to, std::string_view text) {
+[[gnu::always_inline]] inline void assign_text(std::optional<std::string>& to, std::string_view text) {
   if (to) {
     keep_text(*to, text);
   } else {
