@@ -167,6 +167,7 @@ TEST(BuiltinModelData, LoadsOnceWithTheModelsRow) {
   ASSERT_EQ(model_records().size(), 1u);
   EXPECT_EQ(model_records()[0].id, "energy_systems");
   EXPECT_EQ(model_record_position("energy_systems"), 0u);
+  EXPECT_EQ(model_record_position(std::string("energy_") + "systems"), 0u);  // the id as a text of its own
   EXPECT_FALSE(model_record_position("energy").has_value());
 }
 

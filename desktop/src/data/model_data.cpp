@@ -22,8 +22,11 @@ const ModelRecord& builtin_model_record() { return model_records()[0]; }
 
 std::optional<std::size_t> model_record_position(std::string_view id) {
   const auto& records = model_records();
-  for (std::size_t i = 0; i < records.size(); ++i)
-    if (records[i].id == id) return i;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    // The id of a record of this list (the usual caller's) is its very text: no bytes compared.
+    const std::string_view own = records[i].id;
+    if ((own.data() == id.data() && own.size() == id.size()) || own == id) return i;
+  }
   return std::nullopt;
 }
 
