@@ -308,6 +308,18 @@ TEST(RunComputation, WorkedExampleThroughTheBuiltinModel) {
   EXPECT_EQ(b.message, "Balanced three-phase power from line quantities: the power factor must lie in (0, 1].");
 }
 
+// Two results show the same: every field but the time taken.
+void expect_same_shown(const DisplayResult& a, const DisplayResult& b, const std::string& where) {
+  EXPECT_EQ(a.outcome, b.outcome) << where;
+  EXPECT_EQ(a.message, b.message) << where;
+  EXPECT_EQ(a.rows, b.rows) << where;
+  EXPECT_EQ(a.heading, b.heading) << where;
+  EXPECT_EQ(a.assumptions, b.assumptions) << where;
+  EXPECT_EQ(a.explanation, b.explanation) << where;
+  EXPECT_EQ(a.solved, b.solved) << where;
+  EXPECT_EQ(a.request_text, b.request_text) << where;
+}
+
 // The direct road (inputs and shown result taken from the values the texts are written from)
 // shows what reading the texts back shows, and leaves the same last result, for the worked example
 // of every capability and for forms made from it: a blank row, an unreadable value, an
@@ -354,14 +366,7 @@ TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
           const DisplayResult b = run_computation_through_text(model, doc, f);
           const std::optional<LastResult>& slot_b = last_result_slot();
           const std::string where = a.request_text;
-          EXPECT_EQ(a.outcome, b.outcome) << where;
-          EXPECT_EQ(a.message, b.message) << where;
-          EXPECT_EQ(a.rows, b.rows) << where;
-          EXPECT_EQ(a.heading, b.heading) << where;
-          EXPECT_EQ(a.assumptions, b.assumptions) << where;
-          EXPECT_EQ(a.explanation, b.explanation) << where;
-          EXPECT_EQ(a.solved, b.solved) << where;
-          EXPECT_EQ(a.request_text, b.request_text) << where;
+          expect_same_shown(a, b, where);
           ASSERT_EQ(slot_a.has_value(), slot_b.has_value()) << where;
           if (slot_a) {
             EXPECT_EQ(slot_a->key, slot_b->key) << where;
@@ -409,12 +414,7 @@ TEST(RunComputation, RecordTextsThatAreNotAsciiShowAsTheTextsReadBack) {
     const std::optional<LastResult> slot_a = last_result_slot();
     const DisplayResult b = run_computation_through_text(model, doc, form);
     EXPECT_EQ(a.outcome, cases[i].outcome) << i;
-    EXPECT_EQ(a.outcome, b.outcome) << i;
-    EXPECT_EQ(a.message, b.message) << i;
-    EXPECT_EQ(a.rows, b.rows) << i;
-    EXPECT_EQ(a.heading, b.heading) << i;
-    EXPECT_EQ(a.assumptions, b.assumptions) << i;
-    EXPECT_EQ(a.explanation, b.explanation) << i;
+    expect_same_shown(a, b, std::to_string(i));
     ASSERT_EQ(slot_a.has_value(), last_result_slot().has_value()) << i;
   }
 }

@@ -11,6 +11,7 @@
 
 #include "data/input_rows.h"
 #include "data/model_data.h"
+#include "data/text_words.h"
 #include "decimal.h"
 #include "engine/quantity.h"
 #include "engine/request.h"
@@ -510,30 +511,9 @@ inline std::uint64_t json_special_bits(std::uint64_t x) {
 // string), and whether one holds a byte that is not ASCII.
 class TextMarks {
  public:
+  // Blanks fill a short text's word: they mark nothing.
   void add(std::string_view s) {
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    std::uint64_t word;
-    if (n >= 8) {
-      for (std::size_t i = 0; i + 8 <= n; i += 8) {
-        std::memcpy(&word, p + i, 8);
-        mark(word);
-      }
-      std::memcpy(&word, p + n - 8, 8);
-    } else if (n >= 4) {
-      std::uint32_t first, last;
-      std::memcpy(&first, p, 4);
-      std::memcpy(&last, p + n - 4, 4);
-      word = first | static_cast<std::uint64_t>(last) << 32;
-    } else {
-      // The first, middle and last byte cover a text of one to three; blanks (which mark
-      // nothing) fill the rest.
-      word = each_byte<std::uint64_t>(' ');
-      if (n > 0)
-        word = (word << 24) | static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
-               static_cast<std::uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
-    }
-    mark(word);
+    for_each_text_word(s, each_byte<std::uint64_t>(' '), [this](std::uint64_t word) { mark(word); });
   }
   bool json_special() const { return (special_ & each_byte<std::uint64_t>(0x80)) != 0; }
   bool ascii() const { return (high_ & each_byte<std::uint64_t>(0x80)) == 0; }

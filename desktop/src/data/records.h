@@ -8,7 +8,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "data/text_words.h"
 #include "explain/explain.h"
 #include "json.h"
 
@@ -45,34 +45,15 @@ class TextMap {
 
  private:
   // Hashes and compares a key given as any text the same way as the stored one. The keys are
-  // short names: they are mixed in eight bytes at a time (the last eight overlapping the ones
-  // before), a shorter key as its first and last four bytes or its bytes.
+  // short names: they are mixed in a word at a time.
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const {
-      const char* p = s.data();
-      const std::size_t n = s.size();
-      std::uint64_t h = (n + 1) * 0x9E3779B97F4A7C15ull;
-      auto mix = [&h](std::uint64_t word) {
+      std::uint64_t h = (s.size() + 1) * 0x9E3779B97F4A7C15ull;
+      for_each_text_word(s, 0, [&h](std::uint64_t word) {
         h = (h ^ word) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
-      };
-      std::uint64_t word = 0;
-      if (n >= 8) {
-        for (std::size_t i = 0; i + 8 < n; i += 8) {
-          std::memcpy(&word, p + i, 8);
-          mix(word);
-        }
-        std::memcpy(&word, p + n - 8, 8);
-      } else if (n >= 4) {
-        std::uint32_t first, last;
-        std::memcpy(&first, p, 4);
-        std::memcpy(&last, p + n - 4, 4);
-        word = first | static_cast<std::uint64_t>(last) << 32;
-      } else {
-        for (std::size_t i = 0; i < n; ++i) word = word << 8 | static_cast<unsigned char>(p[i]);
-      }
-      mix(word);
+      });
       return static_cast<std::size_t>(h);
     }
   };
