@@ -473,7 +473,6 @@ bool sent_row(const CapForm& form, const InputRow& row, SentRow& sent, std::opti
   return sent_row(form, row, sent.text, sent, refusal);
 }
 
-
 // One member of the explanation context's "inputs": {"value": V, "unit": U}.
 Json explanation_entry(const InputRow& row, const SentRow& sent) {
   Json entry = Json::object();
