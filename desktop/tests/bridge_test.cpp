@@ -64,6 +64,32 @@ TEST(ComputeRequest, SendsFilledRowsWithTheirUnits) {
   for (const auto& c : cases) EXPECT_EQ(compute_request_text(form_of(c.rows, c.target)), c.request);
 }
 
+// The request's texts are tested a word at a time for bytes that need escaping and for bytes that
+// are not ASCII: every byte value at every place of a text of one to seventeen bytes (every lane
+// of those words, and the short texts' own cases). An ASCII text reads back from the request as
+// itself; a text with a byte that is not UTF-8 makes the request unreadable on the direct road as
+// through the texts.
+TEST(ComputeRequest, EveryByteAtEveryPlaceOfAText) {
+  const Model& model = builtin_model_record().model();
+  std::vector<std::string> wrong;
+  for (std::size_t n = 1; n <= 17; ++n)
+    for (std::size_t i = 0; i < n; ++i)
+      for (int b = 0; b < 256; ++b) {
+        CapForm form;
+        form.key = std::string(n, 'k');
+        form.key[i] = static_cast<char>(b);
+        const std::string where = std::to_string(n) + " bytes, " + std::to_string(b) + " at " + std::to_string(i);
+        if (b < 0x80) {
+          const JsonParseResult read = json_parse(compute_request_text(form));
+          const Json* key = read.ok() && read.value->is_object() ? read.value->find("key") : nullptr;
+          if (!key || !key->is_string() || key->text() != form.key) wrong.push_back(where);
+        } else if (run_computation_with(model, nullptr, form).outcome != "UNRECOGNIZED_FORMAT") {
+          wrong.push_back(where);
+        }
+      }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
+}
+
 TEST(ComputeRequest, ExplanationInputsAreTypedFromTheirText) {
   struct Case {
     std::string value, type, json;
@@ -417,6 +443,28 @@ TEST(RunComputation, RecordTextsThatAreNotAsciiShowAsTheTextsReadBack) {
     expect_same_shown(a, b, std::to_string(i));
     ASSERT_EQ(slot_a.has_value(), last_result_slot().has_value()) << i;
   }
+
+  // The unit of the first output's kind with a byte that is not ASCII at every place of one to
+  // seventeen bytes (bit 7 alone decides; four values of it).
+  Model model = builtin_model_record().model();
+  ProcedureSpec* spec = nullptr;
+  for (ProcedureSpec& s : model.pack.procedures)
+    if (s.key == key) spec = &s;
+  ASSERT_TRUE(spec);
+  std::string& unit = model.pack.kinds.at(spec->outputs.front().kind).unit;
+  std::vector<std::string> wrong;
+  for (std::size_t n = 1; n <= 17; ++n)
+    for (std::size_t i = 0; i < n; ++i)
+      for (int b : {0x80, 0xBF, 0xC2, 0xFF}) {
+        unit = std::string(n, 'W');
+        unit[i] = static_cast<char>(b);
+        spec->outcome_tail = pack_outcome_tail(*spec, model.pack.kinds);
+        const std::string where = std::to_string(n) + " bytes, " + std::to_string(b) + " at " + std::to_string(i);
+        if (run_computation_with(model, doc, form).outcome != "INTERNAL_ERROR" ||
+            run_computation_through_text(model, doc, form).outcome != "INTERNAL_ERROR")
+          wrong.push_back(where);
+      }
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, the first: " << wrong.front();
 }
 
 TEST(RunComputation, RowsReadAsTheirLabelsSay) {

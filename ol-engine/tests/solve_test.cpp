@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -520,6 +522,50 @@ TEST_F(Solve, PacksSharingAKeyIndexAnswerByTheirOwnRecords) {
     std::string written;
     solve_write(written, *c.pack, c.key, {in_int("x", 10)});
     EXPECT_EQ(written, solve_outcome_json(o)) << c.key;
+  }
+}
+
+// The loader marks a record's outcome tail when every text a solved outcome takes from the record
+// is ASCII; a text in any such place that is not (valid UTF-8 here) clears the mark of that
+// record alone.
+TEST(PackLoad, MarksTheRecordsWhoseOutcomeTextsAreAllAscii) {
+  auto marks = [](const std::string& text) {
+    std::map<std::string, bool> out;
+    PackLoad r = load_pack_text(text);
+    if (auto* e = std::get_if<std::string>(&r)) {
+      ADD_FAILURE() << *e;
+      return out;
+    }
+    for (const ProcedureSpec& p : std::get<Pack>(r).procedures)
+      if (p.outcome_tail) out[p.key] = p.outcome_tail->ascii;
+    return out;
+  };
+  const std::map<std::string, bool> plain = marks(kPack);
+  ASSERT_TRUE(plain.count("energy_fake"));
+  for (const auto& [key, ascii] : plain) EXPECT_TRUE(ascii) << key;
+
+  struct Case {
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"\"Fake capability\"", "\"Fake capabilit\xC3\xA9\""},                       // name
+      {"\"y = 2 x\"", "\"y = 2 x\xC2\xB2\""},                                      // equation
+      {"\"no losses\"", "\"no l\xC3\xB6sses\""},                                   // an assumption
+      {"\"symbol\": \"k\",", "\"symbol\": \"\xCE\xBA\","},                         // an input symbol (SI name)
+      {"\"cells in series\"", "\"cells in s\xC3\xA9ries\""},                       // the phrase
+      {"\"symbol\": \"q\"", "\"symbol\": \"\xCE\xB8\""},                           // an output symbol
+      {"\"unit\": \"W\"", "\"unit\": \"\xCE\xA9\""},                               // an output kind's unit
+  };
+  for (const Case& c : cases) {
+    std::string text = kPack;
+    const std::size_t at = text.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    ASSERT_EQ(text.find(c.from, at + 1), std::string::npos) << c.from;
+    text.replace(at, std::strlen(c.from), c.to);
+    const std::map<std::string, bool> m = marks(text);
+    ASSERT_EQ(m.size(), plain.size()) << c.to;
+    for (const auto& [key, ascii] : m) EXPECT_EQ(ascii, key != "energy_fake") << c.to << " " << key;
   }
 }
 
