@@ -357,17 +357,16 @@ DisplayRow& push_display_row(std::vector<DisplayRow>& rows, const TripleRef& t, 
   const Json& value = *t.value;
   value_text_shown = false;
   auto text_of = [](std::string_view s) { return MadeInPlace{[s] { return std::string(s); }}; };
-  const MadeInPlace shown{[&]() -> std::string {
+  const MadeInPlace shown{[&] {
+    std::string text;  // the one object returned: made in the row itself
     switch (value.type()) {
-      case JsonType::Null: return "none";
-      case JsonType::Bool: return value.as_bool() ? "true" : "false";
+      case JsonType::Null: text = "none"; break;
+      case JsonType::Bool: text = value.as_bool() ? "true" : "false"; break;
       default:
-        if (std::optional<std::string> shown = value_text(value)) {
-          value_text_shown = true;
-          return std::move(*shown);
-        }
-        return json_to_text(value);
+        value_text_shown = value_text_to(text, value);
+        if (!value_text_shown) text = json_to_text(value);
     }
+    return text;
   }};
   const MadeInPlace exact{[&]() -> std::string {
     return value.is_number() || value.is_string() ? value.text() : json_to_text(value);
