@@ -571,8 +571,8 @@ std::optional<std::string> ExplanationTemplate::fill(const ExplainFind& find) co
     out += ' ';
     // A unit "X/Y" followed by " per " and a name of Y ("{out:w} per kilogram" with kWh/kg): X
     // alone before the template's own "per ...".
-    const std::size_t slash = u.find('/');
-    if (p.per >= 0 && slash != std::string_view::npos && slash != 0 &&
+    if (const std::size_t slash = p.per >= 0 ? u.find('/') : std::string_view::npos;
+        slash != std::string_view::npos && slash != 0 &&
         unit_of(u.substr(slash + 1)) == &unit_names()[static_cast<std::size_t>(p.per)]) {
       out += u.substr(0, slash);
       continue;
