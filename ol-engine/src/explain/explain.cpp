@@ -159,15 +159,25 @@ Mention unit_at(std::string_view text) {
 }
 
 // The unit of the table that a unit text is: its own text or one of its symbols, or one of its
-// names in any case.
+// names in any case; of two units the first in the table. Looked for only among the texts filed
+// under the lower case of the unit text's first byte (each unit's own text and symbols exactly,
+// its names in any case), which are in table order.
 const UnitNames* unit_of(std::string_view unit) {
-  for (const UnitNames& u : unit_names()) {
-    if (u.unit == unit) return &u;
-    for (std::string_view sym : u.symbols)
-      if (sym == unit) return &u;
-    for (std::string_view n : u.names)
-      if (iequals(n, unit)) return &u;
-  }
+  static const std::array<std::vector<UnitWord>, 256> table = [] {
+    std::array<std::vector<UnitWord>, 256> t;
+    auto file = [&t](const UnitNames& u, std::string_view w, bool any_case) {
+      if (!w.empty()) t[static_cast<unsigned char>(ascii_lower(w[0]))].push_back(UnitWord{&u, w, any_case});
+    };
+    for (const UnitNames& u : unit_names()) {
+      file(u, u.unit, false);
+      for (std::string_view sym : u.symbols) file(u, sym, false);
+      for (std::string_view n : u.names) file(u, n, true);
+    }
+    return t;
+  }();
+  if (unit.empty()) return nullptr;
+  for (const UnitWord& w : table[static_cast<unsigned char>(ascii_lower(unit[0]))])
+    if (w.word.size() == unit.size() && (w.any_case ? iequals(w.word, unit) : w.word == unit)) return w.unit;
   return nullptr;
 }
 
@@ -190,10 +200,12 @@ Mention unit_after(std::string_view rest) {
 
 std::string unit_named_in(std::string_view meaning) {
   for (std::size_t i = 0; i < meaning.size(); ++i) {
+    const char c = meaning[i];
+    if (c != ' ' && c != ',' && c != '(') continue;
     std::size_t at = std::string_view::npos;
-    if (meaning.substr(i, 4) == " in ") at = i + 4;
-    else if (meaning.substr(i, 2) == ", ") at = i + 2;
-    else if (meaning.substr(i, 1) == "(") at = i + 1;
+    if (c == ' ' && meaning.substr(i, 4) == " in ") at = i + 4;
+    else if (c == ',' && meaning.substr(i, 2) == ", ") at = i + 2;
+    else if (c == '(') at = i + 1;
     if (at == std::string_view::npos) continue;
     const Mention m = unit_at(meaning.substr(at));
     if (m.unit == nullptr) continue;
