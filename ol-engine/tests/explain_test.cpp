@@ -242,6 +242,11 @@ TEST(FillExplanation, UnitNamedByAMeaning) {
       {"", ""},
   };
   for (const auto& [meaning, unit] : cases) EXPECT_EQ(unit_named_in(meaning), unit) << meaning;
+  // Asked again, each of the last meanings as kept on the thread, the others again from the table;
+  // then each meaning twice in a row, in reverse.
+  for (const auto& [meaning, unit] : cases) EXPECT_EQ(unit_named_in(meaning), unit) << meaning << " again";
+  for (std::size_t k = std::size(cases); k-- > 0;)
+    for (int again = 0; again < 2; ++again) EXPECT_EQ(unit_named_in(cases[k].first), cases[k].second) << cases[k].first;
 }
 
 }  // namespace

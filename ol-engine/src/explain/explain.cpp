@@ -198,7 +198,9 @@ Mention unit_after(std::string_view rest) {
 
 }  // namespace
 
-std::string unit_named_in(std::string_view meaning) {
+namespace {
+
+const UnitNames* unit_named_by(std::string_view meaning) {
   for (std::size_t i = 0; i < meaning.size(); ++i) {
     const char c = meaning[i];
     if (c != ' ' && c != ',' && c != '(') continue;
@@ -211,9 +213,39 @@ std::string unit_named_in(std::string_view meaning) {
     if (m.unit == nullptr) continue;
     // In brackets only the per-unit mark ("(pu)"), which stands for the whole quantity.
     if (meaning[i] == '(' && m.unit->unit != "pu") continue;
-    return std::string(m.unit->unit);
+    return m.unit;
   }
-  return {};
+  return nullptr;
+}
+
+}  // namespace
+
+std::string unit_named_in(std::string_view meaning) {
+  // The meanings asked about are a capability's outputs, asked again at each computation of it:
+  // the last few are kept on each thread with the unit they name.
+  struct Named {
+    std::string meaning;
+    const UnitNames* unit = nullptr;
+  };
+  thread_local std::array<Named, 8> recent;
+  thread_local std::size_t next = 0;
+  const UnitNames* unit = nullptr;
+  bool found = false;
+  for (const Named& n : recent)
+    if (!n.meaning.empty() && n.meaning == meaning) {
+      unit = n.unit;
+      found = true;
+      break;
+    }
+  if (!found) {
+    unit = unit_named_by(meaning);
+    if (!meaning.empty()) {
+      Named& slot = recent[next++ % recent.size()];
+      slot.meaning.assign(meaning);
+      slot.unit = unit;
+    }
+  }
+  return unit != nullptr ? std::string(unit->unit) : std::string();
 }
 
 namespace {
