@@ -239,6 +239,43 @@ Json explanation_value(bool boolean_row, std::string_view value) {
   return Json::string(std::string(value));
 }
 
+// value_text of the explanation value of a sent input (as explanation_value makes it), appended,
+// made from the text without the value.
+void explanation_value_text(std::string& out, bool boolean_row, std::string_view value) {
+  if (boolean_row) {
+    if (ascii_iequals(value, "true")) return void(out += "yes");
+    if (ascii_iequals(value, "false")) return void(out += "no");
+  }
+  std::string_view body = value;
+  bool negative = false;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  bool all_digits = !body.empty();
+  for (char c : body) all_digits = all_digits && is_digit(c);
+  if (all_digits) {
+    // The integer's digits without leading zeros; of a zero "0", its sign dropped.
+    const std::size_t first = body.find_first_not_of('0');
+    if (first == std::string_view::npos) return void(out += '0');
+    if (negative) out += '-';
+    out += body.substr(first);
+    return;
+  }
+  bool number_chars = !body.empty() && (is_digit(body[0]) || body[0] == '.');
+  for (char c : body) number_chars = number_chars && (is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E');
+  // A number written with a point or an exponent is shown as the float it reads as, which its own
+  // text gives as well as the float's shortest text does.
+  if (number_chars && value.find_first_of(".eE") != std::string_view::npos) {
+    if (auto x = decimal_to_f64(value); x && std::isfinite(*x)) return number_text_to(out, value);
+  }
+  if (number_chars) {
+    if (std::optional<std::string> shown = value_text(explanation_value(boolean_row, value))) out += *shown;
+    return;
+  }
+  out += value;
+}
+
 bool is_boolean_row(const InputRow& row) { return std::string_view(row.input_type) == "boolean"; }
 
 std::string first_string(const Json* v) { return v && v->is_string() ? v->text() : std::string(); }
@@ -727,8 +764,9 @@ std::string main_triple_name(const SolveOutcome& o, const CapForm& form) {
 // row of a symbol, with what the request writing found it shows.
 class LazyExplanationInputs {
  public:
-  // `made` holds the entries (emptied here; the room it has is kept).
-  using Made = std::vector<std::pair<std::string_view, Json>>;
+  // `made` holds the entries (emptied here; the room it has is kept): each symbol with the text
+  // value_text gives for its value, which stands for the value.
+  using Made = std::vector<std::pair<std::string_view, std::string>>;
   LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent, Made& made) : sent_(sent), made_(made) {
     made_.clear();
     made_.reserve(sent.size());
@@ -736,11 +774,12 @@ class LazyExplanationInputs {
 
   std::optional<ExplainEntry> find(std::string_view symbol) {
     for (const RequestParts::Shown& sent : sent_) {
-      if (sent.row->symbol != symbol) continue;
-      for (const auto& [name, v] : made_)
-        if (name == symbol) return ExplainEntry{true, &v, sent.unit};
-      made_.emplace_back(sent.row->symbol, explanation_value(is_boolean_row(*sent.row), sent.value));
-      return ExplainEntry{true, &made_.back().second, sent.unit};
+      if (!same_symbol(sent.row->symbol, symbol)) continue;
+      for (const auto& [name, shown] : made_)
+        if (same_symbol(name, symbol)) return ExplainEntry{true, nullptr, sent.unit, &shown};
+      auto& [name, shown] = made_.emplace_back(sent.row->symbol, std::string());
+      explanation_value_text(shown, is_boolean_row(*sent.row), sent.value);
+      return ExplainEntry{true, nullptr, sent.unit, &shown};
     }
     return std::nullopt;
   }

@@ -12,11 +12,6 @@
 
 namespace {
 
-double number_value(const Json& n) {
-  auto d = decimal_to_f64(n.text());
-  return d ? *d : std::numeric_limits<double>::quiet_NaN();
-}
-
 bool is_name(std::string_view s) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
   if (s.empty() || !letter(s[0])) return false;
@@ -400,9 +395,9 @@ TextMark mark_of(std::string_view t) {
   return m;
 }
 
-// value_text of a number, appended.
-void number_text_to(std::string& out, const Json& value) {
-  const std::string& t = value.text();
+// value_text of a number written as `t`, appended (made part of both callers: it is the display's
+// per-number step).
+[[gnu::always_inline]] inline void number_shown_to(std::string& out, std::string_view t) {
   // The same numbers come back within one result (its rows, then its explanation) and from one
   // computation to the next: the last few texts written as floats are kept with their shown form
   // on each thread, found by their marks.
@@ -435,7 +430,10 @@ void number_text_to(std::string& out, const Json& value) {
     return;
   }
   // What the digits do not give is read as a double.
-  if (!shown) format_sig_into(out, number_value(value), 6);
+  if (!shown) {
+    const std::optional<double> x = decimal_to_f64(t);
+    format_sig_into(out, x ? *x : std::numeric_limits<double>::quiet_NaN(), 6);
+  }
   Shown& slot = recent[next++ % recent.size()];
   slot.mark = mark;
   slot.text = t;
@@ -444,12 +442,14 @@ void number_text_to(std::string& out, const Json& value) {
 
 }  // namespace
 
+void number_text_to(std::string& out, std::string_view text) { number_shown_to(out, text); }
+
 bool value_text_to(std::string& out, const Json& value) {
   switch (value.type()) {
     case JsonType::Null: return false;
     case JsonType::Bool: out += value.as_bool() ? "yes" : "no"; return true;
     case JsonType::String: out += value.text(); return true;
-    case JsonType::Number: number_text_to(out, value); return true;
+    case JsonType::Number: number_shown_to(out, value.text()); return true;
     case JsonType::Array: {
       const std::size_t at = out.size();
       out += '[';
