@@ -259,7 +259,7 @@ struct PlainDecimal {
   int exponent = 0;
 };
 
-bool plain_decimal(std::string_view t, PlainDecimal& d) {
+[[gnu::always_inline]] inline bool plain_decimal(std::string_view t, PlainDecimal& d) {
   const char* p = t.data();
   const char* const end = p + t.size();
   if (p < end && *p == '-') d.negative = true, ++p;
@@ -308,7 +308,7 @@ bool plain_decimal(std::string_view t, PlainDecimal& d) {
 // digits, where they give it: a text of at most 15 significant digits (no two such decimals read
 // as the same double, so no rounding boundary of 6 digits lies between the text and its double)
 // within the normal range, and not exactly on such a boundary. False when they do not.
-bool shown_from_digits(const PlainDecimal& d, std::string& out) {
+[[gnu::always_inline]] inline bool shown_from_digits(const PlainDecimal& d, std::string& out) {
   if (d.count == 0) {
     out += d.negative ? "-0" : "0";
     return true;
