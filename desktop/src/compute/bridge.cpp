@@ -253,7 +253,7 @@ void explanation_value_text(std::string& out, bool boolean_row, std::string_view
     body.remove_prefix(1);
   }
   bool all_digits = !body.empty();
-  for (char c : body) all_digits = all_digits && is_digit(c);
+  for (std::size_t i = 0; all_digits && i < body.size(); ++i) all_digits = is_digit(body[i]);
   if (all_digits) {
     // The integer's digits without leading zeros; of a zero "0", its sign dropped.
     const std::size_t first = body.find_first_not_of('0');
@@ -686,7 +686,10 @@ void fill_solved(DisplayResult& r, SolvedView& view, const CapForm& form, const 
     // triple ({"value": its value, "unit": its unit}), looked up in place.
     // A plain number is written with the unit its meaning names ("pack energy in kWh"), found
     // when a template asks for it.
-    std::vector<std::optional<std::string>> named;  // sized at the first use: never moves after
+    // Sized at the first use: never moves after. This thread's, so that its room is kept from one
+    // computation to the next.
+    thread_local std::vector<std::optional<std::string>> named;
+    named.clear();
     // One reference captured, so that the function holds it in place.
     struct Scope {
       const SolvedView& view;
