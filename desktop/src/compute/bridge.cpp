@@ -211,69 +211,81 @@ bool outcome_texts_valid(const SolveOutcome& o) {
   return true;
 }
 
-// The value of one sent input in the explanation context: a boolean, an integer, a number or
-// the text itself, tested in that order.
-Json explanation_value(bool boolean_row, std::string_view value) {
-  if (boolean_row) {
-    if (ascii_iequals(value, "true")) return Json::boolean(true);
-    if (ascii_iequals(value, "false")) return Json::boolean(false);
-  }
-  std::string_view body = value;
+// What one sent input is in the explanation context, tested in this order: a boolean (on a row
+// of type "boolean"), an integer (its sign and its digits without leading zeros, "0" for zeros
+// only), a finite number (the float it reads as), or the text itself.
+struct ExplainedInput {
+  enum class Kind { Boolean, Integer, Number, Text } kind = Kind::Text;
+  bool truth = false;
   bool negative = false;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-    negative = body[0] == '-';
-    body.remove_prefix(1);
-  }
-  bool all_digits = !body.empty();
-  for (char c : body) all_digits = all_digits && is_digit(c);
-  if (all_digits) {
-    std::size_t first = body.find_first_not_of('0');
-    std::string digits = first == std::string_view::npos ? "0" : std::string(body.substr(first));
-    return Json::number(negative ? "-" + digits : digits);
-  }
-  bool number_chars = !body.empty() && (is_digit(body[0]) || body[0] == '.');
-  for (char c : body) number_chars = number_chars && (is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E');
-  if (number_chars) {
-    if (auto x = decimal_to_f64(value); x && std::isfinite(*x)) return Json::number(float_repr(*x));
-  }
-  return Json::string(std::string(value));
-}
+  std::string_view digits;
+  double number = 0.0;
+};
 
-// value_text of the explanation value of a sent input (as explanation_value makes it), appended,
-// made from the text without the value.
-void explanation_value_text(std::string& out, bool boolean_row, std::string_view value) {
-  if (boolean_row) {
-    if (ascii_iequals(value, "true")) return void(out += "yes");
-    if (ascii_iequals(value, "false")) return void(out += "no");
+ExplainedInput explained_input(bool boolean_row, std::string_view value) {
+  ExplainedInput in;
+  if (boolean_row && (ascii_iequals(value, "true") || ascii_iequals(value, "false"))) {
+    in.kind = ExplainedInput::Kind::Boolean;
+    in.truth = ascii_iequals(value, "true");
+    return in;
   }
   std::string_view body = value;
-  bool negative = false;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-    negative = body[0] == '-';
+    in.negative = body[0] == '-';
     body.remove_prefix(1);
   }
   bool all_digits = !body.empty();
   for (std::size_t i = 0; all_digits && i < body.size(); ++i) all_digits = is_digit(body[i]);
   if (all_digits) {
-    // The integer's digits without leading zeros; of a zero "0", its sign dropped.
     const std::size_t first = body.find_first_not_of('0');
-    if (first == std::string_view::npos) return void(out += '0');
-    if (negative) out += '-';
-    out += body.substr(first);
-    return;
+    in.kind = ExplainedInput::Kind::Integer;
+    in.digits = first == std::string_view::npos ? std::string_view("0") : body.substr(first);
+    return in;
   }
   bool number_chars = !body.empty() && (is_digit(body[0]) || body[0] == '.');
-  for (char c : body) number_chars = number_chars && (is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E');
-  // A number written with a point or an exponent is shown as the float it reads as, which its own
-  // text gives as well as the float's shortest text does.
-  if (number_chars && value.find_first_of(".eE") != std::string_view::npos) {
-    if (auto x = decimal_to_f64(value); x && std::isfinite(*x)) return number_text_to(out, value);
+  for (std::size_t i = 0; number_chars && i < body.size(); ++i) {
+    const char c = body[i];
+    number_chars = is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
   }
   if (number_chars) {
-    if (std::optional<std::string> shown = value_text(explanation_value(boolean_row, value))) out += *shown;
-    return;
+    if (auto x = decimal_to_f64(value); x && std::isfinite(*x)) {
+      in.kind = ExplainedInput::Kind::Number;
+      in.number = *x;
+    }
   }
-  out += value;
+  return in;
+}
+
+// The value of one sent input in the explanation context.
+Json explanation_value(bool boolean_row, std::string_view value) {
+  const ExplainedInput in = explained_input(boolean_row, value);
+  switch (in.kind) {
+    case ExplainedInput::Kind::Boolean: return Json::boolean(in.truth);
+    case ExplainedInput::Kind::Integer: return Json::number((in.negative ? "-" : "") + std::string(in.digits));
+    case ExplainedInput::Kind::Number: return Json::number(float_repr(in.number));
+    case ExplainedInput::Kind::Text: break;
+  }
+  return Json::string(std::string(value));
+}
+
+// value_text of the explanation value of a sent input, appended, made from the text without the
+// value.
+void explanation_value_text(std::string& out, bool boolean_row, std::string_view value) {
+  const ExplainedInput in = explained_input(boolean_row, value);
+  switch (in.kind) {
+    case ExplainedInput::Kind::Boolean: out += in.truth ? "yes" : "no"; return;
+    case ExplainedInput::Kind::Integer:
+      // Of a zero "0", its sign dropped.
+      if (in.negative && in.digits != "0") out += '-';
+      out += in.digits;
+      return;
+    case ExplainedInput::Kind::Number:
+      // A number written with a point or an exponent is shown as the float it reads as, which its
+      // own text gives as well as the float's shortest text does.
+      number_text_to(out, value.find_first_of(".eE") != std::string_view::npos ? value : float_repr(in.number));
+      return;
+    case ExplainedInput::Kind::Text: out += value; return;
+  }
 }
 
 bool is_boolean_row(const InputRow& row) { return std::string_view(row.input_type) == "boolean"; }
