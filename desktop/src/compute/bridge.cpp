@@ -222,7 +222,7 @@ struct ExplainedInput {
   double number = 0.0;
 };
 
-ExplainedInput explained_input(bool boolean_row, std::string_view value) {
+[[gnu::always_inline]] inline ExplainedInput explained_input(bool boolean_row, std::string_view value) {
   ExplainedInput in;
   if (boolean_row && (ascii_iequals(value, "true") || ascii_iequals(value, "false"))) {
     in.kind = ExplainedInput::Kind::Boolean;
