@@ -582,15 +582,10 @@ std::optional<std::string> ExplanationTemplate::fill(const ExplainFind& find) co
     skip = 0;
     if (p.kind == Kind::None) break;
     const std::string_view name = tmpl.substr(p.name_begin, p.name_size);
-    std::optional<ExplainEntry> entry;
-    if (p.kind == Kind::In) {
-      entry = find(true, name);
-    } else if (p.kind == Kind::Out) {
-      entry = find(false, name);
-    } else {
-      entry = find(false, name);
-      if (!entry) entry = find(true, name);
-    }
+    // {in:x} among the inputs, {out:x} among the outputs, {val:x} and {unit:x} in both, the
+    // outputs first.
+    std::optional<ExplainEntry> entry = find(p.kind == Kind::In, name);
+    if (!entry && p.kind != Kind::In && p.kind != Kind::Out) entry = find(true, name);
     if (!entry || !entry->is_entry) return std::nullopt;
     const std::string_view u = entry->unit == std::string_view("1") ? std::string_view() : entry->unit;
     if (p.kind == Kind::Unit) {
