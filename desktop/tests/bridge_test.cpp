@@ -358,7 +358,11 @@ TEST(RunComputation, TheDirectRoadShowsWhatTheTextsReadBackShow) {
   auto variants = [](const CapForm& form) {
     std::vector<CapForm> out{form};
     for (std::size_t i = 0; i < form.rows.size(); ++i) {
-      for (const char* value : {" ", "abc", "-1", "1e400", "LAGGING", "0", "3 kg", "2 km"}) {
+      // Blank, words, units, and numbers in the forms the explanation shows from their text
+      // (leading zeros and signs, exponents, more digits than a float keeps, half way at the
+      // sixth digit).
+      for (const char* value : {" ", "abc", "-1", "1e400", "LAGGING", "0", "3 kg", "2 km", "007", "+2", "2.50",
+                                "1.5e1", "0.30000000000000004", "1.000005", "99999.95"}) {
         CapForm f = form;
         f.rows[i].value = value;
         out.push_back(std::move(f));

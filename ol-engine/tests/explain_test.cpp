@@ -55,6 +55,57 @@ TEST(ValueText, WritesEachJsonValue) {
   }
 }
 
+// Float texts as six significant digits of the float they read as: half-way texts on both sides
+// of their float, carries into a new digit, the bounds of the exponent form, texts of 15, 16 and
+// 17 digits, the ends of the float range, and two long texts that differ only inside. Each text
+// is shown three times in a row and the whole table again in reverse, so that what a thread keeps
+// of earlier texts is read too. Expected: Python's '%.6g' % float(text).
+TEST(ValueText, FloatTextsShowSixDigitsOfTheirFloat) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"27712.8129211", "27712.8"},
+      {"34641.0161514", "34641"},
+      {"50.0", "50"},
+      {"-230.940107676", "-230.94"},
+      {"1.000005", "1.00001"},
+      {"1.0000050000001", "1.00001"},
+      {"99999.95", "99999.9"},
+      {"999999.5", "1e+06"},
+      {"999999.4", "999999"},
+      {"9999995.0", "1e+07"},
+      {"0.000012345678", "1.23457e-05"},
+      {"0.0001234565", "0.000123457"},
+      {"0.0001", "0.0001"},
+      {"1e-05", "1e-05"},
+      {"0.000099999951", "0.0001"},
+      {"123456.0", "123456"},
+      {"1234567.0", "1.23457e+06"},
+      {"123456789012345.0", "1.23457e+14"},
+      {"1234567890123456.0", "1.23457e+15"},
+      {"0.30000000000000004", "0.3"},
+      {"1E5", "100000"},
+      {"1e+100", "1e+100"},
+      {"-1.5e-300", "-1.5e-300"},
+      {"1e-307", "1e-307"},
+      {"2.2250738585072014e-308", "2.22507e-308"},
+      {"5e-324", "4.94066e-324"},
+      {"1.7976931348623157e+308", "1.79769e+308"},
+      {"0.0", "0"},
+      {"-0.0", "-0"},
+      {"0.0000012345650000000001", "1.23457e-06"},
+      {"0.0000012345640000000001", "1.23456e-06"},
+  };
+  auto show = [](const char* text) {
+    const Json number = Json::number(text);
+    return value_text(number).value_or("(none)");
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const auto& [text, shown] = cases[pass == 0 ? k : std::size(cases) - 1 - k];
+      for (int again = 0; again < 3; ++again) EXPECT_EQ(show(text), shown) << text << " pass " << pass;
+    }
+  }
+}
+
 TEST(FillExplanation, FillsPlaceholdersOrNothing) {
   const Json result = parse(
       "{\"inputs\": {\"a\": {\"value\": 0.3333333333333333, \"unit\": \"1\"}, \"d\": {\"value\": 12, \"unit\": \"m\"},"
@@ -191,6 +242,11 @@ TEST(FillExplanation, UnitNamedByAMeaning) {
       {"", ""},
   };
   for (const auto& [meaning, unit] : cases) EXPECT_EQ(unit_named_in(meaning), unit) << meaning;
+  // Asked again, each of the last meanings as kept on the thread, the others again from the table;
+  // then each meaning twice in a row, in reverse.
+  for (const auto& [meaning, unit] : cases) EXPECT_EQ(unit_named_in(meaning), unit) << meaning << " again";
+  for (std::size_t k = std::size(cases); k-- > 0;)
+    for (int again = 0; again < 2; ++again) EXPECT_EQ(unit_named_in(cases[k].first), cases[k].second) << cases[k].first;
 }
 
 }  // namespace

@@ -220,32 +220,81 @@ bool outcome_texts_valid(const SolveOutcome& o) {
   return true;
 }
 
-// The value of one sent input in the explanation context: a boolean, an integer, a number or
-// the text itself, tested in that order.
-Json explanation_value(bool boolean_row, std::string_view value) {
-  if (boolean_row) {
-    if (ascii_iequals(value, "true")) return Json::boolean(true);
-    if (ascii_iequals(value, "false")) return Json::boolean(false);
+// What one sent input is in the explanation context, tested in this order: a boolean (on a row
+// of type "boolean"), an integer (its sign and its digits without leading zeros, "0" for zeros
+// only), a finite number (the float it reads as), or the text itself.
+struct ExplainedInput {
+  enum class Kind { Boolean, Integer, Number, Text } kind = Kind::Text;
+  bool truth = false;
+  bool negative = false;
+  std::string_view digits;
+  double number = 0.0;
+};
+
+[[gnu::always_inline]] inline ExplainedInput explained_input(bool boolean_row, std::string_view value) {
+  ExplainedInput in;
+  if (boolean_row && (ascii_iequals(value, "true") || ascii_iequals(value, "false"))) {
+    in.kind = ExplainedInput::Kind::Boolean;
+    in.truth = ascii_iequals(value, "true");
+    return in;
   }
   std::string_view body = value;
-  bool negative = false;
   if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-    negative = body[0] == '-';
+    in.negative = body[0] == '-';
     body.remove_prefix(1);
   }
   bool all_digits = !body.empty();
-  for (char c : body) all_digits = all_digits && is_digit(c);
+  for (std::size_t i = 0; all_digits && i < body.size(); ++i) all_digits = is_digit(body[i]);
   if (all_digits) {
-    std::size_t first = body.find_first_not_of('0');
-    std::string digits = first == std::string_view::npos ? "0" : std::string(body.substr(first));
-    return Json::number(negative ? "-" + digits : digits);
+    const std::size_t first = body.find_first_not_of('0');
+    in.kind = ExplainedInput::Kind::Integer;
+    in.digits = first == std::string_view::npos ? std::string_view("0") : body.substr(first);
+    return in;
   }
   bool number_chars = !body.empty() && (is_digit(body[0]) || body[0] == '.');
-  for (char c : body) number_chars = number_chars && (is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E');
+  for (std::size_t i = 0; number_chars && i < body.size(); ++i) {
+    const char c = body[i];
+    number_chars = is_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+  }
   if (number_chars) {
-    if (auto x = decimal_to_f64(value); x && std::isfinite(*x)) return Json::number(float_repr(*x));
+    if (auto x = decimal_to_f64(value); x && std::isfinite(*x)) {
+      in.kind = ExplainedInput::Kind::Number;
+      in.number = *x;
+    }
+  }
+  return in;
+}
+
+// The value of one sent input in the explanation context.
+Json explanation_value(bool boolean_row, std::string_view value) {
+  const ExplainedInput in = explained_input(boolean_row, value);
+  switch (in.kind) {
+    case ExplainedInput::Kind::Boolean: return Json::boolean(in.truth);
+    case ExplainedInput::Kind::Integer: return Json::number((in.negative ? "-" : "") + std::string(in.digits));
+    case ExplainedInput::Kind::Number: return Json::number(float_repr(in.number));
+    case ExplainedInput::Kind::Text: break;
   }
   return Json::string(std::string(value));
+}
+
+// value_text of the explanation value of a sent input, appended, made from the text without the
+// value.
+void explanation_value_text(std::string& out, bool boolean_row, std::string_view value) {
+  const ExplainedInput in = explained_input(boolean_row, value);
+  switch (in.kind) {
+    case ExplainedInput::Kind::Boolean: out += in.truth ? "yes" : "no"; return;
+    case ExplainedInput::Kind::Integer:
+      // Of a zero "0", its sign dropped.
+      if (in.negative && in.digits != "0") out += '-';
+      out += in.digits;
+      return;
+    case ExplainedInput::Kind::Number:
+      // A number written with a point or an exponent is shown as the float it reads as, which its
+      // own text gives as well as the float's shortest text does.
+      number_text_to(out, value.find_first_of(".eE") != std::string_view::npos ? value : float_repr(in.number));
+      return;
+    case ExplainedInput::Kind::Text: out += value; return;
+  }
 }
 
 bool is_boolean_row(const InputRow& row) { return std::string_view(row.input_type) == "boolean"; }
@@ -366,17 +415,16 @@ DisplayRow& push_display_row(std::vector<DisplayRow>& rows, const TripleRef& t, 
   const Json& value = *t.value;
   value_text_shown = false;
   auto text_of = [](std::string_view s) { return MadeInPlace{[s] { return std::string(s); }}; };
-  const MadeInPlace shown{[&]() -> std::string {
+  const MadeInPlace shown{[&] {
+    std::string text;  // the one object returned: made in the row itself
     switch (value.type()) {
-      case JsonType::Null: return "none";
-      case JsonType::Bool: return value.as_bool() ? "true" : "false";
+      case JsonType::Null: text = "none"; break;
+      case JsonType::Bool: text = value.as_bool() ? "true" : "false"; break;
       default:
-        if (std::optional<std::string> shown = value_text(value)) {
-          value_text_shown = true;
-          return std::move(*shown);
-        }
-        return json_to_text(value);
+        value_text_shown = value_text_to(text, value);
+        if (!value_text_shown) text = json_to_text(value);
     }
+    return text;
   }};
   const MadeInPlace exact{[&]() -> std::string {
     return value.is_number() || value.is_string() ? value.text() : json_to_text(value);
@@ -682,7 +730,10 @@ void fill_solved(DisplayResult& r, SolvedView& view, const CapForm& form, const 
     // triple ({"value": its value, "unit": its unit}), looked up in place.
     // A plain number is written with the unit its meaning names ("pack energy in kWh"), found
     // when a template asks for it.
-    std::vector<std::optional<std::string>> named;  // sized at the first use: never moves after
+    // Sized at the first use: never moves after. This thread's, so that its room is kept from one
+    // computation to the next.
+    thread_local std::vector<std::optional<std::string>> named;
+    named.clear();
     // One reference captured, so that the function holds it in place.
     struct Scope {
       const SolvedView& view;
@@ -760,8 +811,9 @@ std::string main_triple_name(const SolveOutcome& o, const CapForm& form) {
 // row of a symbol, with what the request writing found it shows.
 class LazyExplanationInputs {
  public:
-  // `made` holds the entries (emptied here; the room it has is kept).
-  using Made = std::vector<std::pair<std::string_view, Json>>;
+  // `made` holds the entries (emptied here; the room it has is kept): each symbol with the text
+  // value_text gives for its value, which stands for the value.
+  using Made = std::vector<std::pair<std::string_view, std::string>>;
   LazyExplanationInputs(const std::vector<RequestParts::Shown>& sent, Made& made) : sent_(sent), made_(made) {
     made_.clear();
     made_.reserve(sent.size());
@@ -769,11 +821,12 @@ class LazyExplanationInputs {
 
   std::optional<ExplainEntry> find(std::string_view symbol) {
     for (const RequestParts::Shown& sent : sent_) {
-      if (sent.row->symbol != symbol) continue;
-      for (const auto& [name, v] : made_)
-        if (name == symbol) return ExplainEntry{true, &v, sent.unit};
-      made_.emplace_back(sent.row->symbol, explanation_value(is_boolean_row(*sent.row), sent.value));
-      return ExplainEntry{true, &made_.back().second, sent.unit};
+      if (!same_symbol(sent.row->symbol, symbol)) continue;
+      for (const auto& [name, shown] : made_)
+        if (same_symbol(name, symbol)) return ExplainEntry{true, nullptr, sent.unit, &shown};
+      auto& [name, shown] = made_.emplace_back(sent.row->symbol, std::string());
+      explanation_value_text(shown, is_boolean_row(*sent.row), sent.value);
+      return ExplainEntry{true, nullptr, sent.unit, &shown};
     }
     return std::nullopt;
   }

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -9,11 +11,6 @@
 #include "num.h"
 
 namespace {
-
-double number_value(const Json& n) {
-  auto d = decimal_to_f64(n.text());
-  return d ? *d : std::numeric_limits<double>::quiet_NaN();
-}
 
 bool is_name(std::string_view s) {
   auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
@@ -157,15 +154,25 @@ Mention unit_at(std::string_view text) {
 }
 
 // The unit of the table that a unit text is: its own text or one of its symbols, or one of its
-// names in any case.
+// names in any case; of two units the first in the table. Looked for only among the texts filed
+// under the lower case of the unit text's first byte (each unit's own text and symbols exactly,
+// its names in any case), which are in table order.
 const UnitNames* unit_of(std::string_view unit) {
-  for (const UnitNames& u : unit_names()) {
-    if (u.unit == unit) return &u;
-    for (std::string_view sym : u.symbols)
-      if (sym == unit) return &u;
-    for (std::string_view n : u.names)
-      if (iequals(n, unit)) return &u;
-  }
+  static const std::array<std::vector<UnitWord>, 256> table = [] {
+    std::array<std::vector<UnitWord>, 256> t;
+    auto file = [&t](const UnitNames& u, std::string_view w, bool any_case) {
+      if (!w.empty()) t[static_cast<unsigned char>(ascii_lower(w[0]))].push_back(UnitWord{&u, w, any_case});
+    };
+    for (const UnitNames& u : unit_names()) {
+      file(u, u.unit, false);
+      for (std::string_view sym : u.symbols) file(u, sym, false);
+      for (std::string_view n : u.names) file(u, n, true);
+    }
+    return t;
+  }();
+  if (unit.empty()) return nullptr;
+  for (const UnitWord& w : table[static_cast<unsigned char>(ascii_lower(unit[0]))])
+    if (w.word.size() == unit.size() && (w.any_case ? iequals(w.word, unit) : w.word == unit)) return w.unit;
   return nullptr;
 }
 
@@ -186,80 +193,311 @@ Mention unit_after(std::string_view rest) {
 
 }  // namespace
 
-std::string unit_named_in(std::string_view meaning) {
+namespace {
+
+const UnitNames* unit_named_by(std::string_view meaning) {
   for (std::size_t i = 0; i < meaning.size(); ++i) {
+    const char c = meaning[i];
+    if (c != ' ' && c != ',' && c != '(') continue;
     std::size_t at = std::string_view::npos;
-    if (meaning.substr(i, 4) == " in ") at = i + 4;
-    else if (meaning.substr(i, 2) == ", ") at = i + 2;
-    else if (meaning.substr(i, 1) == "(") at = i + 1;
+    if (c == ' ' && meaning.substr(i, 4) == " in ") at = i + 4;
+    else if (c == ',' && meaning.substr(i, 2) == ", ") at = i + 2;
+    else if (c == '(') at = i + 1;
     if (at == std::string_view::npos) continue;
     const Mention m = unit_at(meaning.substr(at));
     if (m.unit == nullptr) continue;
     // In brackets only the per-unit mark ("(pu)"), which stands for the whole quantity.
     if (meaning[i] == '(' && m.unit->unit != "pu") continue;
-    return std::string(m.unit->unit);
+    return m.unit;
   }
-  return {};
+  return nullptr;
 }
 
-std::optional<std::string> value_text(const Json& value) {
-  switch (value.type()) {
-    case JsonType::Null: return std::nullopt;
-    case JsonType::Bool: return std::string(value.as_bool() ? "yes" : "no");
-    case JsonType::String: return value.text();
-    case JsonType::Number: {
-      const std::string& t = value.text();
-      bool written_as_float = false;  // a ".", "e" or "E" in the text
-      for (char c : t) written_as_float = written_as_float || c == '.' || c == 'e' || c == 'E';
-      if (written_as_float) {
-        // The same numbers come back within one result (its rows, then its explanation): the
-        // last few texts are kept with their shown form on each thread.
-        struct Shown {
-          std::string text, shown;
-        };
-        thread_local std::array<Shown, 8> recent;
-        thread_local std::size_t next = 0;
-        for (const Shown& s : recent)
-          if (!s.text.empty() && s.text == t) return s.shown;
-        Shown& slot = recent[next++ % recent.size()];
-        slot.text = t;
-        slot.shown = format_sig(number_value(value), 6);
-        return slot.shown;
-      }
-      if (t == "-0") return std::string("0");
-      return t;
+}  // namespace
+
+std::string unit_named_in(std::string_view meaning) {
+  // The meanings asked about are a capability's outputs, asked again at each computation of it:
+  // the last few are kept on each thread with the unit they name.
+  struct Named {
+    std::string meaning;
+    const UnitNames* unit = nullptr;
+  };
+  thread_local std::array<Named, 8> recent;
+  thread_local std::size_t next = 0;
+  const UnitNames* unit = nullptr;
+  bool found = false;
+  for (const Named& n : recent)
+    if (!n.meaning.empty() && n.meaning == meaning) {
+      unit = n.unit;
+      found = true;
+      break;
     }
+  if (!found) {
+    unit = unit_named_by(meaning);
+    if (!meaning.empty()) {
+      Named& slot = recent[next++ % recent.size()];
+      slot.meaning.assign(meaning);
+      slot.unit = unit;
+    }
+  }
+  return unit != nullptr ? std::string(unit->unit) : std::string();
+}
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A number text in the plain form -?D+(.D+)?([eE][+-]?D+)?: its sign, where its significant digits
+// stand (from the first that is not zero to the last that is not zero, the point skipped), and the
+// decimal exponent of the first of them.
+struct PlainDecimal {
+  bool negative = false;
+  bool written_as_float = false;  // a "." or an exponent in the text
+  const char* first = nullptr;    // the first significant digit (none for a zero)
+  const char* point = nullptr;    // the point, or the end of the digits without one
+  int count = 0;                  // how many significant digits
+  int exponent = 0;
+};
+
+[[gnu::always_inline]] inline bool plain_decimal(std::string_view t, PlainDecimal& d) {
+  const char* p = t.data();
+  const char* const end = p + t.size();
+  if (p < end && *p == '-') d.negative = true, ++p;
+  const char* const int_begin = p;
+  while (p < end && is_digit(*p)) ++p;
+  if (p == int_begin) return false;
+  const char* const int_end = p;
+  const char* frac_end = int_end;
+  if (p < end && *p == '.') {
+    d.written_as_float = true;
+    const char* const frac_begin = ++p;
+    while (p < end && is_digit(*p)) ++p;
+    if (p == frac_begin) return false;
+    frac_end = p;
+  }
+  int exp = 0;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    d.written_as_float = true;
+    ++p;
+    const bool exp_negative = p < end && *p == '-';
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    const char* const exp_begin = p;
+    for (; p < end && is_digit(*p); ++p) exp = exp < 100000 ? exp * 10 + (*p - '0') : exp;
+    if (p == exp_begin) return false;
+    if (exp_negative) exp = -exp;
+  }
+  if (p != end) return false;
+  d.point = int_end;
+  const char* first = int_begin;
+  while (first < int_end && *first == '0') ++first;
+  if (first == int_end && int_end != frac_end) {
+    first = int_end + 1;
+    while (first < frac_end && *first == '0') ++first;
+  }
+  const char* last = frac_end;  // one past the last significant digit
+  while (last > first && (last[-1] == '0' || last[-1] == '.')) --last;
+  if (last == first) return true;  // a zero
+  d.first = first;
+  const bool in_int = first < int_end;
+  d.count = static_cast<int>(last - first) - (in_int && last > int_end ? 1 : 0);
+  d.exponent = (in_int ? static_cast<int>(int_end - first) - 1 : -static_cast<int>(first - int_end)) + exp;
+  return true;
+}
+
+// format_sig(x, 6) of the double x that a plain decimal text reads as, from the text's own
+// digits, where they give it: a text of at most 15 significant digits (no two such decimals read
+// as the same double, so no rounding boundary of 6 digits lies between the text and its double)
+// within the normal range, and not exactly on such a boundary. False when they do not.
+[[gnu::always_inline]] inline bool shown_from_digits(const PlainDecimal& d, std::string& out) {
+  if (d.count == 0) {
+    out += d.negative ? "-0" : "0";
+    return true;
+  }
+  if (d.count > 15 || d.exponent < -307 || d.exponent > 307) return false;
+  constexpr int N = 6;
+  char g[N + 1];  // the first N + 1 digits, zeros after the last
+  {
+    const char* p = d.first;
+    for (int i = 0; i <= N; ++i) {
+      if (i < d.count) {
+        if (p == d.point) ++p;
+        g[i] = *p++;
+      } else {
+        g[i] = '0';
+      }
+    }
+  }
+  int e = d.exponent;
+  if (d.count > N) {
+    if (d.count == N + 1 && g[N] == '5') return false;  // exactly half way: the double decides
+    if (g[N] >= '5') {
+      int i = N;
+      while (i > 0 && g[i - 1] == '9') g[--i] = '0';
+      if (i == 0) {
+        g[0] = '1';
+        ++e;
+      } else {
+        ++g[i - 1];
+      }
+    }
+  }
+  int keep = N;  // without trailing zeros
+  while (keep > 1 && g[keep - 1] == '0') --keep;
+  char buf[24];
+  char* p = buf;
+  if (d.negative) *p++ = '-';
+  if (e < -4 || e >= N) {
+    *p++ = g[0];
+    if (keep > 1) {
+      *p++ = '.';
+      for (int i = 1; i < keep; ++i) *p++ = g[i];
+    }
+    *p++ = 'e';
+    *p++ = e < 0 ? '-' : '+';
+    const int ae = e < 0 ? -e : e;
+    if (ae >= 100) *p++ = static_cast<char>('0' + ae / 100);
+    *p++ = static_cast<char>('0' + ae / 10 % 10);
+    *p++ = static_cast<char>('0' + ae % 10);
+  } else if (e < 0) {
+    *p++ = '0';
+    *p++ = '.';
+    for (int z = -e - 1; z > 0; --z) *p++ = '0';
+    for (int i = 0; i < keep; ++i) *p++ = g[i];
+  } else {
+    for (int i = 0; i <= e; ++i) *p++ = g[i];
+    if (keep > e + 1) {
+      *p++ = '.';
+      for (int i = e + 1; i < keep; ++i) *p++ = g[i];
+    }
+  }
+  out.append(buf, static_cast<std::size_t>(p - buf));
+  return true;
+}
+
+// A text's first and last eight bytes (overlapping in a shorter text; of a text below eight bytes,
+// its bytes and none) and its size: two texts of at most sixteen bytes with the same mark are the
+// same text.
+struct TextMark {
+  std::uint64_t head = 0, tail = 0;
+  std::size_t size = 0;
+  friend bool operator==(const TextMark&, const TextMark&) = default;
+};
+
+TextMark mark_of(std::string_view t) {
+  TextMark m;
+  m.size = t.size();
+  if (t.size() >= 8) {
+    std::memcpy(&m.head, t.data(), 8);
+    std::memcpy(&m.tail, t.data() + t.size() - 8, 8);
+  } else {
+    std::memcpy(&m.head, t.data(), t.size());
+  }
+  return m;
+}
+
+// value_text of a number written as `t`, appended (made part of both callers: it is the display's
+// per-number step).
+[[gnu::always_inline]] inline void number_shown_to(std::string& out, std::string_view t) {
+  // The same numbers come back within one result (its rows, then its explanation) and from one
+  // computation to the next: the last few texts written as floats are kept with their shown form
+  // on each thread, found by their marks.
+  struct Shown {
+    TextMark mark;
+    std::string text, shown;
+  };
+  thread_local std::array<Shown, 8> recent;
+  thread_local std::size_t next = 0;
+  const TextMark mark = mark_of(t);
+  for (const Shown& s : recent)
+    if (s.mark == mark && !s.text.empty() && (t.size() <= 16 || s.text == t)) {
+      out += s.shown;
+      return;
+    }
+
+  PlainDecimal d;
+  bool written_as_float;
+  const std::size_t at = out.size();
+  bool shown = false;
+  if (plain_decimal(t, d)) {
+    written_as_float = d.written_as_float;
+    shown = written_as_float && shown_from_digits(d, out);
+  } else {
+    written_as_float = false;  // a ".", "e" or "E" in the text
+    for (char c : t) written_as_float = written_as_float || c == '.' || c == 'e' || c == 'E';
+  }
+  if (!written_as_float) {
+    out += t == "-0" ? std::string_view("0") : std::string_view(t);
+    return;
+  }
+  // What the digits do not give is read as a double.
+  if (!shown) {
+    const std::optional<double> x = decimal_to_f64(t);
+    format_sig_into(out, x ? *x : std::numeric_limits<double>::quiet_NaN(), 6);
+  }
+  Shown& slot = recent[next++ % recent.size()];
+  slot.mark = mark;
+  slot.text = t;
+  slot.shown.assign(out, at);
+}
+
+}  // namespace
+
+void number_text_to(std::string& out, std::string_view text) { number_shown_to(out, text); }
+
+bool value_text_to(std::string& out, const Json& value) {
+  switch (value.type()) {
+    case JsonType::Null: return false;
+    case JsonType::Bool: out += value.as_bool() ? "yes" : "no"; return true;
+    case JsonType::String: out += value.text(); return true;
+    case JsonType::Number: number_shown_to(out, value.text()); return true;
     case JsonType::Array: {
-      std::string out = "[";
+      const std::size_t at = out.size();
+      out += '[';
       bool first = true;
       for (const Json& item : value.items()) {
-        auto t = value_text(item);
-        if (!t) return std::nullopt;
         if (!first) out += ", ";
         first = false;
-        out += *t;
+        if (!value_text_to(out, item)) {
+          out.resize(at);
+          return false;
+        }
       }
-      return out + "]";
+      out += ']';
+      return true;
     }
     case JsonType::Object: {
       const Json* re = complex_part(value, "re");
       const Json* im = complex_part(value, "im");
-      if (re && im) return complex_text(*re, *im);
-      std::string out = "{";
+      if (re && im) {
+        std::optional<std::string> t = complex_text(*re, *im);
+        if (!t) return false;
+        out += *t;
+        return true;
+      }
+      const std::size_t at = out.size();
+      out += '{';
       bool first = true;
       for (const auto& [key, item] : value.members()) {
-        auto t = value_text(item);
-        if (!t) return std::nullopt;
         if (!first) out += ", ";
         first = false;
         out += key;
         out += ": ";
-        out += *t;
+        if (!value_text_to(out, item)) {
+          out.resize(at);
+          return false;
+        }
       }
-      return out + "}";
+      out += '}';
+      return true;
     }
   }
-  return std::nullopt;
+  return false;
+}
+
+std::optional<std::string> value_text(const Json& value) {
+  std::string out;
+  if (!value_text_to(out, value)) return std::nullopt;
+  return out;
 }
 
 std::optional<ExplainEntry> explain_entry_of(const Json* entry, std::string& unit_buffer) {
@@ -344,15 +582,10 @@ std::optional<std::string> ExplanationTemplate::fill(const ExplainFind& find) co
     skip = 0;
     if (p.kind == Kind::None) break;
     const std::string_view name = tmpl.substr(p.name_begin, p.name_size);
-    std::optional<ExplainEntry> entry;
-    if (p.kind == Kind::In) {
-      entry = find(true, name);
-    } else if (p.kind == Kind::Out) {
-      entry = find(false, name);
-    } else {
-      entry = find(false, name);
-      if (!entry) entry = find(true, name);
-    }
+    // {in:x} among the inputs, {out:x} among the outputs, {val:x} and {unit:x} in both, the
+    // outputs first.
+    std::optional<ExplainEntry> entry = find(p.kind == Kind::In, name);
+    if (!entry && p.kind != Kind::In && p.kind != Kind::Out) entry = find(true, name);
     if (!entry || !entry->is_entry) return std::nullopt;
     const std::string_view u = entry->unit == std::string_view("1") ? std::string_view() : entry->unit;
     if (p.kind == Kind::Unit) {
@@ -362,10 +595,8 @@ std::optional<std::string> ExplanationTemplate::fill(const ExplainFind& find) co
     }
     if (entry->shown != nullptr) {
       out += *entry->shown;
-    } else {
-      std::optional<std::string> t = entry->value ? value_text(*entry->value) : std::nullopt;
-      if (!t) return std::nullopt;
-      out += *t;
+    } else if (!entry->value || !value_text_to(out, *entry->value)) {
+      return std::nullopt;
     }
     if (u.empty()) continue;
     // The number is written with its unit once: where the template goes on with the name of the
@@ -379,8 +610,8 @@ std::optional<std::string> ExplanationTemplate::fill(const ExplainFind& find) co
     out += ' ';
     // A unit "X/Y" followed by " per " and a name of Y ("{out:w} per kilogram" with kWh/kg): X
     // alone before the template's own "per ...".
-    const std::size_t slash = u.find('/');
-    if (p.per >= 0 && slash != std::string_view::npos && slash != 0 &&
+    if (const std::size_t slash = p.per >= 0 ? u.find('/') : std::string_view::npos;
+        slash != std::string_view::npos && slash != 0 &&
         unit_of(u.substr(slash + 1)) == &unit_names()[static_cast<std::size_t>(p.per)]) {
       out += u.substr(0, slash);
       continue;

@@ -63,3 +63,7 @@ std::string unit_named_in(std::string_view meaning);
 // The display text of a value ("yes", "0.333333", "1 + 2i", "[1, 2]"), or none for null and for
 // anything that holds a null.
 std::optional<std::string> value_text(const Json& value);
+// value_text of a value appended to `out`; false, with `out` as it was, where it gives none.
+bool value_text_to(std::string& out, const Json& value);
+// value_text of the number written as `text` (what value_text gives for Json::number(text)), appended.
+void number_text_to(std::string& out, std::string_view text);
