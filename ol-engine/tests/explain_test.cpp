@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "explain/explain.h"
+#include "num.h"
+#include "py/repr.h"
 
 namespace {
 
@@ -103,6 +109,67 @@ TEST(ValueText, FloatTextsShowSixDigitsOfTheirFloat) {
       const auto& [text, shown] = cases[pass == 0 ? k : std::size(cases) - 1 - k];
       for (int again = 0; again < 3; ++again) EXPECT_EQ(show(text), shown) << text << " pass " << pass;
     }
+  }
+}
+
+// The six-digit form of a float text agrees with the float's own exactly rounded digits over
+// many texts: the shortest texts of random doubles of every exponent, random decimals of 1 to 17
+// digits, and decimals built on a sixth-digit boundary (exactly on it, and one unit of the last
+// digit to either side), each in point and exponent form.
+TEST(ValueText, FloatTextsAgreeWithTheirFloatsDigits) {
+  std::mt19937_64 rng(20261216);
+  auto check = [](const std::string& text) {
+    const std::optional<double> x = parse_float_text(text);
+    ASSERT_TRUE(x.has_value()) << text;
+    if (!std::isfinite(*x)) return;
+    const std::optional<std::string> shown = value_text(Json::number(text));
+    ASSERT_TRUE(shown.has_value()) << text;
+    EXPECT_EQ(*shown, format_sig_by_exact_digits(*x, 6)) << text;
+  };
+  auto digits_of = [&rng](int n) {
+    std::string d(static_cast<std::size_t>(n), '0');
+    for (char& c : d) c = static_cast<char>('0' + rng() % 10);
+    if (d[0] == '0') d[0] = static_cast<char>('1' + rng() % 9);
+    return d;
+  };
+  // "d.ddd…e±E" and, where short enough, the same decimal with its point placed in the digits.
+  auto both_forms = [&check](const std::string& sign, const std::string& d, int exponent) {
+    check(sign + d.substr(0, 1) + (d.size() > 1 ? "." + d.substr(1) : ".0") + "e" + std::to_string(exponent));
+    if (exponent >= 0 && exponent < 20) {
+      const std::size_t point = static_cast<std::size_t>(exponent) + 1;
+      std::string whole = d.size() > point ? d.substr(0, point) : d + std::string(point - d.size(), '0');
+      std::string frac = d.size() > point ? d.substr(point) : "0";
+      check(sign + whole + "." + frac);
+    } else if (exponent < 0 && exponent > -20) {
+      check(sign + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + d);
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t bits = rng();
+    double x;
+    std::memcpy(&x, &bits, sizeof x);
+    if (std::isfinite(x)) check(float_repr(x));
+  }
+  for (int i = 0; i < 20000; ++i) {
+    const std::string sign = rng() % 2 ? "-" : "";
+    both_forms(sign, digits_of(1 + static_cast<int>(rng() % 17)), static_cast<int>(rng() % 640) - 325);
+  }
+  for (int i = 0; i < 5000; ++i) {
+    const std::string sign = rng() % 2 ? "-" : "";
+    const int exponent = static_cast<int>(rng() % 640) - 325;
+    // Six digits, all nines now and then (a carry into a new digit), then "5" and zeros to a
+    // random length (up to 17 digits); then the same one unit of the last digit below and above.
+    std::string d = rng() % 4 == 0 ? std::string("999999") : digits_of(6);
+    d += '5';
+    d += std::string(rng() % 11, '0');
+    both_forms(sign, d, exponent);
+    std::string below = d, above = d;
+    std::size_t k = below.size() - 1;
+    while (below[k] == '0') below[k--] = '9';
+    --below[k];
+    above.back() = '1';
+    both_forms(sign, below, exponent);
+    both_forms(sign, above, exponent);
   }
 }
 
