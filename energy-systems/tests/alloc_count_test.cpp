@@ -4,7 +4,8 @@
 // took 18 while the response was written from a copy of the outcome record and the inputs went
 // through a hash map and a dict for the re-run; 9 since they do not; 4 while each request was read
 // into a new input list and key text; 2 since it is read into the storage of the one before; 1
-// since the argument list's storage is handed from one solve to the next).
+// since the argument list's storage is handed from one solve to the next; 0 since the run's
+// output list's storage is handed on too).
 #include <atomic>
 #include <cstdlib>
 #include <new>

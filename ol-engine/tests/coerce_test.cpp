@@ -293,6 +293,17 @@ TEST(Coerce, BooleanChoiceAndText) {
   InputSpec greek = spec("g", "choice");
   greek.choices = {"\xce\xa3\xce\xb1"};  // upper-case sigma, alpha
   run_cases(greek, {{T("\xcf\x83\xce\x91"), ok(proc_arg_text("\xce\xa3\xce\xb1"))}});
+  // A choice that is not ASCII before an ASCII one: the first choice that matches in full lower
+  // case is taken (the Kelvin sign lower-cases to "k"), also for a word that is ASCII.
+  InputSpec kelvin = spec("u", "choice");
+  kelvin.choices = {"\xe2\x84\xaa", "k", "leading"};
+  run_cases(kelvin, {
+                        {T("k"), ok(proc_arg_text("\xe2\x84\xaa"))},
+                        {T(" K"), ok(proc_arg_text("\xe2\x84\xaa"))},
+                        {T("leading\t"), ok(proc_arg_text("leading"))},
+                        {T("\x1f" "LEADING"), ok(proc_arg_text("leading"))},
+                        {T("lead"), no("u: one of \xe2\x84\xaa, k, leading; got 'lead'")},
+                    });
 
   InputSpec s = spec("s", "text");
   s.max_length = 3;

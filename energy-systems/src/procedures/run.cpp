@@ -377,7 +377,7 @@ Value typed_dict(std::span<const std::string_view> keys, std::span<const double>
 RunResult proc_wrap_result(PyResult first, const ProcRerun& rerun) {
   if (!first.ok() || !proc_is_dict(first.value())) return unsolved(std::move(first));
   const Value& result = first.value();
-  RunSolved solved;
+  RunSolved solved{take_output_storage()};
   {
     const PyDict& d = result.dict();
     ReadBorrow borrow(d);
@@ -419,7 +419,7 @@ std::optional<RunResult> proc_run_typed(const CapabilityRow& row, const ProcInpu
   std::optional<PyStatus> ran = typed_run(row, args, false, first);
   if (!ran) return std::nullopt;
   if (!ran->ok()) return unsolved(PyErr(ran->error()));
-  RunSolved solved;
+  RunSolved solved{take_output_storage()};
   solved.outputs.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     // What add_output makes of a float.

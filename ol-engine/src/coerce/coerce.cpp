@@ -684,14 +684,19 @@ std::optional<std::size_t> choice_position(const InputSpec& spec, const InputVal
   // A text and choices all in ASCII (the usual case): the lower case of ASCII letters is the
   // Unicode one, so the words compare without new strings.
   if (const std::string* text = std::get_if<std::string>(&raw); text != nullptr && all_ascii(*text)) {
-    const std::string_view word = py_strip(*text);
+    // An ASCII byte above the blank is no white space: such ends leave nothing to strip.
+    const bool bare = !text->empty() && static_cast<unsigned char>(text->front()) > ' ' &&
+                      static_cast<unsigned char>(text->back()) > ' ';
+    const std::string_view word = bare ? std::string_view(*text) : py_strip(*text);
     bool ascii_choices = true;
     for (std::size_t i = 0; i < spec.choices.size(); ++i) {
+      // A choice equal to the ASCII word but for case is ASCII itself; the choices before it
+      // were found ASCII on the way.
+      if (ascii_iequals(spec.choices[i], word)) return i;
       if (!all_ascii(spec.choices[i])) {
         ascii_choices = false;
         break;
       }
-      if (ascii_iequals(spec.choices[i], word)) return i;
     }
     if (ascii_choices) return std::nullopt;
   }

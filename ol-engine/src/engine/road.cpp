@@ -505,6 +505,8 @@ struct RoadEnd {
 // makes its own.
 thread_local ProcInputs t_spare_args;
 
+thread_local std::vector<OutputEntry> t_spare_outputs;
+
 struct LentArgs {
   ProcInputs args;
   LentArgs() : args(std::move(t_spare_args)) { args.clear(); }
@@ -512,6 +514,22 @@ struct LentArgs {
   LentArgs& operator=(const LentArgs&) = delete;
   ~LentArgs() { t_spare_args = std::move(args); }
 };
+
+}  // namespace
+
+std::vector<OutputEntry> take_output_storage() {
+  std::vector<OutputEntry> outputs = std::move(t_spare_outputs);
+  outputs.clear();
+  return outputs;
+}
+
+void give_output_storage(std::vector<OutputEntry>& outputs) {
+  if (outputs.capacity() <= t_spare_outputs.capacity()) return;
+  outputs.clear();
+  t_spare_outputs = std::move(outputs);
+}
+
+namespace {
 
 RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, const std::vector<NamedInput>& inputs) {
   // Every way out returns this one end, made in its place.
@@ -910,6 +928,7 @@ void write_procedure_call(std::string& out, const Pack& pack, const ProcedureSpe
                           const std::vector<NamedInput>& inputs, std::optional<SolveOutcome>* solved) {
   RoadEnd e = road(pack, spec, key, inputs);
   write_road_end(out, pack, spec, e, solved);
+  give_output_storage(e.solved.outputs);
 }
 
 bool keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
@@ -921,8 +940,10 @@ bool keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec
     output_rows_into(solved.values, pack, spec, e.solved.outputs);
     si_list_into(solved.si, spec, e.numbers);
     finish_in_place(solved, spec, true, pack, &e.solved.outputs);
+    give_output_storage(e.solved.outputs);
     return true;
   }
   write_road_end(out, pack, spec, e, nullptr);
+  give_output_storage(e.solved.outputs);
   return false;
 }

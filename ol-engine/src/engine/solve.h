@@ -82,6 +82,13 @@ bool solve_keep(std::string& out, const Pack& pack, std::string_view key, const 
 bool keep_procedure_call(std::string& out, const Pack& pack, const ProcedureSpec& spec, std::string_view key,
                          const std::vector<NamedInput>& inputs, SolveOutcome& solved);
 
+// The storage of a run's output list, handed on from one call on this thread to the next: the
+// dispatcher's run takes it (empty, with the room the last call's list had) for the list it
+// answers with, and the procedure road gives the list back once the call's response or outcome is
+// made. A run made while another call holds it finds none there and makes its own.
+std::vector<OutputEntry> take_output_storage();
+void give_output_storage(std::vector<OutputEntry>& outputs);
+
 // The unit text of a kind: empty for "number" and for a kind the pack does not know.
 std::string kind_unit_text(const Pack& pack, std::string_view kind);
 
