@@ -688,9 +688,25 @@ class RawOut {
   RawOut(const RawOut&) = delete;
   RawOut& operator=(const RawOut&) = delete;
 
-  void put(std::string_view text) {
-    std::memcpy(p_, text.data(), text.size());
-    p_ += text.size();
+  [[gnu::always_inline]] void put(std::string_view text) {
+    const std::size_t n = text.size();
+    const char* s = text.data();
+    // The usual pieces are short: copied as two blocks of a fixed size that together cover them
+    // (overlapping where the piece is shorter than both), without a call.
+    if (n > 32) {
+      std::memcpy(p_, s, n);
+    } else if (n > 16) {
+      copy_ends<16>(s, n);
+    } else if (n >= 8) {
+      copy_ends<8>(s, n);
+    } else if (n >= 4) {
+      copy_ends<4>(s, n);
+    } else if (n > 0) {
+      p_[0] = s[0];
+      p_[n / 2] = s[n / 2];
+      p_[n - 1] = s[n - 1];
+    }
+    p_ += n;
   }
   void put(char c) { *p_++ = c; }
   // The shortest text that reads back, null when not finite (FLOAT_ROOM bytes at most).
@@ -714,6 +730,16 @@ class RawOut {
   void finish() { string(); }
 
  private:
+  // The first and the last `block` bytes of the n at s (block <= n <= 2 * block).
+  template <std::size_t block>
+  [[gnu::always_inline]] void copy_ends(const char* s, std::size_t n) {
+    char head[block], tail[block];
+    std::memcpy(head, s, block);
+    std::memcpy(tail, s + n - block, block);
+    std::memcpy(p_, head, block);
+    std::memcpy(p_ + n - block, tail, block);
+  }
+
   void make_room(std::size_t n) {
     const std::size_t size = out_.size();
     out_.resize(size + n);
