@@ -14,6 +14,17 @@
 // ---------------------------------------------------------------------------------------------
 // Significant-digit text
 
+void increment_decimal_digits(char* digits, std::size_t n, int& exponent) {
+  std::size_t i = n;
+  while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+  if (i == 0) {
+    digits[0] = '1';
+    ++exponent;
+  } else {
+    ++digits[i - 1];
+  }
+}
+
 namespace {
 
 // Lays out the n exactly rounded digits `d` with decimal exponent e in the %g style.
@@ -107,16 +118,7 @@ bool short_sci_digits(double a, std::size_t n, char* digits, int& e) {
   }
   if (sd[n] == '5' && k == n + 1) return false;  // a tie in the decimal digits
   std::memcpy(digits, sd, n);
-  if (sd[n] >= '5') {
-    std::size_t i = n;
-    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-    if (i == 0) {
-      digits[0] = '1';
-      ++e;
-    } else {
-      ++digits[i - 1];
-    }
-  }
+  if (sd[n] >= '5') increment_decimal_digits(digits, n, e);
   return true;
 }
 

@@ -15,6 +15,10 @@ void format_sig_into(std::string& out, double x, std::size_t digits);
 // shortest round-trip digits where those decide them).
 std::string format_sig_by_exact_digits(double x, std::size_t digits);
 
+// Adds one unit in the last of the n decimal digits at `digits` (n >= 1): a carry through nines
+// leaves "1" and zeros and raises `exponent` by one.
+void increment_decimal_digits(char* digits, std::size_t n, int& exponent);
+
 // float(format(x, '.12g')) for a finite x other than 0: x rounded to 12 significant digits (ties
 // to even on the exact binary value), read back as the nearest double. Computed without text for
 // 1e-11 <= |x| < 1e34 (exact integer arithmetic), through the text otherwise. The results for the

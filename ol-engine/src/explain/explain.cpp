@@ -330,16 +330,7 @@ struct PlainDecimal {
   int e = d.exponent;
   if (d.count > N) {
     if (d.count == N + 1 && g[N] == '5') return false;  // exactly half way: the double decides
-    if (g[N] >= '5') {
-      int i = N;
-      while (i > 0 && g[i - 1] == '9') g[--i] = '0';
-      if (i == 0) {
-        g[0] = '1';
-        ++e;
-      } else {
-        ++g[i - 1];
-      }
-    }
+    if (g[N] >= '5') increment_decimal_digits(g, N, e);
   }
   int keep = N;  // without trailing zeros
   while (keep > 1 && g[keep - 1] == '0') --keep;
