@@ -41,44 +41,40 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Whether no word of a text is `bad`: its bytes eight at a time and its last eight (which may
-// overlap the ones before), or of a text of four to seven bytes the first four and the last four;
-// `bad` takes a 32- or 64-bit word, `bad_byte` each byte of a shorter text.
-template <class Bad, class BadByte>
-bool no_word_is(std::string_view s, Bad bad, BadByte bad_byte) {
-  const char* p = s.data();
-  const std::size_t n = s.size();
-  if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i)
-      if (bad_byte(static_cast<unsigned char>(p[i]))) return false;
-    return true;
-  }
-  if (n < 8) {
-    std::uint32_t first, last;
-    std::memcpy(&first, p, 4);
-    std::memcpy(&last, p + n - 4, 4);
-    return !bad(first) && !bad(last);
-  }
-  std::uint64_t word;
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    std::memcpy(&word, p + i, 8);
-    if (bad(word)) return false;
-  }
-  std::memcpy(&word, p + n - 8, 8);
-  return !bad(word);
-}
-
 // A word with each of its bytes `b`.
 template <class Word>
 constexpr Word each_byte(unsigned char b) {
   return static_cast<Word>(0x0101010101010101ull) * b;
 }
 
-// Whether every byte of a text is ASCII.
-bool all_ascii(std::string_view s) {
-  return no_word_is(
-      s, [](auto w) { return (w & each_byte<decltype(w)>(0x80)) != 0; }, [](unsigned char c) { return c >= 0x80; });
+// A text's bytes or'ed together, eight at a time where it has eight (bit 7 of a byte of the
+// result is set exactly when the text holds a byte that is not ASCII). A text of one to three
+// bytes is covered by its first, middle and last byte.
+std::uint64_t bytes_ored(std::string_view s) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  if (n >= 8) {
+    std::uint64_t all = 0, word;
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, p + i, 8);
+      all |= word;
+    }
+    std::memcpy(&word, p + n - 8, 8);
+    return all | word;
+  }
+  if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    return first | last;
+  }
+  if (n == 0) return 0;
+  return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
+         static_cast<unsigned char>(p[n - 1]);
 }
+
+// Whether every byte of a text is ASCII.
+bool all_ascii(std::string_view s) { return (bytes_ored(s) & each_byte<std::uint64_t>(0x80)) == 0; }
 
 // Whether a text is valid UTF-8 as the JSON reader takes it (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
@@ -153,31 +149,6 @@ bool json_texts_valid(const Json& v) {
   }
 }
 
-// A text's bytes or'ed together, eight at a time where it has eight (bit 7 of a byte of the
-// result is set exactly when the text holds a byte that is not ASCII). A text of one to three
-// bytes is covered by its first, middle and last byte.
-std::uint64_t bytes_ored(std::string_view s) {
-  const char* p = s.data();
-  const std::size_t n = s.size();
-  if (n >= 8) {
-    std::uint64_t all = 0, word;
-    for (std::size_t i = 0; i + 8 <= n; i += 8) {
-      std::memcpy(&word, p + i, 8);
-      all |= word;
-    }
-    std::memcpy(&word, p + n - 8, 8);
-    return all | word;
-  }
-  if (n >= 4) {
-    std::uint32_t first, last;
-    std::memcpy(&first, p, 4);
-    std::memcpy(&last, p + n - 4, 4);
-    return first | last;
-  }
-  if (n == 0) return 0;
-  return static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) |
-         static_cast<unsigned char>(p[n - 1]);
-}
 
 // Whether every text of an outcome that solve_keep has just kept is ASCII, tested together without
 // a branch per text; a value that holds texts of its own (a string, a list, an object) is left to
