@@ -118,26 +118,31 @@ struct Mention {
   std::size_t length = 0;
 };
 
-// Every name (any case) and symbol (exact) of the table, in table order (a unit's names, then its
-// symbols), filed by the lower case of its first byte: a text can only begin with those filed
-// under its own first byte.
+// A text that stands for a unit of the table, matched in any case (a name) or exactly.
 struct UnitWord {
   const UnitNames* unit;
   std::string_view word;
   bool any_case;
 };
+
+// Every name (any case) and symbol (exact) of the table, and with `own_texts` each unit's own text
+// (exact), in table order, filed by the lower case of its first byte: a text can only begin with
+// those filed under its own first byte.
+std::array<std::vector<UnitWord>, 256> unit_words_filed(bool own_texts) {
+  std::array<std::vector<UnitWord>, 256> t;
+  auto file = [&t](const UnitNames& u, std::string_view w, bool any_case) {
+    if (!w.empty()) t[static_cast<unsigned char>(ascii_lower(w[0]))].push_back(UnitWord{&u, w, any_case});
+  };
+  for (const UnitNames& u : unit_names()) {
+    if (own_texts) file(u, u.unit, false);
+    for (std::string_view n : u.names) file(u, n, true);
+    for (std::string_view sym : u.symbols) file(u, sym, false);
+  }
+  return t;
+}
+
 const std::array<std::vector<UnitWord>, 256>& unit_words_by_first_byte() {
-  static const std::array<std::vector<UnitWord>, 256> table = [] {
-    std::array<std::vector<UnitWord>, 256> t;
-    auto file = [&t](const UnitNames& u, std::string_view w, bool any_case) {
-      if (!w.empty()) t[static_cast<unsigned char>(ascii_lower(w[0]))].push_back(UnitWord{&u, w, any_case});
-    };
-    for (const UnitNames& u : unit_names()) {
-      for (std::string_view n : u.names) file(u, n, true);
-      for (std::string_view sym : u.symbols) file(u, sym, false);
-    }
-    return t;
-  }();
+  static const std::array<std::vector<UnitWord>, 256> table = unit_words_filed(false);
   return table;
 }
 
@@ -158,18 +163,7 @@ Mention unit_at(std::string_view text) {
 // under the lower case of the unit text's first byte (each unit's own text and symbols exactly,
 // its names in any case), which are in table order.
 const UnitNames* unit_of(std::string_view unit) {
-  static const std::array<std::vector<UnitWord>, 256> table = [] {
-    std::array<std::vector<UnitWord>, 256> t;
-    auto file = [&t](const UnitNames& u, std::string_view w, bool any_case) {
-      if (!w.empty()) t[static_cast<unsigned char>(ascii_lower(w[0]))].push_back(UnitWord{&u, w, any_case});
-    };
-    for (const UnitNames& u : unit_names()) {
-      file(u, u.unit, false);
-      for (std::string_view sym : u.symbols) file(u, sym, false);
-      for (std::string_view n : u.names) file(u, n, true);
-    }
-    return t;
-  }();
+  static const std::array<std::vector<UnitWord>, 256> table = unit_words_filed(true);
   if (unit.empty()) return nullptr;
   for (const UnitWord& w : table[static_cast<unsigned char>(ascii_lower(unit[0]))])
     if (w.word.size() == unit.size() && (w.any_case ? iequals(w.word, unit) : w.word == unit)) return w.unit;
