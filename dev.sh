@@ -4,7 +4,9 @@
 #                                  (Release build with g++; then one build with clang, ASan,
 #                                  UBSan and the fuzzer's coverage as another project's
 #                                  subproject, in which the unit tests run again under the
-#                                  sanitizers and every fuzz target for a while)
+#                                  sanitizers and every fuzz target for a while; every stage
+#                                  runs whatever the others gave, and a line per stage at the
+#                                  end says how each went)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -28,10 +30,27 @@ case "$cmd" in
     ;;
   test)
     "$ROOT/scripts/install-deps.sh"
-    # Only what the tests run is built (target ol_tests): the benchmarks are built by hand
-    # (cmake --build build/release, or their own targets) and are not run here.
-    TARGETS=ol_tests configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
-    (cd build/release && ctest --output-on-failure -j "$JOBS")
+    # Three stages, each run whatever the one before gave; a summary line per stage at the end,
+    # and a non-zero exit when any stage failed.
+    summary=()
+    failed=0
+    stage() {  # name command... ; runs the command, records how it went
+      local name=$1; shift
+      local start=$SECONDS
+      if "$@"; then
+        summary+=("$(printf '%-10s passed (%d s)' "$name" $((SECONDS - start)))")
+      else
+        summary+=("$(printf '%-10s FAILED (%d s)' "$name" $((SECONDS - start)))")
+        failed=1
+      fi
+    }
+    # The Release build: everything the tests run (target ol_tests) and the benchmarks, which are
+    # built so that they keep building but are not run here.
+    release() {
+      TARGETS="ol_tests ol_benchmarks" configure_and_build build/release -DCMAKE_BUILD_TYPE=Release &&
+        (cd build/release && ctest --output-on-failure -j "$JOBS")
+    }
+    stage release release
     # One clang build for the sanitizers and the fuzzer: the engine, model and desktop sources
     # compiled with ASan, UBSan and libFuzzer's coverage. The unit tests run in it under the
     # sanitizers with leak checks (CTest label "unit"; the window test stays out), then each
@@ -45,23 +64,35 @@ case "$cmd" in
     if [[ ${#targets[@]} -gt 0 ]]; then
       CLANG=$(command -v clang-14 || command -v clang || true)
       CLANGXX=$(command -v clang++-14 || command -v clang++ || true)
-      if [[ -z "$CLANG" || -z "$CLANGXX" ]]; then
-        echo "clang is missing (scripts/install-deps.sh installs clang-14): no sanitizer or fuzz build" >&2
-        exit 1
-      fi
-      # Linked with lld: about a third of the GNU linker's time on these large sanitizer binaries.
-      SOURCE="$ROOT/.ci/subproject" TARGETS="${targets[*]}" configure_and_build build/sanitize \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOL_FUZZ=ON -DOL_BENCHMARKS=OFF \
-        -DCMAKE_C_COMPILER="$CLANG" -DCMAKE_CXX_COMPILER="$CLANGXX" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
-      if [[ "${OL_SKIP_SANITIZE:-}" != "1" ]]; then
+      sanitize_build() {
+        if [[ -z "$CLANG" || -z "$CLANGXX" ]]; then
+          echo "clang is missing (scripts/install-deps.sh installs clang-14): no sanitizer or fuzz build" >&2
+          return 1
+        fi
+        # Linked with lld: about a third of the GNU linker's time on these large sanitizer binaries.
+        SOURCE="$ROOT/.ci/subproject" TARGETS="${targets[*]}" configure_and_build build/sanitize \
+          -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOL_FUZZ=ON -DOL_BENCHMARKS=OFF \
+          -DCMAKE_C_COMPILER="$CLANG" -DCMAKE_CXX_COMPILER="$CLANGXX" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
+      }
+      sanitized_units() {
         (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           LSAN_OPTIONS=suppressions="$ROOT/desktop/tests/lsan.supp" \
           ctest --output-on-failure -j "$JOBS" -L unit)
-      fi
-      if [[ "${OL_SKIP_FUZZ:-}" != "1" ]]; then
-        (cd build/sanitize && ctest --output-on-failure -j "$JOBS" -L fuzz)
+      }
+      fuzz_runs() { (cd build/sanitize && ctest --output-on-failure -j "$JOBS" -L fuzz); }
+      if sanitize_build; then
+        [[ "${OL_SKIP_SANITIZE:-}" != "1" ]] && stage sanitize sanitized_units
+        [[ "${OL_SKIP_FUZZ:-}" != "1" ]] && stage fuzz fuzz_runs
+      else
+        [[ "${OL_SKIP_SANITIZE:-}" != "1" ]] && summary+=("sanitize   FAILED (the clang build did not complete)")
+        [[ "${OL_SKIP_FUZZ:-}" != "1" ]] && summary+=("fuzz       FAILED (the clang build did not complete)")
+        failed=1
       fi
     fi
+    echo
+    echo "=== ./dev.sh test: $SECONDS s in all"
+    printf '%s\n' "${summary[@]}"
+    exit "$failed"
     ;;
   *)
     echo "usage: ./dev.sh run [program options] | ./dev.sh test" >&2

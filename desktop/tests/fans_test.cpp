@@ -42,34 +42,96 @@ std::vector<Tri> triangles(const ImDrawList& l) {
   return out;
 }
 
-double side(ImVec2 o, ImVec2 p, double x, double y) { return (p.x - o.x) * (y - o.y) - (p.y - o.y) * (x - o.x); }
+// Coverage is decided exactly, as a GPU decides it, so that a sample on an edge shared by two
+// triangles counts once whatever the last bits of the toolkit's arc points are. Every point (the
+// triangles' corners and the samples) is a multiple of 2^-32 (any float of at least 2^-9 is), so
+// it is held as an integer in those units and the edge tests are exact integer products.
+constexpr double kUnits = 4294967296.0;  // 2^32
 
-// How many of the triangles hold the point (strictly inside, either winding).
-int covering(const std::vector<Tri>& ts, double x, double y) {
-  int n = 0;
+struct Fixed {
+  std::int64_t x, y;
+};
+
+Fixed fixed(double x, double y) {
+  const double fx = x * kUnits, fy = y * kUnits;
+  EXPECT_EQ(fx, std::nearbyint(fx)) << x << " is no multiple of 2^-32";
+  EXPECT_EQ(fy, std::nearbyint(fy)) << y << " is no multiple of 2^-32";
+  return {static_cast<std::int64_t>(fx), static_cast<std::int64_t>(fy)};
+}
+
+__int128 cross(Fixed o, Fixed p, Fixed q) {
+  return static_cast<__int128>(p.x - o.x) * (q.y - o.y) - static_cast<__int128>(p.y - o.y) * (q.x - o.x);
+}
+
+// A triangle in exact units, wound so that its area is positive; degenerate ones cover nothing.
+struct ExactTri {
+  Fixed p[3];
+  Fixed lo, hi;
+};
+
+std::vector<ExactTri> exact(const std::vector<Tri>& ts) {
+  std::vector<ExactTri> out;
   for (const Tri& t : ts) {
-    if (x < std::min({t.a.x, t.b.x, t.c.x}) || x > std::max({t.a.x, t.b.x, t.c.x}) ||
-        y < std::min({t.a.y, t.b.y, t.c.y}) || y > std::max({t.a.y, t.b.y, t.c.y}))
-      continue;
-    const double a = side(t.a, t.b, x, y), b = side(t.b, t.c, x, y), c = side(t.c, t.a, x, y);
-    if ((a > 0 && b > 0 && c > 0) || (a < 0 && b < 0 && c < 0)) ++n;
+    ExactTri e{{fixed(t.a.x, t.a.y), fixed(t.b.x, t.b.y), fixed(t.c.x, t.c.y)}, {}, {}};
+    const __int128 area = cross(e.p[0], e.p[1], e.p[2]);
+    if (area == 0) continue;
+    if (area < 0) std::swap(e.p[1], e.p[2]);
+    e.lo = {std::min({e.p[0].x, e.p[1].x, e.p[2].x}), std::min({e.p[0].y, e.p[1].y, e.p[2].y})};
+    e.hi = {std::max({e.p[0].x, e.p[1].x, e.p[2].x}), std::max({e.p[0].y, e.p[1].y, e.p[2].y})};
+    out.push_back(e);
   }
+  return out;
+}
+
+// The top-left rule: a point on an edge belongs to the triangle for which the edge runs down the
+// screen, or runs exactly level leftwards. Of two triangles on either side of a shared edge the
+// edge runs one way in one and the other way in the other, so exactly one holds the point; at a
+// shared corner, too, exactly one does (the rule is the same as moving the point by an
+// infinitely small step that lies on no edge).
+bool holds(const ExactTri& t, Fixed s) {
+  for (int k = 0; k < 3; ++k) {
+    const Fixed a = t.p[k], b = t.p[(k + 1) % 3];
+    const __int128 e = cross(a, b, s);
+    if (e < 0) return false;
+    if (e == 0) {
+      const std::int64_t dx = b.x - a.x, dy = b.y - a.y;
+      if (!(dy > 0 || (dy == 0 && dx < 0))) return false;
+    }
+  }
+  return true;
+}
+
+// How many of the triangles hold the point.
+int covering(const std::vector<ExactTri>& ts, Fixed s) {
+  int n = 0;
+  for (const ExactTri& t : ts)
+    if (s.x >= t.lo.x && s.x <= t.hi.x && s.y >= t.lo.y && s.y <= t.hi.y && holds(t, s)) ++n;
   return n;
 }
 
-// Every sample point of the box is covered as often by one set of triangles as by the other. The
-// samples are offset by odd fractions so that none lies on an edge.
+// The number of samples of the box (every half pixel, a quarter pixel off the pixel grid) that one
+// set of triangles covers another number of times than the other; `covered` counts the samples
+// the first set covers.
+int cover_differences(const std::vector<Tri>& before, const std::vector<Tri>& after, ImVec2 lo, ImVec2 hi,
+                      int& covered) {
+  const std::vector<ExactTri> b = exact(before), a = exact(after);
+  int differ = 0;
+  covered = 0;
+  for (double y = std::floor(lo.y) - 2 + 0.25; y < hi.y + 2; y += 0.5)
+    for (double x = std::floor(lo.x) - 2 + 0.25; x < hi.x + 2; x += 0.5) {
+      const Fixed s = fixed(x, y);
+      const int nb = covering(b, s);
+      differ += nb != covering(a, s);
+      covered += nb > 0;
+    }
+  return differ;
+}
+
 void expect_same_cover(const std::vector<Tri>& before, const std::vector<Tri>& after, ImVec2 lo, ImVec2 hi,
                        const char* what) {
-  int differ = 0, covered = 0;
-  for (double y = lo.y - 2 + 0.1373; y < hi.y + 2; y += 0.5)
-    for (double x = lo.x - 2 + 0.2917; x < hi.x + 2; x += 0.5) {
-      const int b = covering(before, x, y);
-      differ += b != covering(after, x, y);
-      covered += b > 0;
-    }
+  int covered = 0;
+  EXPECT_EQ(cover_differences(before, after, lo, hi, covered), 0) << what;
   EXPECT_GT(covered, 0) << what;
-  EXPECT_EQ(differ, 0) << what;
 }
 
 // The total length of the edges of the fill's triangles (the rim's fringe left out).
@@ -141,6 +203,40 @@ TEST(FillFans, CutShapesCoverTheSamePixelsWithShorterEdges) {
     EXPECT_LT(fill_edge_length(after), c.at_most * fill_edge_length(before)) << c.what;
   }
   ImGui::EndFrame();
+}
+
+// The comparison itself: a square cut along either diagonal is the same square, though half the
+// samples lie on a diagonal; a cut that loses a triangle or draws one twice is caught.
+TEST(FillFans, TheCoverComparisonIsExactOnSharedEdgesAndSeesALostOrDoubledTriangle) {
+  const ImVec2 p00{8, 8}, p10{12, 8}, p11{12, 12}, p01{8, 12};
+  const std::vector<Tri> one_way = {{p00, p10, p11, true}, {p00, p11, p01, true}};
+  const std::vector<Tri> other_way = {{p10, p11, p01, true}, {p10, p01, p00, true}};
+  int covered = 0;
+  EXPECT_EQ(cover_differences(one_way, other_way, p00, p11, covered), 0);
+  EXPECT_EQ(covered, 64);  // the square's 8 x 8 samples, each once
+
+  test_ui();
+  begin_test_frame(800, 600);
+  TestList t;
+  t.list.AddRectFilled({20, 30}, {420, 180}, CARD, 10);
+  const std::vector<Tri> before = triangles(t.list);
+  cut_fill_fans(&t.list);
+  const std::vector<Tri> after = triangles(t.list);
+  ImGui::EndFrame();
+  ASSERT_FALSE(after.empty());
+  const auto area = [](const Tri& r) {
+    return std::fabs((r.b.x - r.a.x) * (r.c.y - r.a.y) - (r.c.x - r.a.x) * (r.b.y - r.a.y)) / 2;
+  };
+  std::size_t largest = 0;
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (after[i].one_colour && area(after[i]) > area(after[largest])) largest = i;
+  std::vector<Tri> lost = after, doubled = after;
+  lost.erase(lost.begin() + static_cast<std::ptrdiff_t>(largest));
+  doubled.push_back(after[largest]);
+  const ImVec2 lo{20, 30}, hi{420, 180};
+  EXPECT_EQ(cover_differences(before, after, lo, hi, covered), 0);
+  EXPECT_GT(cover_differences(before, lost, lo, hi, covered), 0);
+  EXPECT_GT(cover_differences(before, doubled, lo, hi, covered), 0);
 }
 
 TEST(FillFans, OtherTrianglesAreLeftAsTheyAre) {

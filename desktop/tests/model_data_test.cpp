@@ -102,3 +102,99 @@ TEST(BuiltinModelData, MergedDocumentFollowsTheIndex) {
 }
 
 }  // namespace
+
+// The counts the built-in data is stated to have, so that an edit that changes one shows here.
+TEST(BuiltinModelData, TheBuiltInDataHoldsItsStatedCounts) {
+  const ModelDocument& doc = model_document(0);
+  const Pack& pack = model_data().pack;
+  std::map<std::string, std::size_t> n;
+  for (const IndexTopic& topic : model_index()[0].topics) {
+    ++n["index topics"];
+    n["index capabilities"] += topic.caps.size();
+  }
+  n["document capabilities"] = doc.caps.size();
+  n["explanations"] = doc.explain.size();
+  const std::regex placeholder(R"(\{(in|out|val):[^}]*\})");
+  for (const auto& [key, cap] : doc.caps) {
+    n["conditions"] += cap.conditions.size();
+    n["outputs"] += cap.outputs.size();
+    for (const Output& o : cap.outputs) n["outputs without a unit"] += o.unit.empty();
+    n["equation runs"] += cap.eq.size();
+    for (const EqRun& run : cap.eq) ++n["equation runs of style " + std::to_string(run.style)];
+    n["typeset equations"] += cap.math.has_value();
+    n["example entries"] += cap.example.size();
+    for (const auto& [symbol, entry] : cap.example) n["example entries with a unit"] += !entry.unit.empty();
+    n["capabilities with condition maths"] += !cap.cond_math.empty();
+    for (const auto& tree : cap.cond_math) ++n[tree ? "condition trees" : "condition nulls"];
+  }
+  for (const auto& [key, ex] : doc.explain)
+    for (const auto* tmpl : {&ex.short_text, &ex.standard_text}) {
+      if (!*tmpl) continue;
+      for (std::sregex_iterator it((*tmpl)->begin(), (*tmpl)->end(), placeholder), end; it != end; ++it)
+        ++n["placeholders " + (*it)[1].str()];
+    }
+  std::set<std::string> topics;
+  for (const ProcedureSpec& s : pack.procedures) {
+    topics.insert(s.topic);
+    n["pack inputs"] += s.inputs.size();
+    n["pack outputs"] += s.outputs.size();
+    for (const InputSpec& in : s.inputs) {
+      ++n["pack inputs of type " + in.type];
+      n["pack optional inputs"] += !in.required;
+      n["pack inputs with bounds"] += in.min.has_value() || in.max.has_value();
+      n["pack inputs with lengths"] += in.min_length.has_value() || in.max_length.has_value();
+    }
+  }
+  n["pack procedures"] = pack.procedures.size();
+  n["pack topic texts"] = topics.size();
+  n["pack forms"] = pack.forms.size();
+  for (const Json& f : pack.forms) {
+    const std::string outcome = f.find("outcome")->text();
+    ++n["pack forms " + outcome];
+    if (outcome == "SOLVED") n["pack checks"] += f.find("checks")->items().size();
+  }
+
+  const std::pair<const char*, std::size_t> stated[] = {
+      {"index topics", 10},
+      {"index capabilities", 79},
+      {"document capabilities", 79},
+      {"explanations", 77},
+      {"conditions", 153},
+      {"outputs", 368},
+      {"outputs without a unit", 198},
+      {"equation runs", 821},
+      {"equation runs of style 0", 429},
+      {"equation runs of style 1", 69},
+      {"equation runs of style 2", 323},
+      {"typeset equations", 79},
+      {"example entries", 343},
+      {"example entries with a unit", 0},
+      {"capabilities with condition maths", 49},
+      {"condition trees", 73},
+      {"condition nulls", 27},
+      {"placeholders in", 151},
+      {"placeholders out", 424},
+      {"placeholders val", 18},
+      {"pack procedures", 79},
+      {"pack topic texts", 45},
+      {"pack inputs", 405},
+      {"pack inputs of type number", 352},
+      {"pack inputs of type integer", 20},
+      {"pack inputs of type choice", 15},
+      {"pack inputs of type vector", 12},
+      {"pack inputs of type matrix", 4},
+      {"pack inputs of type edges", 2},
+      {"pack optional inputs", 68},
+      {"pack inputs with bounds", 20},
+      // fourteen list inputs, and the rows of the load flow's three matrices (at most 200 each)
+      {"pack inputs with lengths", 17},
+      {"pack outputs", 368},
+      {"pack forms", 250},
+      {"pack forms SOLVED", 149},
+      {"pack checks", 720},
+      {"pack forms INVALID_INPUT", 72},
+      {"pack forms NEEDS_INPUT", 27},
+      {"pack forms UNRECOGNIZED_FORMAT", 2},
+  };
+  for (const auto& [what, count] : stated) EXPECT_EQ(n[what], count) << what;
+}

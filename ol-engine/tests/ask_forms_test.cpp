@@ -261,6 +261,7 @@ TEST(AskMatch, ReadRules) {
       {"x = 4 m", ReadText{"m", false}, "x = 80 m", "\"80 m\""},
       {"x = 4", ReadText{"m", false}, "x = word", "(no match)"},
       {"x = 4", ReadNumberInUnit{"kPa"}, "x = 85", "85000.0"},
+      {"x = 4", ReadNumberInUnit{"hPa"}, "x = 850", "85000.0"},
       {"x = 4", ReadNumberInUnit{"wibble"}, "x = 850", "(no match)"},
       {"x = [5, 20]", ReadListElement{1, false}, "x = [5, 30]", "30.0"},
       {"x = [5, 20]", ReadListElement{1, false}, "x = [6, 30]", "(no match)"},
