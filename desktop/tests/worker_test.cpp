@@ -4,9 +4,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
+#include "../../ol-engine/tests/cpu_clock.h"
 #include "app/app.h"
 #include "app/worker.h"
 #include "lib/model.h"
@@ -116,37 +119,65 @@ TEST(ComputeThread, AStoppedJobLeavesNoTrace) {
   EXPECT_EQ(redraws, 0);
 }
 
-// Starts the App's worker threads for real and notes when each ended, in the order they started.
-struct ThreadEnds {
+// Starts the App's worker threads for real and notes, for each in the order they started, its
+// processor-time clock and the processor time it had used when it ended.
+struct ThreadWork {
+  struct Entry {
+    std::optional<clockid_t> clock;
+    std::optional<double> ended;
+  };
   std::mutex m;
   std::condition_variable cv;
-  std::vector<std::optional<std::chrono::steady_clock::time_point>> ended;
+  std::vector<Entry> threads;
 
   ThreadStarter starter() {
     return [this](std::function<void()> body) {
       std::size_t index = 0;
       {
         const std::lock_guard<std::mutex> held(m);
-        index = ended.size();
-        ended.emplace_back();
+        index = threads.size();
+        threads.emplace_back();
       }
       return thread_spawn_detached([this, index, body = std::move(body)] {
+        {
+          const std::lock_guard<std::mutex> held(m);
+          threads.at(index).clock = cpu_clock::of(pthread_self());
+          cv.notify_all();
+        }
         body();
+        const double used = cpu_clock::this_thread();
         const std::lock_guard<std::mutex> held(m);
-        ended.at(index) = std::chrono::steady_clock::now();
+        threads.at(index).ended = used;
         cv.notify_all();
       });
     };
   }
-  // When the first `count` threads ended; false when they have not within 30 seconds.
-  bool wait(std::size_t count) {
+  // Waits at most 30 seconds until `done` holds for the entries; whether it does.
+  template <class Done>
+  bool wait_until(Done done) {
     std::unique_lock<std::mutex> held(m);
-    return cv.wait_for(held, std::chrono::seconds(30), [&] {
-      if (ended.size() < count) return false;
-      for (std::size_t k = 0; k < count; ++k)
-        if (!ended[k]) return false;
-      return true;
+    return cv.wait_for(held, std::chrono::seconds(30), [&] { return done(threads); });
+  }
+  // Whether the first `count` threads ended.
+  bool wait(std::size_t count) {
+    return wait_until([count](const std::vector<Entry>& t) {
+      return t.size() >= count && std::all_of(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(count),
+                                              [](const Entry& e) { return e.ended.has_value(); });
     });
+  }
+  std::size_t started() {
+    const std::lock_guard<std::mutex> held(m);
+    return threads.size();
+  }
+  // The clock of the first thread, once it runs.
+  std::optional<clockid_t> first_clock() {
+    if (!wait_until([](const std::vector<Entry>& t) { return !t.empty() && t[0].clock; })) return std::nullopt;
+    const std::lock_guard<std::mutex> held(m);
+    return threads[0].clock;
+  }
+  std::optional<double> first_ended() {
+    const std::lock_guard<std::mutex> held(m);
+    return threads.empty() ? std::nullopt : threads[0].ended;
   }
 };
 
@@ -158,7 +189,8 @@ void set_network(CapabilityState& s, const std::string& lines, const std::string
 }
 
 // The capability view's own road, with real threads: the load flow's view computing the slow
-// network on the boxed road (the lane switched off for the test), 50 ms into its computation.
+// network on the boxed road (the lane switched off for the test), once its computation has done
+// 20 ms of work.
 struct SlowComputation {
   SlowComputation() {
     lane_set_enabled(false);
@@ -168,40 +200,42 @@ struct SlowComputation {
     const auto [lines, loads] = slow_load_flow();
     set_network(*app.view.cap(), lines, loads);
     start_compute(app);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    clock = threads.first_clock();
+    if (clock) cpu_clock::wait_for_work(*clock, 0.020);
   }
   ~SlowComputation() {
-    threads.wait(threads.ended.size());  // no thread outlives the state it reports to
+    threads.wait(threads.started());  // no thread outlives the state it reports to
     lane_set_enabled(lane);
   }
 
   const bool lane = lane_enabled();
-  ThreadEnds threads;
+  ThreadWork threads;
   App app{false};
+  std::optional<clockid_t> clock;  // the computing thread's
 };
 
-// A stop is asked for by `act` on a slow computation; the time from the request to the end of the
-// first thread. A machine under load can hold a thread off its core for longer than the bound once,
-// so the measurement is taken up to three times and the best is kept; what the runs send must hold
-// every time.
+// A stop is asked for by `act` on a slow computation; the processor time the first thread used
+// from the request to its end (work, which a loaded machine does not stretch as it stretches the
+// wall clock). What the threads sent is checked by `check`.
 template <class Act, class Check>
-std::chrono::steady_clock::duration best_of_three(Act act, Check check) {
-  std::chrono::steady_clock::duration best = std::chrono::hours(1);
-  for (int attempt = 0; attempt < 3 && best >= std::chrono::milliseconds(100); ++attempt) {
-    SlowComputation run;
-    const auto asked = std::chrono::steady_clock::now();
-    const std::size_t threads = act(run.app);
-    EXPECT_TRUE(run.threads.wait(threads));
-    best = std::min(best, *run.threads.ended[0] - asked);
-    check(run.app);
+double work_after_the_request(Act act, Check check) {
+  SlowComputation run;
+  const std::optional<double> asked = run.clock ? cpu_clock::seconds(*run.clock) : std::nullopt;
+  const std::size_t threads = act(run.app);
+  EXPECT_TRUE(run.threads.wait(threads));
+  check(run.app);
+  const std::optional<double> ended = run.threads.first_ended();
+  if (!asked || !ended) {
+    ADD_FAILURE() << "the computation was not running when the stop was asked for";
+    return 0;
   }
-  return best;
+  return *ended - *asked;
 }
 
-// A second computation started while the first is still running stops the first within 100 ms,
-// and only the second's result is ever sent.
+// A second computation started while the first is still running stops the first within 100 ms
+// of its work, and only the second's result is ever sent.
 TEST(SlowComputationStop, ASecondComputationStopsTheFirst) {
-  const auto took = best_of_three(
+  const double took = work_after_the_request(
       [](App& app) {
         set_network(*app.view.cap(), "1 2 0.0 0.5 0.0", "2 0.0 0.0");
         start_compute(app);
@@ -212,18 +246,18 @@ TEST(SlowComputationStop, ASecondComputationStopsTheFirst) {
         while (std::optional<WorkerMessage> msg = app.receiver.try_recv()) seqs.push_back(std::get<Computed>(*msg).seq);
         EXPECT_EQ(seqs, std::vector<std::uint64_t>{2});
       });
-  EXPECT_LT(took, std::chrono::milliseconds(100));
+  EXPECT_LT(took, 0.100);
 }
 
 // Leaving the capability view ends its computation the same way, and nothing is sent.
 TEST(SlowComputationStop, LeavingTheViewStopsItsComputation) {
-  const auto took = best_of_three(
+  const double took = work_after_the_request(
       [](App& app) {
         app.view = View::home();
         return std::size_t{1};
       },
       [](App& app) { EXPECT_FALSE(app.receiver.try_recv()); });
-  EXPECT_LT(took, std::chrono::milliseconds(100));
+  EXPECT_LT(took, 0.100);
 }
 
 }  // namespace

@@ -1,13 +1,14 @@
 // Inputs that once crashed the program or held it for minutes, each as the call that reached the
-// fault, with the outcome it gives now and a generous time bound (a guard against hangs, not a
-// benchmark). The last rows are failures kept on purpose: they end as an internal error.
-#include <chrono>
+// fault, with the outcome it gives now and a generous bound on the processor time of the call (a
+// guard against hangs, not a benchmark). The last rows are failures kept on purpose: they end as
+// an internal error.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "../../ol-engine/tests/cpu_clock.h"
 #include "engine/solve.h"
 #include "lib/model.h"
 #include "py/repr.h"
@@ -67,7 +68,9 @@ std::string load_flow_rows_bound() {
 TEST(Reproducers, EveryCallGivesItsOutcomeAtOnce) {
   const std::string most = std::to_string(MPMATH_MAX_SERIES_ORDER);
   const std::string rows_bound = "INVALID_INPUT: lines: allows at most " + load_flow_rows_bound() + " entries, got ";
+  // The long texts are made before the calls, so that only the calls are timed.
   const std::string huge(10'000'000, 'x');
+  const std::string currents = joined(2'000'000, "1.5");
   const std::string quoted_huge = "'" + std::string(200, 'x') + "'\u2026 (10000000 characters)";
   struct Row {
     const char* what;
@@ -87,7 +90,7 @@ TEST(Reproducers, EveryCallGivesItsOutcomeAtOnce) {
        rows_bound + "499."},
       // A 10 MB text in a row: counted before it is read, and quoted cut.
       {"two million currents in a list of at most 50",
-       [] { return solved("energy_coulomb_counting", {{"currents", joined(2'000'000, "1.5")}, {"dt", std::string("1 s")}}); },
+       [&] { return solved("energy_coulomb_counting", {{"currents", currents}, {"dt", std::string("1 s")}}); },
        "INVALID_INPUT: currents: allows at most 50 entries, got 2000000."},
       {"a 10 MB word in a number row",
        [&] { return solved("energy_droop_sharing", {{"R", std::string("0.05 0.05")}, {"ratings", std::string("100 200")}, {"dP", huge}, {"f0", std::string("50 Hz")}}); },
@@ -129,11 +132,11 @@ TEST(Reproducers, EveryCallGivesItsOutcomeAtOnce) {
        kDefect},
   };
   for (const Row& row : rows) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_clock::this_thread();
     const std::string got = row.call();
-    const auto took = std::chrono::steady_clock::now() - t0;
+    const double took = cpu_clock::this_thread() - t0;
     EXPECT_EQ(got, row.outcome) << row.what;
-    EXPECT_LT(took, std::chrono::seconds(5)) << row.what;
+    EXPECT_LT(took, 5.0) << row.what;
   }
 }
 

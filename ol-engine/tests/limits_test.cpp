@@ -1,12 +1,12 @@
 // Results too large to build, and pattern calls too long to run, fail with an error value.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "cpu_clock.h"
 #include "py/arith.h"
 #include "py/format.h"
 #include "py/methods.h"
@@ -195,9 +195,10 @@ TEST(PatternBudget, OneBudgetForAllRunsOfACall) {
         {"sub", {s("-"), subject}},
     };
     for (const Call& c : calls) {
-      auto t0 = std::chrono::steady_clock::now();
+      // Processor time: the shared budget ends the call in about a tenth of a second of work.
+      const double t0 = cpu_clock::this_thread();
       PyResult r = re_call(*p.value(), c.name, c.args);
-      double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double secs = cpu_clock::this_thread() - t0;
       ASSERT_FALSE(r.ok()) << c.name << " over " << chars;
       EXPECT_EQ(error_kind_debug(r.error()), "Other(\"re.error: match limit exceeded\")") << c.name;
       EXPECT_LT(secs, 2.0) << c.name << " over " << chars;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cpu_clock.h"
 #include "fixture.h"
 #include "py/bignum.h"
 #include "py/builtins.h"
@@ -279,12 +279,12 @@ TEST(Re, RunawayBacktrackingAndBadSubjectsFailCleanly) {
       {"a", "findall", "\xc3", 0},
   };
   for (const auto& c : cases) {
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_clock::this_thread();  // processor time, which load does not stretch
     Value subject = str(c.subject);
     std::vector<Value> args = {subject, value_int(c.pos)};
     if (std::string_view(c.method) == "sub") args = {str("-"), subject};
     PyResult r = re_call(pat(c.pattern), c.method, args);
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double secs = cpu_clock::this_thread() - t0;
     ASSERT_FALSE(r.ok()) << c.pattern << " ." << c.method << " gave " << value_repr(r.value());
     EXPECT_EQ(r.error().kind, PyErrKind::Other);
     EXPECT_EQ(r.error().message.rfind("re.error: ", 0), 0u) << r.error().message;
