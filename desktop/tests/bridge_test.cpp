@@ -641,10 +641,11 @@ TEST(RunComputation, ShownExplanationsStateEachValueWithItsUnitOnce) {
       if (auto g = given.find(cap.key); g != given.end())
         for (const Rows& rows : g->second) {
           CapForm f = example;
-          for (const auto& [symbol, value] : rows) {
-            auto row = std::find_if(f.rows.begin(), f.rows.end(), [&](const InputRow& r) { return r.symbol == symbol; });
-            ASSERT_NE(row, f.rows.end()) << cap.key << " " << symbol;
-            row->value = value;
+          for (const auto& entered : rows) {
+            auto row =
+                std::find_if(f.rows.begin(), f.rows.end(), [&](const InputRow& r) { return r.symbol == entered.first; });
+            ASSERT_NE(row, f.rows.end()) << cap.key << " " << entered.first;
+            row->value = entered.second;
           }
           forms.emplace_back(std::string("optional inputs given: ") + rows.front().first, f);
         }
