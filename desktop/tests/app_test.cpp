@@ -346,6 +346,33 @@ TEST(AppActions, SwitchCapabilityCarriesTheReading) {
   }
 }
 
+// The reading card stands over what the question led to: the computation a question starts keeps
+// it, one the user asks for (Compute, Enter, Reset) takes it away, and so does opening another
+// capability. The card of a question no capability reads stays until a suggestion or another
+// question.
+TEST(AppActions, TheReadingGivesWayToTheUsersComputation) {
+  TestApp t;
+  t->reading = reading_of(POWER, {{"VL", "11", "kV"}}, false, {"IL"});
+  switch_capability(*t, MODEL, POWER);
+  EXPECT_EQ(t->reading_applied_to, (CapRef{MODEL, std::string(POWER)}));
+  t->reading = reading_of(POWER, {{"VL", "11", "kV"}}, true);
+  switch_capability(*t, MODEL, POWER);  // computed as the question asks
+  EXPECT_EQ(t->seq, 1u);
+  EXPECT_EQ(t->reading_applied_to, (CapRef{MODEL, std::string(POWER)}));
+  compute_for_user(*t);
+  EXPECT_EQ(t->seq, 2u);
+  EXPECT_FALSE(t->reading_applied_to);
+  EXPECT_TRUE(t->reading);  // kept for another switch
+  switch_capability(*t, MODEL, POWER);
+  open_capability(*t, MODEL, "energy_synchronous_speed", false);
+  EXPECT_FALSE(t->reading_applied_to);
+
+  t->no_reading = AskNoReading{NO_READING_MESSAGE, {}};
+  compute_for_user(*t);
+  t->view = View::home();
+  EXPECT_TRUE(t->no_reading);
+}
+
 TEST(AppActions, SwitchWithoutAReadingOpensAndComputes) {
   TestApp t;
   switch_capability(*t, MODEL, POWER);
@@ -366,6 +393,8 @@ void map_keys() {
   io.KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
   io.KeyMap[ImGuiKey_UpArrow] = SDL_SCANCODE_UP;
   io.KeyMap[ImGuiKey_DownArrow] = SDL_SCANCODE_DOWN;
+  io.KeyMap[ImGuiKey_Tab] = SDL_SCANCODE_TAB;
+  io.KeyMap[ImGuiKey_Space] = SDL_SCANCODE_SPACE;
 }
 
 // A frame of the test context with these keys pressed (as the SDL backend reports them).
@@ -454,6 +483,117 @@ TEST(AppFrame, CtrlKRightAfterEscapeFocusesTheSearchBox) {
     EXPECT_TRUE(box_has_focus()) << (same_frame ? "Escape and Ctrl+K in one frame" : "Ctrl+K after Escape");
     EXPECT_FALSE(io.KeyCtrl);
   }
+}
+
+// The keyboard route, as a user without a mouse goes: Ctrl+K, a search and Enter open and compute a
+// capability; Tab moves into its first field with the text selected, so what is typed replaces
+// it, and Ctrl+Enter computes with it; Shift+Tab goes back to the search box; Tab goes on through
+// the value and unit fields, a choice (stepped with Down) and the Compute button (pressed with
+// Space), then round to the question box.
+TEST(AppFrame, TabGoesFromTheSearchBoxThroughTheForm) {
+  UiContext ui;  // its own: no text field of an earlier test holds the keyboard
+  install_fonts(ui, FontStage::FirstView);
+  ui.make_current();
+  ImGuiIO& io = ImGui::GetIO();
+  TestApp t;
+  const auto frames = [&](int n) {
+    for (int k = 0; k < n; ++k) frame_with_keys(*t, ui, {}, false);
+  };
+  const auto typed = [&](const char* text) {
+    io.AddInputCharactersUTF8(text);
+    frames(1);
+  };
+  const auto tab = [&](bool back) {
+    io.KeyShift = back;
+    frame_with_keys(*t, ui, {SDL_SCANCODE_TAB}, false);
+    io.KeyShift = false;
+    frames(2);  // the field asked for takes the keyboard
+  };
+  const auto field_has_keyboard = [] { return GImGui->ActiveId != 0 && GImGui->ActiveId == GImGui->InputTextState.ID; };
+  using K = FocusStop::Kind;
+
+  frames(1);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_K}, true);
+  frames(1);
+  EXPECT_EQ(t->route.at, (FocusStop{K::Search}));
+  typed("three-phase power");
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
+  ASSERT_EQ(t->view.kind, ViewKind::Capability);
+  EXPECT_EQ(t.cap().key, POWER);
+  EXPECT_EQ(t->seq, 1u);
+
+  tab(false);
+  EXPECT_EQ(t->route.at, (FocusStop{K::Value, 0}));
+  EXPECT_TRUE(field_has_keyboard());
+  typed("230");
+  EXPECT_EQ(t.cap().form.rows[0].value, "230");
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, true);
+  EXPECT_EQ(t->seq, 2u);
+  EXPECT_NE(t.cap().requested_inputs.find("\"VL\":\"230 V\""), std::string::npos) << t.cap().requested_inputs;
+
+  tab(true);
+  EXPECT_EQ(t->route.at, (FocusStop{K::Search}));
+  EXPECT_TRUE(field_has_keyboard());
+  EXPECT_EQ(t->search_text, "three-phase power");  // the form's digits went to the form
+  // VL and its unit, IL and its unit, pf (no unit), then the connection: a choice.
+  for (int k = 0; k < 6; ++k) tab(false);
+  EXPECT_EQ(t->route.at, (FocusStop{K::Value, 3}));
+  EXPECT_FALSE(field_has_keyboard());
+  frame_with_keys(*t, ui, {SDL_SCANCODE_DOWN}, false);
+  EXPECT_EQ(t.cap().form.rows[3].value, "delta");
+  frame_with_keys(*t, ui, {SDL_SCANCODE_DOWN}, false);
+  EXPECT_EQ(t.cap().form.rows[3].value, "delta");  // the last choice
+  tab(false), tab(false);
+  EXPECT_EQ(t->route.at, (FocusStop{K::Compute}));
+  frame_with_keys(*t, ui, {SDL_SCANCODE_SPACE}, false);
+  EXPECT_EQ(t->seq, 3u);
+  EXPECT_NE(t.cap().requested_inputs.find("\"connection\":\"delta\""), std::string::npos);
+  tab(false);
+  EXPECT_EQ(t->route.at, (FocusStop{K::Ask}));
+  EXPECT_TRUE(field_has_keyboard());
+  tab(true);
+  EXPECT_EQ(t->route.at, (FocusStop{K::Compute}));
+  EXPECT_FALSE(field_has_keyboard());
+}
+
+TEST(ViewRules, FocusRoute) {
+  using K = FocusStop::Kind;
+  const CapForm form = build_input_rows(POWER).value();
+  const std::vector<FocusStop> route = focus_route(&form);
+  EXPECT_EQ(route, (std::vector<FocusStop>{{K::Ask},
+                                           {K::Search},
+                                           {K::Value, 0},
+                                           {K::Unit, 0},
+                                           {K::Value, 1},
+                                           {K::Unit, 1},
+                                           {K::Value, 2},
+                                           {K::Value, 3},
+                                           {K::Value, 4},
+                                           {K::Compute}}));
+  const std::vector<FocusStop> bare = focus_route(nullptr);
+  struct Case {
+    const std::vector<FocusStop>* route;
+    std::optional<FocusStop> from;
+    bool forward;
+    FocusStop to;
+  };
+  const Case cases[] = {
+      {&route, FocusStop{K::Search}, true, {K::Value, 0}},
+      {&route, std::nullopt, true, {K::Value, 0}},    // from nowhere: into the form
+      {&route, std::nullopt, false, {K::Compute}},
+      {&route, FocusStop{K::Value, 7}, true, {K::Value, 0}},  // a stop the route does not have
+      {&route, FocusStop{K::Compute}, true, {K::Ask}},
+      {&route, FocusStop{K::Ask}, false, {K::Compute}},
+      {&route, FocusStop{K::Value, 0}, false, {K::Search}},
+      {&bare, std::nullopt, true, {K::Search}},
+      {&bare, FocusStop{K::Search}, true, {K::Ask}},
+      {&bare, FocusStop{K::Compute}, false, {K::Search}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(next_focus_stop(*c.route, c.from, c.forward), c.to);
+  EXPECT_TRUE(stop_holds_no_text({K::Compute}, &form));
+  EXPECT_TRUE(stop_holds_no_text({K::Value, 3}, &form));
+  EXPECT_FALSE(stop_holds_no_text({K::Value, 0}, &form));
+  EXPECT_FALSE(stop_holds_no_text({K::Unit, 0}, &form));
 }
 
 TEST(AppFrame, SearchBoxKeys) {
@@ -671,6 +811,55 @@ TEST(AppFrame, EditsAfterComputingMarkTheResultStale) {
   il.value = "61";
   EXPECT_TRUE(result_is_stale(s));
   test_ui();  // the shared context is current again
+}
+
+// Ctrl+V in a field: a text the field holds is pasted; a longer one (2 MiB) is not, the window
+// says so with its length and the limit, and the field keeps its text; the next paste or action
+// takes the notice away.
+TEST(AppFrame, PasteLongerThanAFieldHoldsIsRefusedWithAMessage) {
+  UiContext ui;  // its own: no text field of an earlier test holds the keyboard
+  install_fonts(ui, FontStage::FirstView);
+  apply_theme(ui, true);
+  ui.make_current();
+  ImGuiIO& io = ImGui::GetIO();
+  TestApp t;
+  std::string clipboard;
+  t->read_clipboard = [&] { return clipboard; };
+  install_paste_check(*t);
+  io.KeyMap[ImGuiKey_V] = SDL_SCANCODE_V;
+  const auto paste = [&] {
+    frame_with_keys(*t, ui, {SDL_SCANCODE_V}, true);
+    frame_with_keys(*t, ui, {}, false);
+  };
+  frame_with_keys(*t, ui, {}, false);
+  t->route.request = FocusStop{FocusStop::Kind::Ask};
+  frame_with_keys(*t, ui, {}, false);
+  frame_with_keys(*t, ui, {}, false);
+  ASSERT_EQ(t->route.at, (FocusStop{FocusStop::Kind::Ask}));
+
+  const std::string two_mib(2u << 20, 'x');
+  struct Step {
+    const std::string& clipboard;
+    const char* field;  // the field's text after the paste
+    bool refused;
+  };
+  const std::string words = "three-phase power", more = " now";
+  const Step steps[] = {{words, "three-phase power", false},
+                        {two_mib, "three-phase power", true},
+                        {more, "three-phase power now", false},
+                        {two_mib, "three-phase power now", true}};
+  const Palette pal = palette(true);
+  for (const Step& step : steps) {
+    clipboard = step.clipboard;
+    paste();
+    EXPECT_EQ(t->ask_text, step.field);
+    ASSERT_EQ(t->paste_notice.has_value(), step.refused) << step.field;
+    draw_frame(*t, ui, 1320.0f);
+    EXPECT_EQ(count_colour(pal.bad).full > 0, step.refused);  // the notice's card
+  }
+  EXPECT_EQ(*t->paste_notice, "Nothing was pasted: the text is 2,097,152 characters long, and a field holds at most 1,000,000.");
+  open_capability(*t, MODEL, POWER, false);
+  EXPECT_FALSE(t->paste_notice);
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <regex>
+#include <set>
 
 #include "compute/bridge.h"
 #include "data/input_rows.h"
 #include "data/model_data.h"
 #include "figures/cache.h"
 #include "engine/solve.h"
+#include "explain/explain.h"
 #include "lib/model.h"
 #include "pack/pack.h"
 
@@ -259,7 +263,8 @@ TEST(ComputeResponse, UnsolvedAndUnreadableResponses) {
 
 TEST(ComputeResponse, ExplanationTriesStandardThenShort) {
   const std::string response =
-      "{\"outcome\":\"SOLVED\",\"message\":\"\",\"values\":[[\"P\",12.0,\"W\"],[\"k\",0.5,\"1\"]]}";
+      "{\"outcome\":\"SOLVED\",\"message\":\"\",\"values\":[[\"P\",12.0,\"W\"],[\"k\",0.5,\"1\"],[\"gens\",[],\"\"],"
+      "[\"list\",[1.5,2],\"\"]]}";
   Json inputs;
   const CapForm form = form_of({row("m", "007", "kg", "kg")});
   compute_request_text(form, &inputs);
@@ -270,6 +275,11 @@ TEST(ComputeResponse, ExplanationTriesStandardThenShort) {
       {"P is {out:P} from {in:m}.", "short", "P is 12 W from 7 kg."},
       {"{out:missing}", "k is {out:k}, m is {val:m}.", "k is 0.5, m is 7 kg."},
       {"", "{val:P}", "12 W"},
+      // An empty list has nothing to tell: the template naming it is passed over, a list with
+      // entries is written out.
+      {"P is {out:P}; the generators give {out:gens}.", "P is {out:P}.", "P is 12 W."},
+      {"The list is {out:list}.", "short", "The list is [1.5, 2]."},
+      {std::nullopt, "{val:gens}", std::nullopt},
       {std::nullopt, "{in:P}", std::nullopt},
       {std::nullopt, std::nullopt, std::nullopt},
   };
@@ -306,8 +316,10 @@ TEST(RunComputation, WorkedExampleThroughTheBuiltinModel) {
   EXPECT_EQ(r.rows, rows);
   EXPECT_EQ(r.assumptions, (std::vector<std::string>{"balanced load", "0 < pf <= 1"}));
   ASSERT_TRUE(r.explanation);
-  EXPECT_EQ(r.explanation->rfind("This calculation determines the total power", 0), 0u) << *r.explanation;
-  EXPECT_NE(r.explanation->find("real power 27712.8 W"), std::string::npos) << *r.explanation;
+  EXPECT_EQ(*r.explanation,
+            "A balanced load at 400 V line to line drawing 50 A per line takes 34641 VA of apparent power; at a power "
+            "factor of 0.8 that is 27712.8 W of real and 20784.6 var of reactive power. In star connection each phase "
+            "of the load has 230.94 V across it and carries 50 A.");
   EXPECT_GE(r.elapsed_ms, 0.0);
 
   // The solved result waits in this thread's slot under the request's key.
@@ -512,70 +524,172 @@ TEST(RunComputation, ARecordOfNoBuiltinModelConsultsNoDocument) {
   EXPECT_EQ(r.rows[1].exact_text, "157.079632679");
 }
 
-// The explanations of worked examples write each number with its unit once: the template's own
-// unit word where it has one ("246.987 watts"), else the unit of the output, also the unit that
-// a plain number's meaning names ("stores 14.4 kWh of energy"). A template with a placeholder the
-// result cannot fill is not used: the wind power without a power coefficient falls back to its
-// short form (figures of the worked example: 600 W in the wind, 16/27 of it at the Betz limit),
-// and the synchronous speed without a slip has no explanation at all.
-TEST(RunComputation, ExplanationsWriteEachUnitOnce) {
-  struct Case {
-    const char* key;
-    std::vector<const char*> fragments;  // regular expressions the explanation must match
-  };
-  const char* number = "-?[0-9][0-9.e+-]*";
-  const Case cases[] = {
-      {"energy_pv_module_at_conditions",
-       {"short-circuit current of N amperes and open-circuit voltage of N volts\\.",
-        "a current at maximum power of N amperes and a voltage at maximum power of N volts\\.",
-        "The final result, N watts, represents", "irradiance of 800 W/m\\^2 and cell temperature of 318\\.15 K using"}},
-      {"energy_battery_pack_sizing", {"stores N kWh of energy,", "target voltage of 48 V and energy of 36000000 J\\."}},
-      {"energy_hydrogen_tank", {"chemical energy \\(lower heating value\\) of N kWh\\.", "stored mass of N kg and"}},
-      {"energy_sunrise_sunset", {"resulting in a day length of N h\\.", "sets at N h,"}},
-      {"energy_weibull_wind", {"the mean wind power density as N W/m\\^2\\.", "mean wind speed as N m/s and"}},
-      {"energy_wind_power",
-       {"^The kinetic power in the wind is 600 W, while the maximum extractable power under the Betz limit is "
-        "355\\.556 W\\.$"}},
-      {"energy_cell_temperature_faiman", {"^The module temperature is N Kelvin, or N degrees Celsius\\.$"}},
-      {"energy_economic_dispatch", {"incremental cost of N \\$/MWh,", "total operating cost of N \\$ per hour\\."}},
-      {"energy_synchronous_speed", {}},
-  };
-  for (const Case& c : cases) {
-    const DisplayResult r = run_computation(builtin_model_record(), builtin_form(c.key));
-    ASSERT_TRUE(r.solved) << c.key << ": " << r.message;
-    if (c.fragments.empty()) {
-      EXPECT_FALSE(r.explanation) << c.key << ": " << r.explanation.value_or("");
-      continue;
-    }
-    ASSERT_TRUE(r.explanation) << c.key;
-    for (const char* f : c.fragments) {
-      std::string pattern = f;
-      for (std::size_t at = pattern.find('N'); at != std::string::npos; at = pattern.find('N', at + 1)) {
-        if (at > 0 && pattern[at - 1] != ' ') continue;  // only a lone N stands for a number
-        if (at + 1 < pattern.size() && pattern[at + 1] != ' ') continue;
-        pattern.replace(at, 1, number);
-        at += std::string(number).size() - 1;
-      }
-      EXPECT_TRUE(std::regex_search(*r.explanation, std::regex(pattern))) << c.key << ": /" << f << "/ in\n" << *r.explanation;
-    }
+// What a capability's explanation is filled from, as the bridge fills it: the sent inputs, and one
+// entry per output row with its value (read back from its exact text) and its unit, or the unit the
+// output's meaning names; an empty list has no entry.
+Json explanation_context(const CapForm& form, const DisplayResult& r) {
+  Json inputs;
+  compute_request_text(form, &inputs);
+  const CapData* cap = model_document(0).caps.find(form.key);
+  Json outputs = Json::object();
+  for (const DisplayRow& row : r.rows) {
+    JsonParseResult v = json_parse(row.exact_text);
+    Json value = v.ok() ? std::move(*v.value) : Json::string(row.exact_text);
+    if (value.is_array() && value.items().empty()) continue;
+    std::string unit = row.unit;
+    if (unit.empty() && cap != nullptr)
+      for (const Output& o : cap->outputs)
+        if (o.symbol == row.symbol) unit = unit_named_in(o.meaning);
+    Json entry = Json::object();
+    entry.add("value", std::move(value));
+    entry.add("unit", Json::string(unit));
+    outputs.add(row.symbol, std::move(entry));
   }
+  Json context = Json::object();
+  context.add("inputs", std::move(inputs));
+  context.add("outputs", std::move(outputs));
+  return context;
+}
 
-  // No worked example's explanation writes a unit twice.
-  const std::regex doubled(
-      "[0-9] (W watts|kW kilowatts|V volts|A amperes|K K\\b|K Kelvin|kWh kWh|h hours|min minutes|s seconds|rpm rpm|"
-      "pu pu|pu per unit|% percent|Hz Hz|kg kg|m m\\b|m meters|m/s m/s|W/m\\^2 W/m\\^2|var vars|VA VA|degrees degrees|"
-      "Ah ampere-hours|Ah amp-hours|\u00b0C degrees|\\S+/kg per kilogram)");
-  std::size_t explained = 0;
-  for (const IndexModel& m : model_index())
-    for (const IndexTopic& t : m.topics)
-      for (const IndexCap& cap : t.caps) {
-        const DisplayResult r = run_computation(builtin_model_record(), builtin_form(cap.key));
-        if (!r.explanation) continue;
-        ++explained;
-        std::smatch at;
-        EXPECT_FALSE(std::regex_search(*r.explanation, at, doubled)) << cap.key << ": \"" << at.str() << "\" in\n" << *r.explanation;
+// The context with every value replaced by its shown text between the marks \x01 and \x02, and the
+// name of its entry ("in:" or "out:" and the symbol) and its unit after the second mark, up to \x03.
+Json marked(const Json& context) {
+  Json out = Json::object();
+  for (const char* part : {"inputs", "outputs"}) {
+    Json entries = Json::object();
+    for (const auto& [symbol, entry] : context.find(part)->members()) {
+      const Json* value = entry.find("value");
+      const Json* unit = entry.find("unit");
+      const std::string u = unit != nullptr && unit->is_string() ? unit->text() : std::string();
+      Json e = Json::object();
+      e.add("value", Json::string("\x01" + value_text(*value).value_or("?") + "\x02" + symbol + "|" + u + "\x03"));
+      e.add("unit", Json::string(u));
+      entries.add(symbol, std::move(e));
+    }
+    out.add(part, std::move(entries));
+  }
+  return out;
+}
+
+// Every explanation the built-in model shows, for the worked examples, with the optional inputs
+// given and with them left out: it is the first of its templates that fills (the standard one
+// wherever the computation gives what it names, the short one always fills), every placeholder is
+// filled, no list is shown empty, and each value that has a unit is followed by that unit once.
+TEST(RunComputation, ShownExplanationsStateEachValueWithItsUnitOnce) {
+  // Rows changed from the worked example, in the units the rows start with; each list is one
+  // computation with its optional inputs given (the engine takes a slip or a rotor speed, not both).
+  using Rows = std::vector<std::pair<const char*, const char*>>;
+  const std::map<std::string, std::vector<Rows>> given = {
+      {"energy_extraterrestrial_irradiance", {{{"method", "spencer"}, {"solar_constant", "1361"}}}},
+      {"energy_air_mass", {{{"model", "kasten1966"}, {"pressure", "85000"}}}},
+      {"energy_disc_dni", {{{"pressure", "85000"}}}},
+      {"energy_symmetrical_fault", {{{"Vf", "1.05"}, {"Xf", "0.01"}, {"S_base", "100000000"}, {"V_base", "132000"}}}},
+      {"energy_slg_fault", {{{"Rf", "0.01"}, {"Xf", "0.02"}, {"Vf", "1.05"}}}},
+      {"energy_ll_fault", {{{"Rf", "0.01"}, {"Xf", "0.02"}, {"Vf", "1.05"}}}},
+      {"energy_dlg_fault", {{{"Rf", "0.01"}, {"Xf", "0.02"}, {"Vf", "1.05"}}}},
+      {"energy_fuel_cell_stack", {{{"utilization", "0.9"}}}},
+      {"energy_electrolyser", {{{"faradaic", "0.95"}}}},
+      {"energy_short_line", {{{"pf_type", "leading"}}}},
+      {"energy_medium_line", {{{"pf_type", "leading"}}}},
+      {"energy_long_line", {{{"pf_type", "leading"}}}},
+      {"energy_line_parameters", {{{"n_bundle", "2"}, {"spacing", "0.4"}, {"V", "400000"}}}},
+      {"energy_synchronous_generator", {{{"pf_type", "leading"}}}},
+      {"energy_synchronous_speed", {{{"s", "0.03"}}, {{"n_r", "1450"}}}},
+      {"energy_induction_motor", {{{"P_rot", "500"}}}},
+      {"energy_newton_load_flow",
+       {{{"lines", "1 2 0.02 0.06 0.03; 1 3 0.08 0.24 0.025; 2 3 0.06 0.18 0.02"}, {"loads", "3 0.4 0.15"},
+         {"gens", "2 0.5 1.02"}, {"V1", "1.05"}}}},
+      {"energy_critical_clearing", {{{"H", "5"}, {"f", "50"}}}},
+      {"energy_droop_sharing", {{{"D", "10"}}}},
+      {"energy_cell_temperature_faiman", {{{"u0", "30"}, {"u1", "10"}}}},
+      {"energy_pvwatts_inverter", {{{"eta_nom", "0.97"}, {"eta_ref", "0.9637"}}}},
+      {"energy_iam_ashrae", {{{"b0", "0.04"}}}},
+      {"energy_iam_physical", {{{"n", "1.5"}, {"K", "4"}, {"L", "3"}}}},
+      {"energy_pvwatts_losses",
+       {{{"soiling", "0.02"}, {"shading", "0.03"}, {"snow", "0"}, {"mismatch", "0.02"}, {"wiring", "0.02"},
+         {"connections", "0.005"}, {"lid", "0.015"}, {"nameplate_rating", "0.01"}, {"age", "0"}, {"availability", "0.03"}}}},
+      {"energy_desoto_parameters", {{{"EgRef", "1.12"}, {"dEgdT", "-0.0002677"}}}},
+      {"energy_pv_module_at_conditions", {{{"EgRef", "1.12"}, {"dEgdT", "-0.0002677"}}}},
+      {"energy_solar_declination", {{{"method", "spencer"}}}},
+      {"energy_equation_of_time", {{{"method", "pvcdrom"}}}},
+      {"energy_three_phase_power", {{{"pf_type", "leading"}}}},
+      {"energy_transformer_performance", {{{"pf_type", "leading"}}}},
+      {"energy_wind_shear_log", {{{"d", "5"}}}},
+      {"energy_hub_air_density", {{{"model", "ideal_gas"}}}},
+      {"energy_weibull_aep", {{{"hours", "4380"}}}},
+  };
+  // Capabilities whose standard explanation tells of an output the worked example does not give.
+  const std::set<std::string> example_shows_short = {"energy_symmetrical_fault", "energy_synchronous_speed",
+                                                     "energy_critical_clearing", "energy_line_parameters",
+                                                     "energy_newton_load_flow"};
+  // Words that name a unit: none may follow the unit a value was written with.
+  const std::regex unit_word(
+      "^ (W|kW|MW|V|kV|A|Hz|K|J|Pa|VA|var|ohm|rpm|pu|h|s|min|m|kg|%|degrees?|watts?|kilowatts?|volts?|amperes?|"
+      "amps?|kelvin|hertz|ohms?|percent|hours?|seconds?|minutes?|meters?|metres?|joules?|vars|per unit)\\b");
+
+  std::size_t explanations = 0;
+  for (const IndexTopic& t : model_index()[0].topics)
+    for (const IndexCap& cap : t.caps) {
+      const Explain* ex = model_document(0).explain.find(cap.key);
+      if (ex == nullptr) continue;
+      const CapForm example = builtin_form(cap.key);
+      std::vector<std::pair<std::string, CapForm>> forms = {{"worked example", example}};
+      CapForm none = example;
+      for (InputRow& row : none.rows)
+        if (!row.required) row.value.clear();
+      forms.emplace_back("optional inputs left out", none);
+      if (auto g = given.find(cap.key); g != given.end())
+        for (const Rows& rows : g->second) {
+          CapForm f = example;
+          for (const auto& entered : rows) {
+            auto row =
+                std::find_if(f.rows.begin(), f.rows.end(), [&](const InputRow& r) { return r.symbol == entered.first; });
+            ASSERT_NE(row, f.rows.end()) << cap.key << " " << entered.first;
+            row->value = entered.second;
+          }
+          forms.emplace_back(std::string("optional inputs given: ") + rows.front().first, f);
+        }
+      for (const auto& [what, form] : forms) {
+        SCOPED_TRACE(cap.key + " (" + what + ")");
+        const DisplayResult r = run_computation(builtin_model_record(), form);
+        ASSERT_TRUE(r.solved) << r.message;
+        ASSERT_TRUE(r.explanation);
+        ++explanations;
+        const std::string& text = *r.explanation;
+        EXPECT_EQ(text.find_first_of("{}"), std::string::npos) << text;
+        EXPECT_EQ(text.find("[]"), std::string::npos) << text;
+
+        // The template shown is the first that fills, as rebuilt here; then filled with marked values.
+        const Json context = explanation_context(form, r);
+        const std::optional<std::string> standard = fill_explanation(*ex->standard_text, context);
+        const bool is_standard = standard && *standard == text;
+        // The short form is the one to fall back on: it names only what every computation gives.
+        EXPECT_TRUE(fill_explanation(*ex->short_text, context)) << *ex->short_text;
+        EXPECT_TRUE(is_standard || (!standard && fill_explanation(*ex->short_text, context) == text)) << text;
+        const bool full = what != "worked example" || example_shows_short.count(cap.key) == 0;
+        if (what != "optional inputs left out" && full) {
+          EXPECT_TRUE(is_standard) << "the short form is shown: " << text;
+        }
+        const std::string m = fill_explanation(is_standard ? *ex->standard_text : *ex->short_text, marked(context)).value();
+        for (std::size_t at = m.find('\x01'); at != std::string::npos; at = m.find('\x01', at + 1)) {
+          const std::size_t name = m.find('\x02', at), end = m.find('\x03', at);
+          const std::string entry = m.substr(name + 1, end - name - 1);
+          const std::string unit = entry.substr(entry.find('|') + 1);
+          const std::string after = m.substr(end + 1);
+          // A plain number takes the unit its text gives it (degrees, MW), once.
+          std::smatch word;
+          std::string rest = after;
+          if (unit.empty() || unit == "1") {
+            if (std::regex_search(rest, word, unit_word)) rest = word.suffix();
+          } else {
+            EXPECT_EQ(rest.substr(0, unit.size() + 1), " " + unit) << entry << ": a value without its unit in\n" << text;
+            rest = rest.substr(std::min(rest.size(), unit.size() + 1));
+          }
+          EXPECT_FALSE(std::regex_search(rest, unit_word)) << entry << ": a unit written twice in\n" << text;
+        }
       }
-  EXPECT_GT(explained, 60u);
+    }
+  EXPECT_GT(explanations, 180u);
 }
 
 }  // namespace

@@ -84,6 +84,35 @@ InputRow row(std::string symbol, std::string si_unit, std::string type = "number
   return r;
 }
 
+// A paste is refused when the field would pass what it holds, with its length and the limit; the
+// selected text it replaces does not count. A long question is echoed cut, with its length.
+TEST(ViewRules, PastesAndQuestionsTooLong) {
+  struct Case {
+    std::size_t field, selected, pasted;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {0, 0, 1000000, std::nullopt},
+      {0, 0, 1000001, "Nothing was pasted: the text is 1,000,001 characters long, and a field holds at most 1,000,000."},
+      {0, 0, 2097152, "Nothing was pasted: the text is 2,097,152 characters long, and a field holds at most 1,000,000."},
+      {600000, 0, 600000,
+       "Nothing was pasted: with these 600,000 characters the field would hold 1,200,000, and a field holds at most "
+       "1,000,000."},
+      {600000, 600000, 600000, std::nullopt},  // the whole field selected: replaced
+      {999999, 0, 1, std::nullopt},
+      {5, 9, 1000000, std::nullopt},  // a selection beyond the text counts as the whole text
+  };
+  for (const Case& c : cases) EXPECT_EQ(paste_refusal(c.field, c.selected, c.pasted), c.refusal) << c.field << " " << c.pasted;
+
+  EXPECT_EQ(question_echo("  What is the power?\n"), "Your question: What is the power?");
+  std::string question;
+  while (question.size() < 6312) question += "How large? ";
+  question.resize(6312);
+  EXPECT_EQ(question_echo(question), "Your question: " + question.substr(0, 200) + "\u2026 (6312 characters)");
+  const std::string just = std::string(199, 'a') + "\u00e9";  // 200 characters, 201 bytes
+  EXPECT_EQ(question_echo(just), "Your question: " + just);
+}
+
 TEST(ViewRules, InputRows) {
   EXPECT_EQ(unit_field_width(row("V", "V")), 96.0f);
   EXPECT_EQ(unit_field_width(row("eta", "1")), 0.0f);

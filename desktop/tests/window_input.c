@@ -4,8 +4,13 @@
 //                               ("Return", "BackSpace", "a") or modifiers and a keysym joined by
 //                               "+" ("ctrl+a")
 //   window_input type TEXT      types the ASCII text, a key for each character
+//   window_input clip BYTES     owns the clipboard, holding BYTES bytes of text ("x"s), and hands
+//                               them to every program that asks for UTF-8 text, in parts (INCR)
+//                               where they do not fit one request, as xclip does; prints "ready"
+//                               once it owns the clipboard and runs until it loses it or is killed
 // The XTest library is opened at run time (only its run-time part needs to be installed); exit
 // status 77 where it or the X server's extension is missing, 1 on other failures.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <dlfcn.h>
@@ -75,10 +80,81 @@ static int type_char(Display* d, char c) {
   return ok;
 }
 
+// Serves the text until the clipboard goes to another owner; one transfer in parts at a time.
+static int serve_clipboard(Display* d, long bytes) {
+  char* text = malloc(bytes > 0 ? (size_t)bytes : 1);
+  if (text == NULL) return 1;
+  memset(text, 'x', (size_t)bytes);
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom targets = XInternAtom(d, "TARGETS", False), incr = XInternAtom(d, "INCR", False);
+  XSetSelectionOwner(d, clipboard, w, CurrentTime);
+  if (XGetSelectionOwner(d, clipboard) != w) return 1;
+  long chunk = XExtendedMaxRequestSize(d) / 4;  // xclip's part size
+  if (chunk == 0) chunk = XMaxRequestSize(d) / 4;
+  printf("ready\n");
+  fflush(stdout);
+  Window to = None;
+  Atom property = None;
+  long sent = 0;
+  for (;;) {
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == SelectionClear) return 0;
+    if (e.type == SelectionRequest) {
+      const XSelectionRequestEvent* r = &e.xselectionrequest;
+      XSelectionEvent answer = {0};
+      answer.type = SelectionNotify;
+      answer.display = d;
+      answer.requestor = r->requestor;
+      answer.selection = r->selection;
+      answer.target = r->target;
+      answer.property = r->property;
+      answer.time = r->time;
+      if (r->target == targets) {
+        Atom offered[2] = {targets, utf8};
+        XChangeProperty(d, r->requestor, r->property, XA_ATOM, 32, PropModeReplace, (unsigned char*)offered, 2);
+      } else if (r->target == utf8 && bytes > chunk && to == None) {
+        long size = bytes;
+        XSelectInput(d, r->requestor, PropertyChangeMask);
+        XChangeProperty(d, r->requestor, r->property, incr, 32, PropModeReplace, (unsigned char*)&size, 1);
+        to = r->requestor;
+        property = r->property;
+        sent = 0;
+      } else if (r->target == utf8 && bytes <= chunk) {
+        XChangeProperty(d, r->requestor, r->property, utf8, 8, PropModeReplace, (unsigned char*)text, (int)bytes);
+      } else {
+        answer.property = None;
+      }
+      XSendEvent(d, r->requestor, False, 0, (XEvent*)&answer);
+      XFlush(d);
+    } else if (e.type == PropertyNotify && to != None && e.xproperty.window == to && e.xproperty.atom == property &&
+               e.xproperty.state == PropertyDelete) {
+      // The last part was taken: the next one, and after the last an empty one.
+      const long n = bytes - sent < chunk ? bytes - sent : chunk;
+      XChangeProperty(d, to, property, utf8, 8, PropModeReplace, (unsigned char*)text + sent, (int)n);
+      sent += n;
+      if (n == 0) {
+        XSelectInput(d, to, NoEventMask);
+        to = None;
+      }
+      XFlush(d);
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: window_input click X Y | keys KEY... | type TEXT\n");
+    fprintf(stderr, "usage: window_input click X Y | keys KEY... | type TEXT | clip BYTES\n");
     return 2;
+  }
+  if (strcmp(argv[1], "clip") == 0 && argc == 3) {
+    Display* d = XOpenDisplay(NULL);
+    if (d == NULL) {
+      fprintf(stderr, "window_input: no X display\n");
+      return 1;
+    }
+    return serve_clipboard(d, atol(argv[2]));
   }
   void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
   if (xtst == NULL) {

@@ -9,8 +9,12 @@
 #                                       drawn (screenshot kept as window-open.png in the working
 #                                       folder); with INPUT (the window_input tool), that editing an
 #                                       input marks that answer stale and typing the value back takes
-#                                       the mark away (window-stale.png, window-restored.png); exit
-#                                       77 (skipped) where no X server can be started
+#                                       the mark away (window-stale.png, window-restored.png); and
+#                                       that the keyboard alone opens a capability from the search,
+#                                       Tabs into its first input and computes with a value typed
+#                                       there, and that a 2 MiB paste is refused with a message
+#                                       (window-keyboard.png, window-paste.png); exit 77 (skipped)
+#                                       where no X server can be started
 set -uo pipefail
 mode=$1
 prog=$2
@@ -179,6 +183,44 @@ check_stale() {  # an input edited after the answer arrived marks the answer sta
   echo "ok: an edited input marks the answer stale, the value typed back clears the mark"
 }
 
+check_keyboard_and_paste() {  # Ctrl+K, a search, Enter, Tab, a value, Ctrl+Enter; then a paste too long for a field
+  local good="srgb(61,214,155)" bad="srgb(255,138,122)" count clip_pid=""
+  start_window --theme dark
+  wait_for_pixels "keyboard: the home view" "$good" "==" 0
+  "$input_tool" keys ctrl+k
+  local status=$?
+  if (( status == 77 )); then
+    close_window "keyboard"
+    echo "skip: no XTest to type with, the keyboard route and the paste are not checked"
+    return
+  fi
+  (( status == 0 )) || fail "keyboard: the keys could not be sent"
+  "$input_tool" type "three-phase power" && "$input_tool" keys Return || fail "keyboard: the keys could not be sent"
+  wait_for_pixels "keyboard: the opened capability's answer" "$good" ">" 20
+  # Tab goes from the search box to the first input (the line voltage); what is typed there makes
+  # the answer stale, and Ctrl+Enter computes with it: the mark goes, the answer shows again.
+  "$input_tool" keys Tab && "$input_tool" type 230 || fail "keyboard: the keys could not be sent"
+  wait_for_pixels "keyboard: the typed value marks the answer stale" "$bad" ">" 20
+  "$input_tool" keys ctrl+Return || fail "keyboard: the keys could not be sent"
+  wait_for_pixels "keyboard: computed with the typed value" "$bad" "==" 0
+  (( $(count_colour "$tmp/shot.png" "$good") > 20 )) || fail "keyboard: no answer after Ctrl+Enter"
+  cp "$tmp/shot.png" window-keyboard.png 2>/dev/null
+  # 2 MiB on the clipboard, sent in parts as xclip sends it: Ctrl+V in the field pastes nothing and
+  # the window says why; the answer stays as it was (the field did not change).
+  "$input_tool" clip $((2 * 1024 * 1024)) >"$tmp/clip" &
+  clip_pid=$!
+  for _ in $(seq 100); do [[ -s $tmp/clip ]] && break; sleep 0.05; done
+  [[ -s $tmp/clip ]] || fail "paste: the clipboard could not be owned"
+  "$input_tool" keys ctrl+v || fail "paste: the keys could not be sent"
+  wait_for_pixels "paste: the message" "$bad" ">" 20
+  (( $(count_colour "$tmp/shot.png" "$good") > 20 )) || fail "paste: the field changed (the answer is dimmed)"
+  cp "$tmp/shot.png" window-paste.png 2>/dev/null
+  kill "$clip_pid" 2>/dev/null
+  wait "$clip_pid" 2>/dev/null
+  close_window "keyboard"
+  echo "ok: the keyboard opens, fills and computes a capability; a 2 MiB paste is refused with a message"
+}
+
 check_theme dark "srgb(23,22,29)"
 check_theme light "srgb(238,236,243)"
 # The EGL library's list of drivers read from a file that is not there: no EGL display can start.
@@ -187,3 +229,4 @@ check_theme dark "srgb(23,22,29)" " without EGL"
 window_env=()
 check_open
 [[ -n $input_tool ]] && check_stale
+[[ -n $input_tool ]] && check_keyboard_and_paste

@@ -298,12 +298,12 @@ TEST(FillExplanation, UnitNamedByAMeaning) {
       {"system incremental cost in $/MWh", "$/MWh"},
       {"synchronous speed in rpm", "rpm"},
       {"attenuation alpha l in nepers", "Np"},
+      {"Peukert capacity C_p in A^k h", "A^k h"},
       // No unit named.
       {"cells in series", ""},
       {"fill factor Pmp/(Isc Voc)", ""},
       {"clearness index (solar constant 1370 W/m^2)", ""},
       {"absolute air mass AM_rel p/101325 Pa", ""},
-      {"Peukert capacity C_p in A^k h", ""},
       {"mean output over the largest output of the curve", ""},
       {"hours in the period", ""},
       {"", ""},

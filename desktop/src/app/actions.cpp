@@ -48,6 +48,13 @@ void open_capability(App& app, std::string_view model_id, std::string_view key_t
   s->document = doc.caps.find(key);
   s->figures_dark = app.dark;
   app.view = View::capability(std::move(s));
+  // The keyboard route leaves the form of the view it replaces.
+  const auto on_form = [](const std::optional<FocusStop>& stop) {
+    return stop && stop->kind != FocusStop::Kind::Ask && stop->kind != FocusStop::Kind::Search;
+  };
+  if (on_form(app.route.at)) app.route.at.reset();
+  if (on_form(app.route.request)) app.route.request.reset();
+  app.paste_notice.reset();
   app.current = CapRef{record.id, key};
   app.reading_applied_to.reset();
   app.scroll_to_top = true;
@@ -116,6 +123,7 @@ void start_compute(App& app) {
   CapabilityState* s = app.view.cap();
   if (s == nullptr) return;
   app.seq += 1;
+  app.paste_notice.reset();
   s->computing = true;
   s->request_seq = app.seq;
   s->requested_inputs = compute_request_text(s->form);
@@ -124,9 +132,15 @@ void start_compute(App& app) {
     computation_not_started(*s);
 }
 
+void compute_for_user(App& app) {
+  if (app.view.cap() != nullptr) app.reading_applied_to.reset();
+  start_compute(app);
+}
+
 void ask_question(App& app) {
   const std::string_view q = trim_unicode_white_space(app.ask_text);
   if (q.empty()) return;
+  app.paste_notice.reset();
   AskDisplay d = ask_in_words(q);
   if (auto* none = std::get_if<AskNoReading>(&d)) {
     app.reading.reset();

@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/fonts.h"
 #include "ask/ask.h"
@@ -13,6 +14,7 @@
 #include "app/theme.h"
 #include "app/ui.h"
 #include "app/views.h"
+#include "text.h"
 #include "thread.h"
 
 namespace {
@@ -113,10 +115,32 @@ void about_window(App& app, UiContext& ui, const Palette& pal) {
   if (!open) app.about_open = false;
 }
 
+// The toolkit's paste: the clipboard's text when the field being pasted into holds it with its
+// text, else nothing (and the paste notice says why).
+const char* checked_paste(void* user_data) {
+  App& app = *static_cast<App*>(user_data);
+  static std::string kept;  // the toolkit reads it at once, on this thread
+  kept = app.read_clipboard ? app.read_clipboard() : std::string();
+  const ImGuiInputTextState& field = GImGui->InputTextState;
+  const auto selected = static_cast<std::size_t>(std::abs(field.Stb.select_end - field.Stb.select_start));
+  app.paste_notice = paste_refusal(static_cast<std::size_t>(field.CurLenW), selected, utf8_char_count(kept));
+  if (app.paste_notice) std::string().swap(kept);
+  return kept.c_str();
+}
+
 }  // namespace
 
+void install_paste_check(App& app) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.GetClipboardTextFn = checked_paste;
+  io.ClipboardUserData = &app;
+}
+
 App::App(bool dark_theme)
-    : dark(dark_theme), start_thread(thread_spawn_detached), request_redraw(shell_request_redraw) {
+    : dark(dark_theme),
+      start_thread(thread_spawn_detached),
+      request_redraw(shell_request_redraw),
+      read_clipboard(shell_clipboard_text) {
   auto [tx, rx] = channel_new<WorkerMessage>();
   sender = std::move(tx);
   receiver = std::move(rx);
@@ -131,13 +155,15 @@ void App::update(UiContext& ui) {
   if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_K)) {
     consume_key(SDL_SCANCODE_K);
     app.focus_search = true;
+    app.route.request.reset();
   }
+  keyboard_route_frame(app);
   const bool any_focus = keyboard_taken();
   if (io.KeyCtrl && key_pressed(ImGuiKey_Enter)) {
     consume_enter();
-    start_compute(app);
+    compute_for_user(app);
   } else if (!any_focus && app.view.kind == ViewKind::Capability && key_pressed(ImGuiKey_Enter)) {
-    start_compute(app);
+    compute_for_user(app);
   }
 
   const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -192,6 +218,7 @@ std::unique_ptr<App> create_app(const StartOptions& options, UiContext& ui) {
   const bool dark = theme_is_dark(options.theme ? &*options.theme : nullptr, ui.theme);
   apply_theme(ui, dark);
   auto app = std::make_unique<App>(dark);
+  install_paste_check(*app);
   perform_start_request(*app, options);
   if (app->view.kind == ViewKind::Capability || app->no_reading) bake_remaining_fonts(ui);
   return app;

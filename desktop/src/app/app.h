@@ -59,6 +59,23 @@ struct CapabilityState {
 
 enum class ViewKind { Home, ModelOverview, Capability };
 
+// A stop of the keyboard route that Tab and Shift+Tab go through: the question box, the search
+// box and, with a capability open, its form's fields and its Compute button.
+struct FocusStop {
+  enum class Kind : unsigned char { Ask, Search, Value, Unit, Compute };
+  Kind kind = Kind::Search;
+  std::size_t row = 0;  // the form row of a Value or Unit stop
+  friend bool operator==(const FocusStop&, const FocusStop&) = default;
+};
+
+// Where the keyboard route stands. Text fields take the focus through the toolkit; the Compute
+// button and a choice, which hold no text, keep it here (then no text field has the focus).
+struct KeyboardRoute {
+  std::optional<FocusStop> at;       // the stop that was given the focus last (Tab, a click, Ctrl+K)
+  std::optional<FocusStop> request;  // a text field to take the focus the next time it is drawn
+  bool asked = false;                // the toolkit was asked for it; the request holds until it is had
+};
+
 struct View {
   ViewKind kind = ViewKind::Home;
   std::string_view model_id;               // ModelOverview
@@ -98,11 +115,21 @@ class App final : public AppFrame {
   bool about_open = false;
   bool scroll_to_top = false;
   bool warm_up_started = false;
+  KeyboardRoute route;
+  // What the window says of the last paste it refused (too long for a field), until the user
+  // pastes again or opens, asks or computes something.
+  std::optional<std::string> paste_notice;
 
-  // How worker threads start and how they ask for a frame; tests put their own in.
+  // How worker threads start and how they ask for a frame, and where a paste reads the
+  // clipboard; tests put their own in.
   ThreadStarter start_thread;
   std::function<void()> request_redraw;
+  std::function<std::string()> read_clipboard;
 };
+
+// Makes the toolkit's paste (Ctrl+V in a field) read the clipboard through the App: a text that
+// would make the field longer than it holds is not pasted, and the App's paste notice says so.
+void install_paste_check(App& app);
 
 // The app creator: fonts, theme, channel, then "--ask" or else "--open" (the warm-up thread starts
 // once the first frame is shown).
@@ -124,6 +151,9 @@ void open_capability(App& app, std::string_view model_id, std::string_view key, 
 void switch_capability(App& app, std::string_view model_id, std::string_view key);
 // Starts the computation of the open capability on a worker thread (nothing outside the view).
 void start_compute(App& app);
+// A computation the user asks for (Compute, Enter, Ctrl+Enter, Reset): its result is the user's,
+// so the reading of the last question is no longer shown over it.
+void compute_for_user(App& app);
 // Reads the question box and opens what it names.
 void ask_question(App& app);
 // The start request of "--ask" or, without it, "--open".

@@ -6,6 +6,7 @@
 #include "app/fonts.h"
 #include "app/ui.h"
 #include "app/views.h"
+#include "py/repr.h"  // text_for_message
 #include "text.h"
 
 namespace {
@@ -33,11 +34,18 @@ std::optional<std::size_t> link_row(const UiContext& ui, const char* lead, const
   return clicked;
 }
 
+void paste_notice_card(const UiContext& ui, const std::string& notice, const Palette& pal) {
+  card(pal, [&] {
+    label_in(ui, "bold", style_font(ui, TextStyle::Body).size, "Not pasted");
+    label(notice, pal.bad);
+  });
+}
+
 void no_reading_card(const UiContext& ui, const App& app, const Palette& pal, std::optional<SearchHit>& marked) {
   const AskNoReading& nr = *app.no_reading;
   card(pal, [&] {
     label_in(ui, "bold", style_font(ui, TextStyle::Body).size, "Not read");
-    label_italic(ui, pal.muted, "Your question: " + std::string(trim_unicode_white_space(app.ask_text)));
+    label_italic(ui, pal.muted, question_echo(app.ask_text));
     label(nr.message, pal.bad);
     if (nr.suggestions.empty()) return;
     std::vector<const SearchHit*> hits;
@@ -60,13 +68,13 @@ void reading_card(const UiContext& ui, const App& app, const CapabilityState& s,
       if (!readers_choice) runs.push_back({" (your choice)", "bold", body, pal.muted});
       rich_text(ui, runs, ImGui::GetContentRegionAvail().x);
     }
-    label_italic(ui, pal.muted, "Your question: " + std::string(trim_unicode_white_space(app.ask_text)));
+    label_italic(ui, pal.muted, question_echo(app.ask_text));
     if (readers_choice && !r.has_answer && !r.message.empty()) label(r.message, pal.bad);
     if (readers_choice && !r.inputs.empty()) {
       std::string read;
       for (const ReadInput& in : r.inputs) {
         if (!read.empty()) read += ", ";
-        read += in.name + " = " + in.value + (in.unit.empty() ? "" : " " + in.unit);
+        read += in.name + " = " + text_for_message(in.value, false) + (in.unit.empty() ? "" : " " + in.unit);
       }
       label_styled(ui, TextStyle::Small, pal.muted, "Read from the question: " + read + ".");
     }
@@ -136,7 +144,7 @@ void capability_view(App& app, UiContext& ui, const Palette& pal) {
   }
   card(pal, [&] { header_card(ui, s.model_record.id, s.document, s.title, s.topic, pal); });
   FormPresses presses;
-  card(pal, [&] { inputs_form(ui, s, pal, focus_input, presses); });
+  card(pal, [&] { inputs_form(ui, s, pal, focus_input, app.route, presses); });
   const bool stale = result_is_stale(s);
   if (s.result) {
     card(pal, [&] { result_card(ui, *s.result, pal, stale); });
@@ -150,7 +158,7 @@ void capability_view(App& app, UiContext& ui, const Palette& pal) {
     for (InputRow& row : s.form.rows) row.value = row.example_value, row.unit = row.example_unit;
     s.form.target = s.form.default_target;
   }
-  if (presses.compute || presses.reset) start_compute(app);
+  if (presses.compute || presses.reset) compute_for_user(app);
   if (marked) switch_capability(app, marked->model_id, marked->key);
 }
 
@@ -161,6 +169,7 @@ void central_view(App& app, UiContext& ui, const Palette& pal) {
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + col.pad);
   AreaScope area(ImGui::GetCursorScreenPos().x + col.width);
 
+  if (app.paste_notice) paste_notice_card(ui, *app.paste_notice, pal);
   std::optional<SearchHit> suggestion;
   if (app.no_reading) no_reading_card(ui, app, pal, suggestion);
   if (suggestion) {

@@ -43,7 +43,7 @@ const char* value_hint(const InputRow& row) {
 }
 
 void input_cell(const UiContext& ui, InputRow& row, std::size_t index, const std::optional<std::string>& focus_input,
-                const Palette& pal, FormPresses& presses) {
+                const Palette& pal, KeyboardRoute& route, FormPresses& presses) {
   // Label line: the symbol, then what it means.
   const FontId& mono = style_font(ui, TextStyle::Monospace);
   const FontId& small = style_font(ui, TextStyle::Small);
@@ -60,12 +60,14 @@ void input_cell(const UiContext& ui, InputRow& row, std::size_t index, const std
   const bool enter = key_pressed(ImGuiKey_Enter);
   if (row.input_type == "boolean" || row.input_type == "choice") {
     value_combo(row, index, value_w);
+    mark_held_stop(route, {FocusStop::Kind::Value, index}, pal.accent);
   } else {
     TextEditOptions o;
     o.hint = value_hint(row);
     o.width = value_w;
     o.margin = ImVec2(6, 4);
-    const TextEditState st = text_edit("##value", row.value, o, focus_input && *focus_input == row.symbol);
+    const TextEditState st = route_text_edit(route, {FocusStop::Kind::Value, index}, "##value", row.value, o,
+                                             focus_input && *focus_input == row.symbol);
     if (st.lost_focus && enter) presses.compute = true;
   }
   if (unit_w > 0) {
@@ -73,7 +75,7 @@ void input_cell(const UiContext& ui, InputRow& row, std::size_t index, const std
     TextEditOptions o;
     o.width = unit_w - 12;
     o.margin = ImVec2(6, 4);
-    const TextEditState st = text_edit("##unit", row.unit, o);
+    const TextEditState st = route_text_edit(route, {FocusStop::Kind::Unit, index}, "##unit", row.unit, o);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Unit (any unit of the same kind, e.g. %s)", row.si_unit.c_str());
     if (st.lost_focus && enter) presses.compute = true;
   }
@@ -102,7 +104,7 @@ void target_chooser(const UiContext& ui, CapabilityState& s) {
 }  // namespace
 
 void inputs_form(const UiContext& ui, CapabilityState& s, const Palette& pal, const std::optional<std::string>& focus_input,
-                 FormPresses& presses) {
+                 KeyboardRoute& route, FormPresses& presses) {
   CapForm& f = s.form;
   label_in(ui, "bold", 17.0f, "Compute");
   label_styled(ui, TextStyle::Small, pal.muted,
@@ -119,7 +121,7 @@ void inputs_form(const UiContext& ui, CapabilityState& s, const Palette& pal, co
   for (std::size_t first = 0; first < shown.size(); first += static_cast<std::size_t>(n)) {
     columns(n, [&](int k) {
       const std::size_t at = first + static_cast<std::size_t>(k);
-      if (at < shown.size()) input_cell(ui, f.rows[shown[at]], shown[at], focus_input, pal, presses);
+      if (at < shown.size()) input_cell(ui, f.rows[shown[at]], shown[at], focus_input, pal, route, presses);
     });
     space(4);
   }
@@ -136,6 +138,7 @@ void inputs_form(const UiContext& ui, CapabilityState& s, const Palette& pal, co
   compute.enabled = !s.computing;
   compute.tooltip = "Enter";
   if (button(ui, "Compute", compute)) presses.compute = true;
+  mark_held_stop(route, {FocusStop::Kind::Compute}, pal.accent);
   ImGui::SameLine();
   ButtonOptions reset;
   reset.min_size = ImVec2(80, 30);

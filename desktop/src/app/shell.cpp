@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/clipboard.h"
 #include "app/fans.h"
 #include "app/fonts.h"
 #include "app/theme.h"
@@ -32,6 +33,8 @@ std::uint32_t g_wake_event = 0;
 std::atomic<bool> g_wake_pending{false};
 // Seconds until the frame an animation asked for during the frame being drawn (negative: none).
 double g_animation_wait = -1.0;
+// The open window (UI thread), whose display the clipboard is read from.
+SDL_Window* g_window = nullptr;
 
 // Frames drawn after an input event: Dear ImGui settles hover states and sizes over two frames.
 constexpr int FRAMES_AFTER_INPUT = 3;
@@ -493,7 +496,9 @@ std::optional<std::string> shell_run(const WindowOptions& o, const AppCreator& c
     }
     prepared();
     Shell shell(w.window, w.gl, std::move(icon));
+    g_window = w.window;
     error = shell.run(std::move(ui), create);
+    g_window = nullptr;
     std::lock_guard<std::mutex> lock(g_wake_mutex);
     g_wake_event = 0;
   }
@@ -511,6 +516,8 @@ void feed_toolkit_event(const SDL_Event& ev) {
   io.KeyAlt = (mod & KMOD_ALT) != 0;
   io.KeySuper = (mod & KMOD_GUI) != 0;
 }
+
+std::string shell_clipboard_text() { return clipboard_text_of(g_window); }
 
 void shell_request_redraw() {
   std::lock_guard<std::mutex> lock(g_wake_mutex);

@@ -54,6 +54,10 @@ std::optional<std::string> shell_run(const WindowOptions& options, const AppCrea
 // is being drawn would reach the toolkit as a plain K).
 void feed_toolkit_event(const SDL_Event& ev);
 
+// The whole text on the clipboard, however its owner sends it (under X11 a large text comes in
+// parts, which SDL alone does not read); empty when there is none. UI thread.
+std::string shell_clipboard_text();
+
 // Asks the shell to draw another frame soon. Callable from any thread; does nothing when no window
 // is open.
 void shell_request_redraw();

@@ -105,7 +105,7 @@ void side_panel_body(App& app, UiContext& ui, const Palette& pal) {
   o.hint = "Search this model  (Ctrl+K)";
   const bool take_focus = app.focus_search;
   app.focus_search = false;
-  const TextEditState box = text_edit("##search", app.search_text, o, take_focus);
+  const TextEditState box = route_text_edit(app.route, {FocusStop::Kind::Search}, "##search", app.search_text, o, take_focus);
   if (box.changed) app.selected_hit = 0;
   const std::vector<SearchHit> hits = search_with_cache(app.search_text, SEARCH_LIMIT);
   if (box.had_focus) {
@@ -140,5 +140,6 @@ void side_panel_body(App& app, UiContext& ui, const Palette& pal) {
   } else if (clicks.overview) {
     app.view = View::overview(id);
     app.scroll_to_top = true;
+    app.paste_notice.reset();
   }
 }

@@ -45,6 +45,7 @@ void top_bar(App& app, UiContext& ui, const Palette& pal) {
   if (button(ui, "OLVENA", home)) {
     app.view = View::home();
     app.reading.reset();
+    app.paste_notice.reset();
   }
 
   // The question box and Ask.
@@ -57,7 +58,7 @@ void top_bar(App& app, UiContext& ui, const Palette& pal) {
   box.hint = hint.c_str();
   box.width = std::max(right - x - 190, 160.0f) - 70;
   const bool enter = key_pressed(ImGuiKey_Enter);
-  const TextEditState ask_box = text_edit("##ask", app.ask_text, box);
+  const TextEditState ask_box = route_text_edit(app.route, {FocusStop::Kind::Ask}, "##ask", app.ask_text, box);
   x = row.end_x() + gap;
   row.at(x, interact);
   ButtonOptions ask;

@@ -4,8 +4,11 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/fonts.h"
 #include "app/views.h"
 #include "json.h"
+#include "py/repr.h"
+#include "text.h"
 
 FrameStyle card_style(const Palette& pal) {
   FrameStyle f;
@@ -147,4 +150,48 @@ std::vector<std::vector<std::size_t>> pack_equation_lines(const std::vector<floa
   }
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;
+}
+
+std::vector<FocusStop> focus_route(const CapForm* form) {
+  using K = FocusStop::Kind;
+  std::vector<FocusStop> route = {{K::Ask}, {K::Search}};
+  if (form == nullptr) return route;
+  for (std::size_t i : visible_rows(*form)) {
+    route.push_back({K::Value, i});
+    if (unit_field_width(form->rows[i]) > 0) route.push_back({K::Unit, i});
+  }
+  route.push_back({K::Compute});
+  return route;
+}
+
+FocusStop next_focus_stop(const std::vector<FocusStop>& route, const std::optional<FocusStop>& from, bool forward) {
+  const auto at = from ? std::find(route.begin(), route.end(), *from) : route.end();
+  if (at == route.end()) {
+    if (!forward) return route.back();
+    // The form's first field, which follows the search box; the search box without a form.
+    return route.size() > 2 ? route[2] : route[1];
+  }
+  const std::size_t i = static_cast<std::size_t>(at - route.begin()), n = route.size();
+  return route[forward ? (i + 1) % n : (i + n - 1) % n];
+}
+
+bool stop_holds_no_text(const FocusStop& stop, const CapForm* form) {
+  if (stop.kind == FocusStop::Kind::Compute) return true;
+  if (stop.kind != FocusStop::Kind::Value || form == nullptr || stop.row >= form->rows.size()) return false;
+  const std::string& type = form->rows[stop.row].input_type;
+  return type == "choice" || type == "boolean";
+}
+
+std::optional<std::string> paste_refusal(std::size_t field, std::size_t selected, std::size_t pasted) {
+  const std::size_t result = field - std::min(selected, field) + pasted;
+  if (result <= FIELD_MAX_CHARS) return std::nullopt;
+  const std::string limit = ", and a field holds at most " + format_count(FIELD_MAX_CHARS) + ".";
+  if (pasted > FIELD_MAX_CHARS)
+    return "Nothing was pasted: the text is " + format_count(pasted) + " characters long" + limit;
+  return "Nothing was pasted: with these " + format_count(pasted) + " characters the field would hold " +
+         format_count(result) + limit;
+}
+
+std::string question_echo(std::string_view ask_text) {
+  return "Your question: " + text_for_message(trim_unicode_white_space(ask_text), false);
 }

@@ -30,7 +30,7 @@ struct FormPresses {
   bool reset = false;
 };
 void inputs_form(const UiContext& ui, CapabilityState& s, const Palette& pal, const std::optional<std::string>& focus_input,
-                 FormPresses& presses);
+                 KeyboardRoute& route, FormPresses& presses);
 // `stale`: the result is marked as not matching the form, and dimmed.
 void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal, bool stale = false);
 void explanation_card(const UiContext& ui, const std::string& text, bool stale = false);
@@ -87,6 +87,38 @@ std::string input_label_meaning(const InputRow& row);
 std::string choice_preview(const InputRow& row);
 // The solve-for chooser's shown text.
 std::string target_preview(const CapForm& form);
+
+// "Your question: " and the question box's text as the question cards echo it, trimmed; a long
+// one cut like a value a refusal quotes (its first 200 characters, then its length).
+std::string question_echo(std::string_view ask_text);
+
+// A field holds at most this many characters: a paste that would make it longer is refused.
+inline constexpr std::size_t FIELD_MAX_CHARS = 1000000;
+// What the window says of a paste of `pasted` characters into a field of `field` characters, of
+// which `selected` are selected (the paste replaces them); none when the field holds the result.
+std::optional<std::string> paste_refusal(std::size_t field, std::size_t selected, std::size_t pasted);
+
+// ---- The keyboard route.
+
+// The stops of the route, in order: the question box, the search box and, with a form, each shown
+// row's value and (where the row has a unit field) its unit, then the Compute button.
+std::vector<FocusStop> focus_route(const CapForm* form);
+// The stop Tab (`forward`) or Shift+Tab moves to from `from`, round the route's ends. From no
+// stop, or one the route does not have: forward to the form's first field (the search box without
+// a form), back to the last stop.
+FocusStop next_focus_stop(const std::vector<FocusStop>& route, const std::optional<FocusStop>& from, bool forward);
+// A stop that holds no text: the Compute button, or the value of a choice or yes/no row.
+bool stop_holds_no_text(const FocusStop& stop, const CapForm* form);
+// Before the panels of a frame: Tab and Shift+Tab move along the route instead of the toolkit's
+// own tabbing; while the route holds a stop without text, Space presses Compute and Up and Down
+// step through a choice.
+void keyboard_route_frame(App& app);
+// A text field on the route: it takes the focus, its text all selected, when the route asks for
+// it (or `take_focus` does), and tells the route when it gets the focus.
+TextEditState route_text_edit(KeyboardRoute& route, const FocusStop& stop, const char* id, std::string& text,
+                              TextEditOptions o, bool take_focus = false);
+// Outlines the last item when the route holds the keyboard at `stop`.
+void mark_held_stop(const KeyboardRoute& route, const FocusStop& stop, const Color32& colour);
 
 // Splits an equation tree into the segments between its wide spaces (1 em or wider): the items
 // of a group node, or the whole tree when it is not one.

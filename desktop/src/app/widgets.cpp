@@ -122,7 +122,8 @@ TextEditState text_edit(const char* id, std::string& text, const TextEditOptions
     ImGui::SetKeyboardFocusHere();
     shell_request_redraw();  // the field takes the focus in the next frame
   }
-  const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackResize;
+  const ImGuiInputTextFlags flags =
+      ImGuiInputTextFlags_CallbackResize | (o.select_all ? ImGuiInputTextFlags_AutoSelectAll : ImGuiInputTextFlags_None);
   TextEditState st;
   st.changed = o.hint != nullptr
                    ? ImGui::InputTextWithHint(id, o.hint, text.data(), text.capacity() + 1, flags, resize_string, &text)
@@ -130,6 +131,7 @@ TextEditState text_edit(const char* id, std::string& text, const TextEditOptions
   note_glyphs(text);  // what was typed or pasted
   ImGui::PopStyleVar();
   st.lost_focus = ImGui::IsItemDeactivated();
+  st.got_focus = ImGui::IsItemActivated();
   st.had_focus = ImGui::IsItemActive() || st.lost_focus;
   return st;
 }

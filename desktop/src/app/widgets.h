@@ -40,11 +40,13 @@ struct TextEditOptions {
   const char* hint = nullptr;
   float width = -1;  // desired width; negative: all the width available
   ImVec2 margin{8, 5};
+  bool select_all = false;  // the text is all selected when the field gets the focus
 };
 struct TextEditState {
   bool changed = false;
   bool had_focus = false;   // the field had the keyboard focus during this frame
   bool lost_focus = false;  // the field gave the focus up this frame
+  bool got_focus = false;   // the field took the focus this frame
 };
 // A single-line text field on `text`. `take_focus` gives it the keyboard focus.
 TextEditState text_edit(const char* id, std::string& text, const TextEditOptions& o, bool take_focus = false);

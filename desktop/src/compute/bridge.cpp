@@ -700,7 +700,8 @@ void fill_solved(DisplayResult& r, SolvedView& view, const CapForm& form, const 
     // The explanation context: "inputs" as made with the request, "outputs" one entry per
     // triple ({"value": its value, "unit": its unit}), looked up in place.
     // A plain number is written with the unit its meaning names ("pack energy in kWh"), found
-    // when a template asks for it.
+    // when a template asks for it. An empty list has nothing to tell: a template naming it is
+    // not used (the shorter one, which leaves the list out, is).
     // Sized at the first use: never moves after. This thread's, so that its room is kept from one
     // computation to the next.
     thread_local std::vector<std::optional<std::string>> named;
@@ -718,6 +719,7 @@ void fill_solved(DisplayResult& r, SolvedView& view, const CapForm& form, const 
       for (std::size_t i = 0; i < view.triples.size(); ++i) {
         const TripleRef& t = view.triples[i];
         if (!same_symbol(t.name, symbol)) continue;
+        if (t.value != nullptr && t.value->is_array() && t.value->items().empty()) return std::nullopt;
         if (!t.unit.empty() || cap == nullptr) return ExplainEntry{true, t.value, t.unit, t.shown};
         if (named.empty()) named.resize(view.triples.size());
         if (!named[i]) {

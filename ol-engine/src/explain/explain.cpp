@@ -68,6 +68,7 @@ const std::vector<UnitNames>& unit_names() {
       {"kWh", {"kilowatt-hours", "kilowatt hours"}, {"kWh"}},
       {"MWh", {"megawatt-hours", "megawatt hours"}, {"MWh"}},
       {"Ah", {"ampere-hours", "amp-hours", "ampere hours", "amp hours"}, {"Ah"}},
+      {"A^k h", {}, {"A^k h"}},  // a Peukert capacity, k its exponent
       {"h", {"decimal hours", "hours", "hour"}, {"h"}},
       {"min", {"minutes", "minute"}, {"min"}},
       {"s", {"seconds", "second"}, {"s"}},
