@@ -477,6 +477,22 @@ struct Reader {
     return out;
   }
 
+  // The score of the words that may name a value for an input's words: as the context score, but
+  // a word written twice counts with its larger weight ("fuel-cell stack of 80 cells": "cells"
+  // right after the number).
+  float naming_score(const std::vector<ContextWord>& naming, const WordSet& set) const {
+    std::vector<ContextWord> strongest;
+    for (const ContextWord& w : naming) {
+      auto it = std::find_if(strongest.begin(), strongest.end(), [&](const ContextWord& x) { return x.word == w.word; });
+      if (it == strongest.end()) {
+        strongest.push_back(w);
+      } else if (w.weight > it->weight) {
+        it->weight = w.weight;
+      }
+    }
+    return context_score(strongest, set, index.idf);
+  }
+
   // The input among `columns` that the words name with the margin of the placement (1.5 times the
   // score of every other of them), or none.
   std::optional<std::size_t> named_input(const std::vector<ContextWord>& naming, const std::vector<const WordSet*>& sets,
@@ -484,7 +500,7 @@ struct Reader {
     std::optional<std::size_t> best;
     float best_score = 0.0f, rival = 0.0f;
     for (std::size_t c : columns) {
-      const float x = context_score(naming, *sets[c], index.idf);
+      const float x = naming_score(naming, *sets[c]);
       if (x > best_score) {
         rival = best_score;
         best = c, best_score = x;
@@ -1107,7 +1123,6 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     for (std::string& w : text_words(tout->meaning)) cw.insert(std::move(w));
     for (std::string& w : text_words(wout->meaning)) cw.insert(std::move(w));
   }
-  for (const std::string& w : choice.read_words) cw.insert(w);
   const WordSet cw_words = cw;  // without the target's symbol
   if (tout != nullptr) {
     const std::string lower = str_change_case(tout->symbol, false);
@@ -1117,6 +1132,8 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
   for (const std::string& w : pr.words) {
     const std::string x = normalize_word(w);
     if (is_stop_word(x) || is_listing_word(x)) continue;
+    // Words the choice of the output read as its name ("phase c").
+    if (std::find(choice.read_words.begin(), choice.read_words.end(), x) != choice.read_words.end()) continue;
     // A short word is a symbol unless the capability's own words use it ("dc" of "DC output").
     if (utf8_char_count(x) < 3 && !(utf8_char_count(x) == 2 && cw_words.contains(x))) {
       reasons.push_back("the asked quantity is written as the symbol '" + x + "'");

@@ -550,7 +550,7 @@ AskedOutputChoice named_output_choice(const Pack& pack, const ProcedureSpec& pro
     if (words[i] != "phase" || utf8_char_count(words[i + 1]) != 1) continue;
     const std::string written = first.substr(0, mark + 1) + words[i + 1];
     for (const OutputSpec& o : outputs)
-      if (first_meaning_word(o) == written) choice = {o.symbol, {}, asked_as, {"phase"}};
+      if (first_meaning_word(o) == written) choice = {o.symbol, {}, asked_as, {"phase", words[i + 1]}};
     break;
   }
   return choice;
@@ -627,8 +627,8 @@ std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, 
   const std::size_t before = out.size();
   if (sides != nullptr) {
     // The words between a value before this one and this one: those after the last stop word
-    // between them are this one's name, the others the earlier value's ("5 kWh pack of 3.2 V":
-    // "pack" is the energy's). With no stop word between, all are this one's.
+    // between them are this one's name, and those before the first the earlier value's ("5 kWh
+    // pack of 3.2 V": "pack" is the energy's). With no stop word between, all are this one's.
     std::size_t back = j;  // the token the walk stopped at or did not reach (none before the first)
     while (back < i && walks_over(back)) {
       if (!first_stop && stop_token(tokens[back])) first_stop = before;
@@ -638,22 +638,22 @@ std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, 
     sides->before = reaches && first_stop ? *first_stop : before;
   }
   taken = 0;
-  std::optional<std::size_t> last_stop;  // the words taken when the walk last met a stop word
+  std::optional<std::size_t> after_stop;  // the words taken before the walk met a stop word
   for (j = i + k + 1; j < tokens.size() && taken < 3; ++j) {
-    if (stop_token(tokens[j])) last_stop = out.size();
+    if (!after_stop && stop_token(tokens[j])) after_stop = out.size();
     if (!step(tokens[j], taken, [](std::size_t n) { return n == 1 ? 1.5f : 0.5f; })) break;
   }
   if (sides != nullptr) {
-    // Likewise the words between this value and the next: those before the last stop word between
-    // them are this one's ("1 on day 172": none; "4 pole machine at 50 Hz": "pole", "machine").
+    // Likewise the words between this value and the next: those before the first stop word after
+    // it are this one's ("1 on day 172": none; "4 pole machine at 50 Hz": "pole", "machine").
     const std::size_t taken_words = out.size();
     while (j < tokens.size() && walks_over(j)) {
-      if (stop_token(tokens[j])) last_stop = taken_words;
+      if (!after_stop && stop_token(tokens[j])) after_stop = taken_words;
       ++j;
     }
     const bool reaches = j < tokens.size() && (tokens[j].kind == AskTokenKind::Number || tokens[j].kind == AskTokenKind::Group);
     sides->before_total = before;
-    sides->after = reaches ? (last_stop ? *last_stop - before : 0) : out.size() - before;
+    sides->after = reaches ? (after_stop ? *after_stop - before : 0) : out.size() - before;
   }
   return out;
 }

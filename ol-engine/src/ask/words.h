@@ -88,7 +88,8 @@ struct AskedOutputChoice {
   // The output whose words the asked phrase names, when the target is another in its place (the
   // phase current of a fault asked as its "fault current", named by the neutral current's words).
   std::optional<std::string> asked_as;
-  // Words of the asked phrase that the choice read as a name of the output ("phase" of "phase a").
+  // Words of the asked phrase that the choice read as a name of the output ("phase", "c" of "phase
+  // c current").
   std::vector<std::string> read_words;
 };
 AskedOutputChoice asked_output_choice(const ProcedureSpec& procedure, std::span<const AskToken> tokens,
@@ -121,8 +122,9 @@ struct ContextWord {
 // usual but gives no word.
 // With `sides`, which of the words may name this value rather than a value next to it: of the
 // words between two values, those after the last stop word between them ("of", "at") name the
-// later value and those before it the earlier one; with no stop word between, the later one. The
-// first `before` words of the list and the `after` words from `before_total` on are this value's.
+// later value, those before the first the earlier one, those between neither; with no stop word
+// between, all name the later one. The first `before` words of the list and the `after` words
+// from `before_total` on are this value's.
 struct ContextSides {
   std::size_t before = 0, before_total = 0, after = 0;
 };
