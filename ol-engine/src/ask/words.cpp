@@ -484,8 +484,13 @@ AskedOutputChoice named_output_choice(const Pack& pack, const ProcedureSpec& pro
   if (outputs.empty() || !head) return choice;
   // 1. The words that qualify the head: the outputs' words without their asides ("(three-phase
   // total)" says how, not which), ranked by the asked phrase's words they hold, then by the name
-  // with a number.
+  // with a number and the fillers before the phrase that are no stop words ("total cells").
   const std::optional<std::pair<std::string, std::string>> numbered = asked_numbered_name(tokens, asked);
+  std::vector<std::string> fillers;
+  for (std::size_t k : asked.filler_positions) {
+    std::string w = normalize_word(without_apostrophes(tokens[k].lower));
+    if (!is_stop_word(w)) fillers.push_back(std::move(w));
+  }
   std::vector<const std::string*> best;
   std::pair<std::size_t, std::size_t> best_count{0, 0};
   for (const OutputSpec& o : outputs) {
@@ -495,6 +500,7 @@ AskedOutputChoice named_output_choice(const Pack& pack, const ProcedureSpec& pro
     if (!w.contains(*head)) continue;
     std::pair<std::size_t, std::size_t> count{0, numbered && meaning_writes(o, *numbered) ? 1 : 0};
     for (const std::string& a : words) count.first += w.contains(a);
+    for (const std::string& a : fillers) count.second += w.contains(a);
     if (best.empty() || count > best_count) best_count = count, best.clear();
     if (count == best_count) best.push_back(&o.symbol);
   }

@@ -96,9 +96,10 @@ AskedOutputChoice asked_output_choice(const ProcedureSpec& procedure, std::span<
                                       bool asides = false);
 // The output a question in free words asks for: the choice above, then where the question's
 // words single one out better. (1) Its qualifiers: of the outputs whose words hold the head word,
-// the one holding the most words of the asked phrase and its qualifier, and the name with a
-// number written where the phrase ends ("transformer 2"), when one holds more than every other
-// ("absolute air mass", "mean wind speed", "apparent power of transformer 1"). (2) The unit it is
+// the one holding the most words of the asked phrase, then of the name with a number written where
+// the phrase ends ("transformer 2") and of the fillers before it ("total"), when one holds more
+// than every other ("absolute air mass", "mean wind speed", "apparent power of transformer 1",
+// "total cells"). (2) The unit it is
 // asked in ("in kW", "in kWh per kg"): of the chosen output and the outputs whose symbols begin
 // with the same piece (the same quantity in other units: P and P_kW), or of the tied outputs, the
 // one in that unit. (3) A current of the capability's subject ("fault current"): an output whose
