@@ -314,11 +314,6 @@ struct Reader {
 
   void place(const std::string& symbol, InputValue v) { placed.insert_or_assign(symbol, std::move(v)); }
 
-  std::string_view written(std::size_t k) const {
-    return k < numbers.written.size() && !numbers.written[k].empty() ? std::string_view(numbers.written[k])
-                                                                      : std::string_view(toks[k].text);
-  }
-
   // Numbers joined by commas without blanks that are no digit groups ("1,74") are read as a list
   // by a capability that takes lists, when they are at least three; else they are not read.
   void glued_numbers(bool after_lists) {
