@@ -919,7 +919,7 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     auto it = index.idf.find(w);
     return it != index.idf.end() && it->second >= threshold;
   };
-  AskedOutputChoice choice = named_output_choice(pack, proc, toks, marks.asked, q);
+  AskedOutputChoice choice = named_output_choice(index, pack, proc, toks, marks.asked, q);
   // Outputs that the asked words fit equally well: the one named by the unit it is asked in, else
   // the first in the declared order, is the asked one (the answer shows every output); a note
   // names the others.

@@ -475,8 +475,15 @@ std::string first_meaning_word(const OutputSpec& o) {
 
 }  // namespace
 
-AskedOutputChoice named_output_choice(const Pack& pack, const ProcedureSpec& proc, std::span<const AskToken> tokens,
-                                      const QuantityPhrase& asked, const WordSet& question_words) {
+WordSet output_plain_words(const OutputSpec& o) {
+  std::string text;
+  for (const AskToken& t : without_asides(tokenize(o.meaning))) text += t.text + " ";
+  return meaning_and_symbol_words(text, o.symbol, true);
+}
+
+AskedOutputChoice named_output_choice(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& proc,
+                                      std::span<const AskToken> tokens, const QuantityPhrase& asked,
+                                      const WordSet& question_words) {
   AskedOutputChoice choice = asked_output_choice(proc, tokens, true);
   const std::vector<OutputSpec>& outputs = proc.outputs;
   const std::vector<std::string> words = split_hyphen_words(asked.words);
@@ -491,12 +498,14 @@ AskedOutputChoice named_output_choice(const Pack& pack, const ProcedureSpec& pro
     std::string w = normalize_word(without_apostrophes(tokens[k].lower));
     if (!is_stop_word(w)) fillers.push_back(std::move(w));
   }
+  const auto plain = index.output_plain_words.find(proc.key);
+  const bool indexed = plain != index.output_plain_words.end() && plain->second.size() == outputs.size();
   std::vector<const std::string*> best;
   std::pair<std::size_t, std::size_t> best_count{0, 0};
-  for (const OutputSpec& o : outputs) {
-    std::string text;
-    for (const AskToken& t : without_asides(tokenize(o.meaning))) text += t.text + " ";
-    WordSet w = meaning_and_symbol_words(text, o.symbol, true);
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const OutputSpec& o = outputs[k];
+    WordSet made;
+    const WordSet& w = indexed ? plain->second[k] : (made = output_plain_words(o));
     if (!w.contains(*head)) continue;
     std::pair<std::size_t, std::size_t> count{0, numbered && meaning_writes(o, *numbered) ? 1 : 0};
     for (const std::string& a : words) count.first += w.contains(a);

@@ -106,8 +106,12 @@ AskedOutputChoice asked_output_choice(const ProcedureSpec& procedure, std::span<
 // meaning says a kind of it that the question does not ("neutral (earth) current") gives way to
 // the primary output when the primary's meaning names no quantity in words ("|I_b| (pu)"); with
 // "phase a", to the output written as the primary is for that phase ("|I_a|").
-AskedOutputChoice named_output_choice(const Pack& pack, const ProcedureSpec& procedure, std::span<const AskToken> tokens,
-                                      const QuantityPhrase& asked, const WordSet& question_words);
+AskedOutputChoice named_output_choice(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
+                                      std::span<const AskToken> tokens, const QuantityPhrase& asked,
+                                      const WordSet& question_words);
+// The words of an output's meaning without its asides in brackets of words only, the pieces of
+// its symbol and the symbol.
+WordSet output_plain_words(const OutputSpec& output);
 // Of outputs the asked phrase fits alike, the one that a qualifier opened by "in", or the words of
 // "in ..." or "per ..." after the asked phrase ("declination in radians", "emf per phase": what
 // the answer is asked in or per), name when they name exactly one; else the first declared.
