@@ -102,8 +102,23 @@ const Case kCases[] = {
     {Reader::Row, "energy_pvwatts_dc", "gamma", "-0.4%", {}, -0.004, ""},
     {Reader::Row, "energy_pvwatts_losses", "soiling", "%", {}, {}, "soiling='%' is not a number."},
     {Reader::Row, "energy_pvwatts_losses", "soiling", "2%%", {}, {}, "soiling='2%%' is not a number."},
-    // "%" on an input of a physical kind says what the unit must be like.
+    // "%" on an input of a physical kind says what the unit must be like, and so on a plain number
+    // whose meaning names its unit; a plain number whose meaning names none takes the fraction.
     {Reader::Row, "energy_wind_shear_power_law", "h1", "2%", "", {}, "h1 is a length: its unit must be like m, not '%'."},
+    {Reader::Row, "energy_sun_angles", "latitude", "2%", {}, {},
+     "latitude is a number in degrees: its unit must be like degrees, not '%'."},
+    {Reader::Row, "energy_air_mass", "zenith", "60%", {}, {},
+     "zenith is a number in degrees: its unit must be like degrees, not '%'."},
+    {Reader::Row, "energy_solar_position", "longitude", "10 %", {}, {},
+     "longitude is a number in degrees: its unit must be like degrees, not '%'."},
+    {Reader::Row, "energy_solar_position", "utc_offset", "5%", {}, {},
+     "utc_offset is a number in hours: its unit must be like hours, not '%'."},
+    {Reader::Row, "energy_economic_dispatch", "demand", "50%", {}, {},
+     "demand is a number in MW: its unit must be like MW, not '%'."},
+    {Reader::Row, "energy_slg_fault", "X1", "10%", {}, {},
+     "X1 is a number in per unit: its unit must be like per unit, not '%'."},
+    {Reader::Row, "energy_poa_isotropic", "albedo", "20%", {}, 0.2, ""},
+    {Reader::Row, "energy_three_phase_power", "pf", "80%", {}, 0.8, ""},
     // Capacities in Ah and mAh, pressures in hPa, in the unit box.
     {Reader::Row, "energy_battery_pack_sizing", "Q_cell", "100", "Ah", 360000.0, ""},
     {Reader::Row, "energy_coulomb_counting", "Q", "50000", "mAh", 180000.0, ""},
@@ -167,6 +182,15 @@ const Case kCases[] = {
      "p needs a unit of its kind"},
     {Reader::Question, "energy_wind_shear_power_law", "h1", "Wind shear: v1 = 5 m/s, h1 = 2%, h2 = 80 m", {}, {},
      "h1 needs a unit of its kind"},
+    {Reader::Question, "energy_sun_angles", "latitude", "Sun angles: latitude = 2%, declination = 10, hour_angle = 30",
+     {}, {}, "latitude is a number in degrees: '%' after its value is not read"},
+    {Reader::Question, "energy_solar_position", "utc_offset",
+     "sun elevation at latitude 40, longitude -105, clock time 13 and utc offset 5% on day 172", {}, {},
+     "utc_offset is a number in hours: '%' after its value is not read"},
+    {Reader::Question, "energy_poa_isotropic", "albedo",
+     "poa irradiance for an isotropic sky with surface tilt 30, surface azimuth 180, solar zenith 30, solar azimuth "
+     "180, dni 800 W/m^2, ghi 790 W/m^2, dhi 100 W/m^2 and albedo 20%",
+     {}, 0.2, ""},
 };
 
 TEST(LabelledInputs, EachFormReadsToItsSiValueOrSaysWhyNot) {

@@ -149,6 +149,32 @@ TEST(AskGlue, QuestionsReadAndNotRead) {
   EXPECT_LE(neg.suggestions.size(), 6u);
 }
 
+// The form a reading fills holds what the question wrote for the values the reader read: a clock
+// time as hh:mm, a number too large to be one as typed (not left blank for a default).
+TEST(AskGlue, TheFormHoldsTheValuesAsWritten) {
+  struct Case {
+    const char* q;
+    const char* symbol;
+    const char* value;
+    const char* unit;
+  };
+  const Case cases[] = {
+      {"Solar position: latitude = 40, longitude = -105, n = 172, clock = 14:30, utc_offset = -7", "clock", "14:30", ""},
+      {"Sun angles: latitude = 40, declination = 10, hour_angle = 1e309", "hour_angle", "1e309", ""},
+      {"PVWatts losses: shading = 1e366%", "shading", "1e366%", ""},
+      {"slip of a 4 pole motor at 60 Hz running at 1,746 rpm", "n_r", "1746", "rpm"},
+  };
+  for (const Case& c : cases) {
+    const AskDisplay read = ask_in_words(c.q);
+    ASSERT_TRUE(std::holds_alternative<AskReading>(read)) << c.q;
+    const AskReading& r = std::get<AskReading>(read);
+    const auto it = std::find_if(r.inputs.begin(), r.inputs.end(), [&](const ReadInput& in) { return in.name == c.symbol; });
+    ASSERT_NE(it, r.inputs.end()) << c.q;
+    EXPECT_EQ(it->value, c.value) << c.q;
+    EXPECT_EQ(it->unit, c.unit) << c.q;
+  }
+}
+
 // The question box's hint names an example question of this model, which the model computes.
 TEST(AskGlue, HintNamesAQuestionThisModelComputes) {
   const std::string hint = ask_box_hint();

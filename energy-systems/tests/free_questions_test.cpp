@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,145 @@ TEST(FreeQuestions, TiedOutputsComputeWithANote) {
     EXPECT_EQ(field(a, "outcome").text(), "SOLVED") << c.q << "\n" << json_to_text(a);
     EXPECT_EQ(field(a, "target").text(), c.target) << c.q;
     EXPECT_EQ(field(a, "message").text(), c.message) << c.q;
+  }
+}
+
+// Questions the reader must never answer with a value the question does not state: each is read
+// right and computed, or ends with a doubt (the values read stay in the answer's inputs for the
+// form), or is refused by the capability itself. The answer's inputs and its request's inputs are
+// one object, which is what the window fills its form from.
+TEST(FreeQuestions, NeverSolvedWithAnotherValue) {
+  const Pack& pack = model_data().pack;
+  struct Case {
+    const char* q;
+    const char* capability;
+    const char* outcome;
+    const char* inputs;   // JSON object: values the answer's inputs must hold (compared in SI)
+    const char* absent;   // inputs that must not be read, blank-separated
+    const char* target;   // "" for any
+    const char* message;  // a part of the message, "" for any
+  };
+  const char* short_line = "{\"Vr\": \"11 kV\", \"P\": \"2 MW\", \"pf\": 0.9, \"R\": \"1 ohm\", \"X\": \"2 ohm\"}";
+  const Case cases[] = {
+      // Values of one kind: a symbol before each, in either order, or "=" or a name and a comma;
+      // names that follow the values, or a name between two values, give a doubt.
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9 lagging, R 1 ohm X 2 ohm. What is the sending "
+       "end voltage?",
+       "energy_short_line", "SOLVED", short_line, "", "Vs", ""},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9 lagging, X 2 ohm R 1 ohm. What is the sending "
+       "end voltage?",
+       "energy_short_line", "SOLVED", short_line, "", "Vs", ""},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9 lagging, R = 1 ohm, X = 2 ohm. What is the "
+       "sending end voltage?",
+       "energy_short_line", "SOLVED", short_line, "", "Vs", ""},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9 lagging, resistance 1 ohm reactance 2 ohm. What "
+       "is the sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "{}", "", "Vs",
+       "the words around 1 ohm and 2 ohm do not tell which is R and which is X"},
+      {"How many cells for a 48 V, 5 kWh pack of 3.2 V, 100 Ah cells?", "energy_battery_pack_sizing", "NEEDS_INPUT",
+       "{\"E_target\": \"5 kWh\", \"Q_cell\": \"100 Ah\"}", "", "",
+       "the words around 48 V and 3.2 V do not tell which is V_target and which is V_cell"},
+      {"How many cells for a 3.2 V, 100 Ah cell in a 48 V, 5 kWh pack?", "energy_battery_pack_sizing", "NEEDS_INPUT",
+       "{}", "", "", "the words around 3.2 V and 48 V do not tell which is V_target and which is V_cell"},
+      {"total cells for a 400 V pack of 3.7 V cells with 60 kWh pack energy and 50 Ah cell capacity",
+       "energy_battery_pack_sizing", "SOLVED", "{\"V_target\": \"400 V\", \"V_cell\": \"3.7 V\"}", "", "N_cells", ""},
+      // Numbers with digit groups and exponents glued to their unit are read whole, or not at all.
+      {"slip of a 4 pole motor at 60 Hz running at 1,746 rpm", "energy_synchronous_speed", "SOLVED",
+       "{\"n_r\": \"1746 rpm\"}", "", "slip", ""},
+      {"what is the real power of a three-phase star load at 12,500.5 V line voltage, 10 A line current and pf 0.8",
+       "energy_three_phase_power", "SOLVED", "{\"VL\": \"12500.5 V\"}", "", "P", ""},
+      {"slip of a 4 pole motor at 60 Hz running at 1,74 rpm", "energy_synchronous_speed", "NEEDS_INPUT", "{}", "n_r", "",
+       "1,74 is written in a form this reader does not read"},
+      {"what is the voltage at 2 A of a single-diode model with photocurrent 5 A, saturation current 2e-10A, series "
+       "resistance 0.1 ohm, shunt resistance 1000 ohm and nNsVth 1.3 V",
+       "energy_single_diode_voltage", "SOLVED", "{\"I0\": \"2e-10 A\", \"I\": \"2 A\"}", "", "V", ""},
+      {"what is the voltage at 2 A of a single-diode model with photocurrent 5 A, saturation current 2e-1.5A, series "
+       "resistance 0.1 ohm, shunt resistance 1000 ohm and nNsVth 1.3 V",
+       "energy_single_diode_voltage", "NEEDS_INPUT", "{}", "I0", "", "2e-1.5A is written in a form this reader does not read"},
+      // The asked output: a fault's current is its phase current, a qualifier or a unit picks a twin.
+      {"what is the fault current of a single line-to-ground fault with X1 0.1, X2 0.1 and X0 0.05", "energy_slg_fault",
+       "SOLVED", "{\"X1\": 0.1}", "", "Ia", ""},
+      {"what is the phase a current of a single line-to-ground fault with X1 0.1, X2 0.1 and X0 0.05",
+       "energy_slg_fault", "SOLVED", "{}", "", "Ia", ""},
+      {"what is the fault current of a line-to-line fault with X1 0.2, X2 0.2 and X0 0.1", "energy_ll_fault", "SOLVED",
+       "{}", "", "Ib", ""},
+      {"what is the fault current of a double line-to-ground fault with X1 0.1, X2 0.15 and X0 0.05",
+       "energy_dlg_fault", "SOLVED", "{}", "", "Ib", ""},
+      {"what is the neutral current of a single line-to-ground fault with X1 0.1, X2 0.1 and X0 0.05",
+       "energy_slg_fault", "SOLVED", "{}", "", "In", ""},
+      {"apparent power of transformer 1 with S1 630 kVA, vk1 6%, vkr1 1%, S2 400 kVA, vk2 4%, vkr2 1.5%, V_lv 400 V, P "
+       "800 kW, Q 400 kvar",
+       "energy_parallel_transformers", "SOLVED", "{\"S1\": \"630 kVA\"}", "", "S1_share", ""},
+      {"apparent power delivered by transformer 2 with S1 630 kVA, vk1 6%, vkr1 1%, S2 400 kVA, vk2 4%, vkr2 1.5%, "
+       "V_lv 400 V, P 800 kW, Q 400 kvar",
+       "energy_parallel_transformers", "SOLVED", "{}", "", "S2_share", ""},
+      {"what is the absolute air mass at zenith 60 and 850 hPa site pressure", "energy_air_mass", "SOLVED", "{}", "",
+       "AM_absolute", ""},
+      {"isothermal compression work in kWh per kg for hydrogen at 300 K, initial pressure 1 bar, final pressure 700 bar",
+       "energy_hydrogen_isothermal_compression", "SOLVED", "{}", "", "w_kWh_per_kg", ""},
+      {"turbine output in W at 7 m/s from the power curve wind speeds [3, 5, 8, 12, 25] and outputs [0, 150, 800, 2000, "
+       "2000]",
+       "energy_power_curve_output", "SOLVED", "{}", "", "P", ""},
+      {"turbine output in kW at 7 m/s from the power curve wind speeds [3, 5, 8, 12, 25] and outputs [0, 150, 800, "
+       "2000, 2000]",
+       "energy_power_curve_output", "SOLVED", "{}", "", "P_kW", ""},
+      // Clock times, as a row reads them.
+      {"Solar position: latitude = 40, longitude = -105, n = 172, clock = 14:30, utc_offset = -7",
+       "energy_solar_position", "SOLVED", "{\"clock\": \"14:30\"}", "", "", ""},
+      {"Solar position: latitude = 40, longitude = -105, n = 172, clock = 9:45, utc_offset = -7",
+       "energy_solar_position", "SOLVED", "{\"clock\": \"9:45\"}", "", "", ""},
+      {"Solar position: latitude = 40, longitude = -105, n = 172, clock = 14:75, utc_offset = -7",
+       "energy_solar_position", "INVALID_INPUT", "{\"clock\": \"14:75\"}", "", "", "its minutes must be from 00 to 59"},
+      // A number that is not finite is kept as written and doubted, never replaced by a default.
+      {"Sun angles: latitude = 40, declination = 10, hour_angle = 1e309", "energy_sun_angles", "NEEDS_INPUT",
+       "{\"hour_angle\": \"1e309\"}", "", "", "the value 1e309 of hour_angle is not a finite number"},
+      {"PVWatts losses: shading = 1e366%", "energy_pvwatts_losses", "NEEDS_INPUT", "{\"shading\": \"1e366%\"}", "", "",
+       "the value 1e366% of shading is not a finite number"},
+      // "%" only where a fraction is meant.
+      {"sun elevation at latitude 2%, declination 10 and hour angle 30", "energy_sun_angles", "NEEDS_INPUT", "{}",
+       "latitude", "", "latitude is a number in degrees: '%' after its value is not read"},
+      {"Sun angles: latitude = 2%, declination = 10, hour_angle = 30", "energy_sun_angles", "NEEDS_INPUT", "{}",
+       "latitude", "", "latitude is a number in degrees: '%' after its value is not read"},
+      {"air mass at zenith 60%", "energy_air_mass", "NEEDS_INPUT", "{}", "zenith", "",
+       "zenith is a number in degrees: '%' after its value is not read"},
+      {"Solar position: latitude = 40, longitude = 10%, n = 172, clock = 12, utc_offset = 1", "energy_solar_position",
+       "NEEDS_INPUT", "{}", "longitude", "", "longitude is a number in degrees"},
+      {"Solar position: latitude = 40, longitude = 10, n = 172, clock = 12, utc_offset = 5%", "energy_solar_position",
+       "NEEDS_INPUT", "{}", "utc_offset", "", "utc_offset is a number in hours"},
+      {"frequency deviation with droops [0.05, 0.05], ratings [500, 500] and a load increase dP = 10%",
+       "energy_droop_sharing", "NEEDS_INPUT", "{}", "dP", "", "dP is a number in MW"},
+      {"single line-to-ground fault current with X1 = 10%, X2 = 0.1 and X0 = 0.05", "energy_slg_fault", "NEEDS_INPUT",
+       "{}", "X1", "", "X1 is a number in per unit"},
+      {"PVWatts losses: soiling = 2%, shading = 3%", "energy_pvwatts_losses", "SOLVED",
+       "{\"soiling\": 0.02, \"shading\": 0.03}", "", "", ""},
+      // Units the reader does not read are not taken for others.
+      {"what is the dc power of a 3 kW array at 700 W/m2 effective irradiance, 40 degC cell temperature and gamma "
+       "-0.004",
+       "energy_pvwatts_dc", "NEEDS_INPUT", "{\"pdc0\": \"3 kW\"}", "G_eff", "", ""},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at 700 bar and 288 K with density 40 kg/m3",
+       "energy_hydrogen_tank", "NEEDS_INPUT", "{\"V\": \"0.05 m^3\"}", "", "", ""},
+      {"what is the real power of a three-phase load at 400 volts, 10 A and pf 0.8 in star", "energy_three_phase_power",
+       "NEEDS_INPUT", "{\"IL\": \"10 A\"}", "VL", "", ""},
+      {"what is the synchronous speed of a 4 pole machine at 50 hz", "energy_synchronous_speed", "NEEDS_INPUT", "{}", "f",
+       "", ""},
+  };
+  for (const Case& c : cases) {
+    const Json a = answer_question(pack, c.q);
+    const std::string all = json_to_text(a);
+    EXPECT_EQ(field(a, "capability").text(), c.capability) << c.q << "\n" << all;
+    EXPECT_EQ(field(a, "outcome").text(), c.outcome) << c.q << "\n" << all;
+    if (*c.target) EXPECT_EQ(json_to_text(field(a, "target")), json_to_text(Json::string(c.target))) << c.q;
+    if (*c.message) EXPECT_NE(field(a, "message").text().find(c.message), std::string::npos) << c.q << "\n" << all;
+    const Json& got = field(a, "inputs");
+    EXPECT_TRUE(json_equal(got, field(field(a, "request"), "inputs"))) << c.q;
+    const JsonParseResult want = json_parse(c.inputs);
+    ASSERT_TRUE(want.ok()) << c.inputs;
+    for (const auto& [name, value] : want.value->members()) {
+      const Json* g = got.find(name);
+      EXPECT_TRUE(g != nullptr && same_value(*g, value)) << c.q << ": " << name << " read as " << (g ? json_to_text(*g) : "nothing");
+    }
+    std::istringstream absent(c.absent);
+    for (std::string name; absent >> name;) EXPECT_EQ(got.find(name), nullptr) << c.q << ": " << name;
   }
 }
 

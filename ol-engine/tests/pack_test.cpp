@@ -315,6 +315,40 @@ TEST(PackLoader, LookupByKeyIsExactAndFirstWins) {
 
 // The built-in document: its identity, kinds and question vocabulary are fixed; procedures and
 // forms grow with the capabilities that compute.
+// The unit a plain number's meaning names, which takes no "%"; none where the meaning offers a
+// fraction or a percentage or names no unit.
+TEST(PackLoader, PlainNumberUnitOfAMeaning) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"latitude in degrees (north positive)", "degrees"},
+      {"hour angle in degrees (negative in the morning)", "degrees"},
+      {"solar zenith angle in degrees (apparent zenith for the refraction-based models)", "degrees"},
+      {"time zone as hours from UTC", "hours"},
+      {"local clock (standard) time in decimal hours or hh:mm", "hours"},
+      {"hours in the period (default 8760)", "hours"},
+      {"fault resistance (pu, default 0)", "per unit"},
+      {"mechanical input power (pu)", "per unit"},
+      {"per-unit resistance on the old base", "per unit"},
+      {"prefault voltage in per unit (default 1.0)", "per unit"},
+      {"total demand in MW", "MW"},
+      {"load increase in MW (negative for a load decrease)", "MW"},
+      {"load damping in MW/Hz (default 0)", "MW/Hz"},
+      {"band gap at 25 degC in eV (default 1.121, silicon)", "eV"},
+      {"constant heat-loss coefficient in W/(m^2 K) (default 25)", "W/(m^2 K)"},
+      {"glazing extinction coefficient in 1/m (default 4)", "1/m"},
+      {"initial state of charge (fraction or %)", ""},
+      {"soiling loss as a fraction or a percentage (default 2.0%)", ""},
+      {"load as a fraction of the rating (or a percentage)", ""},
+      {"power temperature coefficient per K (e.g. -0.004, or -0.4%)", ""},
+      {"power factor (0 < pf <= 1)", ""},
+      {"ground reflectance (0 to 1)", ""},
+      {"Linke turbidity factor (1 to 10; about 2 to 5 for clear skies)", ""},
+      {"slip (0 < s <= 1)", ""},
+      {"hours", "hours"},
+      {"in the plane", ""},
+  };
+  for (const auto& [meaning, unit] : cases) EXPECT_EQ(plain_number_unit(meaning), unit) << meaning;
+}
+
 TEST(BuiltInPack, LoadsWithItsKindsAndVocabulary) {
   PackLoad r = load_pack();
   ASSERT_TRUE(std::holds_alternative<Pack>(r)) << std::get<std::string>(r);

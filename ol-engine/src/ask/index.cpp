@@ -254,6 +254,8 @@ QuestionIndex build_question_index(const Pack& pack) {
   for (const ProcedureSpec& p : pack.procedures) {
     std::vector<std::pair<std::string, std::string>> numbered = numbered_names(p);
     if (!numbered.empty()) ix.numbered_names.emplace(p.key, std::move(numbered));
+    std::vector<TextSet>& plain = ix.output_plain_words[p.key];
+    for (const OutputSpec& o : p.outputs) plain.push_back(output_plain_words(o));
     TextSet& topic = ix.topic_name_words[std::string(main_topic(p.topic))];
     for (std::string& w : text_words(p.name)) topic.insert(std::move(w));
     ix.by_inputs[input_signature(p.inputs, true)].push_back(p.key);

@@ -86,6 +86,10 @@ struct QuestionIndex {
   // number in the meanings of its inputs and outputs ("rating of transformer 1": ("transformer",
   // "1")); the numbers of names, not values.
   TextMapOf<std::vector<std::pair<std::string, std::string>>> numbered_names;
+  // By procedure key, of each output in order: the words of its meaning without its asides in
+  // brackets of words only, the pieces of its symbol and the symbol ("real power (three-phase
+  // total)": "real", "power", "p"); what a question's words that qualify an asked head word meet.
+  TextMapOf<std::vector<TextSet>> output_plain_words;
 };
 
 // The topic of a procedure's topic text: what stands before " / " ("machines" of "machines / speed

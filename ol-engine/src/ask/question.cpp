@@ -151,8 +151,10 @@ std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& i
                                         std::vector<AskReading> readings) {
   if (candidates.empty()) return readings;
   const float floor = kCandidateShare * candidates[0].score;
-  const std::vector<AskToken> words = with_count_words(tokens, ix);
-  const QuestionMarks marks = question_marks(words);
+  NumberForms forms;
+  const std::vector<AskToken> words = read_whole_numbers(with_count_words(tokens, ix), forms);
+  QuestionMarks marks = question_marks(words);
+  marks.numbers = std::move(forms);
   for (std::size_t c = 0; c < std::min(candidates.size(), kCandidatesRead); ++c) {
     if (candidates[c].score < floor) break;
     const ProcedureSpec* p = find_procedure(pack.procedures, ix.entries[candidates[c].entry].key);

@@ -7,6 +7,7 @@
 #include "ask/agree.h"
 #include "ask/lists.h"
 #include "ask/words.h"
+#include "num.h"
 #include "py/repr.h"
 #include "text.h"
 
@@ -17,6 +18,7 @@ namespace {
 constexpr std::size_t kRunNumbers = 2000;
 constexpr std::size_t kSiblings = 64;
 constexpr float kUniqueDimensionBonus = 1.0f;
+constexpr float kTellRatio = 1.5f;  // the margin by which words tell one input of a kind from the others
 
 bool single(const AskToken& t, std::string_view chars) {
   return t.text.size() == 1 && chars.find(t.text[0]) != std::string_view::npos;
@@ -107,6 +109,15 @@ std::vector<const std::string*> written_choices(const InputSpec& in, const std::
   return matches;
 }
 
+// Whether the unit read after the number at k runs on into more that it does not read ("W" of
+// "W/m2", "kg" of "kg/m3"): a unit sign, a word or a number written right after it.
+bool unit_runs_on(std::span<const AskToken> t, std::size_t k, const UnitReading& u) {
+  const std::size_t j = k + u.tokens + 1;
+  if (j >= t.size() || t[j].space_before) return false;
+  return t[j].kind == AskTokenKind::Word || t[j].kind == AskTokenKind::Number ||
+         (t[j].kind == AskTokenKind::Symbol && std::string_view("/^*").find(t[j].text) != std::string_view::npos);
+}
+
 // The tokens of the units written after numbers ("m", "/", "s" of "10 m/s") and after the word
 // "in" (the unit an answer is asked in: "in kWh/kg").
 std::vector<bool> unit_tokens(std::span<const AskToken> toks) {
@@ -115,8 +126,17 @@ std::vector<bool> unit_tokens(std::span<const AskToken> toks) {
   for (std::size_t k = 0; k < n; ++k) {
     const bool after_in = is_word(toks[k], "in");
     if (!after_in && (toks[k].kind != AskTokenKind::Number || (k > 0 && toks[k - 1].text == "^"))) continue;
-    if (const std::optional<UnitReading> u = read_unit_after(toks, n, k))
-      for (std::size_t j = k + 1; j <= k + u->tokens && j < n; ++j) unit[j] = true;
+    const std::optional<UnitReading> u = read_unit_after(toks, n, k);
+    if (!u) continue;
+    std::size_t end = k + u->tokens;  // the last token of the unit
+    // A unit that runs on into more ("W/m2") takes what is written on with it, and "in kWh per kg"
+    // the unit after "per".
+    if (unit_runs_on(toks, k, *u)) {
+      while (end + 1 < n && !toks[end + 1].space_before && !single(toks[end + 1], ".?!;,")) ++end;
+    } else if (after_in && end + 2 < n && is_word(toks[end + 1], "per")) {
+      if (const std::optional<UnitReading> d = read_unit_after(toks, n, end + 1)) end += 1 + d->tokens;
+    }
+    for (std::size_t j = k + 1; j <= end && j < n; ++j) unit[j] = true;
   }
   return unit;
 }
@@ -139,6 +159,124 @@ std::vector<bool> asked_tokens(const QuestionMarks& marks, const ProcedureSpec& 
   return asked;
 }
 
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The clock time "hh:mm" that the number at k begins ("14", ":", "30" without blanks), or none.
+std::optional<std::string> clock_text_at(std::span<const AskToken> t, std::size_t k) {
+  if (k + 2 >= t.size()) return std::nullopt;
+  const AskToken &h = t[k], &colon = t[k + 1], &m = t[k + 2];
+  if (h.kind != AskTokenKind::Number || !all_digits(h.text) || colon.text != ":" || colon.space_before ||
+      m.kind != AskTokenKind::Number || m.space_before || m.text.size() != 2 || !all_digits(m.text))
+    return std::nullopt;
+  return h.text + ":" + m.text;
+}
+
+// Units written as words, which the unit reader does not read, with the unit each names.
+constexpr std::pair<std::string_view, std::string_view> kUnitNameWords[] = {
+    {"volt", "V"},         {"volts", "V"},        {"kilovolt", "kV"},     {"kilovolts", "kV"},   {"amp", "A"},
+    {"amps", "A"},         {"ampere", "A"},       {"amperes", "A"},       {"watt", "W"},         {"watts", "W"},
+    {"kilowatt", "kW"},    {"kilowatts", "kW"},   {"megawatt", "MW"},     {"megawatts", "MW"},   {"hertz", "Hz"},
+    {"ohms", "ohm"},       {"degree", "degrees"}, {"degrees", "degrees"}, {"radian", "rad"},     {"radians", "rad"},
+    {"kelvin", "K"},       {"kelvins", "K"},      {"celsius", "degC"},    {"meter", "m"},        {"meters", "m"},
+    {"metre", "m"},        {"metres", "m"},       {"second", "s"},        {"seconds", "s"},      {"minute", "min"},
+    {"minutes", "min"},    {"hour", "hours"},     {"hours", "hours"},     {"percent", "%"},      {"kilogram", "kg"},
+    {"kilograms", "kg"},   {"gram", "g"},         {"grams", "g"},         {"joule", "J"},        {"joules", "J"},
+    {"pascal", "Pa"},      {"pascals", "Pa"},     {"liter", "L"},         {"liters", "L"},       {"litre", "L"},
+    {"litres", "L"},
+};
+
+bool reads_as_unit(std::string_view text) { return units_parse(text).ok(); }
+
+// The units a word stands for that the unit reader does not read as it is written: a unit written
+// as a word ("volts"), a unit symbol of up to four letters in other letter case ("kw", "hz"), a
+// symbol with its power written as a digit ("m3"). Empty for any other word, for a stop word ("a",
+// "in") and for a symbol of an input ("pf").
+std::vector<std::string> unread_units_of(const AskToken& t, const QuestionIndex& index) {
+  std::vector<std::string> out;
+  if (t.kind != AskTokenKind::Word || index.symbols.contains(t.lower) || reads_as_unit(t.text)) return out;
+  for (const auto& [word, unit] : kUnitNameWords)
+    if (t.lower == word) return {std::string(unit)};
+  const std::string& w = t.lower;
+  bool letters = !w.empty();
+  for (char c : w) letters = letters && c >= 'a' && c <= 'z';
+  if (letters && !is_stop_word(w) && w.size() <= 4) {
+    // Unit symbols are short: the whole word in capitals, its first letter in capitals, and a
+    // prefix letter before a symbol in capitals ("kw": "kW", "kva": "kVA") or before one capital
+    // ("kwh": "kWh").
+    const std::string upper = str_change_case(w, true);
+    std::vector<std::string> variants{upper, upper.substr(0, 1) + w.substr(1)};
+    if (w.size() >= 2) {
+      variants.push_back(w.substr(0, 1) + upper.substr(1));
+      variants.push_back(w.substr(0, 1) + upper.substr(1, 1) + w.substr(2));
+    }
+    for (const std::string& v : variants)
+      if (reads_as_unit(v) && std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+    return out;
+  }
+  // A symbol followed by the digit of its power ("m3": "m^3").
+  if (w.size() >= 2 && w.back() >= '2' && w.back() <= '9') {
+    const std::string power = t.text.substr(0, t.text.size() - 1) + "^" + t.text.back();
+    if (reads_as_unit(power)) out.push_back(power);
+  }
+  return out;
+}
+
+// The text written right after the number at k up to a blank or a mark ("W/m2" of "800 W/m2").
+std::string written_after(std::span<const AskToken> t, std::size_t k) {
+  std::string s;
+  for (std::size_t j = k + 1; j < t.size() && j <= k + 8; ++j) {
+    if (j > k + 1 && t[j].space_before) break;
+    if (t[j].kind == AskTokenKind::Symbol && std::string_view(",.;?!").find(t[j].text) != std::string_view::npos) break;
+    s += t[j].text;
+  }
+  return s;
+}
+
+// The unit a unit text is written in without its prefix, when the unit is one of `units`
+// ("kVA" of "VA"); the position in `units`, or none.
+std::optional<std::size_t> unit_without_prefix(std::string_view text, const std::vector<std::string>& units) {
+  static constexpr std::string_view kPrefixes[] = {"", "k", "M", "G", "m", "u", "\u00b5", "n"};
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i].empty() || text.size() < units[i].size() || !text.ends_with(units[i])) continue;
+    const std::string_view prefix = text.substr(0, text.size() - units[i].size());
+    if (std::find(std::begin(kPrefixes), std::end(kPrefixes), prefix) == std::end(kPrefixes)) continue;
+    if (found) return std::nullopt;
+    found = i;
+  }
+  return found;
+}
+
+// "a", "a and b", "a, b and c".
+std::string joined_with_and(const std::vector<std::string>& xs) {
+  std::string out;
+  for (std::size_t i = 0; i < xs.size(); ++i) out += (i == 0 ? "" : i + 1 == xs.size() ? " and " : ", ") + xs[i];
+  return out;
+}
+
+// The doubt of values of one kind that the words around them do not give to their inputs.
+std::string untold_values_doubt(const std::vector<std::string>& values, const std::vector<std::string>& inputs) {
+  std::string which;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    which += (i == 0 ? "which is " : i + 1 == inputs.size() ? " and which is " : ", which is ") + inputs[i];
+  return "the words around " + joined_with_and(values) + " do not tell " + which;
+}
+
+// A number stated in the question, with what the reader reads after it.
+struct Stated {
+  std::size_t token;
+  bool pct;                           // a "%" right after it
+  std::optional<UnitReading> unit;    // the unit read after it
+  std::vector<ContextWord> context;   // the words around it
+  std::vector<ContextWord> naming;    // those that may name it: not those before another value
+  std::optional<std::string> clock;   // a clock time "hh:mm" that it begins
+  bool run_on = false;                // its unit runs on into more that is not read ("W/m2")
+  std::vector<std::string> unread;    // the units of a unit word after it that is not read ("volts")
+  std::size_t span = 0;               // the tokens after it that belong to its value
+};
+
 struct Reader {
   const QuestionIndex& index;
   const Pack& pack;
@@ -148,6 +286,7 @@ struct Reader {
   std::vector<bool> used;
   const std::vector<bool>& unit;  // tokens of the units written after numbers and "in"
   const std::vector<std::string>& pieces;  // the question's word pieces
+  const NumberForms& numbers;
   // Tokens that name the asked quantity: they describe the result asked for, not a stated value,
   // so they give no context words to the values around them.
   const std::vector<bool> asked;
@@ -157,6 +296,7 @@ struct Reader {
   std::size_t unplaced = 0;
   std::vector<WordSet> input_sets;   // input_word_set of each declared input
   std::vector<WordSet> output_sets;  // output_set with the symbol's pieces, of each output
+  bool has_structured = false;
 
   const WordSet& input_set(const InputSpec& in) const {
     return input_sets[static_cast<std::size_t>(&in - proc.inputs.data())];
@@ -165,25 +305,114 @@ struct Reader {
   Reader(const QuestionIndex& ix, const Pack& p, const ProcedureSpec& pr, std::span<const AskToken> t,
          const QuestionMarks& m)
       : index(ix), pack(p), proc(pr), toks(t), n(t.size()), used(t.size(), false), unit(m.unit), pieces(m.pieces),
-        asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)) {
-    for (const InputSpec& in : proc.inputs) input_sets.push_back(input_word_set(in));
+        numbers(m.numbers), asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)) {
+    for (const InputSpec& in : proc.inputs) {
+      input_sets.push_back(input_word_set(in));
+      has_structured = has_structured || is_structured(in.type);
+    }
   }
 
   void place(const std::string& symbol, InputValue v) { placed.insert_or_assign(symbol, std::move(v)); }
+
+  // Numbers joined by commas without blanks that are no digit groups ("1,74") are read as a list
+  // by a capability that takes lists, when they are at least three; else they are not read.
+  void glued_numbers(bool after_lists) {
+    for (const auto& [first, last] : numbers.glued) {
+      if (used[first]) continue;
+      const bool list = has_structured && last - first >= 4;
+      if (list && !after_lists) continue;
+      std::string text;
+      for (std::size_t k = first; k <= last; ++k) text += toks[k].text, used[k] = true;
+      reasons.push_back(text + " is written in a form this reader does not read");
+    }
+    // A number with digit groups that could be read as a list of three or more is one number
+    // here: a capability that takes lists says so.
+    if (after_lists || !has_structured) return;
+    for (std::size_t k = 0; k < n && k < numbers.written.size(); ++k)
+      if (toks[k].kind == AskTokenKind::Number &&
+          std::count(numbers.written[k].begin(), numbers.written[k].end(), ',') >= 2)
+        reasons.push_back(numbers.written[k] + " is read as the number " + toks[k].text +
+                          "; a list is read when written in brackets");
+  }
+
+  // A number too large to be one (1e309): the text as written is kept for the input, and the
+  // reading says why it is not computed.
+  InputValue not_finite(const InputSpec& x, std::string text) {
+    reasons.push_back("the value " + text + " of " + x.symbol + " is not a finite number");
+    return InputValue(std::move(text));
+  }
+
+  // The value of input x written at the number token v (after "=" or ":", or after x's symbol
+  // when `implicit`); the tokens it takes are marked used. With `implicit`, a value x cannot take
+  // is left for the stated numbers, with no reason.
+  std::optional<InputValue> number_value(const InputSpec& x, std::size_t v, bool implicit) {
+    const AskToken& tv = toks[v];
+    if (takes_clock_time(x) && !dimensioned(pack, x.kind))
+      if (std::optional<std::string> clock = clock_text_at(toks, v)) {
+        used[v + 1] = used[v + 2] = true;
+        return InputValue(std::move(*clock));
+      }
+    const std::optional<UnitReading> u = read_unit_after(toks, n, v);
+    if (dimensioned(pack, x.kind)) {
+      const bool fits = unit_fits(pack, x.kind, u);
+      if (fits && !unit_runs_on(toks, v, *u)) {
+        for (std::size_t k = v + 1; k < std::min(n, v + 1 + u->tokens); ++k) used[k] = true;
+        std::string text = std::string(tv.text) + " " + u->text;
+        if (!std::isfinite(tv.value)) return not_finite(x, std::move(text));
+        return InputValue(std::move(text));
+      }
+      // A unit that fits only as far as it is read ("kg" of "kg/m3" for a mass) is not taken.
+      if (!implicit)
+        reasons.push_back(fits ? tv.text + " " + written_after(toks, v) + " is written in a unit this reader does not read"
+                               : x.symbol + " needs a unit of its kind");
+      return std::nullopt;
+    }
+    const bool pct = v + 1 < n && single(toks[v + 1], "%");
+    const std::vector<std::string> unread = u ? std::vector<std::string>{} : unread_units_of_after(v);
+    if (!no_unit_or_dimensionless(u) || (!unread.empty() && !names_unit_of(x, unread))) {
+      if (!implicit) reasons.push_back(x.symbol + " is a pure number, but a unit is written after it");
+      return std::nullopt;
+    }
+    if (pct) {
+      const std::string named = plain_number_unit(x.meaning);
+      if (!named.empty()) {
+        if (implicit) return std::nullopt;
+        reasons.push_back(x.symbol + " is a number in " + named + ": '%' after its value is not read");
+        used[v] = used[v + 1] = true;
+        return std::nullopt;
+      }
+      used[v + 1] = true;
+    }
+    if (!std::isfinite(tv.value)) return not_finite(x, tv.text + (pct ? "%" : ""));
+    return InputValue(pct ? tv.value / 100 : tv.value);
+  }
+
+  // The units of an unread unit word right after the number at k.
+  std::vector<std::string> unread_units_of_after(std::size_t k) const {
+    return k + 1 < n ? unread_units_of(toks[k + 1], index) : std::vector<std::string>{};
+  }
+
+  // Whether a plain-number input is in one of these units ("aoi" of "70 degrees").
+  static bool names_unit_of(const InputSpec& in, const std::vector<std::string>& units) {
+    const std::string named = plain_number_unit(in.meaning);
+    return !named.empty() && std::find(units.begin(), units.end(), named) != units.end();
+  }
+
+  const InputSpec* input_of_symbol(std::string_view lower) const {
+    for (const InputSpec& in : proc.inputs)
+      if (str_change_case(in.symbol, false) == lower) return &in;
+    return nullptr;
+  }
 
   // Step 1: symbol, "=" or ":", value.
   void assignments() {
     if (n < 3) return;
     for (std::size_t i = 0; i + 2 < n; ++i) {
       if (toks[i].kind != AskTokenKind::Word || !single(toks[i + 1], "=:")) continue;
-      const InputSpec* x = nullptr;
-      for (const InputSpec& in : proc.inputs)
-        if (str_change_case(in.symbol, false) == toks[i].lower) {
-          x = &in;
-          break;
-        }
+      const InputSpec* x = input_of_symbol(toks[i].lower);
       const std::size_t v = i + 2;
       const AskToken& tv = toks[v];
+      if (used[v]) continue;
       if (x == nullptr) {
         if (index.symbols.contains(toks[i].lower) && (tv.kind == AskTokenKind::Number || tv.kind == AskTokenKind::Group)) {
           used[v] = true;
@@ -191,7 +420,6 @@ struct Reader {
         }
         continue;
       }
-      const std::optional<UnitReading> u = read_unit_after(toks, n, v);
       std::optional<InputValue> value;
       if (tv.kind == AskTokenKind::Word) {
         if (x->type == "choice" || x->type == "text") {
@@ -202,25 +430,7 @@ struct Reader {
           }
         }
       } else if (tv.kind == AskTokenKind::Number) {
-        if (is_number_type(x->type)) {
-          if (dimensioned(pack, x->kind)) {
-            if (unit_fits(pack, x->kind, u)) {
-              value = InputValue(tv.text + " " + u->text);
-              for (std::size_t k = v + 1; k < std::min(n, v + 1 + u->tokens); ++k) used[k] = true;
-            } else {
-              reasons.push_back(x->symbol + " needs a unit of its kind");
-            }
-          } else if (no_unit_or_dimensionless(u)) {
-            double val = tv.value;
-            if (v + 1 < n && single(toks[v + 1], "%")) {
-              val = val / 100;
-              used[v + 1] = true;
-            }
-            value = InputValue(val);
-          } else {
-            reasons.push_back(x->symbol + " is a pure number, but a unit is written after it");
-          }
-        }
+        if (is_number_type(x->type)) value = number_value(*x, v, false);
       } else if (tv.kind == AskTokenKind::Group) {
         if (!is_number_type(x->type))
           if (std::optional<Json> list = read_list_value(tv.text)) value = InputValue(std::move(*list));
@@ -230,14 +440,89 @@ struct Reader {
       place(x->symbol, std::move(*value));
       used[i] = used[i + 1] = used[v] = true;
     }
+    // An input's symbol right before a number names it, as "=" does, when another input's symbol
+    // follows the number and its unit ("R 1 ohm X 2 ohm"): the words after a value would give it to
+    // the next symbol.
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+      if (used[i] || used[i + 1] || toks[i].kind != AskTokenKind::Word || toks[i + 1].kind != AskTokenKind::Number) continue;
+      const InputSpec* x = input_of_symbol(toks[i].lower);
+      if (x == nullptr || !is_number_type(x->type) || placed.contains(x->symbol)) continue;
+      const std::optional<UnitReading> u = read_unit_after(toks, n, i + 1);
+      const std::size_t after = i + 2 + (u ? u->tokens : 0);
+      if (after >= n || toks[after].kind != AskTokenKind::Word) continue;
+      const InputSpec* next = input_of_symbol(toks[after].lower);
+      if (next == nullptr || next == x) continue;
+      std::optional<InputValue> value = number_value(*x, i + 1, true);
+      if (!value) continue;
+      place(x->symbol, std::move(*value));
+      used[i] = used[i + 1] = true;
+    }
   }
 
-  bool number_at(std::size_t k) const { return k < n && toks[k].kind == AskTokenKind::Number && !used[k]; }
+  bool number_at(std::size_t k) const {
+    return k < n && toks[k].kind == AskTokenKind::Number && !used[k] && std::isfinite(toks[k].value);
+  }
+
+  // The words around a value that may name it, not a value next to it ("1 on day 172": "day"
+  // names 172).
+  static std::vector<ContextWord> naming_words(const std::vector<ContextWord>& context, const ContextSides& sides) {
+    std::vector<ContextWord> out(context.begin(), context.begin() + static_cast<std::ptrdiff_t>(sides.before));
+    const auto after = context.begin() + static_cast<std::ptrdiff_t>(sides.before_total);
+    out.insert(out.end(), after, after + static_cast<std::ptrdiff_t>(sides.after));
+    return out;
+  }
+
+  // The score of the words that may name a value for an input's words: as the context score, but
+  // a word written twice counts with its larger weight ("fuel-cell stack of 80 cells": "cells"
+  // right after the number).
+  float naming_score(const std::vector<ContextWord>& naming, const WordSet& set) const {
+    std::vector<ContextWord> strongest;
+    for (const ContextWord& w : naming) {
+      auto it = std::find_if(strongest.begin(), strongest.end(), [&](const ContextWord& x) { return x.word == w.word; });
+      if (it == strongest.end()) {
+        strongest.push_back(w);
+      } else if (w.weight > it->weight) {
+        it->weight = w.weight;
+      }
+    }
+    return context_score(strongest, set, index.idf);
+  }
+
+  // The input among `columns` that the words name with the margin of the placement (1.5 times the
+  // score of every other of them), or none.
+  std::optional<std::size_t> named_input(const std::vector<ContextWord>& naming, const std::vector<const WordSet*>& sets,
+                                         const std::vector<std::size_t>& columns) const {
+    std::optional<std::size_t> best;
+    float best_score = 0.0f, rival = 0.0f;
+    for (std::size_t c : columns) {
+      const float x = naming_score(naming, *sets[c]);
+      if (x > best_score) {
+        rival = best_score;
+        best = c, best_score = x;
+      } else if (x > rival) {
+        rival = x;
+      }
+    }
+    if (!best || rival * kTellRatio > best_score) return std::nullopt;
+    return best;
+  }
+
+  // Whether values of one kind given to inputs of that kind, (value, input) pairs, are told apart:
+  // the words next to each name its input better than the other inputs of the kind (`told`), but
+  // for at most one value, which the words name no input of the kind alone: it takes the input
+  // the others leave.
+  static bool told_apart(const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
+                         const std::vector<std::optional<std::size_t>>& told) {
+    std::size_t untold = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      if (told[i] == pairs[i].second) continue;
+      if (told[i] || ++untold > 1) return false;
+    }
+    return true;
+  }
 
   // Step 2: bracketed lists and runs of numbers, placed on the vector, matrix and edges inputs.
   void lists() {
-    bool has_structured = false;
-    for (const InputSpec& in : proc.inputs) has_structured = has_structured || is_structured(in.type);
     std::size_t paren_groups = 0;
     for (const AskToken& t : toks) paren_groups += t.kind == AskTokenKind::Group && t.text.starts_with("(");
     std::vector<std::pair<std::size_t, Json>> cands;
@@ -252,7 +537,7 @@ struct Reader {
           reasons.push_back("a list that is not a list of numbers");
         }
         used[i] = true;
-      } else if (t.kind == AskTokenKind::Number && !used[i] && has_structured) {
+      } else if (has_structured && number_at(i)) {
         std::vector<std::size_t> run{i};
         for (std::size_t j = i; run.size() < kRunNumbers;) {
           if (j + 2 < n && single(toks[j + 1], ",") && number_at(j + 2)) {
@@ -283,31 +568,65 @@ struct Reader {
     std::vector<const InputSpec*> structured;
     for (const InputSpec& in : proc.inputs)
       if (is_structured(in.type) && !placed.contains(in.symbol)) structured.push_back(&in);
-    bool in_order = true;
+    std::vector<std::vector<ContextWord>> contexts, namings;
+    for (const auto& [pos, list] : cands) {
+      ContextSides sides;
+      contexts.push_back(context_words_around(toks, pos, 0, &unit, &asked, &sides));
+      namings.push_back(naming_words(contexts.back(), sides));
+    }
+    std::vector<const WordSet*> sets;
+    for (const InputSpec* in : structured) sets.push_back(&input_set(*in));
+    // The lists placed on inputs of one shape, (candidate, input) in candidate order: their words
+    // must tell them apart when there are two or more.
+    const auto check_told = [&](const std::vector<std::pair<std::size_t, std::size_t>>& placed_pairs) {
+      for (std::size_t depth : {std::size_t{1}, std::size_t{2}}) {
+        std::vector<std::pair<std::size_t, std::size_t>> pairs;
+        std::vector<std::size_t> columns;
+        for (std::size_t c = 0; c < structured.size(); ++c)
+          if (fits(*structured[c], depth)) columns.push_back(c);
+        for (const auto& pr : placed_pairs)
+          if (fits(*structured[pr.second], depth)) pairs.push_back(pr);
+        if (pairs.size() < 2) continue;
+        std::vector<std::optional<std::size_t>> told;
+        for (const auto& pr : pairs) told.push_back(named_input(namings[pr.first], sets, columns));
+        if (told_apart(pairs, told)) continue;
+        std::vector<std::string> values, inputs;
+        for (const auto& [r, c] : pairs) values.push_back(json_to_text(cands[r].second));
+        for (std::size_t c = 0; c < structured.size(); ++c)
+          if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& pr) { return pr.second == c; }))
+            inputs.push_back(structured[c]->symbol);
+        reasons.push_back(untold_values_doubt(values, inputs));
+      }
+    };
+    bool in_order = true, unclear = false;
     if (cands.size() >= 2 && structured.size() >= 2) {
       std::vector<std::vector<float>> m;
       bool positive = false;
-      for (const auto& [pos, list] : cands) {
-        const std::vector<ContextWord> ctx = context_words_around(toks, pos, 0, &unit, &asked);
+      for (std::size_t r = 0; r < cands.size(); ++r) {
         std::vector<float> row;
         for (const InputSpec* in : structured) {
-          row.push_back(fits(*in, value_depth(list)) ? context_score(ctx, input_set(*in), index.idf) : 0.0f);
+          row.push_back(fits(*in, value_depth(cands[r].second)) ? context_score(contexts[r], input_set(*in), index.idf) : 0.0f);
           positive = positive || row.back() > 0.0f;
         }
         m.push_back(std::move(row));
       }
       const ScoreAssignment a = assign_by_score(m, m.size(), 1.25f);
       if (a.pairs.size() == cands.size()) {
+        std::vector<std::pair<std::size_t, std::size_t>> pairs(a.pairs.begin(), a.pairs.end());
+        std::sort(pairs.begin(), pairs.end());
+        check_told(pairs);
         for (const auto& [r, c] : a.pairs) place(structured[c]->symbol, InputValue(cands[r].second));
         in_order = false;
       } else if (positive) {
         reasons.push_back("which list is which is not clear from the words before them");
+        unclear = true;
       }
     }
     if (!in_order) return;
+    std::vector<std::pair<std::size_t, std::size_t>> in_order_pairs;
     std::size_t cursor = 0;
-    for (const auto& [pos, list] : cands) {
-      const std::size_t d = value_depth(list);
+    for (std::size_t r = 0; r < cands.size(); ++r) {
+      const std::size_t d = value_depth(cands[r].second);
       std::optional<std::size_t> taken;
       for (std::size_t k = cursor; k < structured.size(); ++k) {
         if (fits(*structured[k], d)) {
@@ -318,17 +637,24 @@ struct Reader {
         cursor = k + 1;
       }
       if (taken) {
-        place(structured[*taken]->symbol, InputValue(list));
+        place(structured[*taken]->symbol, InputValue(cands[r].second));
+        in_order_pairs.emplace_back(r, *taken);
         cursor = *taken + 1;
       } else {
         ++unplaced;
       }
     }
+    // Lists placed in order whose words did not tell which is which.
+    if (!unclear) check_told(in_order_pairs);
   }
 
-  bool compatible(const InputSpec& in, double x, bool pct, const std::optional<UnitReading>& u) const {
-    bool ok = dimensioned(pack, in.kind) ? unit_fits(pack, in.kind, u) : no_unit_or_dimensionless(u);
-    if (ok && in.type == "integer") ok = integral_ok(x) && !pct;
+  bool compatible(const InputSpec& in, const Stated& s) const {
+    const double x = toks[s.token].value;
+    if (s.clock) return !dimensioned(pack, in.kind) && takes_clock_time(in) && in.type != "integer";
+    if (s.run_on) return false;
+    if (!s.unread.empty()) return !dimensioned(pack, in.kind) && in.type != "integer" && names_unit_of(in, s.unread);
+    bool ok = dimensioned(pack, in.kind) ? unit_fits(pack, in.kind, s.unit) : no_unit_or_dimensionless(s.unit);
+    if (ok && in.type == "integer") ok = integral_ok(x) && !s.pct;
     return ok;
   }
 
@@ -339,28 +665,52 @@ struct Reader {
     return s;
   }
 
+  // The value as the question writes it ("48 V", "2%", "14:30").
+  std::string value_text(const Stated& s) const {
+    const AskToken& t = toks[s.token];
+    if (s.clock) return *s.clock;
+    if (s.pct) return t.text + "%";
+    return s.unit ? t.text + " " + s.unit->text : t.text;
+  }
+
   // Step 3: single numbers placed by the words around them.
   void stated_numbers() {
-    struct Stated {
-      std::size_t token;
-      bool pct;
-      std::optional<UnitReading> unit;
-      std::vector<ContextWord> context;
-    };
     std::vector<Stated> nums;
     const auto named = index.numbered_names.find(proc.key);
+    bool clock_input = false;
+    for (const InputSpec& in : proc.inputs)
+      clock_input = clock_input || (is_number_type(in.type) && !placed.contains(in.symbol) && takes_clock_time(in));
+    std::vector<bool> minutes(n, false);  // the minutes of a clock time: part of its value
     for (std::size_t k = 0; k < n; ++k) {
-      if (toks[k].kind != AskTokenKind::Number || used[k] || (k > 0 && toks[k - 1].text == "^")) continue;
+      if (toks[k].kind != AskTokenKind::Number || used[k] || minutes[k] || (k > 0 && toks[k - 1].text == "^")) continue;
       // A whole number written after a word that the capability's meanings write with it
       // ("transformer 1") is part of a name, not a stated value.
       if (k > 0 && toks[k - 1].kind == AskTokenKind::Word && named != index.numbered_names.end()) {
         const std::pair<std::string, std::string> written(normalize_word(without_apostrophes(toks[k - 1].lower)), toks[k].text);
         if (std::find(named->second.begin(), named->second.end(), written) != named->second.end()) continue;
       }
-      Stated s{k, k + 1 < n && single(toks[k + 1], "%"), std::nullopt, {}};
-      if (!s.pct) s.unit = read_unit_after(toks, n, k);
-      const std::size_t span = s.pct ? 1 : (s.unit ? s.unit->tokens : 0);
-      s.context = context_words_around(toks, k, span, &unit, &asked);
+      Stated s{k, k + 1 < n && single(toks[k + 1], "%"), std::nullopt, {}, {}, std::nullopt, false, {}};
+      std::size_t span = 0;
+      if (clock_input) s.clock = clock_text_at(toks, k);
+      if (s.clock) {
+        minutes[k + 2] = true;
+        span = 2;
+      } else if (s.pct) {
+        span = 1;
+      } else {
+        s.unit = read_unit_after(toks, n, k);
+        if (s.unit) {
+          s.run_on = unit_runs_on(toks, k, *s.unit);
+          span = s.unit->tokens;
+        } else {
+          s.unread = unread_units_of_after(k);
+          span = s.unread.empty() ? 0 : 1;
+        }
+      }
+      ContextSides sides;
+      s.context = context_words_around(toks, k, span, &unit, &asked, &sides);
+      s.naming = naming_words(s.context, sides);
+      s.span = span;
       nums.push_back(std::move(s));
     }
     std::vector<const InputSpec*> inputs;
@@ -382,15 +732,14 @@ struct Reader {
     std::vector<std::vector<float>> m(nums.size(), std::vector<float>(inputs.size(), 0.0f));
     for (std::size_t r = 0; r < nums.size(); ++r)
       for (std::size_t c = 0; c < inputs.size(); ++c)
-        if (compatible(*inputs[c], toks[nums[r].token].value, nums[r].pct, nums[r].unit))
-          m[r][c] = context_score(nums[r].context, *sets[c], index.idf) + unique_bonus[c];
+        if (compatible(*inputs[c], nums[r])) m[r][c] = context_score(nums[r].context, *sets[c], index.idf) + unique_bonus[c];
     ScoreAssignment a = assign_by_score(m, nums.size(), 1.5f);
     std::vector<std::size_t> required_free;
     for (std::size_t c : a.free_columns)
       if (inputs[c]->required) required_free.push_back(c);
     if (a.free_rows.size() == 1 && required_free.size() == 1) {
       const std::size_t r = a.free_rows[0], c = required_free[0];
-      if (std::all_of(m[r].begin(), m[r].end(), [](float x) { return x == 0.0f; }) && lone_number_fits(*inputs[c], nums[r].unit, toks[nums[r].token].value, nums[r].context)) {
+      if (std::all_of(m[r].begin(), m[r].end(), [](float x) { return x == 0.0f; }) && lone_number_fits(*inputs[c], nums[r])) {
         a.pairs.emplace_back(r, c);
         a.free_rows.clear();
       }
@@ -401,7 +750,8 @@ struct Reader {
     std::vector<std::pair<std::size_t, std::size_t>> late;
     const auto dimension_of = [&](std::size_t r) -> const DimExponents* {
       const Stated& s = nums[r];
-      return s.pct || !s.unit || is_dimensionless(s.unit->unit.exponents) ? nullptr : &s.unit->unit.exponents;
+      return s.pct || s.clock || s.run_on || !s.unit || is_dimensionless(s.unit->unit.exponents) ? nullptr
+                                                                                                 : &s.unit->unit.exponents;
     };
     for (std::size_t r : a.free_rows) {
       const DimExponents* d = dimension_of(r);
@@ -418,13 +768,14 @@ struct Reader {
         const DimExponents* e = kind_dim(pack, inputs[c]->kind);
         if (e != nullptr && dims_equal(*e, *d)) col = c, ++cols;
       }
-      if (cols == 1 && compatible(*inputs[*col], toks[nums[r].token].value, false, nums[r].unit)) late.emplace_back(r, *col);
+      if (cols == 1 && compatible(*inputs[*col], nums[r])) late.emplace_back(r, *col);
     }
     for (const auto& [r, c] : late) {
       a.pairs.emplace_back(r, c);
       unique_bonus[c] = kUniqueDimensionBonus;
       std::erase(a.free_rows, r);
     }
+    told_values(nums, inputs, sets, a.pairs);
     // Whether the words around a value describe a result instead: only the words that name no
     // other value count. Those of the asked quantity and its qualifier name the result asked for
     // and what it belongs to; those of a choice ("lagging") name a choice input's value; those of
@@ -446,8 +797,7 @@ struct Reader {
       const Stated& s = nums[r];
       const AskToken& t = toks[s.token];
       const float own = context_score(s.context, *sets[c], index.idf) + unique_bonus[c];
-      const std::size_t span = s.pct ? 1 : (s.unit ? s.unit->tokens : 0);
-      std::vector<ContextWord> around = context_words_around(toks, s.token, span, &unit, &asked_and_qualifier);
+      std::vector<ContextWord> around = context_words_around(toks, s.token, s.span, &unit, &asked_and_qualifier);
       const WordSet& own_words = *sets[c];
       std::erase_if(around, [&](const ContextWord& w) { return named_elsewhere.contains(w.word) && !own_words.contains(w.word); });
       if (output_sets.empty())
@@ -458,12 +808,21 @@ struct Reader {
           break;
         }
       const double x = t.value;
-      if (dimensioned(pack, in.kind)) {
+      if (s.clock) {
+        place(in.symbol, InputValue(*s.clock));
+      } else if (!std::isfinite(x)) {
+        place(in.symbol, not_finite(in, value_text(s)));
+      } else if (dimensioned(pack, in.kind)) {
         place(in.symbol, InputValue(t.text + " " + s.unit->text));
       } else if (s.pct) {
-        // A percentage of a pure number is the fraction the procedures take, whatever the meaning
-        // calls it ("as a fraction or a percentage"), as in an assignment.
-        place(in.symbol, InputValue(x / 100));
+        // A percentage of a pure number is the fraction the procedures take, where the number is
+        // one ("as a fraction or a percentage"); a number in degrees, MW or hours takes no "%".
+        const std::string unit_named = plain_number_unit(in.meaning);
+        if (unit_named.empty()) {
+          place(in.symbol, InputValue(x / 100));
+        } else {
+          reasons.push_back(in.symbol + " is a number in " + unit_named + ": '%' after its value is not read");
+        }
       } else if (in.type == "integer") {
         place(in.symbol, InputValue(saturating_int(x)));
       } else {
@@ -473,14 +832,69 @@ struct Reader {
     unplaced += a.free_rows.size();
   }
 
-  bool lone_number_fits(const InputSpec& in, const std::optional<UnitReading>& u, double x,
-                        const std::vector<ContextWord>& context) const {
-    if (dimensioned(pack, in.kind) || !no_unit_or_dimensionless(u)) return false;
-    if (in.type == "integer" && !integral_ok(x)) return false;
+  // Values of one kind given to two or more inputs of that kind (one unit's dimension, or pure
+  // numbers) keep the inputs the placement gave them only when the question tells them apart: the
+  // unit of each is that input's alone ("kVA" of a rating among powers in W), or the words next to
+  // it (its symbol or name word, not the words that name a value next to it) name that input with
+  // the placement's margin over the others of the kind; one value that neither tells may take the
+  // input the others leave. Else the reading doubts them, naming the values and the inputs, which
+  // stay placed as read for the user to check.
+  void told_values(const std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs,
+                   const std::vector<const WordSet*>& sets, const std::vector<std::pair<std::size_t, std::size_t>>& all_pairs) {
+    // A value's kind: its unit's dimension, or none for a pure number.
+    const auto dim_of = [&](std::size_t r) -> std::optional<DimExponents> {
+      const Stated& s = nums[r];
+      if (s.unit && !s.pct && !is_dimensionless(s.unit->unit.exponents)) return s.unit->unit.exponents;
+      return std::nullopt;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> pending(all_pairs.begin(), all_pairs.end());
+    std::sort(pending.begin(), pending.end());
+    while (!pending.empty()) {
+      const std::optional<DimExponents> kind = dim_of(pending[0].first);
+      std::vector<std::pair<std::size_t, std::size_t>> pairs;
+      std::erase_if(pending, [&](const auto& pr) {
+        if (dim_of(pr.first) != kind) return false;
+        pairs.push_back(pr);
+        return true;
+      });
+      if (pairs.size() < 2) continue;
+      std::vector<std::size_t> columns;
+      std::vector<std::string> units;
+      for (std::size_t c = 0; c < inputs.size(); ++c) {
+        const DimExponents* d = kind_dim(pack, inputs[c]->kind);
+        const bool of_kind = kind ? d != nullptr && dims_equal(*d, *kind) : d == nullptr || is_dimensionless(*d);
+        if (!of_kind) continue;
+        columns.push_back(c);
+        units.push_back(kind ? pack.kinds.find(inputs[c]->kind)->second.unit : std::string());
+      }
+      std::vector<std::optional<std::size_t>> told;
+      for (const auto& pr : pairs) {
+        const Stated& s = nums[pr.first];
+        // A unit that one input of the kind alone is in tells it ("kVA" of a rating among powers in
+        // W); else the words next to the value.
+        std::optional<std::size_t> named;
+        if (kind && s.unit)
+          if (const std::optional<std::size_t> u = unit_without_prefix(s.unit->text, units)) named = columns[*u];
+        if (!named) named = named_input(s.naming, sets, columns);
+        told.push_back(named);
+      }
+      if (told_apart(pairs, told)) continue;
+      std::vector<std::string> values, names;
+      for (const auto& [r, c] : pairs) values.push_back(value_text(nums[r]));
+      for (std::size_t c = 0; c < inputs.size(); ++c)
+        if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& pr) { return pr.second == c; }))
+          names.push_back(inputs[c]->symbol);
+      reasons.push_back(untold_values_doubt(values, names));
+    }
+  }
+
+  bool lone_number_fits(const InputSpec& in, const Stated& s) const {
+    if (dimensioned(pack, in.kind) || !no_unit_or_dimensionless(s.unit) || s.clock || !s.unread.empty()) return false;
+    if (in.type == "integer" && !integral_ok(toks[s.token].value)) return false;
     for (const std::string& w : content_words(in.meaning))
       if (!is_listing_word(w) && utf8_char_count(w) != 1) return false;
     for (const OutputSpec& o : proc.outputs)
-      if (context_score(context, output_set(o, false), index.idf) > 0.0f) return false;
+      if (context_score(s.context, output_set(o, false), index.idf) > 0.0f) return false;
     return true;
   }
 
@@ -505,7 +919,7 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     auto it = index.idf.find(w);
     return it != index.idf.end() && it->second >= threshold;
   };
-  AskedOutputChoice choice = asked_output_choice(proc, toks, true);
+  AskedOutputChoice choice = named_output_choice(index, pack, proc, toks, marks.asked, q);
   // Outputs that the asked words fit equally well: the one named by the unit it is asked in, else
   // the first in the declared order, is the asked one (the answer shows every output); a note
   // names the others.
@@ -541,7 +955,7 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
         if (normalize_word(w) == symbol) return true;
       return false;
     };
-    if (tout != nullptr && !tied) {
+    if (tout != nullptr && !tied && !choice.asked_as) {
       const std::vector<std::string> p = phrase_words_of(tout->meaning, true);
       if (p.size() >= 2 && has_rival(p) && !names_symbol()) {
         std::vector<std::string> pieces;
@@ -677,8 +1091,14 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
   WordSet aw;
   for (const std::string& w : pr.words) insert_significant_word(aw, w);
   for (const std::string& w : pr.qualifier) insert_significant_word(aw, w);
+  // The output whose words the asked phrase names: the target, or the one it stands in for.
+  const OutputSpec* wout = tout;
+  if (choice.asked_as)
+    for (const OutputSpec& o : proc.outputs)
+      if (o.symbol == *choice.asked_as) wout = &o;
   if (tout != nullptr) {
     WordSet t = word_set_from_words(text_words(tout->meaning));
+    for (std::string& w : text_words(wout->meaning)) t.insert(std::move(w));
     t.insert(normalize_word(str_change_case(tout->symbol, false)));
     const std::size_t shared = shared_word_count(aw, t);
     float bonus = static_cast<float>(shared);
@@ -694,8 +1114,10 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
   WordSet cw = union_of({text_words(proc.name), text_words(proc.topic)});
   for (const std::string& k : proc.keywords)
     for (std::string& w : text_words(k)) cw.insert(std::move(w));
-  if (tout != nullptr)
+  if (tout != nullptr) {
     for (std::string& w : text_words(tout->meaning)) cw.insert(std::move(w));
+    for (std::string& w : text_words(wout->meaning)) cw.insert(std::move(w));
+  }
   const WordSet cw_words = cw;  // without the target's symbol
   if (tout != nullptr) {
     const std::string lower = str_change_case(tout->symbol, false);
@@ -705,6 +1127,8 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
   for (const std::string& w : pr.words) {
     const std::string x = normalize_word(w);
     if (is_stop_word(x) || is_listing_word(x)) continue;
+    // Words the choice of the output read as its name ("phase c").
+    if (std::find(choice.read_words.begin(), choice.read_words.end(), x) != choice.read_words.end()) continue;
     // A short word is a symbol unless the capability's own words use it ("dc" of "DC output").
     if (utf8_char_count(x) < 3 && !(utf8_char_count(x) == 2 && cw_words.contains(x))) {
       reasons.push_back("the asked quantity is written as the symbol '" + x + "'");
@@ -737,7 +1161,10 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     for (const InputSpec& in : proc.inputs) cw2.insert(normalize_word(str_change_case(in.symbol, false)));
     cw2.merge(choice_words_of(proc));
     bool done = false;
-    for (const std::string& w : pr.qualifier) {
+    for (std::size_t k = 0; k < pr.qualifier.size(); ++k) {
+      // A unit that the answer is asked in ("in W") names no result.
+      if (unit[pr.qualifier_positions[k]]) continue;
+      const std::string& w = pr.qualifier[k];
       for (const std::string& p : split_normalized_words(w, '-')) {
         // A word no capability knows tells nothing about this one ("star-connected").
         if (is_stop_word(p) || is_listing_word(p) || !index.idf.contains(p)) continue;
@@ -775,6 +1202,117 @@ std::string quoted_list(const std::vector<std::string>& xs) {
 
 }  // namespace
 
+namespace {
+
+// A whole number of one to three digits with its sign, the first part of a number with digit
+// groups; exactly three digits, the last part possibly with a fraction, the later ones.
+bool leading_group(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  return s.size() >= 1 && s.size() <= 3 && all_digits(s);
+}
+bool later_group(std::string_view s, bool last) {
+  if (s.size() == 3) return all_digits(s);
+  return last && s.size() >= 5 && s[3] == '.' && all_digits(s.substr(0, 3)) && all_digits(s.substr(4));
+}
+
+AskToken number_token(std::string text, bool space_before) {
+  const double v = parse_float_text(text).value_or(std::nan(""));
+  std::string lower = str_change_case(text, false);
+  return AskToken{std::move(lower), std::move(text), v, space_before, AskTokenKind::Number};
+}
+
+}  // namespace
+
+std::vector<AskToken> read_whole_numbers(std::span<const AskToken> t, NumberForms& forms) {
+  forms = NumberForms{};
+  std::vector<AskToken> out;
+  out.reserve(t.size());
+  const auto glued = [&](std::size_t k) { return k < t.size() && !t[k].space_before; };
+  const auto push = [&](AskToken tok, std::string written) {
+    out.push_back(std::move(tok));
+    forms.written.push_back(std::move(written));
+  };
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const AskToken& a = t[i];
+    if (a.kind != AskTokenKind::Number || (i > 0 && t[i - 1].text == "^")) {
+      push(a, "");
+      continue;
+    }
+    // Numbers joined by commas with no blank on either side.
+    std::size_t j = i;
+    while (j + 2 < t.size() && t[j + 1].kind == AskTokenKind::Symbol && t[j + 1].text == "," && glued(j + 1) &&
+           t[j + 2].kind == AskTokenKind::Number && glued(j + 2))
+      j += 2;
+    if (j > i) {
+      bool group = leading_group(a.text);
+      for (std::size_t k = i + 2; k <= j && group; k += 2) group = later_group(t[k].text, k == j);
+      if (group) {
+        std::string digits, written;
+        for (std::size_t k = i; k <= j; ++k) {
+          written += t[k].text;
+          if (k % 2 == i % 2) digits += t[k].text;
+        }
+        push(number_token(std::move(digits), a.space_before), std::move(written));
+      } else {
+        forms.glued.emplace_back(out.size(), out.size() + (j - i));
+        for (std::size_t k = i; k <= j; ++k) push(t[k], "");
+      }
+      i = j;
+      continue;
+    }
+    // A number glued to the next ("1.5.3", "2e-1.5A": "2e-1" and ".5") is no number the reader can
+    // read; nor is the unit glued after it.
+    if (glued(i + 1) && t[i + 1].kind == AskTokenKind::Number) {
+      std::size_t end = i + 1;
+      while (glued(end + 1) && t[end + 1].kind == AskTokenKind::Number) ++end;
+      if (glued(end + 1) && t[end + 1].kind == AskTokenKind::Word) ++end;
+      std::string typed;
+      for (std::size_t k = i; k <= end; ++k) typed += t[k].text;
+      forms.doubts.push_back(typed + " is written in a form this reader does not read");
+      push(AskToken{typed, typed, std::nan(""), a.space_before, AskTokenKind::Symbol}, "");
+      i = end;
+      continue;
+    }
+    // An exponent form that the tokenizer left apart because a unit is glued to it: "3e8m" is
+    // "3" and "e8m", "2e-10A" is "2", "e", "-", "10" and "A".
+    const bool plain = a.text.find_first_of("eE") == std::string::npos;
+    if (plain && glued(i + 1) && t[i + 1].kind == AskTokenKind::Word) {
+      const std::string& w = t[i + 1].text;
+      if (w.size() >= 2 && (w[0] == 'e' || w[0] == 'E') && w[1] >= '0' && w[1] <= '9') {
+        std::size_t d = 1;
+        while (d < w.size() && w[d] >= '0' && w[d] <= '9') ++d;
+        push(number_token(a.text + w.substr(0, d), a.space_before), a.text + w.substr(0, d));
+        if (d < w.size()) {
+          std::string rest = w.substr(d);
+          std::string lower = str_change_case(rest, false);
+          push(AskToken{std::move(lower), std::move(rest), std::nan(""), false, AskTokenKind::Word}, "");
+        }
+        i += 1;
+        continue;
+      }
+      if ((w == "e" || w == "E") && i + 3 < t.size() && (t[i + 2].text == "-" || t[i + 2].text == "+") && glued(i + 2) &&
+          t[i + 3].kind == AskTokenKind::Number && glued(i + 3)) {
+        const std::string exponent = a.text + w + t[i + 2].text + t[i + 3].text;
+        if (all_digits(t[i + 3].text)) {
+          push(number_token(exponent, a.space_before), exponent);
+          i += 3;
+          continue;
+        }
+        // An exponent that is no whole number: the number and its unit are not read.
+        std::size_t end = i + 3;
+        std::string typed = exponent;
+        if (glued(end + 1) && t[end + 1].kind == AskTokenKind::Word) typed += t[++end].text;
+        forms.doubts.push_back(typed + " is written in a form this reader does not read");
+        push(AskToken{typed, typed, std::nan(""), a.space_before, AskTokenKind::Symbol}, "");
+        i = end;
+        continue;
+      }
+    }
+    push(a, "");
+  }
+  return out;
+}
+
 QuestionMarks question_marks(std::span<const AskToken> tokens) {
   QuestionMarks m;
   m.unit = unit_tokens(tokens);
@@ -798,8 +1336,11 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
                                 std::span<const AskToken> tokens, const QuestionMarks& marks) {
   Reader r(index, pack, procedure, tokens, marks);
+  r.reasons = marks.numbers.doubts;
+  r.glued_numbers(false);
   r.assignments();
   r.lists();
+  r.glued_numbers(true);
   r.stated_numbers();
   r.choice_words();
   WordSet q;

@@ -23,13 +23,30 @@ using CapabilityReading = AskReading;
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
                                 std::span<const AskToken> tokens);
 
+// How a question writes its numbers, as the free reader reads them (read_whole_numbers).
+struct NumberForms {
+  // Of each token, for a number made of several tokens ("1,746", "2e-10"), its text as written.
+  std::vector<std::string> written;
+  // Runs of numbers joined by commas without blanks that are no digit groups ("1,74", "3,5,8"),
+  // as (first token, last token): a list to a capability that takes one, else unread.
+  std::vector<std::pair<std::size_t, std::size_t>> glued;
+  // Numbers the reader cannot read ("2e-1.5A"): a doubt for every reading.
+  std::vector<std::string> doubts;
+};
+// The tokens with each number read whole: digits grouped by commas (a comma, no blank, exactly three
+// digits: "1,746", "12,500.5") one number, and an exponent form whose unit is glued to it
+// ("2e-10A", "3e8m") one number followed by its unit.
+std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, NumberForms& forms);
+
 // What the reading of every candidate takes from the question alike: the tokens of the units
-// written after numbers (and after "in"), the asked phrase with its tokens, and the word pieces.
+// written after numbers (and after "in"), the asked phrase with its tokens, the word pieces, and
+// how its numbers are written.
 struct QuestionMarks {
   std::vector<bool> unit;
   QuantityPhrase asked;
   std::vector<bool> asked_words;
   std::vector<std::string> pieces;
+  NumberForms numbers;
 };
 QuestionMarks question_marks(std::span<const AskToken> tokens);
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
@@ -52,8 +69,9 @@ Json decide_answer(const Pack& pack, const QuestionIndex& index, const std::vect
                    const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes);
 
 // After the given (formula) readings, the readings of the best procedure candidates (at most 12,
-// none below 0.3 times the best score), each with its bonus added and the notes that begin with
-// "the wording" as doubts; all ordered, and every reading doubted for the first contrary word
+// none below 0.3 times the best score) of the question's tokens with counts joined to their words
+// and numbers read whole (read_whole_numbers), each with its bonus added and the notes that begin
+// with "the wording" as doubts; all ordered, and every reading doubted for the first contrary word
 // ("not", "dont" ...) of the question.
 std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& index, std::span<const AskToken> tokens,
                                         const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ask/lists.h"
 #include "text.h"
 
 namespace ask {
@@ -322,20 +323,23 @@ std::optional<std::string> choose_asked_output(const ProcedureSpec& proc, std::s
   return asked_output_choice(proc, tokens).target;
 }
 
+namespace {
+
+// The head word of the asked words: the last of at least two characters, or the only one.
+std::optional<std::string> asked_head(const std::vector<std::string>& asked) {
+  if (asked.size() == 1) return asked[0];
+  for (auto it = asked.rbegin(); it != asked.rend(); ++it)
+    if (utf8_char_count(*it) >= 2) return *it;
+  return std::nullopt;
+}
+
+}  // namespace
+
 AskedOutputChoice asked_output_choice(const ProcedureSpec& proc, std::span<const AskToken> tokens, bool asides) {
   const std::vector<OutputSpec>& outputs = proc.outputs;
   if (outputs.empty()) return {};
   const std::vector<std::string> asked = split_hyphen_words(asked_phrase_words(tokens));
-  std::optional<std::string> head;
-  if (asked.size() == 1) {
-    head = asked[0];
-  } else {
-    for (auto it = asked.rbegin(); it != asked.rend(); ++it)
-      if (utf8_char_count(*it) >= 2) {
-        head = *it;
-        break;
-      }
-  }
+  const std::optional<std::string> head = asked_head(asked);
   if (head) {
     std::vector<std::size_t> cands = find_output_by_head_word(outputs, *head, asides);
     if (cands.empty())
@@ -379,6 +383,194 @@ AskedOutputChoice asked_output_choice(const ProcedureSpec& proc, std::span<const
   return {};
 }
 
+namespace {
+
+// The unit of an output: its kind's unit, or the unit a plain number's meaning names ("output in
+// kW"); none when it has none the unit reader reads.
+std::optional<UnitDim> output_unit(const Pack& pack, const OutputSpec& o) {
+  std::string text;
+  if (auto k = pack.kinds.find(o.kind); k != pack.kinds.end() && !k->second.unit.empty() && k->second.unit != "1") {
+    text = k->second.unit;
+  } else {
+    text = plain_number_unit(o.meaning);
+  }
+  if (text.empty()) return std::nullopt;
+  const UnitParseResult u = units_parse(text);
+  if (!u.ok()) return std::nullopt;
+  return *u.dim;
+}
+
+bool same_unit(const UnitDim& a, const UnitDim& b) {
+  return a.exponents == b.exponents && a.factor == b.factor && a.offset == b.offset;
+}
+
+// The unit an answer is asked in: after the "in" that opens the asked phrase's qualifier or
+// follows it ("in kW", "in kWh/kg"), with "per" and a unit after it ("in kWh per kg").
+std::optional<UnitDim> asked_unit(std::span<const AskToken> tokens, const QuantityPhrase& asked) {
+  std::size_t at = 0;
+  if (asked.preposition == "in" && !asked.positions.empty()) {
+    at = asked.positions.back() + 1;
+  } else if (!asked.tail_positions.empty()) {
+    at = asked.tail_positions[0] - 1;
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t n = tokens.size();
+  if (at >= n || tokens[at].kind != AskTokenKind::Word || tokens[at].lower != "in") return std::nullopt;
+  const std::optional<UnitReading> u = read_unit_after(tokens, n, at);
+  if (!u) return std::nullopt;
+  std::string text = u->text;
+  const std::size_t per = at + u->tokens + 1;
+  if (per < n && tokens[per].kind == AskTokenKind::Word && tokens[per].lower == "per")
+    if (const std::optional<UnitReading> d = read_unit_after(tokens, n, per)) text += "/" + d->text;
+  const UnitParseResult r = units_parse(text);
+  if (!r.ok()) return std::nullopt;
+  return *r.dim;
+}
+
+std::string first_symbol_piece(std::string_view symbol) { return std::string(symbol.substr(0, symbol.find('_'))); }
+
+// The (normalised word, whole number) that the question writes where its asked phrase ends, in
+// the words from the phrase's first up to the first token that is no word ("apparent power
+// delivered by transformer 2": ("transformer", "2")).
+std::optional<std::pair<std::string, std::string>> asked_numbered_name(std::span<const AskToken> tokens,
+                                                                       const QuantityPhrase& asked) {
+  if (asked.positions.empty()) return std::nullopt;
+  std::size_t k = asked.positions[0];
+  while (k < tokens.size() && tokens[k].kind == AskTokenKind::Word) ++k;
+  if (k >= tokens.size() || k == asked.positions[0] || tokens[k].kind != AskTokenKind::Number) return std::nullopt;
+  const std::string& digits = tokens[k].text;
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  return std::pair(normalize_word(without_apostrophes(tokens[k - 1].lower)), digits);
+}
+
+bool meaning_writes(const OutputSpec& o, const std::pair<std::string, std::string>& name) {
+  const std::vector<AskToken> t = tokenize(o.meaning);
+  for (std::size_t j = 1; j < t.size(); ++j)
+    if (t[j].kind == AskTokenKind::Number && t[j].text == name.second && t[j - 1].kind == AskTokenKind::Word &&
+        normalize_word(without_apostrophes(t[j - 1].lower)) == name.first)
+      return true;
+  return false;
+}
+
+// The words of an output's meaning before the word that heads it ("neutral", "earth" of "neutral
+// (earth) current"), normalised, without stop words.
+std::vector<std::string> words_before_head(const OutputSpec& o, std::string_view head) {
+  std::vector<std::string> out;
+  for (const AskToken& t : tokenize(o.meaning)) {
+    if (t.kind != AskTokenKind::Word) continue;
+    std::string w = normalize_word(without_apostrophes(t.lower));
+    if (w == head) return out;
+    if (!is_stop_word(w)) out.push_back(std::move(w));
+  }
+  return {};
+}
+
+std::string first_meaning_word(const OutputSpec& o) {
+  for (const AskToken& t : tokenize(o.meaning))
+    if (t.kind == AskTokenKind::Word) return t.lower;
+  return {};
+}
+
+}  // namespace
+
+WordSet output_plain_words(const OutputSpec& o) {
+  std::string text;
+  for (const AskToken& t : without_asides(tokenize(o.meaning))) text += t.text + " ";
+  return meaning_and_symbol_words(text, o.symbol, true);
+}
+
+AskedOutputChoice named_output_choice(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& proc,
+                                      std::span<const AskToken> tokens, const QuantityPhrase& asked,
+                                      const WordSet& question_words) {
+  AskedOutputChoice choice = asked_output_choice(proc, tokens, true);
+  const std::vector<OutputSpec>& outputs = proc.outputs;
+  const std::vector<std::string> words = split_hyphen_words(asked.words);
+  const std::optional<std::string> head = asked_head(words);
+  if (outputs.empty() || !head) return choice;
+  // 1. The words that qualify the head: the outputs' words without their asides ("(three-phase
+  // total)" says how, not which), ranked by the asked phrase's words they hold, then by the name
+  // with a number and the fillers before the phrase that are no stop words ("total cells").
+  const std::optional<std::pair<std::string, std::string>> numbered = asked_numbered_name(tokens, asked);
+  std::vector<std::string> fillers;
+  for (std::size_t k : asked.filler_positions) {
+    std::string w = normalize_word(without_apostrophes(tokens[k].lower));
+    if (!is_stop_word(w)) fillers.push_back(std::move(w));
+  }
+  const auto plain = index.output_plain_words.find(proc.key);
+  const bool indexed = plain != index.output_plain_words.end() && plain->second.size() == outputs.size();
+  std::vector<const std::string*> best;
+  std::pair<std::size_t, std::size_t> best_count{0, 0};
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    const OutputSpec& o = outputs[k];
+    WordSet made;
+    const WordSet& w = indexed ? plain->second[k] : (made = output_plain_words(o));
+    if (!w.contains(*head)) continue;
+    std::pair<std::size_t, std::size_t> count{0, numbered && meaning_writes(o, *numbered) ? 1 : 0};
+    for (const std::string& a : words) count.first += w.contains(a);
+    for (const std::string& a : fillers) count.second += w.contains(a);
+    if (best.empty() || count > best_count) best_count = count, best.clear();
+    if (count == best_count) best.push_back(&o.symbol);
+  }
+  const auto holds = [](const std::vector<const std::string*>& set, const std::string& s) {
+    return std::any_of(set.begin(), set.end(), [&](const std::string* x) { return *x == s; });
+  };
+  if (best.size() == 1) {
+    choice = {*best[0], {}};
+  } else if (best.size() >= 2 && !(choice.target && holds(best, *choice.target))) {
+    std::vector<std::string> tie;
+    for (const std::string* b : best)
+      if (choice.tied.empty() || std::find(choice.tied.begin(), choice.tied.end(), *b) != choice.tied.end())
+        tie.push_back(*b);
+    if (tie.empty())
+      for (const std::string* b : best) tie.push_back(*b);
+    choice = tie.size() == 1 ? AskedOutputChoice{tie[0], {}} : AskedOutputChoice{std::nullopt, tie};
+  }
+  // 2. The unit the answer is asked in, among the outputs of one quantity in several units.
+  if (const std::optional<UnitDim> unit = asked_unit(tokens, asked)) {
+    std::vector<const OutputSpec*> pool;
+    for (const OutputSpec& o : outputs) {
+      const bool in_pool = choice.target ? first_symbol_piece(o.symbol) == first_symbol_piece(*choice.target)
+                                         : std::find(choice.tied.begin(), choice.tied.end(), o.symbol) != choice.tied.end();
+      if (in_pool) pool.push_back(&o);
+    }
+    const OutputSpec* in_unit = nullptr;
+    std::size_t matches = 0;
+    for (const OutputSpec* o : pool)
+      if (const std::optional<UnitDim> u = output_unit(pack, *o); u && same_unit(*u, *unit)) in_unit = o, ++matches;
+    if (matches == 1) choice = {in_unit->symbol, {}};
+  }
+  // 3. A current of the capability's subject, not a kind of it the question does not name.
+  if (!choice.target || *choice.target == proc.primary) return choice;
+  const OutputSpec* primary = nullptr;
+  const OutputSpec* target = nullptr;
+  for (const OutputSpec& o : outputs) {
+    if (o.symbol == proc.primary) primary = &o;
+    if (o.symbol == *choice.target) target = &o;
+  }
+  if (primary == nullptr || target == nullptr || !phrase_words_of(primary->meaning, true).empty() ||
+      output_words(*primary, true).contains(*head))
+    return choice;
+  const std::vector<std::string> kind_words = words_before_head(*target, *head);
+  if (kind_words.empty() ||
+      std::any_of(kind_words.begin(), kind_words.end(), [&](const std::string& w) { return question_words.contains(w); }))
+    return choice;
+  const std::string asked_as = *choice.target;
+  choice = {proc.primary, {}, asked_as};
+  // "phase a": the output written as the primary is for that phase ("|I_a|" for "|I_b|").
+  const std::string first = first_meaning_word(*primary);
+  const std::size_t mark = first.find('_');
+  for (std::size_t i = 0; i + 1 < words.size() && mark != std::string::npos; ++i) {
+    if (words[i] != "phase" || utf8_char_count(words[i + 1]) != 1) continue;
+    const std::string written = first.substr(0, mark + 1) + words[i + 1];
+    for (const OutputSpec& o : outputs)
+      if (first_meaning_word(o) == written) choice = {o.symbol, {}, asked_as, {"phase", words[i + 1]}};
+    break;
+  }
+  return choice;
+}
+
 std::string first_of_tied_outputs(const ProcedureSpec& proc, const std::vector<std::string>& tied,
                                   const QuantityPhrase& asked) {
   if (asked.preposition != "in" && asked.tail.empty()) return tied[0];
@@ -398,10 +590,20 @@ std::string first_of_tied_outputs(const ProcedureSpec& proc, const std::vector<s
 }
 
 std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::size_t i, std::size_t k,
-                                              const std::vector<bool>* stops, const std::vector<bool>* silent) {
+                                              const std::vector<bool>* stops, const std::vector<bool>* silent,
+                                              ContextSides* sides) {
   std::vector<ContextWord> out;
+  const auto at = [&](const AskToken& t) { return static_cast<std::size_t>(&t - tokens.data()); };
+  const auto is_silent = [&](const AskToken& t) { return silent != nullptr && (*silent)[at(t)]; };
+  // A word token of stop words only ("of", "at"): where the words of two values part.
+  const auto stop_token = [&](const AskToken& t) {
+    if (t.kind != AskTokenKind::Word || is_silent(t)) return false;
+    for (std::string_view p : split_all(t.lower, '-'))
+      if (!is_stop_word(normalize_word(without_apostrophes(p)))) return false;
+    return true;
+  };
   auto take = [&](const AskToken& t, float weight) {
-    if (silent != nullptr && (*silent)[static_cast<std::size_t>(&t - tokens.data())]) return;
+    if (is_silent(t)) return;
     for (std::string_view p : split_all(t.lower, '-')) {
       std::string w = normalize_word(without_apostrophes(p));
       if (!is_stop_word(w)) out.push_back(ContextWord{std::move(w), weight});
@@ -409,7 +611,7 @@ std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, 
   };
   // Returns false when the walk stops at this token.
   auto step = [&](const AskToken& t, std::size_t& taken, auto weight_of) {
-    if (stops != nullptr && (*stops)[static_cast<std::size_t>(&t - tokens.data())]) return false;
+    if (stops != nullptr && (*stops)[at(t)]) return false;
     if (t.kind == AskTokenKind::Word) {
       if (t.lower == "and") return false;
       ++taken;
@@ -419,12 +621,55 @@ std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, 
     if (t.kind == AskTokenKind::Symbol) return !context_stop_mark(t);
     return false;
   };
+  // Whether a walk goes on over this token past the words it takes: a word other than "and", or a
+  // sign that is no stop mark.
+  const auto walks_over = [&](std::size_t j) {
+    if (stops != nullptr && (*stops)[j]) return false;
+    const AskToken& t = tokens[j];
+    return (t.kind == AskTokenKind::Word && t.lower != "and") || (t.kind == AskTokenKind::Symbol && !context_stop_mark(t));
+  };
+  const auto value_at = [&](std::size_t j) {
+    return tokens[j].kind == AskTokenKind::Number || tokens[j].kind == AskTokenKind::Group ||
+           (stops != nullptr && (*stops)[j]);
+  };
   std::size_t taken = 0;
-  for (std::size_t j = i; j-- > 0 && taken < 6;)
+  std::optional<std::size_t> first_stop;  // the words taken before the walk met a stop word
+  std::size_t j = i;
+  for (; j-- > 0 && taken < 6;) {
+    if (!first_stop && stop_token(tokens[j])) first_stop = out.size();
     if (!step(tokens[j], taken, [](std::size_t n) { return n <= 2 ? 1.0f : 0.8f; })) break;
+  }
+  const std::size_t before = out.size();
+  if (sides != nullptr) {
+    // The words between a value before this one and this one: those after the last stop word
+    // between them are this one's name, and those before the first the earlier value's ("5 kWh
+    // pack of 3.2 V": "pack" is the energy's). With no stop word between, all are this one's.
+    std::size_t back = j;  // the token the walk stopped at or did not reach (none before the first)
+    while (back < i && walks_over(back)) {
+      if (!first_stop && stop_token(tokens[back])) first_stop = before;
+      back = back == 0 ? i : back - 1;
+    }
+    const bool reaches = back < i && value_at(back);
+    sides->before = reaches && first_stop ? *first_stop : before;
+  }
   taken = 0;
-  for (std::size_t j = i + k + 1; j < tokens.size() && taken < 3; ++j)
+  std::optional<std::size_t> after_stop;  // the words taken before the walk met a stop word
+  for (j = i + k + 1; j < tokens.size() && taken < 3; ++j) {
+    if (!after_stop && stop_token(tokens[j])) after_stop = out.size();
     if (!step(tokens[j], taken, [](std::size_t n) { return n == 1 ? 1.5f : 0.5f; })) break;
+  }
+  if (sides != nullptr) {
+    // Likewise the words between this value and the next: those before the first stop word after
+    // it are this one's ("1 on day 172": none; "4 pole machine at 50 Hz": "pole", "machine").
+    const std::size_t taken_words = out.size();
+    while (j < tokens.size() && walks_over(j)) {
+      if (!after_stop && stop_token(tokens[j])) after_stop = taken_words;
+      ++j;
+    }
+    const bool reaches = j < tokens.size() && (tokens[j].kind == AskTokenKind::Number || tokens[j].kind == AskTokenKind::Group);
+    sides->before_total = before;
+    sides->after = reaches ? (after_stop ? *after_stop - before : 0) : out.size() - before;
+  }
   return out;
 }
 

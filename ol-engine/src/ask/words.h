@@ -85,9 +85,33 @@ std::optional<std::string> choose_asked_output(const ProcedureSpec& procedure, s
 struct AskedOutputChoice {
   std::optional<std::string> target;
   std::vector<std::string> tied;
+  // The output whose words the asked phrase names, when the target is another in its place (the
+  // phase current of a fault asked as its "fault current", named by the neutral current's words).
+  std::optional<std::string> asked_as;
+  // Words of the asked phrase that the choice read as a name of the output ("phase", "c" of "phase
+  // c current").
+  std::vector<std::string> read_words;
 };
 AskedOutputChoice asked_output_choice(const ProcedureSpec& procedure, std::span<const AskToken> tokens,
                                       bool asides = false);
+// The output a question in free words asks for: the choice above, then where the question's
+// words single one out better. (1) Its qualifiers: of the outputs whose words hold the head word,
+// the one holding the most words of the asked phrase, then of the name with a number written where
+// the phrase ends ("transformer 2") and of the fillers before it ("total"), when one holds more
+// than every other ("absolute air mass", "mean wind speed", "apparent power of transformer 1",
+// "total cells"). (2) The unit it is
+// asked in ("in kW", "in kWh per kg"): of the chosen output and the outputs whose symbols begin
+// with the same piece (the same quantity in other units: P and P_kW), or of the tied outputs, the
+// one in that unit. (3) A current of the capability's subject ("fault current"): an output whose
+// meaning says a kind of it that the question does not ("neutral (earth) current") gives way to
+// the primary output when the primary's meaning names no quantity in words ("|I_b| (pu)"); with
+// "phase a", to the output written as the primary is for that phase ("|I_a|").
+AskedOutputChoice named_output_choice(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
+                                      std::span<const AskToken> tokens, const QuantityPhrase& asked,
+                                      const WordSet& question_words);
+// The words of an output's meaning without its asides in brackets of words only, the pieces of
+// its symbol and the symbol.
+WordSet output_plain_words(const OutputSpec& output);
 // Of outputs the asked phrase fits alike, the one that a qualifier opened by "in", or the words of
 // "in ..." or "per ..." after the asked phrase ("declination in radians", "emf per phase": what
 // the answer is asked in or per), name when they name exactly one; else the first declared.
@@ -101,9 +125,17 @@ struct ContextWord {
 // Up to 6 words before the value (1.0, 1.0, then 0.8) and 3 after its unit (1.5, 0.5, 0.5). A
 // token marked in `stops` ends a walk as a number does; one marked in `silent` is walked over as
 // usual but gives no word.
+// With `sides`, which of the words may name this value rather than a value next to it: of the
+// words between two values, those after the last stop word between them ("of", "at") name the
+// later value, those before the first the earlier one, those between neither; with no stop word
+// between, all name the later one. The first `before` words of the list and the `after` words
+// from `before_total` on are this value's.
+struct ContextSides {
+  std::size_t before = 0, before_total = 0, after = 0;
+};
 std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::size_t i, std::size_t k,
                                               const std::vector<bool>* stops = nullptr,
-                                              const std::vector<bool>* silent = nullptr);
+                                              const std::vector<bool>* silent = nullptr, ContextSides* sides = nullptr);
 float context_score(const std::vector<ContextWord>& words, const WordSet& set, const TextMapOf<float>& weights);
 
 struct ScoreAssignment {

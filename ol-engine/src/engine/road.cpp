@@ -105,10 +105,6 @@ std::optional<double> plain_number_text(std::string_view text) {
   return percent ? value / 100 : value;
 }
 
-// An input whose meaning offers "hh:mm" (the local clock time of the sun-position capabilities)
-// also takes a clock time written so.
-bool takes_clock_time(const InputSpec& in) { return in.meaning.find("hh:mm") != std::string::npos; }
-
 // A clock time "hh:mm" (blanks anywhere ignored; hours of one or more digits, minutes of two) as
 // decimal hours, hours plus minutes / 60: "14:30" is 14.5. None for a text of another form, and
 // for minutes of 60 or more, which set `bad_minutes`.
@@ -126,6 +122,13 @@ std::optional<double> clock_time_text(std::string_view text, bool& bad_minutes) 
     return std::nullopt;
   }
   return read_float_literal(std::string_view(s).substr(0, colon)).value + minutes / 60.0;
+}
+
+// Whether a plain number stated as text ends in "%" (blanks after it ignored).
+bool percent_text(const InputValue& v) {
+  if (input_kind(v) != InputKind::Text) return false;
+  const std::string_view t = trim_unicode_white_space(std::get<std::string>(v));
+  return !t.empty() && t.back() == '%';
 }
 
 std::optional<double> plain_number(const InputValue& v) {
@@ -464,20 +467,26 @@ const double* number_of(const ProcedureSpec& spec, const NumberList& numbers, st
 struct Reading {
   bool number = false;
   const PackKind* kind = nullptr;
-  bool clock_time = false;
+  bool clock_time = false;   // an input that also takes clock times written "hh:mm"
+  std::string_view named_unit;  // the unit a plain number is in, which takes no "%"
 };
 
 inline Reading reading_of(const Pack& pack, const ProcedureSpec& spec, std::size_t at) {
   const InputSpec& in = spec.inputs[at];
   if (const InputPlan* plan = spec.input_plan.get(); plan != nullptr && plan->inputs.size() == spec.inputs.size()) {
     const InputPlan::Input& p = plan->inputs[at];
-    return Reading{p.number, p.kind ? &*p.kind : nullptr, p.clock_time};
+    return Reading{p.number, p.kind ? &*p.kind : nullptr, p.clock_time, p.named_unit};
   }
   Reading r;
   r.number = in.type == "number"sv || in.type.empty();
   if (r.number && in.kind != "number"sv)
     if (auto it = pack.kinds.find(in.kind); it != pack.kinds.end()) r.kind = &it->second;
   r.clock_time = r.number && !r.kind && takes_clock_time(in);
+  if (r.number && !r.kind) {
+    thread_local std::string unit;
+    unit = plain_number_unit(in.meaning);
+    r.named_unit = unit;
+  }
   return r;
 }
 
@@ -563,6 +572,13 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
         }
         if (!x) {
           e.outcome = invalid(stated.name + "=" + input_value_text(stated.value) + " is not a number.");
+          return e;
+        }
+        // A percentage is the fraction of a plain number only where the number is one: a number
+        // in degrees, MW or hours is not read from "2%".
+        if (!how.named_unit.empty() && percent_text(stated.value)) {
+          e.outcome = invalid(stated.name + " is a number in " + std::string(how.named_unit) +
+                              ": its unit must be like " + std::string(how.named_unit) + ", not '%'.");
           return e;
         }
         si_value = *x;

@@ -7,6 +7,7 @@
 #include "embed.h"
 #include "pack/pack.h"
 #include "text.h"
+#include "units.h"
 #include "py/repr.h"
 
 OL_EMBED_DECLARE(pack)
@@ -358,6 +359,73 @@ std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec,
   return tail;
 }
 
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    if (x != b[i]) return false;
+  }
+  return true;
+}
+
+// Whether a unit text reads with a dimension, or its symbol before the first "/", "(", "^" or
+// blank does ("W/(m^2 K)": "W").
+bool names_dimensioned_unit(std::string_view text) {
+  const auto dimensioned = [](std::string_view t) {
+    const UnitParseResult u = units_parse(t);
+    if (!u.ok()) return false;
+    for (const DimExponent& e : u.dim->exponents)
+      if (e.num != 0) return true;
+    return false;
+  };
+  if (text.empty()) return false;
+  if (dimensioned(text)) return true;
+  const std::size_t cut = text.find_first_of("/(^ ");
+  return cut != std::string_view::npos && cut > 0 && dimensioned(text.substr(0, cut));
+}
+
+}  // namespace
+
+std::string plain_number_unit(std::string_view meaning) {
+  // Its words between blanks, commas, semicolons and brackets: "degrees", "hours", "pu", "per unit".
+  std::vector<std::string_view> words;
+  for (std::size_t start = 0; start <= meaning.size();) {
+    std::size_t end = meaning.find_first_of(" ,;()", start);
+    if (end == std::string_view::npos) end = meaning.size();
+    if (end > start) words.push_back(meaning.substr(start, end - start));
+    start = end + 1;
+  }
+  const auto has_word = [&](std::string_view a, std::string_view b) {
+    for (std::string_view w : words)
+      if (ascii_iequals(w, a) || ascii_iequals(w, b)) return true;
+    return false;
+  };
+  if (meaning.find('%') != std::string_view::npos || has_word("fraction", "fractions") ||
+      has_word("percent", "percentage"))
+    return {};
+  // Degrees before hours: "hour angle in degrees" is in degrees.
+  if (has_word("degrees", "degree")) return "degrees";
+  bool per_unit = has_word("pu", "per-unit");
+  for (std::size_t i = 0; i + 1 < words.size(); ++i)
+    per_unit = per_unit || (ascii_iequals(words[i], "per") && ascii_iequals(words[i + 1], "unit"));
+  if (per_unit) return "per unit";
+  if (has_word("hours", "hour")) return "hours";
+  // A unit written after " in ", up to a comma, a semicolon, " or " or a bracket after a blank
+  // ("load increase in MW (negative for a load decrease)": "MW").
+  for (std::size_t at = meaning.find(" in "); at != std::string_view::npos; at = meaning.find(" in ", at + 1)) {
+    std::string_view rest = meaning.substr(at + 4);
+    std::size_t end = rest.size();
+    for (std::string_view stop : {",", ";", " or ", " ("}) end = std::min(end, rest.find(stop));
+    rest = rest.substr(0, end);
+    if (names_dimensioned_unit(rest)) return std::string(rest);
+  }
+  return {};
+}
+
+bool takes_clock_time(const InputSpec& in) { return in.meaning.find("hh:mm") != std::string::npos; }
+
 std::shared_ptr<const InputPlan> pack_input_plan(const ProcedureSpec& spec,
                                                  const std::unordered_map<std::string, PackKind>& kinds) {
   auto plan = std::make_shared<InputPlan>();
@@ -367,7 +435,8 @@ std::shared_ptr<const InputPlan> pack_input_plan(const ProcedureSpec& spec,
     p.number = in.type == "number" || in.type.empty();
     if (p.number && in.kind != "number")
       if (auto it = kinds.find(in.kind); it != kinds.end()) p.kind = it->second;
-    p.clock_time = p.number && !p.kind && in.meaning.find("hh:mm") != std::string::npos;
+    p.clock_time = p.number && !p.kind && takes_clock_time(in);
+    if (p.number && !p.kind) p.named_unit = plain_number_unit(in.meaning);
     p.si_head = "[";
     json_write_escaped_str(p.si_head, in.symbol);
     p.si_head += ',';

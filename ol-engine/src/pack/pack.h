@@ -85,10 +85,20 @@ struct InputPlan {
     bool number = false;           // declared type "number" or none: read as a number
     std::optional<PackKind> kind;  // a number's kind, when it is not "number" and the pack knows it
     bool clock_time = false;       // a plain number whose meaning offers "hh:mm"
+    std::string named_unit;        // a plain number's plain_number_unit: "%" after it is refused
     std::string si_head;           // ["symbol",: the start of its entry in the JSON form's "si"
   };
   std::vector<Input> inputs;  // in the record's input order
 };
+
+// The unit that the meaning of a plain-number input names, in which its number is read ("latitude
+// in degrees" -> "degrees", "total demand in MW" -> "MW", "fault resistance (pu, default 0)" ->
+// "per unit"), or the empty text when it names none or offers a fraction or a percentage ("fraction
+// or %"): a "%" after the number is then its fraction, while a number in degrees, MW or hours
+// takes no "%".
+std::string plain_number_unit(std::string_view meaning);
+// Whether the input takes clock times written "hh:mm": a plain number whose meaning offers them.
+bool takes_clock_time(const InputSpec& in);
 
 // The reading plan of a record's inputs with the kinds a pack knows.
 std::shared_ptr<const InputPlan> pack_input_plan(const ProcedureSpec& spec,
