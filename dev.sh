@@ -11,6 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
+# Sources compiled with a precompiled header (the libraries' and the tests') can be kept by ccache
+# only with these: without them every such source is compiled again on every clean build.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros}
 
 configure_and_build() {  # build-dir cmake-args... ; builds the targets in $TARGETS of the project in $SOURCE
   local dir=$1; shift

@@ -83,14 +83,14 @@ std::optional<std::string> choose_asked_output(const ProcedureSpec& procedure, s
 // (no target), those outputs in declared order. The free reader reads the outputs' meanings with
 // their asides passed over (`asides`).
 struct AskedOutputChoice {
-  std::optional<std::string> target;
-  std::vector<std::string> tied;
+  std::optional<std::string> target{};
+  std::vector<std::string> tied{};
   // The output whose words the asked phrase names, when the target is another in its place (the
   // phase current of a fault asked as its "fault current", named by the neutral current's words).
-  std::optional<std::string> asked_as;
+  std::optional<std::string> asked_as{};
   // Words of the asked phrase that the choice read as a name of the output ("phase", "c" of "phase
   // c current").
-  std::vector<std::string> read_words;
+  std::vector<std::string> read_words{};
 };
 AskedOutputChoice asked_output_choice(const ProcedureSpec& procedure, std::span<const AskToken> tokens,
                                       bool asides = false);
