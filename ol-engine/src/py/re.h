@@ -9,6 +9,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,23 +20,31 @@
 
 struct pcre2_real_code_8;
 
-// One compiled program of the engine, owned (freed with its holder).
+// One compiled program of the engine, owned (freed with its holder), with what its runs need to
+// know of it: whether it has machine code (JIT) to run, and whether it can match only at the
+// position a run starts from (its text begins with \A or the like in every alternative).
 class RegexProgram {
  public:
   RegexProgram() = default;
-  explicit RegexProgram(pcre2_real_code_8* code) : code_(code) {}
-  RegexProgram(RegexProgram&& o) noexcept : code_(o.code_) { o.code_ = nullptr; }
+  RegexProgram(pcre2_real_code_8* code, bool jit, bool anchored) : code_(code), jit_(jit), anchored_(anchored) {}
+  RegexProgram(RegexProgram&& o) noexcept : code_(o.code_), jit_(o.jit_), anchored_(o.anchored_) { o.code_ = nullptr; }
   RegexProgram& operator=(RegexProgram&& o) noexcept {
     std::swap(code_, o.code_);
+    std::swap(jit_, o.jit_);
+    std::swap(anchored_, o.anchored_);
     return *this;
   }
   RegexProgram(const RegexProgram&) = delete;
   RegexProgram& operator=(const RegexProgram&) = delete;
   ~RegexProgram();
   pcre2_real_code_8* code() const { return code_; }
+  bool jit() const { return jit_; }
+  bool anchored() const { return anchored_; }
 
  private:
   pcre2_real_code_8* code_ = nullptr;
+  bool jit_ = false;
+  bool anchored_ = false;
 };
 
 // (name, group number) of a named capture group.
@@ -44,9 +53,11 @@ using GroupNames = std::vector<std::pair<std::string, std::size_t>>;
 // The payload of a re.Pattern value; never changed after it is built.
 struct CompiledPattern final : Payload {
   RegexProgram search;     // T, the translated source
-  RegexProgram match;      // T anchored at the start: \A(?:T) from offset 0
-  RegexProgram fullmatch;  // T anchored at the start and the end: \A(?:T)\z from offset 0
-  RegexProgram tail;       // T anchored at the end: (?:T)\z
+  RegexProgram match;      // \A(?:T), run from offset 0
+  RegexProgram fullmatch;  // \A(?:T)\z, run from offset 0
+  RegexProgram tail;       // (?:T)\z, run anchored at a later offset
+  RegexProgram at;         // \G(?:T): a match starting where the run starts, for a search that
+                           // tries its start positions one at a time
   std::string source;      // the text given to re_compile (not the translation)
   GroupNames group_names;  // in group-number order
   std::int64_t flags = 0;  // always 0
@@ -119,10 +130,20 @@ PyResult re_compile_value(std::string_view source);
 // Python's pattern syntax rewritten where the engine reads it differently: \Z, $, {,n}, literal
 // braces and the brackets at the start of a class. Fails only on a trailing lone backslash.
 PyRes<std::string> re_translate(std::string_view source);
+// The first construct of the source that Python's re refuses, as Python reports it: kind Other
+// "re.error: {} at position {}" with Python's message and the position in characters (and
+// " (line {}, column {})" when the source has more than one line). Among them the engine's own
+// syntax that Python does not have: recursion and subroutine calls, verbs such as (*PRUNE),
+// other (?X extensions and flags, escapes Python does not know (\K, \C, \Q, \g, \z ...). None
+// when the scan finds nothing to refuse (the engine may still refuse the pattern) or when the
+// source ends in a lone backslash before any such construct (the translation refuses that).
+std::optional<PyErr> re_python_syntax_error(std::string_view source);
 // The engine's program for one text, or kind Other "re.error: {}" with the engine's description.
+// It gets machine code (JIT) where the engine has it, unless the text has back-references or
+// calls a group again (recursion): the machine code does not count the steps of a repeated
+// back-reference, nor bound those of a recursion, against the step limit, so those programs run in
+// the engine's interpreter, which does.
 PyRes<RegexProgram> compile_program(std::string_view text);
-// The same with the engine's anchoring options (anchored at the start position, at the end).
-PyRes<RegexProgram> compile_program(std::string_view text, std::uint32_t anchoring);
 // The named capture groups of a program, in group-number order.
 GroupNames collect_group_names(const RegexProgram& search);
 
