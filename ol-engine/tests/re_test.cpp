@@ -122,6 +122,10 @@ TEST(Re, TranslatesPythonSyntax) {
       {R"([\]{]x{2})", R"([\]{]x{2})"},
       {R"(\[{1}\])", R"(\[{1}\])"},
       {"(?P<n>\u00e9)(?P=n)", "(?P<n>\u00e9)(?P=n)"},
+      {R"(\N{DIGIT ONE}x)", R"(\x{31}x)"},
+      {R"(\v[\v])", R"(\x{b}[\x{b}])"},
+      {R"([\N{latin small letter e with acute}-\N{LATIN CAPITAL LETTER GHA}])", R"([\x{e9}-\x{1a2}])"},
+      {R"(\N{nope}\N{DIGIT ONE)", R"(\N\{nope\}\N\{DIGIT ONE)"},
   };
   for (const auto& c : cases) {
     auto t = re_translate(c.source);

@@ -128,7 +128,9 @@ PyRes<PatternRef> re_compile(std::string_view source);
 PyResult re_compile_value(std::string_view source);
 
 // Python's pattern syntax rewritten where the engine reads it differently: \Z, $, {,n}, literal
-// braces and the brackets at the start of a class. Fails only on a trailing lone backslash.
+// braces, the brackets at the start of a class, \v (the engine's is any vertical space) and
+// \N{name} (the engine's \N is any character but a newline). Fails only on a trailing lone
+// backslash.
 PyRes<std::string> re_translate(std::string_view source);
 // The first construct of the source that Python's re refuses, as Python reports it: kind Other
 // "re.error: {} at position {}" with Python's message and the position in characters (and
@@ -138,6 +140,9 @@ PyRes<std::string> re_translate(std::string_view source);
 // when the scan finds nothing to refuse (the engine may still refuse the pattern) or when the
 // source ends in a lone backslash before any such construct (the translation refuses that).
 std::optional<PyErr> re_python_syntax_error(std::string_view source);
+// The character of a Unicode name or name alias, in any letter case, as Python's \N{name}
+// reads it; none for a name of no single character.
+std::optional<char32_t> re_named_character(std::string_view name);
 // The engine's program for one text, or kind Other "re.error: {}" with the engine's description.
 // It gets machine code (JIT) where the engine has it, unless the text has back-references or
 // calls a group again (recursion): the machine code does not count the steps of a repeated

@@ -125,20 +125,13 @@ std::size_t small_number(std::string_view digits) {
 
 std::string utf8(std::u32string_view s) { return chars_to_string(std::span<const char32_t>(s.data(), s.size())); }
 
-// The character of a Unicode name or name alias (in any letter case), as Python's \N{...} reads
-// it; none for a name of no single character.
 std::optional<char32_t> named_character(std::u32string_view name) {
   std::string n;
   for (char32_t c : name) {
     if (c >= 0x80) return std::nullopt;  // names are ASCII
     n.push_back(static_cast<char>(c));
   }
-  for (UCharNameChoice choice : {U_UNICODE_CHAR_NAME, U_CHAR_NAME_ALIAS}) {
-    UErrorCode status = U_ZERO_ERROR;
-    const UChar32 c = u_charFromName(choice, n.c_str(), &status);
-    if (U_SUCCESS(status) && c >= 0) return static_cast<char32_t>(c);
-  }
-  return std::nullopt;
+  return re_named_character(n);
 }
 
 // What an item of a sequence is, as far as a repeat after it cares.
@@ -727,6 +720,17 @@ bool valid_utf8(std::string_view s) {
 }
 
 }  // namespace
+
+std::optional<char32_t> re_named_character(std::string_view name) {
+  const std::string n(name);
+  if (n.find('\0') != std::string::npos) return std::nullopt;
+  for (UCharNameChoice choice : {U_UNICODE_CHAR_NAME, U_CHAR_NAME_ALIAS}) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UChar32 c = u_charFromName(choice, n.c_str(), &status);
+    if (U_SUCCESS(status) && c >= 0) return static_cast<char32_t>(c);
+  }
+  return std::nullopt;
+}
 
 std::optional<PyErr> re_python_syntax_error(std::string_view source) {
   // A source that is not UTF-8 is the engine's refusal.
