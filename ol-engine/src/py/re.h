@@ -1,11 +1,12 @@
-// The re module: patterns written in Python's syntax, translated for the PCRE2 engine (UTF-8,
-// Unicode properties, JIT where available), compiled once per thread into four programs and kept
-// in a per-thread cache; the pattern methods (sub, match, search, fullmatch, split, findall) and
-// the match objects with their groups.
+// The re module: patterns written in Python's syntax (what Python refuses is refused), translated
+// for the PCRE2 engine (UTF-8, Unicode properties, JIT where available), compiled once per thread
+// into the programs a match needs and kept in a per-thread cache; the pattern methods (sub, match,
+// search, fullmatch, split, findall) and the match objects with their groups.
 //
 // Positions that cross this interface (pos, start, end, span) count characters (Unicode code
-// points); the engine's byte offsets stay inside. Matching is bounded: a pattern that would
-// backtrack without end fails with kind Other "re.error: ..." instead of hanging.
+// points); the engine's byte offsets stay inside. Matching is bounded: a match takes at most the
+// engine's MATCH_LIMIT steps over all its start positions, and a pattern that would backtrack
+// without end fails with kind Other "re.error: match limit exceeded" instead of hanging.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -120,9 +121,10 @@ Value pattern_value(const PatternRef& p);
 // ---- compilation and cache --------------------------------------------------------------------
 
 // re.compile: the cached pattern of this thread for the source (the same shared object on every
-// hit), or the pattern translated, compiled and cached. Failures (kind Other): "re.error: bad
-// escape (end of pattern)" for a source ending in a lone backslash, "re.error: {}" with the
-// engine's description when it refuses one of the programs. Failures are not cached.
+// hit), or the pattern checked, translated, compiled and cached. Failures (kind Other): Python's
+// own error for syntax Python refuses (re_python_syntax_error), "re.error: bad escape (end of
+// pattern)" for a source ending in a lone backslash, "re.error: {}" with the engine's description
+// when it refuses one of the programs. Failures are not cached.
 PyRes<PatternRef> re_compile(std::string_view source);
 // The same, wrapped into a re.Pattern value.
 PyResult re_compile_value(std::string_view source);
