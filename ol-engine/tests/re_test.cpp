@@ -59,6 +59,18 @@ TEST(Re, AgreesWithTheOracleTable) {
     std::string source = fixture::unhex(f[2]), want = fixture::unhex(f[5]);
     Value subject = str(fixture::unhex(f[3]));
     SCOPED_TRACE(op + " [" + f[1] + "] pattern " + str_repr(source) + " subject " + value_repr(subject) + " arg " + f[4]);
+    if (op == "syntax") {
+      // CPython's refusal word for word, or no refusal of the check where CPython accepts.
+      if (want == "ok") {
+        EXPECT_FALSE(re_python_syntax_error(source).has_value()) << re_python_syntax_error(source)->message;
+        continue;
+      }
+      auto refused = re_compile(source);
+      ASSERT_FALSE(refused.ok());
+      EXPECT_EQ(refused.error().kind, PyErrKind::Other);
+      EXPECT_EQ(refused.error().message, "re.error: " + want.substr(6));
+      continue;
+    }
     auto compiled = re_compile(source);
     if (op == "compile") {
       if (want == "error") {
@@ -110,6 +122,10 @@ TEST(Re, TranslatesPythonSyntax) {
       {R"([\]{]x{2})", R"([\]{]x{2})"},
       {R"(\[{1}\])", R"(\[{1}\])"},
       {"(?P<n>\u00e9)(?P=n)", "(?P<n>\u00e9)(?P=n)"},
+      {R"(\N{DIGIT ONE}x)", R"(\x{31}x)"},
+      {R"(\v[\v])", R"(\x{b}[\x{b}])"},
+      {R"([\N{latin small letter e with acute}-\N{LATIN CAPITAL LETTER GHA}])", R"([\x{e9}-\x{1a2}])"},
+      {R"(\N{nope}\N{DIGIT ONE)", R"(\N\{nope\}\N\{DIGIT ONE)"},
   };
   for (const auto& c : cases) {
     auto t = re_translate(c.source);
@@ -289,6 +305,100 @@ TEST(Re, RunawayBacktrackingAndBadSubjectsFailCleanly) {
     EXPECT_EQ(r.error().kind, PyErrKind::Other);
     EXPECT_EQ(r.error().message.rfind("re.error: ", 0), 0u) << r.error().message;
     EXPECT_LT(secs, 5.0) << c.pattern;
+  }
+}
+
+// Patterns that backtrack without end over ordinary subjects: each call ends with a result or
+// with "match limit exceeded", the steps counted over all the start positions of a search (the
+// engine counts its own limit afresh at each of them) and in the interpreter for back-references
+// (the JIT does not count a repeated back-reference's steps). Before those bounds, the searches of
+// the rows marked "per position" found no match after seconds, those marked "back-reference"
+// after minutes.
+TEST(Re, HostilePatternsEndWithinTheBudget) {
+  const auto rep = [](const std::string& piece, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += piece;
+    return out;
+  };
+  const std::string limit = "error match limit exceeded";
+  struct Case {
+    const char* pattern;
+    const char* method;
+    std::string subject;
+    std::string want;  // table_outcome of the call
+  } cases[] = {
+      // nested quantifiers
+      {"(a+)+$", "search", rep("a", 5000) + "!", limit},
+      {"(a+)+$", "search", rep(rep("a", 18) + "!", 100), limit},  // per position
+      {"(?:a|a){18}\\d", "search", rep("a", 2000), limit},     // per position
+      {"(a|aa)+$", "fullmatch", rep("a", 40) + "b", limit},
+      {"(\\w+\\s?)*$", "search", rep("word ", 40) + "!", limit},
+      {"(x+x+)+y", "match", rep("x", 40), "None"},
+      {"(?:(a|a)*b)?", "search", rep(rep("a", 21) + "c", 455), "<re.Match object; span=(0, 0), match=''>"},
+      // back-references
+      {"(.*)\\1*\\d", "search", rep("a", 20000), limit},         // back-reference
+      {"(.*)(.*)\\1\\2\\d", "search", rep("a", 2000), limit},   // back-reference
+      {"^(a+)\\1*$", "fullmatch", rep("a", 100000) + "b", "None"},  // back-reference
+      {"(a*)*\\1b", "search", rep("a", 30), "None"},
+      {"(a)\\1|b", "search", rep("a", 100) + "aa", "<re.Match object; span=(0, 2), match='aa'>"},
+  };
+  for (const auto& c : cases) {
+    Value subject = str(c.subject);
+    EXPECT_EQ(table_outcome(re_call(pat(c.pattern), c.method, std::vector<Value>{subject})), c.want)
+        << c.pattern << " ." << c.method;
+  }
+}
+
+// The engine's own recursion, which the check of Python's syntax refuses before it reaches the
+// engine, still ends at once where a program holds it: such programs, like those with
+// back-references, run in the interpreter, whose steps bound them (in the JIT, "(|(?1))"
+// fullmatched against one character ran for minutes).
+TEST(Re, RecursionAndBackReferencesRunInTheInterpreter) {
+  const auto program = [](std::string_view text) {
+    auto r = compile_program(text);
+    EXPECT_TRUE(r.ok()) << text;
+    return std::move(r).value();
+  };
+  for (const char* t : {"(a)\\1", "(?P<n>a)(?P=n)", "(|(?1))", "|(?R)", "(?P<n>a|(?&n))", "(a|\\g<1>)"})
+    EXPECT_FALSE(program(t).jit()) << t;
+  for (std::string t : {"|(?R)", "(|(?1))"}) {
+    auto* cp = new CompiledPattern;
+    PatternRef keep(cp);
+    cp->search = program(t);
+    cp->match = program("\\A(?:" + t + ")");
+    cp->fullmatch = program("\\A(?:" + t + ")\\z");
+    cp->tail = program("(?:" + t + ")\\z");
+    cp->at = program("\\G(?:" + t + ")");
+    cp->groups = t[0] == '(' ? 1 : 0;
+    PyResult r = re_match(*cp, "fullmatch", str("a"), 0);
+    ASSERT_FALSE(r.ok()) << t;
+    EXPECT_EQ(r.error().message.rfind("re.error: ", 0), 0u) << r.error().message;
+    EXPECT_EQ(outcome(re_match(*cp, "search", str("a"), 0)), "<re.Match object; span=(0, 0), match=''>") << t;
+  }
+  EXPECT_EQ(re_compile("|(?R)").error().message, "re.error: unknown extension ?R at position 2");
+}
+
+// The anchored programs are written out as text; a verbose-mode comment at the end of the
+// pattern does not swallow the parenthesis that closes them.
+TEST(Re, VerboseCommentsAtTheEndKeepTheAnchoredProgramsWhole) {
+  struct Case {
+    const char* pattern;
+    const char* method;
+    const char* subject;
+    std::int64_t pos;
+    const char* want;
+  } cases[] = {
+      {"(?x) a b # c", "fullmatch", "ab", 0, "0 2"},
+      {"(?x) a b # c", "fullmatch", "abc", 0, "None"},
+      {"(?x) a b # c", "fullmatch", "xab", 1, "1 3"},
+      {"(?x) a b #", "match", "abc", 0, "0 2"},
+      {"(?x)a#(?R)", "fullmatch", "a", 0, "0 1"},
+      {"a#b", "fullmatch", "a#b", 0, "0 3"},
+      {"a[#]", "fullmatch", "a#", 0, "0 2"},
+  };
+  for (const auto& c : cases) {
+    Value args[] = {str(c.subject), value_int(c.pos)};
+    EXPECT_EQ(spans_text(re_call(pat(c.pattern), c.method, args)), c.want) << c.pattern << " ." << c.method;
   }
 }
 

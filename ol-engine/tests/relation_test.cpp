@@ -192,6 +192,7 @@ TEST(Relation, ResolveSymbol) {
 
 TEST(Relation, RefusalsBeforeTheComputation) {
   const std::string motion = "s (length, m), u (speed/initial, m/s), a (acceleration, m/s^2), t (time, s)";
+  const std::string long_name(300, 'q');
   struct Case {
     const char* key;
     std::vector<NamedInput> inputs;
@@ -206,6 +207,8 @@ TEST(Relation, RefusalsBeforeTheComputation) {
        "'speed' is not an input of rel_speed. It takes: v (speed/final, m/s), u (speed/initial, m/s), "
        "a (acceleration, m/s^2), s (length, m)."},
       {"rel_odd", {in("z", "1")}, none, "INVALID_INPUT", "'z' is not an input of rel_odd. It takes: x (mystery, ), y (length, m)."},
+      {"rel_odd", {in(long_name.c_str(), "1")}, none, "INVALID_INPUT",
+       "'" + std::string(200, 'q') + "'\u2026 (300 characters) is not an input of rel_odd. It takes: x (mystery, ), y (length, m)."},
       {"rel_motion", {in("s", "abc")}, none, "INVALID_INPUT",
        "cannot read s='abc': give a number and a unit of length (e.g. '3 m')."},
       {"rel_motion", {in("s", "3 furlongs")}, none, "INVALID_INPUT",

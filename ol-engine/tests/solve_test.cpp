@@ -164,6 +164,46 @@ TEST_F(Solve, UnknownKeyGivesOnlyCodeAndMessage) {
   EXPECT_EQ(g_calls, 0);
 }
 
+// A key or an input name the caller sends is quoted whole up to 200 characters, and a longer one
+// by its first 200 characters and its length, as a typed value is: a 10 MB key or name gives a
+// message of a few hundred bytes, not of 10 MB.
+TEST_F(Solve, LongKeysAndNamesAreQuotedCut) {
+  const std::string takes =
+      "x (length of the thing), m_dot (mass flow), T (temperature), dT (temperature rise), k (a plain factor), "
+      "w (a kind the pack lacks), cnt (a count), poles (poles), mode (mode), v (values), on (switch)";
+  const std::string huge(10 * 1024 * 1024, 'k'), cut = "'" + std::string(200, 'k') + "'\u2026 (10485760 characters)";
+  std::string accents;
+  for (int k = 0; k < 250; ++k) accents += "\u00e9";
+  std::string accents_cut = "'";
+  for (int k = 0; k < 200; ++k) accents_cut += "\u00e9";
+  accents_cut += "'\u2026 (250 characters)";
+  const auto named = [](const std::string& name) { return NamedInput{name, InputValue(std::in_place_index<1>, "1")}; };
+  struct Case {
+    std::string key;
+    std::vector<NamedInput> inputs;
+    std::string message;
+  };
+  const Case cases[] = {
+      {huge, base(), "unknown capability " + cut},
+      {std::string(200, 'k'), base(), "unknown capability '" + std::string(200, 'k') + "'"},
+      {std::string(201, 'k'), base(), "unknown capability '" + std::string(200, 'k') + "'\u2026 (201 characters)"},
+      {accents, base(), "unknown capability " + accents_cut},
+      {"energy_fake", base({named(huge)}), cut + " is not an input of energy_fake. It takes: " + takes + "."},
+      {"energy_fake", base({named(std::string(200, 'k'))}),
+       "'" + std::string(200, 'k') + "' is not an input of energy_fake. It takes: " + takes + "."},
+      {"energy_fake", base({named(accents)}), accents_cut + " is not an input of energy_fake. It takes: " + takes + "."},
+  };
+  for (const auto& c : cases) {
+    SolveOutcome o = solve(pack, c.key, c.inputs);
+    EXPECT_EQ(o.outcome, "INVALID_INPUT");
+    EXPECT_EQ(o.message, c.message) << c.message.substr(0, 60);
+    std::string written;
+    solve_write(written, pack, c.key, c.inputs, std::nullopt, nullptr);
+    EXPECT_EQ(written, solve_outcome_json(o));
+  }
+  EXPECT_EQ(g_calls, 0);
+}
+
 TEST_F(Solve, SolvedOutcomeAndItsJsonForm) {
   SolveOutcome o = solve(pack, "energy_fake", base({in("T", "300 K"), in("x", "6 km"), in("mode", " Fast ")}),
                          std::string("n_cells"));

@@ -145,8 +145,7 @@ SolveOutcome run_relation_call(const Pack& pack, const RelationSpec& relation, s
   for (const NamedInput& stated : inputs) {
     const RelationSymbol* s = resolve_symbol(relation.symbols, pack, stated.name);
     if (!s)
-      return invalid("'" + stated.name + "' is not an input of " + std::string(key) +
-                     ". It takes: " + symbol_catalogue(pack, relation) + ".");
+      return not_an_input_outcome(stated.name, key, symbol_catalogue(pack, relation));
     const PackKind* k = find_kind(pack, s->kind);
     if (!k) return internal_error_outcome();  // the pack's data is broken, not the input
     auto q = quantity_from_input(stated.value, k->unit);

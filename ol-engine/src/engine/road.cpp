@@ -42,6 +42,15 @@ std::string blanks_for_underscores(std::string s) {
   return s;
 }
 
+SolveOutcome unknown_capability_outcome(std::string_view key) {
+  return invalid("unknown capability " + text_in_quotes_for_message(key));
+}
+
+SolveOutcome not_an_input_outcome(std::string_view name, std::string_view key, const std::string& declared) {
+  return invalid(text_in_quotes_for_message(name) + " is not an input of " + std::string(key) + ". It takes: " + declared +
+                 ".");
+}
+
 SolveOutcome bad_quantity_outcome(const std::string& name, const InputValue& v, const PackKind& k) {
   return invalid("cannot read " + name + "=" + input_value_text(v) + ": give a number and a unit of " +
                  blanks_for_underscores(k.name) + " (e.g. '3 " + k.unit + "').");
@@ -494,7 +503,7 @@ inline Reading reading_of(const Pack& pack, const ProcedureSpec& spec, std::size
 
 SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs) {
   const ProcedureSpec* found = find_procedure(pack, key);
-  if (!found) return invalid("unknown capability '" + std::string(key) + "'");
+  if (!found) return unknown_capability_outcome(key);
   return run_procedure_call(pack, *found, key, inputs);
 }
 
@@ -552,8 +561,7 @@ RoadEnd road(const Pack& pack, const ProcedureSpec& spec, std::string_view key, 
   for (const NamedInput& stated : inputs) {
     const std::optional<std::size_t> at = find_input(spec, stated.name);
     if (!at) {
-      e.outcome = invalid("'" + stated.name + "' is not an input of " + std::string(key) +
-                          ". It takes: " + declared_inputs_text(spec) + ".");
+      e.outcome = not_an_input_outcome(stated.name, key, declared_inputs_text(spec));
       return e;
     }
     const InputSpec* in = &spec.inputs[*at];

@@ -66,7 +66,7 @@ SolveOutcome solve(const Pack& pack, std::string_view key, const std::vector<Nam
   if (const ProcedureSpec* spec = procedure_of(pack, key)) return run_procedure_call(pack, *spec, key, inputs);
   if (const RelationSpec* relation = find_relation(pack.relations, key))
     return run_relation_call(pack, *relation, key, inputs, target);
-  return make_outcome("INVALID_INPUT", "unknown capability '" + std::string(key) + "'");
+  return unknown_capability_outcome(key);
 }
 
 void solve_write(std::string& out, const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs,

@@ -53,6 +53,12 @@ SolveOutcome internal_error_outcome();
 SolveOutcome bad_quantity_outcome(const std::string& name, const InputValue& v, const PackKind& k);
 // A kind's name in words: every "_" becomes a blank.
 std::string blanks_for_underscores(std::string s);
+// "INVALID_INPUT": the key names no capability ("unknown capability '{}'"), or a stated name is
+// no input of the capability key ("'{}' is not an input of {}. It takes: {}." with the declared
+// inputs). The key and the name the caller sent are quoted whole up to 200 characters, a longer
+// one by its first 200 characters and its length.
+SolveOutcome unknown_capability_outcome(std::string_view key);
+SolveOutcome not_an_input_outcome(std::string_view name, std::string_view key, const std::string& declared);
 
 // Runs a capability that the pack describes as a procedure.
 SolveOutcome run_procedure_call(const Pack& pack, std::string_view key, const std::vector<NamedInput>& inputs);

@@ -1,14 +1,16 @@
-// The re module: patterns written in Python's syntax, translated for the PCRE2 engine (UTF-8,
-// Unicode properties, JIT where available), compiled once per thread into four programs and kept
-// in a per-thread cache; the pattern methods (sub, match, search, fullmatch, split, findall) and
-// the match objects with their groups.
+// The re module: patterns written in Python's syntax (what Python refuses is refused), translated
+// for the PCRE2 engine (UTF-8, Unicode properties, JIT where available), compiled once per thread
+// into the programs a match needs and kept in a per-thread cache; the pattern methods (sub, match,
+// search, fullmatch, split, findall) and the match objects with their groups.
 //
 // Positions that cross this interface (pos, start, end, span) count characters (Unicode code
-// points); the engine's byte offsets stay inside. Matching is bounded: a pattern that would
-// backtrack without end fails with kind Other "re.error: ..." instead of hanging.
+// points); the engine's byte offsets stay inside. Matching is bounded: a match takes at most the
+// engine's MATCH_LIMIT steps over all its start positions, and a pattern that would backtrack
+// without end fails with kind Other "re.error: match limit exceeded" instead of hanging.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,23 +21,31 @@
 
 struct pcre2_real_code_8;
 
-// One compiled program of the engine, owned (freed with its holder).
+// One compiled program of the engine, owned (freed with its holder), with what its runs need to
+// know of it: whether it has machine code (JIT) to run, and whether it can match only at the
+// position a run starts from (its text begins with \A or the like in every alternative).
 class RegexProgram {
  public:
   RegexProgram() = default;
-  explicit RegexProgram(pcre2_real_code_8* code) : code_(code) {}
-  RegexProgram(RegexProgram&& o) noexcept : code_(o.code_) { o.code_ = nullptr; }
+  RegexProgram(pcre2_real_code_8* code, bool jit, bool anchored) : code_(code), jit_(jit), anchored_(anchored) {}
+  RegexProgram(RegexProgram&& o) noexcept : code_(o.code_), jit_(o.jit_), anchored_(o.anchored_) { o.code_ = nullptr; }
   RegexProgram& operator=(RegexProgram&& o) noexcept {
     std::swap(code_, o.code_);
+    std::swap(jit_, o.jit_);
+    std::swap(anchored_, o.anchored_);
     return *this;
   }
   RegexProgram(const RegexProgram&) = delete;
   RegexProgram& operator=(const RegexProgram&) = delete;
   ~RegexProgram();
   pcre2_real_code_8* code() const { return code_; }
+  bool jit() const { return jit_; }
+  bool anchored() const { return anchored_; }
 
  private:
   pcre2_real_code_8* code_ = nullptr;
+  bool jit_ = false;
+  bool anchored_ = false;
 };
 
 // (name, group number) of a named capture group.
@@ -44,9 +54,11 @@ using GroupNames = std::vector<std::pair<std::string, std::size_t>>;
 // The payload of a re.Pattern value; never changed after it is built.
 struct CompiledPattern final : Payload {
   RegexProgram search;     // T, the translated source
-  RegexProgram match;      // T anchored at the start: \A(?:T) from offset 0
-  RegexProgram fullmatch;  // T anchored at the start and the end: \A(?:T)\z from offset 0
-  RegexProgram tail;       // T anchored at the end: (?:T)\z
+  RegexProgram match;      // \A(?:T), run from offset 0
+  RegexProgram fullmatch;  // \A(?:T)\z, run from offset 0
+  RegexProgram tail;       // (?:T)\z, run anchored at a later offset
+  RegexProgram at;         // \G(?:T): a match starting where the run starts, for a search that
+                           // tries its start positions one at a time
   std::string source;      // the text given to re_compile (not the translation)
   GroupNames group_names;  // in group-number order
   std::int64_t flags = 0;  // always 0
@@ -109,20 +121,36 @@ Value pattern_value(const PatternRef& p);
 // ---- compilation and cache --------------------------------------------------------------------
 
 // re.compile: the cached pattern of this thread for the source (the same shared object on every
-// hit), or the pattern translated, compiled and cached. Failures (kind Other): "re.error: bad
-// escape (end of pattern)" for a source ending in a lone backslash, "re.error: {}" with the
-// engine's description when it refuses one of the programs. Failures are not cached.
+// hit), or the pattern checked, translated, compiled and cached. Failures (kind Other): Python's
+// own error for syntax Python refuses (re_python_syntax_error), "re.error: bad escape (end of
+// pattern)" for a source ending in a lone backslash, "re.error: {}" with the engine's description
+// when it refuses one of the programs. Failures are not cached.
 PyRes<PatternRef> re_compile(std::string_view source);
 // The same, wrapped into a re.Pattern value.
 PyResult re_compile_value(std::string_view source);
 
 // Python's pattern syntax rewritten where the engine reads it differently: \Z, $, {,n}, literal
-// braces and the brackets at the start of a class. Fails only on a trailing lone backslash.
+// braces, the brackets at the start of a class, \v (the engine's is any vertical space) and
+// \N{name} (the engine's \N is any character but a newline). Fails only on a trailing lone
+// backslash.
 PyRes<std::string> re_translate(std::string_view source);
+// The first construct of the source that Python's re refuses, as Python reports it: kind Other
+// "re.error: {} at position {}" with Python's message and the position in characters (and
+// " (line {}, column {})" when the source has more than one line). Among them the engine's own
+// syntax that Python does not have: recursion and subroutine calls, verbs such as (*PRUNE),
+// other (?X extensions and flags, escapes Python does not know (\K, \C, \Q, \g, \z ...). None
+// when the scan finds nothing to refuse (the engine may still refuse the pattern) or when the
+// source ends in a lone backslash before any such construct (the translation refuses that).
+std::optional<PyErr> re_python_syntax_error(std::string_view source);
+// The character of a Unicode name or name alias, in any letter case, as Python's \N{name}
+// reads it; none for a name of no single character.
+std::optional<char32_t> re_named_character(std::string_view name);
 // The engine's program for one text, or kind Other "re.error: {}" with the engine's description.
+// It gets machine code (JIT) where the engine has it, unless the text has back-references or
+// calls a group again (recursion): the machine code does not count the steps of a repeated
+// back-reference, nor bound those of a recursion, against the step limit, so those programs run in
+// the engine's interpreter, which does.
 PyRes<RegexProgram> compile_program(std::string_view text);
-// The same with the engine's anchoring options (anchored at the start position, at the end).
-PyRes<RegexProgram> compile_program(std::string_view text, std::uint32_t anchoring);
 // The named capture groups of a program, in group-number order.
 GroupNames collect_group_names(const RegexProgram& search);
 

@@ -77,20 +77,53 @@ PatternCache& thread_cache() {
   return cache;
 }
 
-}  // namespace
-
-PyRes<RegexProgram> compile_program(std::string_view text, std::uint32_t anchoring) {
-  int code = 0;
-  PCRE2_SIZE offset = 0;
-  pcre2_code* prog = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                   PCRE2_UTF | PCRE2_UCP | anchoring, &code, &offset, compile_context());
-  if (!prog) return py_err(PyErrKind::Other, "re.error: " + engine_message(code));
-  // Without JIT support (or when it declines the program) the interpreter runs it.
-  if (jit_available()) pcre2_jit_compile(prog, PCRE2_JIT_COMPLETE);
-  return RegexProgram(prog);
+// Whether a program's text calls a group, or the whole pattern, again: (?R), (?1), (?+1), (?-1),
+// (?&name), (?P>name), \g<...>. An escaped "(" or one in a class calls nothing. (The check of
+// Python's syntax keeps all of them out of a pattern's programs; this keeps them from the JIT
+// whatever the text.)
+bool calls_a_group(std::string_view t) {
+  const auto digit = [&t](std::size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
+  bool in_class = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c == '\\') {
+      if (!in_class && i + 1 < t.size() && t[i + 1] == 'g') return true;
+      ++i;
+    } else if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+      if (i + 1 < t.size() && t[i + 1] == '^') ++i;
+      if (i + 1 < t.size() && t[i + 1] == ']') ++i;
+    } else if (c == '(' && i + 2 < t.size() && t[i + 1] == '?') {
+      const char d = t[i + 2];
+      if (d == 'R' || d == '+' || d == '&' || digit(i + 2) || (d == '-' && digit(i + 3)) ||
+          (d == 'P' && i + 3 < t.size() && t[i + 3] == '>'))
+        return true;
+    }
+  }
+  return false;
 }
 
-PyRes<RegexProgram> compile_program(std::string_view text) { return compile_program(text, 0); }
+}  // namespace
+
+PyRes<RegexProgram> compile_program(std::string_view text) {
+  int code = 0;
+  PCRE2_SIZE offset = 0;
+  // \C (one byte of a character) could cut a character in two; Python has no such escape.
+  pcre2_code* prog = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                   PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C, &code, &offset, compile_context());
+  if (!prog) return py_err(PyErrKind::Other, "re.error: " + engine_message(code));
+  std::uint32_t backrefs = 0, options = 0;
+  pcre2_pattern_info(prog, PCRE2_INFO_BACKREFMAX, &backrefs);
+  pcre2_pattern_info(prog, PCRE2_INFO_ALLOPTIONS, &options);
+  // The JIT does not count the steps of a repeated back-reference, nor bound those of a call of a
+  // group, against the step limit: such programs run in the interpreter, which does. So does
+  // every program where the JIT is missing or declines it.
+  const bool jit = backrefs == 0 && !calls_a_group(text) && jit_available() &&
+                   pcre2_jit_compile(prog, PCRE2_JIT_COMPLETE) == 0;
+  return RegexProgram(prog, jit, (options & PCRE2_ANCHORED) != 0);
+}
 
 GroupNames collect_group_names(const RegexProgram& search) {
   GroupNames names;
@@ -117,14 +150,16 @@ void pattern_cache_insert(PatternKey key, PatternRef pattern) {
 PyRes<PatternRef> re_compile(std::string_view source) {
   PatternCache& cache = thread_cache();
   if (auto hit = cache.find(KeyView{source, 0}); hit != cache.end()) return hit->second;
+  if (auto refused = re_python_syntax_error(source)) return std::move(*refused);
   PY_TRY(t, re_translate(source));
-  // The anchored programs are T compiled with the engine's anchoring options, which mean
-  // exactly \A(?:T), \A(?:T)\z and (?:T)\z; written out as text, a verbose-mode comment at the
-  // end of T would swallow the closing parenthesis.
-  PY_TRY(search, compile_program(t, 0));
-  PY_TRY(match, compile_program(t, PCRE2_ANCHORED));
-  PY_TRY(full, compile_program(t, PCRE2_ANCHORED | PCRE2_ENDANCHORED));
-  PY_TRY(tail, compile_program(t, PCRE2_ENDANCHORED));
+  // T is closed inside a group. Where T may end in a verbose-mode comment (it holds a "#"), the
+  // group closes after "(?x)" and a newline, which end such a comment and match nothing.
+  const std::string close = t.find('#') == std::string::npos ? ")" : "(?x)\n)";
+  PY_TRY(search, compile_program(t));
+  PY_TRY(match, compile_program("\\A(?:" + t + close));
+  PY_TRY(full, compile_program("\\A(?:" + t + close + "\\z"));
+  PY_TRY(tail, compile_program("(?:" + t + close + "\\z"));
+  PY_TRY(at, compile_program("\\G(?:" + t + close));
   std::uint32_t captures = 0;
   pcre2_pattern_info(search.code(), PCRE2_INFO_CAPTURECOUNT, &captures);
   auto* cp = new CompiledPattern;
@@ -134,6 +169,7 @@ PyRes<PatternRef> re_compile(std::string_view source) {
   cp->match = std::move(match);
   cp->fullmatch = std::move(full);
   cp->tail = std::move(tail);
+  cp->at = std::move(at);
   cp->source = std::string(source);
   cp->flags = 0;
   cp->groups = captures;  // the engine's capture slots minus the whole match

@@ -19,14 +19,18 @@
 
 namespace {
 
-// Bounds on one engine run besides its steps (MATCH_LIMIT): the nesting depth of backtracking
-// (interpreter), its memory in KiB (interpreter) and the JIT's stack.
-constexpr std::uint32_t DEPTH_LIMIT = 1'000'000;
+// Bounds on one engine run besides its steps (MATCH_LIMIT). The interpreter's nesting depth of
+// backtracking never exceeds its steps, so its depth limit is the step limit itself: depth ends no
+// run that its steps allow. Its memory for backtracking (KiB) and the JIT's stack are bounded; a
+// run that needs more stack than the JIT has is run again in the interpreter, so the JIT's stack
+// is never the outcome (without recursion, which Python's syntax does not have, the stack grows
+// only with backtracking, which the steps bound).
+constexpr std::uint32_t DEPTH_LIMIT = MATCH_LIMIT;
 constexpr std::uint32_t HEAP_LIMIT_KIB = 128 * 1024;
 constexpr std::size_t JIT_STACK_START = 32 * 1024;
 constexpr std::size_t JIT_STACK_MAX = 8 * 1024 * 1024;
-// The first limit a run of a budgeted call is tried under: most runs of everyday patterns take
-// fewer steps, so they run once.
+// The first limit a run at one position is tried under where it shares its steps with other runs:
+// most runs of everyday patterns take fewer steps, so they run once.
 constexpr std::uint32_t FIRST_TRY_LIMIT = 8;
 
 // This thread's match context (limits, JIT stack) and match data, reused across runs. Nothing
@@ -78,30 +82,109 @@ PyErr engine_error(int code) {
   return py_err(PyErrKind::Other, std::move(m));
 }
 
+// Runs of one pattern's program over one subject, taking their steps from a budget.
+class Runner {
+ public:
+  Runner(std::string_view s, std::size_t groups, bool utf_checked, ReBudget& budget)
+      : s_(s), budget_(budget), md_(engine_state().data_for(groups + 1)) {
+    if (utf_checked) checked_ = PCRE2_NO_UTF_CHECK;
+  }
+  pcre2_match_data* data() const { return md_; }
+
+  // One run of the engine from `start` (only there when `anchored`) under `limit` steps at each
+  // start position. A run that needs more stack than the JIT has is run again in the interpreter.
+  int run(const RegexProgram& prog, std::size_t start, bool anchored, std::uint32_t limit) {
+    EngineState& st = engine_state();
+    pcre2_set_match_limit(st.context, limit);
+    const std::uint32_t options = checked_ | (anchored ? PCRE2_ANCHORED : 0u) | (prog.jit() ? 0u : PCRE2_NO_JIT);
+    const auto subject = reinterpret_cast<PCRE2_SPTR>(s_.data());
+    int rc = pcre2_match(prog.code(), subject, s_.size(), start, options, md_, st.context);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+      rc = pcre2_match(prog.code(), subject, s_.size(), start, options | PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, md_,
+                       st.context);
+    // The first run has checked the subject; the later ones start at or after its start.
+    checked_ = PCRE2_NO_UTF_CHECK;
+    return rc;
+  }
+
+  // Takes what a run that ended may have spent: its limit at each of `positions` start positions.
+  void charge(std::uint64_t positions, std::uint32_t limit) {
+    budget_.left -= static_cast<std::uint32_t>(std::min<std::uint64_t>(positions * limit, budget_.left));
+  }
+
+  // A run that starts at one position only: under all the steps left, or, with `learn` (the steps
+  // are shared with other runs), under a limit that starts small and doubles while the engine
+  // stops at it. The run is charged the limit it ended under (`limit`); the tries stopped before,
+  // each at most half the next, are not.
+  int at_one_position(const RegexProgram& prog, std::size_t start, bool anchored, bool learn, std::uint32_t& limit) {
+    limit = learn ? std::min(FIRST_TRY_LIMIT, budget_.left) : budget_.left;
+    for (;;) {
+      if (limit == 0) return PCRE2_ERROR_MATCHLIMIT;
+      const int rc = run(prog, start, anchored, limit);
+      if (rc != PCRE2_ERROR_MATCHLIMIT) {
+        charge(1, limit);
+        return rc;
+      }
+      if (limit == budget_.left) {
+        budget_.left = 0;
+        return rc;
+      }
+      limit = limit > budget_.left / 2 ? budget_.left : limit * 2;
+    }
+  }
+
+  // The pattern's search from `start`. One run of the search program gives every start position
+  // an equal share of the steps left (the engine counts its limit afresh at each of them) and is
+  // charged the share at each position it may have tried. Where a position needs more than its
+  // share, the run stops there: the positions from `start` are then tried one at a time with the
+  // program that matches only where it starts, each charged what it took, until one needs more
+  // than its share (and than a first try); the search goes on after that one with new shares.
+  int search(const CompiledPattern& p, std::size_t start) {
+    for (;;) {
+      if (budget_.left == 0) return PCRE2_ERROR_MATCHLIMIT;
+      const std::uint64_t positions = s_.size() - start + 1;
+      const auto share = static_cast<std::uint32_t>(std::max<std::uint64_t>(1, budget_.left / positions));
+      const int rc = run(p.search, start, false, share);
+      if (rc != PCRE2_ERROR_MATCHLIMIT) {
+        charge(rc >= 0 ? pcre2_get_ovector_pointer(md_)[0] - start + 1 : positions, share);
+        return rc;
+      }
+      for (std::size_t at = start;; at = next_char(s_, at)) {
+        std::uint32_t limit = 0;
+        const int one = at_one_position(p.at, at, false, true, limit);
+        if (one != PCRE2_ERROR_NOMATCH || at >= s_.size()) return one;
+        if (limit > std::max(share, FIRST_TRY_LIMIT)) {
+          start = next_char(s_, at);
+          break;
+        }
+      }
+    }
+  }
+
+ private:
+  std::string_view s_;
+  ReBudget& budget_;
+  pcre2_match_data* md_;
+  std::uint32_t checked_ = 0;
+};
+
 }  // namespace
 
-PyRes<bool> engine_find(const RegexProgram& prog, std::size_t groups, std::string_view subject, std::size_t start,
-                        bool anchored, bool utf_checked, Captures& out, ReBudget* budget) {
-  EngineState& st = engine_state();
-  pcre2_match_data* md = st.data_for(groups + 1);
-  std::uint32_t options = (anchored ? PCRE2_ANCHORED : 0u) | (utf_checked ? PCRE2_NO_UTF_CHECK : 0u);
-  std::uint32_t limit = budget ? std::min(FIRST_TRY_LIMIT, budget->left) : MATCH_LIMIT;
-  int rc = PCRE2_ERROR_MATCHLIMIT;
-  while (limit > 0) {
-    pcre2_set_match_limit(st.context, limit);
-    rc = pcre2_match(prog.code(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start, options, md,
-                     st.context);
-    if (rc != PCRE2_ERROR_MATCHLIMIT || !budget || limit == budget->left) break;
-    // Stopped under a trial limit: the subject has been checked; try again with twice the limit.
-    options |= PCRE2_NO_UTF_CHECK;
-    limit = limit > budget->left / 2 ? budget->left : limit * 2;
+PyRes<bool> engine_find(const CompiledPattern& p, const RegexProgram& prog, std::string_view subject,
+                        std::size_t start, bool anchored, bool utf_checked, Captures& out, ReBudget& budget) {
+  Runner runner(subject, p.groups, utf_checked, budget);
+  int rc = 0;
+  if (&prog == &p.search && !anchored && !prog.anchored()) {
+    rc = runner.search(p, start);
+  } else {
+    std::uint32_t limit = 0;
+    rc = runner.at_one_position(prog, start, anchored, budget.several, limit);
   }
-  if (budget) budget->left = rc == PCRE2_ERROR_MATCHLIMIT ? 0 : budget->left - limit;
   if (rc == PCRE2_ERROR_NOMATCH) return false;
   if (rc < 0) return engine_error(rc);
-  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-  out.assign(groups + 1, GroupSpan{});
-  for (std::size_t g = 0; g <= groups; ++g) {
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(runner.data());
+  out.assign(p.groups + 1, GroupSpan{});
+  for (std::size_t g = 0; g <= p.groups; ++g) {
     if (ov[2 * g] == PCRE2_UNSET) continue;
     out[g] = GroupSpan{true, ov[2 * g], ov[2 * g + 1]};
   }
@@ -145,9 +228,10 @@ PyResult re_match(const CompiledPattern& p, std::string_view method, const Value
     return unsupported_error("re." + std::string(method));
   }
   Captures caps;
+  ReBudget budget;
   // From b > 0, a match that does not start at b does not count, so the run is anchored there
   // (same result as searching on and checking the start, without scanning the rest).
-  PY_TRY(found, engine_find(*prog, p.groups, s, b, at_b, false, caps));
+  PY_TRY(found, engine_find(p, *prog, s, b, at_b, false, caps, budget));
   if (!found || (at_b && caps[0].start != b)) return value_none();
   return build_match(p, subject, std::move(caps));
 }
@@ -170,10 +254,10 @@ PyRes<std::vector<Captures>> re_captures_all(const CompiledPattern& p, std::stri
   std::size_t pos = 0, last_end = 0;
   bool listed = false, checked = false;
   Captures caps;
-  ReBudget budget;
+  ReBudget budget{MATCH_LIMIT, true};
   while (pos <= s.size()) {
     if (!room_for_match(p, all.size())) return memory_error();
-    PY_TRY(found, engine_find(p.search, p.groups, s, pos, false, checked, caps, &budget));
+    PY_TRY(found, engine_find(p, p.search, s, pos, false, checked, caps, budget));
     checked = true;
     if (!found) break;
     std::size_t start = caps[0].start, end = caps[0].end;
@@ -225,10 +309,10 @@ PyResult re_findall(const CompiledPattern& p, std::string_view s, std::int64_t p
   // From a later position every match is listed, an empty one next to the previous one too.
   Captures caps;
   bool checked = false;
-  ReBudget budget;
+  ReBudget budget{MATCH_LIMIT, true};
   while (b <= s.size()) {
     if (!room_for_match(p, out.size())) return memory_error();
-    PY_TRY(found, engine_find(p.search, p.groups, s, b, false, checked, caps, &budget));
+    PY_TRY(found, engine_find(p, p.search, s, b, false, checked, caps, budget));
     checked = true;
     if (!found) break;
     out.push_back(findall_item(p, s, caps));

@@ -3,8 +3,11 @@
 // one included) are copied unchanged, so a valid UTF-8 source stays valid and an invalid one
 // reaches the engine, which refuses it.
 #include <cstddef>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "py/re.h"
 
@@ -29,6 +32,17 @@ bool is_repetition(std::string_view between) {
   return all_digits(lo) && all_digits(hi);
 }
 
+// The character of \N{name} at byte i of s and the offset after its "}", for a name that names
+// one.
+std::optional<std::pair<char32_t, std::size_t>> named_escape(std::string_view s, std::size_t i) {
+  if (i + 2 >= s.size() || s[i + 2] != '{') return std::nullopt;
+  const std::size_t close = s.find('}', i + 3);
+  if (close == std::string_view::npos) return std::nullopt;
+  const auto c = re_named_character(s.substr(i + 3, close - i - 3));
+  if (!c) return std::nullopt;
+  return std::make_pair(*c, close + 1);
+}
+
 }  // namespace
 
 PyRes<std::string> re_translate(std::string_view s) {
@@ -42,6 +56,16 @@ PyRes<std::string> re_translate(std::string_view s) {
       if (i + 1 == n) return py_err(PyErrKind::Other, "re.error: bad escape (end of pattern)");
       if (!in_class && s[i + 1] == 'Z') {
         out += "\\z";  // Python's \Z is the very end of the text
+      } else if (s[i + 1] == 'v') {
+        out += "\\x{b}";  // Python's \v is the vertical tab alone, the engine's any vertical space
+      } else if (const auto named = s[i + 1] == 'N' ? named_escape(s, i) : std::nullopt) {
+        // \N{name} is the named character; the engine would read any character but a newline and
+        // then the braces.
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "\\x{%x}", static_cast<unsigned>(named->first));
+        out += hex;
+        i = named->second;
+        continue;
       } else {
         out.push_back('\\');
         out.push_back(s[i + 1]);  // an escaped bracket neither opens nor closes a class

@@ -178,13 +178,30 @@ std::string str_repr(std::string_view text) {
   return s;
 }
 
-std::string text_for_message(std::string_view text, bool quote, std::size_t max_chars) {
+namespace {
+
+// The byte length of the first max_chars characters of the text (all of it when shorter).
+std::size_t message_cut(std::string_view text, std::size_t max_chars) {
   std::size_t cut = 0, chars = 0;
   while (cut < text.size() && chars < max_chars) utf8_next(text, cut), ++chars;
+  return cut;
+}
+
+std::string length_note(std::string_view text) { return "\u2026 (" + std::to_string(utf8_char_count(text)) + " characters)"; }
+
+}  // namespace
+
+std::string text_for_message(std::string_view text, bool quote, std::size_t max_chars) {
+  const std::size_t cut = message_cut(text, max_chars);
   if (cut == text.size()) return quote ? str_repr(text) : std::string(text);
-  const std::size_t n = utf8_char_count(text);
   const std::string_view head = text.substr(0, cut);
-  return (quote ? str_repr(head) : std::string(head)) + "\u2026 (" + std::to_string(n) + " characters)";
+  return (quote ? str_repr(head) : std::string(head)) + length_note(text);
+}
+
+std::string text_in_quotes_for_message(std::string_view text) {
+  const std::size_t cut = message_cut(text, MESSAGE_QUOTE_MAX_CHARS);
+  std::string out = "'" + std::string(text.substr(0, cut)) + "'";
+  return cut == text.size() ? out : out + length_note(text);
 }
 
 // ---------------------------------------------------------------------------------------------

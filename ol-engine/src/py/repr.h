@@ -37,10 +37,14 @@ char* float_repr_to(char* p, double x);
 std::string str_repr(std::string_view text);
 // A text cut for a message: whole up to `max_chars` characters; a longer text by its first
 // max_chars characters (its repr when `quote`), then "…" and its length, as in
-// 'abc…'… (1000000 characters). Refusals quote what the user typed this way, so that a huge
+// 'abc'… (1000000 characters). Refusals quote what the user typed this way, so that a huge
 // value never becomes a huge message.
 inline constexpr std::size_t MESSAGE_QUOTE_MAX_CHARS = 200;
 std::string text_for_message(std::string_view text, bool quote, std::size_t max_chars = MESSAGE_QUOTE_MAX_CHARS);
+// The text between single quotes as it stands (no escapes) where it has at most 200 characters;
+// a longer text by its first 200 characters in quotes, then "…" and its length, as in
+// 'abc'… (1000000 characters). Refusals quote a key or a name a caller sent this way.
+std::string text_in_quotes_for_message(std::string_view text);
 void str_repr_into(std::string& out, std::string_view text);
 // The text of one part of a complex number ("nan", "inf", float_repr without a trailing ".0").
 std::string complex_repr(double x);
