@@ -27,6 +27,23 @@ inline bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && (a.empty() || a.back() == b.back()) && a == b;
 }
 
+// An ASCII letter in lower case; every other byte as it is.
+constexpr char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// a == b with ASCII letters compared without regard to their case.
+constexpr bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+// Whether a text is one or more of the digits 0-9 and nothing else.
+constexpr bool all_ascii_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 // The Unicode scalar values of a UTF-8 text, in order (a malformed byte gives U+FFFD).
 std::vector<char32_t> str_to_chars(std::string_view text);
 std::string chars_to_string(std::span<const char32_t> chars);

@@ -18,13 +18,8 @@ namespace {
 std::vector<std::pair<std::string, std::string>> numbered_names(const ProcedureSpec& proc) {
   std::vector<std::pair<std::string, std::string>> out;
   const auto scan = [&](const std::string& meaning) {
-    const std::vector<AskToken> t = tokenize(meaning);
-    for (std::size_t j = 1; j < t.size(); ++j) {
-      if (t[j].kind != AskTokenKind::Number || t[j - 1].kind != AskTokenKind::Word) continue;
-      if (!std::all_of(t[j].text.begin(), t[j].text.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-      std::string w = normalize_word(without_apostrophes(t[j - 1].lower));
-      if (!is_stop_word(w) && !is_listing_word(w)) out.emplace_back(std::move(w), t[j].text);
-    }
+    for (auto& [word, digits] : numbered_names_in(meaning))
+      if (!is_stop_word(word) && !is_listing_word(word)) out.emplace_back(std::move(word), std::move(digits));
   };
   for (const InputSpec& in : proc.inputs) scan(in.meaning);
   for (const OutputSpec& o : proc.outputs) scan(o.meaning);

@@ -159,16 +159,12 @@ std::vector<bool> asked_tokens(const QuestionMarks& marks, const ProcedureSpec& 
   return asked;
 }
 
-bool all_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The clock time "hh:mm" that the number at k begins ("14", ":", "30" without blanks), or none.
 std::optional<std::string> clock_text_at(std::span<const AskToken> t, std::size_t k) {
   if (k + 2 >= t.size()) return std::nullopt;
   const AskToken &h = t[k], &colon = t[k + 1], &m = t[k + 2];
-  if (h.kind != AskTokenKind::Number || !all_digits(h.text) || colon.text != ":" || colon.space_before ||
-      m.kind != AskTokenKind::Number || m.space_before || m.text.size() != 2 || !all_digits(m.text))
+  if (h.kind != AskTokenKind::Number || !all_ascii_digits(h.text) || colon.text != ":" || colon.space_before ||
+      m.kind != AskTokenKind::Number || m.space_before || m.text.size() != 2 || !all_ascii_digits(m.text))
     return std::nullopt;
   return h.text + ":" + m.text;
 }
@@ -1208,11 +1204,11 @@ namespace {
 // groups; exactly three digits, the last part possibly with a fraction, the later ones.
 bool leading_group(std::string_view s) {
   if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
-  return s.size() >= 1 && s.size() <= 3 && all_digits(s);
+  return s.size() >= 1 && s.size() <= 3 && all_ascii_digits(s);
 }
 bool later_group(std::string_view s, bool last) {
-  if (s.size() == 3) return all_digits(s);
-  return last && s.size() >= 5 && s[3] == '.' && all_digits(s.substr(0, 3)) && all_digits(s.substr(4));
+  if (s.size() == 3) return all_ascii_digits(s);
+  return last && s.size() >= 5 && s[3] == '.' && all_ascii_digits(s.substr(0, 3)) && all_ascii_digits(s.substr(4));
 }
 
 AskToken number_token(std::string text, bool space_before) {
@@ -1293,7 +1289,7 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> t, NumberForm
       if ((w == "e" || w == "E") && i + 3 < t.size() && (t[i + 2].text == "-" || t[i + 2].text == "+") && glued(i + 2) &&
           t[i + 3].kind == AskTokenKind::Number && glued(i + 3)) {
         const std::string exponent = a.text + w + t[i + 2].text + t[i + 3].text;
-        if (all_digits(t[i + 3].text)) {
+        if (all_ascii_digits(t[i + 3].text)) {
           push(number_token(exponent, a.space_before), exponent);
           i += 3;
           continue;

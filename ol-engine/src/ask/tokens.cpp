@@ -250,6 +250,15 @@ std::string without_apostrophes(std::string_view s) {
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> numbered_names_in(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  const std::vector<AskToken> t = tokenize(text);
+  for (std::size_t j = 1; j < t.size(); ++j)
+    if (t[j].kind == AskTokenKind::Number && t[j - 1].kind == AskTokenKind::Word && all_ascii_digits(t[j].text))
+      out.emplace_back(normalize_word(without_apostrophes(t[j - 1].lower)), t[j].text);
+  return out;
+}
+
 namespace {
 
 // The content words of a text, and with `pieces` also the pieces of its hyphenated words.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ask {
@@ -57,6 +58,11 @@ std::vector<std::string> content_words(std::string_view text);
 
 // The text with every apostrophe removed.
 std::string without_apostrophes(std::string_view s);
+
+// The names with a number that a text writes: each word followed by a whole number ("transformer
+// 1" of "rating of transformer 1"), as (the word in index form without apostrophes, the digits),
+// in text order; stop words included.
+std::vector<std::pair<std::string, std::string>> numbered_names_in(std::string_view text);
 
 // Character classes of the tokenizer: an ASCII letter or a Unicode Alphabetic character; a
 // character of general category N; an upper-case character (Unicode Uppercase).

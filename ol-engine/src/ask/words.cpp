@@ -439,19 +439,13 @@ std::optional<std::pair<std::string, std::string>> asked_numbered_name(std::span
   std::size_t k = asked.positions[0];
   while (k < tokens.size() && tokens[k].kind == AskTokenKind::Word) ++k;
   if (k >= tokens.size() || k == asked.positions[0] || tokens[k].kind != AskTokenKind::Number) return std::nullopt;
-  const std::string& digits = tokens[k].text;
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  return std::pair(normalize_word(without_apostrophes(tokens[k - 1].lower)), digits);
+  if (!all_ascii_digits(tokens[k].text)) return std::nullopt;
+  return std::pair(normalize_word(without_apostrophes(tokens[k - 1].lower)), tokens[k].text);
 }
 
 bool meaning_writes(const OutputSpec& o, const std::pair<std::string, std::string>& name) {
-  const std::vector<AskToken> t = tokenize(o.meaning);
-  for (std::size_t j = 1; j < t.size(); ++j)
-    if (t[j].kind == AskTokenKind::Number && t[j].text == name.second && t[j - 1].kind == AskTokenKind::Word &&
-        normalize_word(without_apostrophes(t[j - 1].lower)) == name.first)
-      return true;
-  return false;
+  const std::vector<std::pair<std::string, std::string>> written = numbered_names_in(o.meaning);
+  return std::find(written.begin(), written.end(), name) != written.end();
 }
 
 // The words of an output's meaning before the word that heads it ("neutral", "earth" of "neutral

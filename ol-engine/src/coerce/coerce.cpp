@@ -662,16 +662,6 @@ bool all_ascii(std::string_view s) {
   return true;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  if (a == b) return true;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 CoerceResult coerce_choice(const InputSpec& spec, const InputValue& raw) {
   if (const std::optional<std::size_t> at = choice_position(spec, raw))
     return CoerceResult{proc_arg_text(spec.choices[*at]), std::nullopt};

@@ -9,6 +9,7 @@
 
 #include "decimal.h"
 #include "num.h"
+#include "text.h"
 
 namespace {
 
@@ -96,15 +97,6 @@ const std::vector<UnitNames>& unit_names() {
   return table;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 // A unit's name or symbol ends where no letter, digit, "/", "^" or "_" follows.
 bool ends_word(std::string_view text, std::size_t at) {
   if (at >= text.size()) return true;
@@ -153,7 +145,7 @@ Mention unit_at(std::string_view text) {
   for (const UnitWord& w : unit_words_by_first_byte()[static_cast<unsigned char>(ascii_lower(text[0]))]) {
     if (w.word.size() <= best.length || w.word.size() > text.size()) continue;
     const std::string_view head = text.substr(0, w.word.size());
-    if ((w.any_case ? iequals(head, w.word) : head == w.word) && ends_word(text, w.word.size()))
+    if ((w.any_case ? ascii_iequals(head, w.word) : head == w.word) && ends_word(text, w.word.size()))
       best = Mention{w.unit, w.word.size()};
   }
   return best;
@@ -167,7 +159,7 @@ const UnitNames* unit_of(std::string_view unit) {
   static const std::array<std::vector<UnitWord>, 256> table = unit_words_filed(true);
   if (unit.empty()) return nullptr;
   for (const UnitWord& w : table[static_cast<unsigned char>(ascii_lower(unit[0]))])
-    if (w.word.size() == unit.size() && (w.any_case ? iequals(w.word, unit) : w.word == unit)) return w.unit;
+    if (w.word.size() == unit.size() && (w.any_case ? ascii_iequals(w.word, unit) : w.word == unit)) return w.unit;
   return nullptr;
 }
 
@@ -178,7 +170,7 @@ Mention unit_after(std::string_view rest) {
   if (rest.empty() || rest[0] != ' ') return {};
   std::size_t skip = 1;
   Mention m = unit_at(rest.substr(skip));
-  if (m.unit == nullptr && rest.size() > 4 && iequals(rest.substr(1, 3), "in ")) {
+  if (m.unit == nullptr && rest.size() > 4 && ascii_iequals(rest.substr(1, 3), "in ")) {
     skip = 4;
     m = unit_at(rest.substr(skip));
   }

@@ -361,15 +361,6 @@ std::shared_ptr<const OutcomeTail> pack_outcome_tail(const ProcedureSpec& spec,
 
 namespace {
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-    if (x != b[i]) return false;
-  }
-  return true;
-}
-
 // Whether a unit text reads with a dimension, or its symbol before the first "/", "(", "^" or
 // blank does ("W/(m^2 K)": "W").
 bool names_dimensioned_unit(std::string_view text) {
