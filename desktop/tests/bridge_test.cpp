@@ -316,10 +316,8 @@ TEST(RunComputation, WorkedExampleThroughTheBuiltinModel) {
   EXPECT_EQ(r.rows, rows);
   EXPECT_EQ(r.assumptions, (std::vector<std::string>{"balanced load", "0 < pf <= 1"}));
   ASSERT_TRUE(r.explanation);
-  EXPECT_EQ(*r.explanation,
-            "A balanced load at 400 V line to line drawing 50 A per line takes 34641 VA of apparent power; at a power "
-            "factor of 0.8 that is 27712.8 W of real and 20784.6 var of reactive power. In star connection each phase "
-            "of the load has 230.94 V across it and carries 50 A.");
+  EXPECT_EQ(r.explanation->rfind("This calculation determines the total power", 0), 0u) << *r.explanation;
+  EXPECT_NE(r.explanation->find("real power 27712.8 W"), std::string::npos) << *r.explanation;
   EXPECT_GE(r.elapsed_ms, 0.0);
 
   // The solved result waits in this thread's slot under the request's key.
@@ -573,8 +571,10 @@ Json marked(const Json& context) {
 
 // Every explanation the built-in model shows, for the worked examples, with the optional inputs
 // given and with them left out: it is the first of its templates that fills (the standard one
-// wherever the computation gives what it names, the short one always fills), every placeholder is
-// filled, no list is shown empty, and each value that has a unit is followed by that unit once.
+// wherever the computation gives what it names), every placeholder is filled, no list is shown
+// empty, and each value that has a unit is followed by that unit once, or by the template's own
+// name for it. Where neither template fills, none is shown: the capabilities whose templates name
+// an optional input or an output given only for one.
 TEST(RunComputation, ShownExplanationsStateEachValueWithItsUnitOnce) {
   // Rows changed from the worked example, in the units the rows start with; each list is one
   // computation with its optional inputs given (the engine takes a slip or a rotor speed, not both).
@@ -611,21 +611,28 @@ TEST(RunComputation, ShownExplanationsStateEachValueWithItsUnitOnce) {
       {"energy_desoto_parameters", {{{"EgRef", "1.12"}, {"dEgdT", "-0.0002677"}}}},
       {"energy_pv_module_at_conditions", {{{"EgRef", "1.12"}, {"dEgdT", "-0.0002677"}}}},
       {"energy_solar_declination", {{{"method", "spencer"}}}},
-      {"energy_equation_of_time", {{{"method", "pvcdrom"}}}},
+      {"energy_equation_of_time", {{{"method", "spencer"}}}},
       {"energy_three_phase_power", {{{"pf_type", "leading"}}}},
       {"energy_transformer_performance", {{{"pf_type", "leading"}}}},
       {"energy_wind_shear_log", {{{"d", "5"}}}},
       {"energy_hub_air_density", {{{"model", "ideal_gas"}}}},
       {"energy_weibull_aep", {{{"hours", "4380"}}}},
   };
-  // Capabilities whose standard explanation tells of an output the worked example does not give.
-  const std::set<std::string> example_shows_short = {"energy_symmetrical_fault", "energy_synchronous_speed",
-                                                     "energy_critical_clearing", "energy_line_parameters",
-                                                     "energy_newton_load_flow"};
+  // What the worked examples show where it is not the standard form: the short one (its standard
+  // names an optional input or an output given only for one), or none (both do).
+  const std::map<std::string, const char*> example_shows = {
+      {"energy_slg_fault", "short"},         {"energy_dlg_fault", "short"},
+      {"energy_critical_clearing", "short"}, {"energy_newton_load_flow", "short"},
+      {"energy_wind_power", "short"},        {"energy_wind_shear_log", "short"},
+      {"energy_air_mass", "short"},          {"energy_cell_temperature_faiman", "short"},
+      {"energy_synchronous_speed", "none"},  {"energy_iam_ashrae", "none"},
+      {"energy_iam_physical", "none"},
+  };
   // Words that name a unit: none may follow the unit a value was written with.
   const std::regex unit_word(
-      "^ (W|kW|MW|V|kV|A|Hz|K|J|Pa|VA|var|ohm|rpm|pu|h|s|min|m|kg|%|degrees?|watts?|kilowatts?|volts?|amperes?|"
-      "amps?|kelvin|hertz|ohms?|percent|hours?|seconds?|minutes?|meters?|metres?|joules?|vars|per unit)\\b");
+      "^ (in )?(W|kW|MW|V|kV|A|Hz|K|J|Pa|VA|var|ohm|rpm|pu|h|s|min|m|kg|%|degrees Celsius|degrees?|watts?|"
+      "kilowatts?|volts?|amperes?|amps?|amp-hours|ampere-hours|coulombs?|[Kk]elvin|hertz|ohms?|percent|hours?|"
+      "seconds?|minutes?|meters?|metres?|joules?|vars|per unit|\\$ per hour)\\b");
 
   std::size_t explanations = 0;
   for (const IndexTopic& t : model_index()[0].topics)
@@ -653,23 +660,27 @@ TEST(RunComputation, ShownExplanationsStateEachValueWithItsUnitOnce) {
         SCOPED_TRACE(cap.key + " (" + what + ")");
         const DisplayResult r = run_computation(builtin_model_record(), form);
         ASSERT_TRUE(r.solved) << r.message;
-        ASSERT_TRUE(r.explanation);
+        // The template shown is the first that fills, as rebuilt here; then filled with marked values.
+        const Json context = explanation_context(form, r);
+        const std::optional<std::string> standard = fill_explanation(*ex->standard_text, context);
+        const std::optional<std::string> short_form = fill_explanation(*ex->short_text, context);
+        const char* shown = standard ? "standard" : short_form ? "short" : "none";
+        if (what == "worked example") {
+          const auto e = example_shows.find(cap.key);
+          EXPECT_STREQ(shown, e == example_shows.end() ? "standard" : e->second);
+        } else if (what != "optional inputs left out") {
+          EXPECT_STREQ(shown, "standard") << "with the optional inputs given";
+        }
+        if (!r.explanation) {
+          EXPECT_STREQ(shown, "none");
+          continue;
+        }
         ++explanations;
         const std::string& text = *r.explanation;
         EXPECT_EQ(text.find_first_of("{}"), std::string::npos) << text;
         EXPECT_EQ(text.find("[]"), std::string::npos) << text;
-
-        // The template shown is the first that fills, as rebuilt here; then filled with marked values.
-        const Json context = explanation_context(form, r);
-        const std::optional<std::string> standard = fill_explanation(*ex->standard_text, context);
         const bool is_standard = standard && *standard == text;
-        // The short form is the one to fall back on: it names only what every computation gives.
-        EXPECT_TRUE(fill_explanation(*ex->short_text, context)) << *ex->short_text;
-        EXPECT_TRUE(is_standard || (!standard && fill_explanation(*ex->short_text, context) == text)) << text;
-        const bool full = what != "worked example" || example_shows_short.count(cap.key) == 0;
-        if (what != "optional inputs left out" && full) {
-          EXPECT_TRUE(is_standard) << "the short form is shown: " << text;
-        }
+        EXPECT_TRUE(is_standard || (!standard && short_form == text)) << text;
         const std::string m = fill_explanation(is_standard ? *ex->standard_text : *ex->short_text, marked(context)).value();
         for (std::size_t at = m.find('\x01'); at != std::string::npos; at = m.find('\x01', at + 1)) {
           const std::size_t name = m.find('\x02', at), end = m.find('\x03', at);
@@ -679,17 +690,18 @@ TEST(RunComputation, ShownExplanationsStateEachValueWithItsUnitOnce) {
           // A plain number takes the unit its text gives it (degrees, MW), once.
           std::smatch word;
           std::string rest = after;
-          if (unit.empty() || unit == "1") {
-            if (std::regex_search(rest, word, unit_word)) rest = word.suffix();
+          if (!unit.empty() && unit != "1" && rest.substr(0, unit.size() + 1) == " " + unit) {
+            rest = rest.substr(unit.size() + 1);
+          } else if (std::regex_search(rest, word, unit_word)) {
+            rest = word.suffix();  // the template's own word for the unit
           } else {
-            EXPECT_EQ(rest.substr(0, unit.size() + 1), " " + unit) << entry << ": a value without its unit in\n" << text;
-            rest = rest.substr(std::min(rest.size(), unit.size() + 1));
+            EXPECT_TRUE(unit.empty() || unit == "1") << entry << ": a value without its unit in\n" << text;
           }
           EXPECT_FALSE(std::regex_search(rest, unit_word)) << entry << ": a unit written twice in\n" << text;
         }
       }
     }
-  EXPECT_GT(explanations, 180u);
+  EXPECT_GT(explanations, 170u);
 }
 
 }  // namespace

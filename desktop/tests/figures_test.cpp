@@ -286,9 +286,9 @@ TEST(FigureRequest, DroopSharingDrawsItsVectors) {
 
 // The figure kinds the built-in capabilities reach from their worked examples or with an optional
 // choice entered: the answer for each choice, the grid of a yes/no answer over two inputs, a
-// computed list entry by entry and the network of an edges input. At pf = 1 across a line without
-// reactance leading and lagging give the same answer and rightly draw no comparison; the rows of
-// the power-factor choices enter pf = 0.8 (and a reactance) to draw one.
+// computed list entry by entry and the network of an edges input. The worked examples of the
+// power-factor choices have pf = 1 (and some no reactance), where leading and lagging give the same
+// answer and rightly draw no comparison; those rows also enter pf = 0.8 and a reactance.
 TEST(FigureRequest, BuiltInCapabilitiesDrawTheirKinds) {
   struct Case {
     const char* key;
@@ -299,7 +299,7 @@ TEST(FigureRequest, BuiltInCapabilitiesDrawTheirKinds) {
       {"energy_cell_temperature_sapm", {}, "Cell temperature in degC for each choice of module construction and mounting"},
       {"energy_induction_motor", {}, "Induced torque for each choice of stator connection"},
       {"energy_induction_max_torque", {}, "Maximum (pull-out) torque for each choice of stator connection"},
-      {"energy_air_mass", {{"model", "kastenyoung1989"}}, "Relative air mass for each choice of air-mass model"},
+      {"energy_air_mass", {}, "Relative air mass for each choice of air-mass model"},
       {"energy_air_mass", {{"model", "young1994"}}, "Relative air mass for each choice of air-mass model"},
       {"energy_solar_declination", {{"method", "cooper"}}, "Declination in degrees for each choice of "},
       {"energy_equation_of_time", {{"method", "pvcdrom"}}, "Equation of time in minutes for each choice of "},
@@ -311,8 +311,8 @@ TEST(FigureRequest, BuiltInCapabilitiesDrawTheirKinds) {
       {"energy_synchronous_generator", {{"pf_type", "leading"}, {"pf", "0.8"}}, "Internal EMF (line value) for each choice of "},
       {"energy_transformer_performance", {{"pf_type", "leading"}, {"pf", "0.8"}, {"Xeq", "2"}},
        "Voltage regulation in percent for each choice of "},
-      {"energy_short_line", {{"pf_type", "leading"}, {"pf", "1"}, {"X", "0"}}, nullptr},  // no comparison
-      {"energy_pvwatts_inverter", {}, "True when the output is limited at the AC rating over pdc and pdc0"},
+      {"energy_short_line", {{"pf_type", "leading"}}, nullptr},  // pf = 1, no reactance: no comparison
+      {"energy_pvwatts_inverter", {}, "True when the output is limited at the AC rating over pdc0 and pdc"},
       {"energy_newton_load_flow", {}, "The computed voltage magnitudes in per unit, buses 1..n"},
       {"energy_dc_power_flow", {}, "The computed bus voltage angles in degrees, buses 1..n"},
       {"energy_dc_power_flow", {}, "The network of lines (3 nodes, 2 edges)"},

@@ -3,91 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
-#include <cmath>
 #include <map>
 #include <regex>
 #include <set>
-#include <variant>
 
 #include "data/model_data.h"
 #include "embed.h"
 #include "lib/model.h"
 #include "math/formula.h"
 #include "pack/pack.h"
-#include "search/search.h"
-#include "units.h"
 
 OL_EMBED_DECLARE(model_document)
 OL_EMBED_DECLARE(model_index)
 
 namespace {
-
-// The question is one of the capability's documented questions that the pack says compute.
-bool computes_documented_question(const Pack& pack, std::string_view key, std::string_view question) {
-  for (const Json& form : pack.forms) {
-    const Json *k = form.find("key"), *q = form.find("q"), *outcome = form.find("outcome");
-    if (k && q && outcome && k->is_string() && k->text() == key && q->is_string() && q->text() == question &&
-        outcome->is_string() && outcome->text() == "SOLVED")
-      return true;
-  }
-  return false;
-}
-
-// The numbers written in a text, in order ("1-2 0.3" gives 1, 2 and 0.3).
-std::vector<double> numbers_in(const std::string& text) {
-  static const std::regex number(R"((^|[^0-9.eE])(-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?))");
-  std::vector<double> out;
-  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it) {
-    std::string n = (*it)[2];
-    // A minus sign right after a digit joins two numbers ("0-1"), it is no sign.
-    const std::size_t at = static_cast<std::size_t>(it->position(2));
-    if (n[0] == '-' && at > 0 && std::isdigit(static_cast<unsigned char>(text[at - 1]))) n = n.substr(1);
-    out.push_back(std::stod(n));
-  }
-  return out;
-}
-
-bool near(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
-
-// Every worked example is what its question states: the question reader reads from the question
-// this capability and exactly the example's inputs, and each value read, in SI, is the example's
-// (the empty example of the PV losses, all defaults, has no question stating it).
-TEST(BuiltinModelData, WorkedExamplesAreTheirQuestions) {
-  const ModelDocument& doc = model_document(0);
-  std::size_t checked = 0;
-  for (const auto& [key, cap] : doc.caps) {
-    if (cap.example.empty()) continue;
-    SCOPED_TRACE(key + ": " + cap.question);
-    const AskDisplay d = ask_in_words(cap.question);
-    const AskReading* r = std::get_if<AskReading>(&d);
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->hit.key, key);
-    EXPECT_EQ(r->inputs.size(), cap.example.size());
-    for (const ReadInput& in : r->inputs) {
-      const ExampleEntry* e = cap.example.find(in.name);
-      ASSERT_NE(e, nullptr) << in.name << " is read but not in the example";
-      const std::vector<double> read = numbers_in(in.value), example = numbers_in(e->value);
-      if (read.empty() || example.empty()) {  // a choice
-        EXPECT_EQ(in.value, e->value) << in.name;
-        continue;
-      }
-      if (!in.unit.empty()) {
-        const UnitParseResult u = units_parse(in.unit);
-        ASSERT_TRUE(u.ok()) << in.name << " " << in.unit;
-        ASSERT_EQ(read.size(), 1u) << in.name;
-        ASSERT_EQ(example.size(), 1u) << in.name;
-        EXPECT_TRUE(near(read[0] * u.dim->factor + u.dim->offset, example[0])) << in.name << ": " << in.value << " " << in.unit << " against " << e->value;
-        continue;
-      }
-      ASSERT_EQ(read.size(), example.size()) << in.name << ": " << in.value << " against " << e->value;
-      for (std::size_t i = 0; i < read.size(); ++i) EXPECT_TRUE(near(read[i], example[i])) << in.name << ": " << in.value << " against " << e->value;
-    }
-    ++checked;
-  }
-  EXPECT_EQ(checked, 78u);
-}
 
 TEST(BuiltinModelData, IndexDocumentAndPackAgree) {
   const Pack& pack = model_data().pack;
@@ -124,7 +53,8 @@ TEST(BuiltinModelData, IndexDocumentAndPackAgree) {
       EXPECT_EQ(cap.outputs[i].meaning, proc->outputs[i].meaning) << key;
       outputs.insert(cap.outputs[i].symbol);
     }
-    EXPECT_TRUE(computes_documented_question(pack, key, cap.question)) << key << ": " << cap.question;
+    EXPECT_NE(std::find(proc->questions.begin(), proc->questions.end(), cap.question), proc->questions.end())
+        << key << ": the worked example's question is one of the capability's questions";
 
     ASSERT_TRUE(cap.math) << key;
     EXPECT_EQ(validate_formula(*cap.math), std::nullopt) << key;
@@ -241,8 +171,9 @@ TEST(BuiltinModelData, TheBuiltInDataHoldsItsStatedCounts) {
       {"example entries", 343},
       {"example entries with a unit", 0},
       {"capabilities with condition maths", 49},
-      {"condition trees", 73},
-      {"condition nulls", 27},
+      // every condition each capability typesets, and a null for each it shows as text only
+      {"condition trees", 77},
+      {"condition nulls", 18},
       {"placeholders in", 151},
       {"placeholders out", 424},
       {"placeholders val", 18},

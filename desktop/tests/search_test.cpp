@@ -181,10 +181,10 @@ TEST(AskGlue, HintNamesAQuestionThisModelComputes) {
   const std::string lead = "Ask in words, e.g. ";
   ASSERT_EQ(hint.substr(0, lead.size()), lead);
   const std::string question = hint.substr(lead.size());
-  EXPECT_EQ(question, "Air mass: zenith = 60");
+  EXPECT_EQ(question, "Solar declination: n = 172");
   const AskDisplay read = ask_in_words(question);
   const AskReading& r = std::get<AskReading>(read);
-  EXPECT_EQ(r.hit.key, "energy_air_mass");
+  EXPECT_EQ(r.hit.key, "energy_solar_declination");
   EXPECT_EQ(r.outcome, "SOLVED");
   EXPECT_TRUE(r.has_answer);
 }
