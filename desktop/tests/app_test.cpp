@@ -346,33 +346,6 @@ TEST(AppActions, SwitchCapabilityCarriesTheReading) {
   }
 }
 
-// The reading card stands over what the question led to: the computation a question starts keeps
-// it, one the user asks for (Compute, Enter, Reset) takes it away, and so does opening another
-// capability. The card of a question no capability reads stays until a suggestion or another
-// question.
-TEST(AppActions, TheReadingGivesWayToTheUsersComputation) {
-  TestApp t;
-  t->reading = reading_of(POWER, {{"VL", "11", "kV"}}, false, {"IL"});
-  switch_capability(*t, MODEL, POWER);
-  EXPECT_EQ(t->reading_applied_to, (CapRef{MODEL, std::string(POWER)}));
-  t->reading = reading_of(POWER, {{"VL", "11", "kV"}}, true);
-  switch_capability(*t, MODEL, POWER);  // computed as the question asks
-  EXPECT_EQ(t->seq, 1u);
-  EXPECT_EQ(t->reading_applied_to, (CapRef{MODEL, std::string(POWER)}));
-  compute_for_user(*t);
-  EXPECT_EQ(t->seq, 2u);
-  EXPECT_FALSE(t->reading_applied_to);
-  EXPECT_TRUE(t->reading);  // kept for another switch
-  switch_capability(*t, MODEL, POWER);
-  open_capability(*t, MODEL, "energy_synchronous_speed", false);
-  EXPECT_FALSE(t->reading_applied_to);
-
-  t->no_reading = AskNoReading{NO_READING_MESSAGE, {}};
-  compute_for_user(*t);
-  t->view = View::home();
-  EXPECT_TRUE(t->no_reading);
-}
-
 TEST(AppActions, SwitchWithoutAReadingOpensAndComputes) {
   TestApp t;
   switch_capability(*t, MODEL, POWER);
@@ -437,6 +410,40 @@ TEST(AppFrame, KeyboardShortcuts) {
   EXPECT_EQ(t->seq, 4u);
   frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
   EXPECT_EQ(t->seq, 4u);
+}
+
+// The reading card stands over the capability the question opened for as long as it is open: the
+// computations the user asks for there (Enter, Ctrl+Enter) keep it, as the one the question
+// started does; opening a capability by other means takes it away, the capability the question
+// read included, and keeps the reading for the next switch. The card of a question no capability
+// reads stays until a suggestion or another question.
+TEST(AppFrame, TheReadingCardStaysWithItsCapability) {
+  UiContext ui;  // its own: no text field of an earlier test holds the keyboard
+  install_fonts(ui, FontStage::FirstView);
+  ui.make_current();
+  TestApp t;
+  const CapRef power{MODEL, std::string(POWER)};
+  t->reading = reading_of(POWER, {{"VL", "11", "kV"}}, true);
+  switch_capability(*t, MODEL, POWER);  // computed as the question asks
+  EXPECT_EQ(t->seq, 1u);
+  EXPECT_EQ(t->reading_applied_to, power);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, true);
+  EXPECT_EQ(t->seq, 3u);
+  EXPECT_EQ(t->reading_applied_to, power);
+  open_capability(*t, MODEL, "energy_synchronous_speed", false);
+  EXPECT_FALSE(t->reading_applied_to);
+  EXPECT_TRUE(t->reading);  // kept for another switch
+  switch_capability(*t, MODEL, POWER);
+  EXPECT_EQ(t->reading_applied_to, power);
+  open_capability(*t, MODEL, POWER, true);  // as a pick in the side panel opens it
+  EXPECT_FALSE(t->reading_applied_to);
+
+  t->no_reading = AskNoReading{NO_READING_MESSAGE, {}};
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
+  t->view = View::home();
+  EXPECT_TRUE(t->no_reading);
+  test_ui();  // the shared context is current again
 }
 
 // Ctrl+K right after Escape, with the keys as the shell hands them over: while the frames after

@@ -132,11 +132,6 @@ void start_compute(App& app) {
     computation_not_started(*s);
 }
 
-void compute_for_user(App& app) {
-  if (app.view.cap() != nullptr) app.reading_applied_to.reset();
-  start_compute(app);
-}
-
 void ask_question(App& app) {
   const std::string_view q = trim_unicode_white_space(app.ask_text);
   if (q.empty()) return;

@@ -161,9 +161,9 @@ void App::update(UiContext& ui) {
   const bool any_focus = keyboard_taken();
   if (io.KeyCtrl && key_pressed(ImGuiKey_Enter)) {
     consume_enter();
-    compute_for_user(app);
+    start_compute(app);
   } else if (!any_focus && app.view.kind == ViewKind::Capability && key_pressed(ImGuiKey_Enter)) {
-    compute_for_user(app);
+    start_compute(app);
   }
 
   const ImGuiViewport* vp = ImGui::GetMainViewport();

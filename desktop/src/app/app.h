@@ -151,9 +151,6 @@ void open_capability(App& app, std::string_view model_id, std::string_view key, 
 void switch_capability(App& app, std::string_view model_id, std::string_view key);
 // Starts the computation of the open capability on a worker thread (nothing outside the view).
 void start_compute(App& app);
-// A computation the user asks for (Compute, Enter, Ctrl+Enter, Reset): its result is the user's,
-// so the reading of the last question is no longer shown over it.
-void compute_for_user(App& app);
 // Reads the question box and opens what it names.
 void ask_question(App& app);
 // The start request of "--ask" or, without it, "--open".

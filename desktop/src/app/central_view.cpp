@@ -158,7 +158,7 @@ void capability_view(App& app, UiContext& ui, const Palette& pal) {
     for (InputRow& row : s.form.rows) row.value = row.example_value, row.unit = row.example_unit;
     s.form.target = s.form.default_target;
   }
-  if (presses.compute || presses.reset) compute_for_user(app);
+  if (presses.compute || presses.reset) start_compute(app);
   if (marked) switch_capability(app, marked->model_id, marked->key);
 }
 

@@ -72,7 +72,7 @@ void keyboard_route_frame(App& app) {
 
   if (form == nullptr || !route.at || !stop_holds_no_text(*route.at, form) || g.ActiveId != 0) return;
   if (route.at->kind == FocusStop::Kind::Compute) {
-    if (key_pressed(ImGuiKey_Space)) compute_for_user(app);
+    if (key_pressed(ImGuiKey_Space)) start_compute(app);
     return;
   }
   const bool down = key_pressed(ImGuiKey_DownArrow), up = key_pressed(ImGuiKey_UpArrow);
