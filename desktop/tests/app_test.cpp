@@ -346,33 +346,6 @@ TEST(AppActions, SwitchCapabilityCarriesTheReading) {
   }
 }
 
-// The reading card stands over what the question led to: the computation a question starts keeps
-// it, one the user asks for (Compute, Enter, Reset) takes it away, and so does opening another
-// capability. The card of a question no capability reads stays until a suggestion or another
-// question.
-TEST(AppActions, TheReadingGivesWayToTheUsersComputation) {
-  TestApp t;
-  t->reading = reading_of(POWER, {{"VL", "11", "kV"}}, false, {"IL"});
-  switch_capability(*t, MODEL, POWER);
-  EXPECT_EQ(t->reading_applied_to, (CapRef{MODEL, std::string(POWER)}));
-  t->reading = reading_of(POWER, {{"VL", "11", "kV"}}, true);
-  switch_capability(*t, MODEL, POWER);  // computed as the question asks
-  EXPECT_EQ(t->seq, 1u);
-  EXPECT_EQ(t->reading_applied_to, (CapRef{MODEL, std::string(POWER)}));
-  compute_for_user(*t);
-  EXPECT_EQ(t->seq, 2u);
-  EXPECT_FALSE(t->reading_applied_to);
-  EXPECT_TRUE(t->reading);  // kept for another switch
-  switch_capability(*t, MODEL, POWER);
-  open_capability(*t, MODEL, "energy_synchronous_speed", false);
-  EXPECT_FALSE(t->reading_applied_to);
-
-  t->no_reading = AskNoReading{NO_READING_MESSAGE, {}};
-  compute_for_user(*t);
-  t->view = View::home();
-  EXPECT_TRUE(t->no_reading);
-}
-
 TEST(AppActions, SwitchWithoutAReadingOpensAndComputes) {
   TestApp t;
   switch_capability(*t, MODEL, POWER);
@@ -395,20 +368,24 @@ void map_keys() {
   io.KeyMap[ImGuiKey_DownArrow] = SDL_SCANCODE_DOWN;
   io.KeyMap[ImGuiKey_Tab] = SDL_SCANCODE_TAB;
   io.KeyMap[ImGuiKey_Space] = SDL_SCANCODE_SPACE;
+  io.KeyMap[ImGuiKey_PageUp] = SDL_SCANCODE_PAGEUP;
+  io.KeyMap[ImGuiKey_PageDown] = SDL_SCANCODE_PAGEDOWN;
+  io.KeyMap[ImGuiKey_Home] = SDL_SCANCODE_HOME;
+  io.KeyMap[ImGuiKey_End] = SDL_SCANCODE_END;
 }
 
 // A frame of the test context with these keys pressed (as the SDL backend reports them).
-void frame_with_keys(App& app, UiContext& ui, std::initializer_list<int> keys, bool ctrl) {
+void frame_with_keys(App& app, UiContext& ui, std::initializer_list<int> keys, bool ctrl, ImVec2 display = {1320, 860}) {
   ImGuiIO& io = ImGui::GetIO();
   map_keys();
   for (int k : keys) io.KeysDown[k] = true;
   io.KeyCtrl = ctrl;
-  begin_test_frame(1320, 860);
+  begin_test_frame(display.x, display.y);
   app.update(ui);
   ImGui::Render();
   for (int k : keys) io.KeysDown[k] = false;
   io.KeyCtrl = false;
-  begin_test_frame(1320, 860);  // the keys go up
+  begin_test_frame(display.x, display.y);  // the keys go up
   app.update(ui);
   ImGui::Render();
 }
@@ -437,6 +414,40 @@ TEST(AppFrame, KeyboardShortcuts) {
   EXPECT_EQ(t->seq, 4u);
   frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
   EXPECT_EQ(t->seq, 4u);
+}
+
+// The reading card stands over the capability the question opened for as long as it is open: the
+// computations the user asks for there (Enter, Ctrl+Enter) keep it, as the one the question
+// started does; opening a capability by other means takes it away, the capability the question
+// read included, and keeps the reading for the next switch. The card of a question no capability
+// reads stays until a suggestion or another question.
+TEST(AppFrame, TheReadingCardStaysWithItsCapability) {
+  UiContext ui;  // its own: no text field of an earlier test holds the keyboard
+  install_fonts(ui, FontStage::FirstView);
+  ui.make_current();
+  TestApp t;
+  const CapRef power{MODEL, std::string(POWER)};
+  t->reading = reading_of(POWER, {{"VL", "11", "kV"}}, true);
+  switch_capability(*t, MODEL, POWER);  // computed as the question asks
+  EXPECT_EQ(t->seq, 1u);
+  EXPECT_EQ(t->reading_applied_to, power);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, true);
+  EXPECT_EQ(t->seq, 3u);
+  EXPECT_EQ(t->reading_applied_to, power);
+  open_capability(*t, MODEL, "energy_synchronous_speed", false);
+  EXPECT_FALSE(t->reading_applied_to);
+  EXPECT_TRUE(t->reading);  // kept for another switch
+  switch_capability(*t, MODEL, POWER);
+  EXPECT_EQ(t->reading_applied_to, power);
+  open_capability(*t, MODEL, POWER, true);  // as a pick in the side panel opens it
+  EXPECT_FALSE(t->reading_applied_to);
+
+  t->no_reading = AskNoReading{NO_READING_MESSAGE, {}};
+  frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
+  t->view = View::home();
+  EXPECT_TRUE(t->no_reading);
+  test_ui();  // the shared context is current again
 }
 
 // Ctrl+K right after Escape, with the keys as the shell hands them over: while the frames after
@@ -860,6 +871,200 @@ TEST(AppFrame, PasteLongerThanAFieldHoldsIsRefusedWithAMessage) {
   EXPECT_EQ(*t->paste_notice, "Nothing was pasted: the text is 2,097,152 characters long, and a field holds at most 1,000,000.");
   open_capability(*t, MODEL, POWER, false);
   EXPECT_FALSE(t->paste_notice);
+}
+
+// ---- What the keyboard and the answers bring into view, in a window of 800 by 600 points, where
+// the induction motor's form runs below the fold.
+
+const ImVec2 SMALL_WINDOW{800, 600};
+constexpr std::string_view MOTOR = "energy_induction_motor";
+
+// The central scroll area as the last frame laid it out.
+const ImGuiWindow& central_scroll_area() {
+  for (const ImGuiWindow* w : GImGui->Windows)
+    if (w->ParentWindow != nullptr && std::string_view(w->ParentWindow->Name) == "##central-panel") return *w;
+  ADD_FAILURE() << "no central scroll area";
+  return *GImGui->Windows[0];
+}
+
+// From the top of the highest to the bottom of the lowest vertex of the last frame drawn in exactly
+// this colour (only of shapes, not of text, with `shapes`); none when there is none.
+std::optional<std::pair<float, float>> drawn_extent(ImU32 colour, bool shapes = false) {
+  std::optional<std::pair<float, float>> e;
+  const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+  const ImDrawData* dd = ImGui::GetDrawData();
+  for (int i = 0; i < dd->CmdListsCount; ++i)
+    for (const ImDrawVert& v : dd->CmdLists[i]->VtxBuffer) {
+      if (v.col != colour || (shapes && (v.uv.x != white.x || v.uv.y != white.y))) continue;
+      e = e ? std::pair(std::min(e->first, v.pos.y), std::max(e->second, v.pos.y)) : std::pair(v.pos.y, v.pos.y);
+    }
+  return e;
+}
+
+// Drawn in this colour (shapes only, with `shapes`), and only inside what the central scroll area
+// shows, `label` points or more below its top.
+void expect_shown(ImU32 colour, float label, const std::string& what, bool shapes = false) {
+  const ImRect view = central_scroll_area().InnerRect;
+  const auto e = drawn_extent(colour, shapes);
+  ASSERT_TRUE(e) << what << ": not drawn";
+  EXPECT_GE(e->first, view.Min.y + label) << what;
+  EXPECT_LE(e->second, view.Max.y) << what;
+}
+
+// A UiContext of its own (no text field of an earlier test holds the keyboard), dark, with the
+// capability open and every empty text field filled, so that a field Tab reaches shows its text
+// selected; with `compute`, its worked example computed and shown.
+struct SmallWindow {
+  UiContext ui;
+  TestApp t;
+  explicit SmallWindow(std::string_view key, bool compute = false) {
+    install_fonts(ui, FontStage::FirstView);
+    apply_theme(ui, true);
+    ui.make_current();
+    open_capability(*t, MODEL, key, false);
+    for (InputRow& row : t.cap().form.rows) {
+      if (row.value.empty() && row.input_type != "choice" && row.input_type != "boolean") row.value = "1";
+      if (row.unit.empty()) row.unit = row.si_unit;
+    }
+    if (compute) {
+      for (InputRow& row : t.cap().form.rows) row.value = row.example_value, row.unit = row.example_unit;
+      start_compute(*t);
+      t.run_threads();
+    }
+    frames(2);
+  }
+  ~SmallWindow() { test_ui(); }  // the shared context is current again
+  void frames(int n, std::initializer_list<int> keys = {}, bool ctrl = false) {
+    for (int k = 0; k < n; ++k) frame_with_keys(*t, ui, k == 0 ? keys : std::initializer_list<int>{}, ctrl, SMALL_WINDOW);
+  }
+  void tab(bool back) {
+    ImGui::GetIO().KeyShift = back;
+    frame_with_keys(*t, ui, {SDL_SCANCODE_TAB}, false, SMALL_WINDOW);
+    ImGui::GetIO().KeyShift = false;
+    frames(3);  // the field takes the keyboard, then the scroll follows
+  }
+  float scroll() const { return central_scroll_area().Scroll.y; }
+  float scroll_max() const { return central_scroll_area().ScrollMax.y; }
+};
+
+// Tab and Shift+Tab round the whole route: every stop of the form they reach is drawn inside the
+// central view, a field with its label above it (its text selected; the Compute button and a
+// choice outlined), whether the route goes down the form or up it.
+TEST(AppFrame, TheRouteScrollsWhatItMovesToIntoView) {
+  SmallWindow w(MOTOR);
+  TestApp& t = w.t;
+  ASSERT_GT(w.scroll_max(), 200.0f) << "the form fits the window";
+  const ImU32 selection = ImGui::GetColorU32(ImGuiCol_TextSelectedBg), outline = to_imgui(palette(true).accent);
+  ImGui::GetStyle().AntiAliasedLinesUseTex = false;  // the outline's lines made of shapes, like the selection
+  const std::vector<FocusStop> route = focus_route(&t.cap().form);
+  bool scrolled = false;
+  using K = FocusStop::Kind;
+  for (const bool back : {false, true}) {
+    for (std::size_t k = 0; k < route.size(); ++k) {
+      w.tab(back);
+      ASSERT_TRUE(t->route.at);
+      const FocusStop at = *t->route.at;
+      if (at.kind == K::Ask || at.kind == K::Search) continue;
+      const bool no_text = stop_holds_no_text(at, &t.cap().form);
+      const std::string what = std::string(back ? "back" : "on") + " to stop " + std::to_string(static_cast<int>(at.kind)) +
+                               " of row " + std::to_string(at.row);
+      // The label line above a field is at least 14 points tall.
+      expect_shown(no_text ? outline : selection, at.kind == K::Compute ? 0.0f : 14.0f, what, true);
+      scrolled = scrolled || w.scroll() > 0;
+    }
+  }
+  EXPECT_TRUE(scrolled);
+}
+
+// PageDown and PageUp scroll the central view by a page (less than what it shows, more than half of
+// it) wherever the keyboard is; Home and End go to its top and bottom while no text field holds the
+// keyboard, and are a field's own while one does.
+TEST(AppFrame, PageKeysScrollTheCentralView) {
+  SmallWindow w(MOTOR, true);
+  TestApp& t = w.t;
+  ASSERT_TRUE(t.cap().result && t.cap().result->solved);
+  const float view = central_scroll_area().InnerRect.GetHeight();
+  ASSERT_GT(w.scroll_max(), 3 * view) << "the answer is not four pages long";
+  enum Want { Top, Bottom, PageDown, PageUp, Same };
+  struct Step {
+    int key;
+    bool in_field;
+    Want want;
+  };
+  const Step steps[] = {
+      {SDL_SCANCODE_END, false, Bottom},     {SDL_SCANCODE_PAGEDOWN, false, Same}, {SDL_SCANCODE_PAGEUP, false, PageUp},
+      {SDL_SCANCODE_HOME, false, Top},       {SDL_SCANCODE_PAGEUP, false, Same},   {SDL_SCANCODE_PAGEDOWN, false, PageDown},
+      {SDL_SCANCODE_PAGEDOWN, true, PageDown}, {SDL_SCANCODE_END, true, Same},     {SDL_SCANCODE_HOME, true, Same},
+      {SDL_SCANCODE_PAGEUP, true, PageUp},
+  };
+  for (const Step& s : steps) {
+    if (s.in_field && !t->route.at) {
+      t->route.request = FocusStop{FocusStop::Kind::Ask};  // the question box, outside the central view
+      w.frames(3);
+      ASSERT_EQ(t->route.at, (FocusStop{FocusStop::Kind::Ask}));
+    }
+    const float before = w.scroll();
+    w.frames(8, {s.key});
+    const float after = w.scroll();
+    const std::string what = std::to_string(s.key) + (s.in_field ? " in a field" : "") + " from " + std::to_string(before);
+    switch (s.want) {
+      case Top: EXPECT_EQ(after, 0.0f) << what; break;
+      case Bottom: EXPECT_EQ(after, w.scroll_max()) << what; break;
+      case Same: EXPECT_EQ(after, before) << what; break;
+      case PageDown:
+      case PageUp: {
+        const float moved = s.want == PageDown ? after - before : before - after;
+        EXPECT_GT(moved, view / 2) << what;
+        EXPECT_LT(moved, view) << what;
+        break;
+      }
+    }
+  }
+}
+
+// A card that answers what the user just did is scrolled into view from wherever the view stood:
+// a computation refused, a question no capability reads, a paste refused.
+TEST(AppFrame, CardsAnsweringTheUserAreScrolledIntoView) {
+  SmallWindow w(MOTOR);
+  TestApp& t = w.t;
+  const ImU32 bad = to_imgui(palette(true).bad);
+  const auto scrolled_away = [&](int key) {
+    w.frames(3, {key});
+    ASSERT_TRUE(key == SDL_SCANCODE_HOME ? w.scroll() == 0 : w.scroll() > 0);
+    EXPECT_FALSE(drawn_extent(bad)) << "a card in the bad colour is already drawn";
+  };
+
+  // Refused: a slip of 2. The view stands at the top, the result card comes below the form.
+  for (InputRow& row : t.cap().form.rows)
+    if (row.symbol == "slip") row.value = "2";
+  scrolled_away(SDL_SCANCODE_HOME);
+  start_compute(*t);
+  t.run_threads();
+  w.frames(3);
+  ASSERT_TRUE(t.cap().result && !t.cap().result->solved);
+  expect_shown(bad, 0, "the refusal");
+
+  // A question no capability reads, asked with the view at the bottom: its card stands on top.
+  t.cap().result.reset();
+  scrolled_away(SDL_SCANCODE_END);
+  t->ask_text = "Wibble wobble flimflam?";
+  ask_question(*t);
+  w.frames(3);
+  ASSERT_TRUE(t->no_reading);
+  expect_shown(bad, 0, "the question not read");
+
+  // A paste too long for the question box, with the view at the bottom.
+  t->no_reading.reset();
+  const std::string two_mib(2u << 20, 'x');
+  t->read_clipboard = [&] { return two_mib; };
+  install_paste_check(*t);
+  ImGui::GetIO().KeyMap[ImGuiKey_V] = SDL_SCANCODE_V;
+  scrolled_away(SDL_SCANCODE_END);
+  t->route.request = FocusStop{FocusStop::Kind::Ask};
+  w.frames(3);
+  w.frames(3, {SDL_SCANCODE_V}, true);
+  ASSERT_TRUE(t->paste_notice);
+  expect_shown(bad, 0, "the paste refused");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Drives a window under the test X server like a user would, through the XTest extension:
 //   window_input click X Y      moves the pointer to (X, Y) on the screen and clicks the left button
+//   window_input move X Y       moves the pointer to (X, Y) on the screen
 //   window_input keys KEY...    presses and releases each key in turn; a key is a keysym name
 //                               ("Return", "BackSpace", "a") or modifiers and a keysym joined by
 //                               "+" ("ctrl+a")
 //   window_input type TEXT      types the ASCII text, a key for each character
+//   window_input resize WINDOW W H
+//                               resizes the window (its id as xwininfo writes it) to W by H
+//                               pixels, as a window manager would on the user's behalf
 //   window_input clip BYTES     owns the clipboard, holding BYTES bytes of text ("x"s), and hands
 //                               them to every program that asks for UTF-8 text, in parts (INCR)
 //                               where they do not fit one request, as xclip does; prints "ready"
@@ -145,8 +149,19 @@ static int serve_clipboard(Display* d, long bytes) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: window_input click X Y | keys KEY... | type TEXT | clip BYTES\n");
+    fprintf(stderr, "usage: window_input click X Y | move X Y | keys KEY... | type TEXT | resize WINDOW W H | clip BYTES\n");
     return 2;
+  }
+  if (strcmp(argv[1], "resize") == 0 && argc == 5) {
+    Display* d = XOpenDisplay(NULL);
+    if (d == NULL) {
+      fprintf(stderr, "window_input: no X display\n");
+      return 1;
+    }
+    XResizeWindow(d, (Window)strtoul(argv[2], NULL, 0), (unsigned)atoi(argv[3]), (unsigned)atoi(argv[4]));
+    XSync(d, False);
+    XCloseDisplay(d);
+    return 0;
   }
   if (strcmp(argv[1], "clip") == 0 && argc == 3) {
     Display* d = XOpenDisplay(NULL);
@@ -183,6 +198,9 @@ int main(int argc, char** argv) {
     fake_button(d, 1, True, CurrentTime);
     pause_a_little(d);
     fake_button(d, 1, False, CurrentTime);
+    pause_a_little(d);
+  } else if (strcmp(argv[1], "move") == 0 && argc == 4) {
+    fake_motion(d, -1, atoi(argv[2]), atoi(argv[3]), CurrentTime);
     pause_a_little(d);
   } else if (strcmp(argv[1], "keys") == 0) {
     for (int i = 2; i < argc && ok; ++i) ok = chord(d, argv[i]);

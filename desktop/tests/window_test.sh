@@ -13,8 +13,13 @@
 #                                       that the keyboard alone opens a capability from the search,
 #                                       Tabs into its first input and computes with a value typed
 #                                       there, and that a 2 MiB paste is refused with a message
-#                                       (window-keyboard.png, window-paste.png); exit 77 (skipped)
-#                                       where no X server can be started
+#                                       (window-keyboard.png, window-paste.png); and, in a window of
+#                                       800×600, that the keyboard alone opens, fills and computes a
+#                                       worked example and reads its whole answer: Tab brings a field
+#                                       below the fold into view, Shift+Tab the Compute button,
+#                                       PageDown the answer and pages on to where End goes, the bottom
+#                                       (window-reach.png); exit 77 (skipped) where no X server can
+#                                       be started
 set -uo pipefail
 mode=$1
 prog=$2
@@ -221,6 +226,114 @@ check_keyboard_and_paste() {  # Ctrl+K, a search, Enter, Tab, a value, Ctrl+Ente
   echo "ok: the keyboard opens, fills and computes a capability; a 2 MiB paste is refused with a message"
 }
 
+# Pixels within 4% of this colour (blending may round a channel either way).
+count_near() { convert "$1" -alpha off -fuzz 4% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:; }
+
+# The pixels of a region of a screenshot as one hash: equal hashes, equal pixels.
+region_hash() { convert "$1" -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
+
+# A screenshot in $tmp/shot.png once the region differs from OLD (the frame answering the last key
+# is drawn) and has stopped changing; $hash is the region's hash then.
+shot_after_change() {  # what region old-hash
+  local h prev=""
+  for _ in $(seq 200); do
+    if import -window "$wid" "$tmp/shot.png" 2>/dev/null; then
+      h=$(region_hash "$tmp/shot.png" "$2")
+      if [[ $h != "$3" && $h == "$prev" ]]; then hash=$h; return 0; fi
+      prev=$h
+    fi
+    sleep 0.05
+  done
+  fail "$1: the window did not change"
+}
+
+# Returns once the program has handled every event sent before: the pointer goes on or off the
+# About button, and the top bar shows it.
+hover_about=0
+pointer_barrier() {
+  local top="800x46+0+0" before wx wy x
+  import -window "$wid" "$tmp/shot.png" 2>/dev/null || fail "barrier: no screenshot"
+  before=$(region_hash "$tmp/shot.png" "$top")
+  wx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
+  wy=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
+  hover_about=$((1 - hover_about))
+  x=$(( hover_about == 1 ? 757 : 610 ))
+  "$input_tool" move $((wx + x)) $((wy + 23)) || fail "barrier: the pointer could not be moved"
+  shot_after_change "barrier" "$top" "$before"
+}
+
+check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, read the whole answer
+  local good="srgb(61,214,155)" selection="#7E3350" compute_fill="#E0306F"
+  local central="470x550+330+50" title="400x90+340+55" hash top_title bottom pages scrolled=0
+  start_window --theme dark
+  "$input_tool" resize "$wid" 800 600 || fail "reach: the window could not be resized"
+  for _ in $(seq 100); do
+    [[ $(xwininfo -id "$wid") == *"Width: 800"*"Height: 600"* ]] && break
+    sleep 0.05
+  done
+  [[ $(xwininfo -id "$wid") == *"Width: 800"*"Height: 600"* ]] || fail "reach: the window is not 800×600"
+  wait_for_pixels "reach: the home view" "$good" "==" 0
+  hash=$(region_hash "$tmp/shot.png" "$central")
+  "$input_tool" keys ctrl+k
+  local status=$?
+  if (( status == 77 )); then
+    close_window "reach"
+    echo "skip: no XTest to type with, the keyboard's reach is not checked"
+    return
+  fi
+  (( status == 0 )) || fail "reach: the keys could not be sent"
+  # Opened at its top and computed; its answer lies below the fold.
+  "$input_tool" type "induction motor" && "$input_tool" keys Return || fail "reach: the keys could not be sent"
+  shot_after_change "reach: the opened capability" "$central" "$hash"
+  top_title=$(region_hash "$tmp/shot.png" "$title")
+  (( $(count_colour "$tmp/shot.png" "$good") == 0 )) || fail "reach: the answer is in view at the top"
+  # Filled: Tab into the first field, its text selected, and a value typed over it.
+  "$input_tool" keys Tab || fail "reach: the keys could not be sent"
+  shot_after_change "reach: Tab into the form" "$central" "$hash"
+  (( $(count_near "$tmp/shot.png" "$selection") > 20 )) || fail "reach: the first field shows no selected text"
+  "$input_tool" type 400 || fail "reach: the keys could not be sent"
+  shot_after_change "reach: the typed value" "$central" "$hash"
+  # Tab on until the view follows the keyboard below the fold: the field it reaches is drawn in
+  # the window, its text selected.
+  for _ in $(seq 12); do
+    "$input_tool" keys Tab || fail "reach: the keys could not be sent"
+    shot_after_change "reach: Tab" "$central" "$hash"
+    if [[ $(region_hash "$tmp/shot.png" "$title") != "$top_title" ]]; then scrolled=1; break; fi
+  done
+  (( scrolled )) || fail "reach: twelve Tabs down the form and the view did not follow"
+  (( $(count_near "$tmp/shot.png" "$selection") > 20 )) || fail "reach: the field below the fold is not in view"
+  # From the search box back round the route to the Compute button, at the foot of the form: it
+  # comes into view, the answer under it not yet.
+  "$input_tool" keys ctrl+k shift+Tab shift+Tab || fail "reach: the keys could not be sent"
+  wait_for_pixels "reach: the Compute button in view" "$compute_fill" ">" 1000
+  (( $(count_colour "$tmp/shot.png" "$good") == 0 )) || fail "reach: the answer is in view above the fold"
+  # Computed (Space on the button) with the typed value; PageDown brings the fresh answer into view.
+  "$input_tool" keys space Next || fail "reach: the keys could not be sent"
+  wait_for_pixels "reach: PageDown to the answer" "$good" ">" 20
+  cp "$tmp/shot.png" window-reach.png 2>/dev/null
+  # Read whole: End goes to the bottom; from the top PageDown pages down to that same place, and a
+  # PageDown from there changes nothing.
+  hash=$(region_hash "$tmp/shot.png" "$central")
+  "$input_tool" keys End || fail "reach: the keys could not be sent"
+  shot_after_change "reach: End" "$central" "$hash"
+  bottom=$hash
+  "$input_tool" keys Home || fail "reach: the keys could not be sent"
+  shot_after_change "reach: Home" "$central" "$hash"
+  [[ $(region_hash "$tmp/shot.png" "$title") == "$top_title" ]] || fail "reach: Home does not go back to the top"
+  for pages in $(seq 40); do
+    "$input_tool" keys Next || fail "reach: the keys could not be sent"
+    shot_after_change "reach: PageDown $pages" "$central" "$hash"
+    [[ $hash == "$bottom" ]] && break
+  done
+  [[ $hash == "$bottom" ]] || fail "reach: forty pages down and not where End goes"
+  (( pages >= 3 )) || fail "reach: the answer read in $pages pages only"
+  "$input_tool" keys Next || fail "reach: the keys could not be sent"
+  pointer_barrier
+  [[ $(region_hash "$tmp/shot.png" "$central") == "$bottom" ]] || fail "reach: End stopped short of the bottom"
+  close_window "reach"
+  echo "ok: at 800×600 the keyboard opens, fills and computes a worked example and reads its answer in $pages pages"
+}
+
 check_theme dark "srgb(23,22,29)"
 check_theme light "srgb(238,236,243)"
 # The EGL library's list of drivers read from a file that is not there: no EGL display can start.
@@ -230,3 +343,4 @@ window_env=()
 check_open
 [[ -n $input_tool ]] && check_stale
 [[ -n $input_tool ]] && check_keyboard_and_paste
+[[ -n $input_tool ]] && check_keyboard_reach

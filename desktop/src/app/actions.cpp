@@ -12,8 +12,9 @@ namespace {
 bool blank(std::string_view s) { return trim_unicode_white_space(s).empty(); }
 
 // No thread will answer: the view says so instead of waiting for ever.
-void computation_not_started(CapabilityState& s) {
+void computation_not_started(App& app, CapabilityState& s) {
   s.computing = false;
+  app.reveal_card = AnswerCard::Refusal;
   DisplayResult r;
   r.outcome = "INTERNAL_ERROR";
   r.message = COMPUTE_NOT_STARTED_MESSAGE;
@@ -129,12 +130,7 @@ void start_compute(App& app) {
   s->requested_inputs = compute_request_text(s->form);
   ComputeJob job{app.sender, s->form, s->model_record, app.request_redraw, app.seq, app.dark, s->work_stop.renew()};
   if (!app.start_thread([job = std::move(job)]() mutable { compute_thread_main(std::move(job)); }))
-    computation_not_started(*s);
-}
-
-void compute_for_user(App& app) {
-  if (app.view.cap() != nullptr) app.reading_applied_to.reset();
-  start_compute(app);
+    computation_not_started(app, *s);
 }
 
 void ask_question(App& app) {
@@ -145,6 +141,7 @@ void ask_question(App& app) {
   if (auto* none = std::get_if<AskNoReading>(&d)) {
     app.reading.reset();
     app.no_reading = std::move(*none);
+    app.reveal_card = AnswerCard::NoReading;
     return;
   }
   app.no_reading.reset();
@@ -198,6 +195,7 @@ void drain_results(App& app, const UiContext& ui) {
       s->figure_request = c->result.request_text;
       s->result = std::move(c->result);
       s->result_inputs = s->requested_inputs;
+      if (!s->result->solved) app.reveal_card = AnswerCard::Refusal;
       if (!c->figures.empty() && c->dark != app.dark) start_rerender(app, *s, c->figures);
       s->figure_textures = figure_textures_from(ui, std::move(c->figures));
       s->figures_dark = c->dark;

@@ -124,8 +124,54 @@ const char* checked_paste(void* user_data) {
   const ImGuiInputTextState& field = GImGui->InputTextState;
   const auto selected = static_cast<std::size_t>(std::abs(field.Stb.select_end - field.Stb.select_start));
   app.paste_notice = paste_refusal(static_cast<std::size_t>(field.CurLenW), selected, utf8_char_count(kept));
-  if (app.paste_notice) std::string().swap(kept);
+  if (app.paste_notice) {
+    std::string().swap(kept);
+    app.reveal_card = AnswerCard::PasteNotice;
+  }
   return kept.c_str();
+}
+
+// What a key of this frame asks of the central scroll area: a page up or down, wherever the
+// keyboard is (a one-line field has no use for them), or its top or bottom while no text field
+// holds the keyboard (in a field, Home and End move the cursor).
+enum class ScrollKey : unsigned char { None, PageUp, PageDown, Top, Bottom };
+
+ScrollKey scroll_key(bool text_field_focused) {
+  const bool down = key_pressed(ImGuiKey_PageDown), up = key_pressed(ImGuiKey_PageUp);
+  if (down != up) return down ? ScrollKey::PageDown : ScrollKey::PageUp;
+  if (text_field_focused) return ScrollKey::None;
+  const bool end = key_pressed(ImGuiKey_End), home = key_pressed(ImGuiKey_Home);
+  if (end != home) return end ? ScrollKey::Bottom : ScrollKey::Top;
+  return ScrollKey::None;
+}
+
+// Inside the central scroll area: its offset as the key asks, from the next frame on. A page is
+// the height it shows less a line, so that the line at its edge is seen again.
+void apply_scroll_key(App& app, ScrollKey key) {
+  if (key != ScrollKey::None || ImGui::GetIO().MouseWheel != 0) app.scroll_to_bottom = false;
+  const float page = std::max(ImGui::GetWindowHeight() - ImGui::GetTextLineHeightWithSpacing(), 1.0f);
+  const float y = ImGui::GetScrollY(), max = ImGui::GetScrollMaxY();
+  switch (key) {
+    case ScrollKey::None: break;
+    case ScrollKey::PageUp: ImGui::SetScrollY(std::max(y - page, 0.0f)); break;
+    case ScrollKey::PageDown: ImGui::SetScrollY(std::min(y + page, max)); break;
+    case ScrollKey::Top: ImGui::SetScrollY(0.0f); break;
+    case ScrollKey::Bottom:
+      app.scroll_to_bottom = true;
+      app.bottom_seen = -1;
+      break;
+  }
+  // The bottom moves once it is reached: the toolkit rounds the places of what lies above the
+  // area's top (where they are negative) up rather than down, up to a pixel an item. So the area is
+  // held at its bottom until it stands there in two frames running.
+  if (!app.scroll_to_bottom) return;
+  if (y >= max && y == app.bottom_seen) {
+    app.scroll_to_bottom = false;
+    return;
+  }
+  app.bottom_seen = y;
+  ImGui::SetScrollY(max);
+  if (app.request_redraw) app.request_redraw();
 }
 
 }  // namespace
@@ -159,11 +205,12 @@ void App::update(UiContext& ui) {
   }
   keyboard_route_frame(app);
   const bool any_focus = keyboard_taken();
+  const ScrollKey scroll = scroll_key(any_focus);
   if (io.KeyCtrl && key_pressed(ImGuiKey_Enter)) {
     consume_enter();
-    compute_for_user(app);
+    start_compute(app);
   } else if (!any_focus && app.view.kind == ViewKind::Capability && key_pressed(ImGuiKey_Enter)) {
-    compute_for_user(app);
+    start_compute(app);
   }
 
   const ImGuiViewport* vp = ImGui::GetMainViewport();
@@ -190,8 +237,10 @@ void App::update(UiContext& ui) {
   if (app.scroll_to_top) {
     ImGui::SetNextWindowScroll(ImVec2(0.0f, 0.0f));
     app.scroll_to_top = false;
+    app.scroll_to_bottom = false;
   }
   ImGui::BeginChild("##central-scroll", ImVec2(0, 0), false);
+  apply_scroll_key(app, scroll);
   central_view(app, ui, pal);
   ImGui::EndChild();
   ImGui::End();

@@ -74,7 +74,15 @@ struct KeyboardRoute {
   std::optional<FocusStop> at;       // the stop that was given the focus last (Tab, a click, Ctrl+K)
   std::optional<FocusStop> request;  // a text field to take the focus the next time it is drawn
   bool asked = false;                // the toolkit was asked for it; the request holds until it is had
+  // The stop the keyboard was just given to (Tab, Shift+Tab, Ctrl+K, a question's focus), to be
+  // scrolled into view where it is drawn: a text field once it has the focus, a stop without text
+  // at once.
+  std::optional<FocusStop> reveal;
 };
+
+// The cards that answer what the user just did: a paste refused, a question no capability reads,
+// a computation refused (any result that is not an answer).
+enum class AnswerCard : unsigned char { None, PasteNotice, NoReading, Refusal };
 
 struct View {
   ViewKind kind = ViewKind::Home;
@@ -114,11 +122,18 @@ class App final : public AppFrame {
   bool focus_search = false;
   bool about_open = false;
   bool scroll_to_top = false;
+  // End was pressed: the central scroll area goes to its bottom and stays there until it stands
+  // still at it (`bottom_seen`: where it stood in the frame before).
+  bool scroll_to_bottom = false;
+  float bottom_seen = -1;
   bool warm_up_started = false;
   KeyboardRoute route;
   // What the window says of the last paste it refused (too long for a field), until the user
   // pastes again or opens, asks or computes something.
   std::optional<std::string> paste_notice;
+  // A card shown in answer to what the user just did, to be scrolled into view where the central
+  // view draws it next (it may stand above or below what the user was looking at).
+  AnswerCard reveal_card = AnswerCard::None;
 
   // How worker threads start and how they ask for a frame, and where a paste reads the
   // clipboard; tests put their own in.
@@ -151,9 +166,6 @@ void open_capability(App& app, std::string_view model_id, std::string_view key, 
 void switch_capability(App& app, std::string_view model_id, std::string_view key);
 // Starts the computation of the open capability on a worker thread (nothing outside the view).
 void start_compute(App& app);
-// A computation the user asks for (Compute, Enter, Ctrl+Enter, Reset): its result is the user's,
-// so the reading of the last question is no longer shown over it.
-void compute_for_user(App& app);
 // Reads the question box and opens what it names.
 void ask_question(App& app);
 // The start request of "--ask" or, without it, "--open".

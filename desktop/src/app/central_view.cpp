@@ -2,6 +2,7 @@
 // home view, the model overview or the capability view. What the user asks for while the cards
 // are drawn is carried out once they all are.
 #include <optional>
+#include <utility>
 
 #include "app/fonts.h"
 #include "app/ui.h"
@@ -34,16 +35,16 @@ std::optional<std::size_t> link_row(const UiContext& ui, const char* lead, const
   return clicked;
 }
 
-void paste_notice_card(const UiContext& ui, const std::string& notice, const Palette& pal) {
-  card(pal, [&] {
+ImRect paste_notice_card(const UiContext& ui, const std::string& notice, const Palette& pal) {
+  return card(pal, [&] {
     label_in(ui, "bold", style_font(ui, TextStyle::Body).size, "Not pasted");
     label(notice, pal.bad);
   });
 }
 
-void no_reading_card(const UiContext& ui, const App& app, const Palette& pal, std::optional<SearchHit>& marked) {
+ImRect no_reading_card(const UiContext& ui, const App& app, const Palette& pal, std::optional<SearchHit>& marked) {
   const AskNoReading& nr = *app.no_reading;
-  card(pal, [&] {
+  return card(pal, [&] {
     label_in(ui, "bold", style_font(ui, TextStyle::Body).size, "Not read");
     label_italic(ui, pal.muted, question_echo(app.ask_text));
     label(nr.message, pal.bad);
@@ -130,7 +131,7 @@ void model_overview(App& app, const UiContext& ui, std::string_view model_id, co
   if (marked) open_capability(app, model_id, *marked, true);
 }
 
-void capability_view(App& app, UiContext& ui, const Palette& pal) {
+void capability_view(App& app, UiContext& ui, const Palette& pal, AnswerCard reveal) {
   CapabilityState& s = *app.view.cap();
   const std::optional<std::string> focus_input = std::move(app.focus_input);
   app.focus_input.reset();
@@ -147,7 +148,8 @@ void capability_view(App& app, UiContext& ui, const Palette& pal) {
   card(pal, [&] { inputs_form(ui, s, pal, focus_input, app.route, presses); });
   const bool stale = result_is_stale(s);
   if (s.result) {
-    card(pal, [&] { result_card(ui, *s.result, pal, stale); });
+    const ImRect r = card(pal, [&] { result_card(ui, *s.result, pal, stale); });
+    if (reveal == AnswerCard::Refusal && !s.result->solved) scroll_into_view(r);
     if (s.result->solved && s.result->explanation)
       card(pal, [&] { explanation_card(ui, *s.result->explanation, stale); });
   }
@@ -158,7 +160,7 @@ void capability_view(App& app, UiContext& ui, const Palette& pal) {
     for (InputRow& row : s.form.rows) row.value = row.example_value, row.unit = row.example_unit;
     s.form.target = s.form.default_target;
   }
-  if (presses.compute || presses.reset) compute_for_user(app);
+  if (presses.compute || presses.reset) start_compute(app);
   if (marked) switch_capability(app, marked->model_id, marked->key);
 }
 
@@ -168,10 +170,20 @@ void central_view(App& app, UiContext& ui, const Palette& pal) {
   const ColumnLayout col = column_layout(ImGui::GetContentRegionAvail().x);
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + col.pad);
   AreaScope area(ImGui::GetCursorScreenPos().x + col.width);
+  // A card asked for before the central view is drawn is scrolled to as it is drawn now; one asked
+  // for while it is drawn (a paste into a field of the form) is drawn, and scrolled to, in the next
+  // frame.
+  const AnswerCard reveal = std::exchange(app.reveal_card, AnswerCard::None);
 
-  if (app.paste_notice) paste_notice_card(ui, *app.paste_notice, pal);
+  if (app.paste_notice) {
+    const ImRect r = paste_notice_card(ui, *app.paste_notice, pal);
+    if (reveal == AnswerCard::PasteNotice) scroll_into_view(r);
+  }
   std::optional<SearchHit> suggestion;
-  if (app.no_reading) no_reading_card(ui, app, pal, suggestion);
+  if (app.no_reading) {
+    const ImRect r = no_reading_card(ui, app, pal, suggestion);
+    if (reveal == AnswerCard::NoReading) scroll_into_view(r);
+  }
   if (suggestion) {
     app.no_reading.reset();
     open_capability(app, suggestion->model_id, suggestion->key, true);
@@ -180,7 +192,7 @@ void central_view(App& app, UiContext& ui, const Palette& pal) {
   switch (app.view.kind) {
     case ViewKind::Home: model_overview(app, ui, builtin_model_record().id, pal); break;
     case ViewKind::ModelOverview: model_overview(app, ui, app.view.model_id, pal); break;
-    case ViewKind::Capability: capability_view(app, ui, pal); break;
+    case ViewKind::Capability: capability_view(app, ui, pal, reveal); break;
   }
   space(24);
 }

@@ -44,7 +44,8 @@ const char* value_hint(const InputRow& row) {
 
 void input_cell(const UiContext& ui, InputRow& row, std::size_t index, const std::optional<std::string>& focus_input,
                 const Palette& pal, KeyboardRoute& route, FormPresses& presses) {
-  // Label line: the symbol, then what it means.
+  // Label line: the symbol, then what it means. A field the keyboard moves to is shown with it.
+  const float label_top = ImGui::GetCursorScreenPos().y;
   const FontId& mono = style_font(ui, TextStyle::Monospace);
   const FontId& small = style_font(ui, TextStyle::Small);
   // The symbol joined to the meaning's first word by a no-break space: never alone on its line.
@@ -60,14 +61,14 @@ void input_cell(const UiContext& ui, InputRow& row, std::size_t index, const std
   const bool enter = key_pressed(ImGuiKey_Enter);
   if (row.input_type == "boolean" || row.input_type == "choice") {
     value_combo(row, index, value_w);
-    mark_held_stop(route, {FocusStop::Kind::Value, index}, pal.accent);
+    route_stop_drawn(route, {FocusStop::Kind::Value, index}, pal.accent, label_top);
   } else {
     TextEditOptions o;
     o.hint = value_hint(row);
     o.width = value_w;
     o.margin = ImVec2(6, 4);
     const TextEditState st = route_text_edit(route, {FocusStop::Kind::Value, index}, "##value", row.value, o,
-                                             focus_input && *focus_input == row.symbol);
+                                             focus_input && *focus_input == row.symbol, label_top);
     if (st.lost_focus && enter) presses.compute = true;
   }
   if (unit_w > 0) {
@@ -75,7 +76,7 @@ void input_cell(const UiContext& ui, InputRow& row, std::size_t index, const std
     TextEditOptions o;
     o.width = unit_w - 12;
     o.margin = ImVec2(6, 4);
-    const TextEditState st = route_text_edit(route, {FocusStop::Kind::Unit, index}, "##unit", row.unit, o);
+    const TextEditState st = route_text_edit(route, {FocusStop::Kind::Unit, index}, "##unit", row.unit, o, false, label_top);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Unit (any unit of the same kind, e.g. %s)", row.si_unit.c_str());
     if (st.lost_focus && enter) presses.compute = true;
   }
@@ -138,7 +139,7 @@ void inputs_form(const UiContext& ui, CapabilityState& s, const Palette& pal, co
   compute.enabled = !s.computing;
   compute.tooltip = "Enter";
   if (button(ui, "Compute", compute)) presses.compute = true;
-  mark_held_stop(route, {FocusStop::Kind::Compute}, pal.accent);
+  route_stop_drawn(route, {FocusStop::Kind::Compute}, pal.accent);
   ImGui::SameLine();
   ButtonOptions reset;
   reset.min_size = ImVec2(80, 30);

@@ -60,6 +60,7 @@ void keyboard_route_frame(App& app) {
     if (g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing)) ImGui::NavMoveRequestCancel();
     const FocusStop next = next_focus_stop(focus_route(form), route.at, !io.KeyShift);
     route.at = next;
+    route.reveal = next;
     route.asked = false;
     if (stop_holds_no_text(next, form)) {
       route.request.reset();
@@ -72,29 +73,52 @@ void keyboard_route_frame(App& app) {
 
   if (form == nullptr || !route.at || !stop_holds_no_text(*route.at, form) || g.ActiveId != 0) return;
   if (route.at->kind == FocusStop::Kind::Compute) {
-    if (key_pressed(ImGuiKey_Space)) compute_for_user(app);
+    if (key_pressed(ImGuiKey_Space)) start_compute(app);
     return;
   }
   const bool down = key_pressed(ImGuiKey_DownArrow), up = key_pressed(ImGuiKey_UpArrow);
   if (down != up) step_choice(form->rows[route.at->row], down);
 }
 
+namespace {
+
+// The last item, from `label_top` down when its label stands above it.
+ImRect last_item_from(std::optional<float> label_top) {
+  ImRect r(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+  if (label_top) r.Min.y = std::min(r.Min.y, *label_top);
+  return r;
+}
+
+}  // namespace
+
 TextEditState route_text_edit(KeyboardRoute& route, const FocusStop& stop, const char* id, std::string& text,
-                              TextEditOptions o, bool take_focus) {
+                              TextEditOptions o, bool take_focus, std::optional<float> label_top) {
   const bool wanted = route.request && *route.request == stop;
   o.select_all = o.select_all || wanted;
-  const TextEditState st = text_edit(id, text, o, take_focus || (wanted && !route.asked));
+  const bool ask = take_focus || (wanted && !route.asked);
+  if (ask) route.reveal = stop;
+  const TextEditState st = text_edit(id, text, o, ask);
   if (wanted) route.asked = true;
   if (st.got_focus) {
     route.at = stop;
     route.request.reset();
   }
+  // Scrolled into view once it has the focus, that is after the toolkit's own scrolling to a
+  // focused field, which leaves its label out and does not always happen.
+  if (st.got_focus && route.reveal == stop) {
+    scroll_into_view(last_item_from(label_top));
+    route.reveal.reset();
+  }
   return st;
 }
 
-void mark_held_stop(const KeyboardRoute& route, const FocusStop& stop, const Color32& colour) {
+void route_stop_drawn(KeyboardRoute& route, const FocusStop& stop, const Color32& colour, std::optional<float> label_top) {
   if (!route.at || !(*route.at == stop) || GImGui->ActiveId != 0) return;
   const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
   ImGui::GetWindowDrawList()->AddRect(ImVec2(lo.x - 3, lo.y - 3), ImVec2(hi.x + 3, hi.y + 3), to_imgui(colour), 6.0f, 0,
                                       2.0f);
+  if (route.reveal == stop) {
+    scroll_into_view(last_item_from(label_top));
+    route.reveal.reset();
+  }
 }

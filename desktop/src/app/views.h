@@ -41,11 +41,12 @@ void figures_section(const UiContext& ui, const CapabilityState& s, const Palett
 
 // Every card of the central view: fill `card`, 1-point `border` stroke, margin 16, radius 10.
 FrameStyle card_style(const Palette& pal);
-// A card followed by 10 points of space.
+// A card followed by 10 points of space; returns the card's rectangle.
 template <class F>
-void card(const Palette& pal, F&& content) {
-  frame(card_style(pal), content);
+ImRect card(const Palette& pal, F&& content) {
+  const ImRect r = frame(card_style(pal), content);
   space(10);
+  return r;
 }
 
 // ---- The rules the views follow, free of drawing.
@@ -114,11 +115,14 @@ bool stop_holds_no_text(const FocusStop& stop, const CapForm* form);
 // step through a choice.
 void keyboard_route_frame(App& app);
 // A text field on the route: it takes the focus, its text all selected, when the route asks for
-// it (or `take_focus` does), and tells the route when it gets the focus.
+// it (or `take_focus` does), tells the route when it gets the focus, and is then scrolled into
+// view, from `label_top` (screen y) down when its label stands above it.
 TextEditState route_text_edit(KeyboardRoute& route, const FocusStop& stop, const char* id, std::string& text,
-                              TextEditOptions o, bool take_focus = false);
-// Outlines the last item when the route holds the keyboard at `stop`.
-void mark_held_stop(const KeyboardRoute& route, const FocusStop& stop, const Color32& colour);
+                              TextEditOptions o, bool take_focus = false, std::optional<float> label_top = std::nullopt);
+// After the item of a stop that holds no text: outlines it while the route holds the keyboard at
+// `stop`, and scrolls it into view (from `label_top` down) when the route has just moved there.
+void route_stop_drawn(KeyboardRoute& route, const FocusStop& stop, const Color32& colour,
+                      std::optional<float> label_top = std::nullopt);
 
 // Splits an equation tree into the segments between its wide spaces (1 em or wider): the items
 // of a group node, or the whole tree when it is not one.

@@ -136,6 +136,19 @@ TextEditState text_edit(const char* id, std::string& text, const TextEditOptions
   return st;
 }
 
+void scroll_into_view(const ImRect& rect) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  const float margin = ImGui::GetStyle().ItemSpacing.y;
+  const float top = w->InnerRect.Min.y, bottom = w->InnerRect.Max.y;
+  float delta = 0;
+  if (rect.Min.y - margin < top || rect.GetHeight() + 2 * margin > bottom - top) {
+    delta = rect.Min.y - margin - top;
+  } else if (rect.Max.y + margin > bottom) {
+    delta = rect.Max.y + margin - bottom;
+  }
+  if (delta != 0) ImGui::SetScrollY(w, w->Scroll.y + delta);
+}
+
 bool key_pressed(ImGuiKey key, bool repeat) {
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), repeat)) return true;
   return key == ImGuiKey_Enter && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), repeat);

@@ -51,6 +51,11 @@ struct TextEditState {
 // A single-line text field on `text`. `take_focus` gives it the keyboard focus.
 TextEditState text_edit(const char* id, std::string& text, const TextEditOptions& o, bool take_focus = false);
 
+// Scrolls the current window as little as it takes to show `rect` (screen coordinates) whole,
+// with the item spacing above and below it; a rectangle taller than the window shows from its
+// top. Takes effect in the next frame.
+void scroll_into_view(const ImRect& rect);
+
 // Presses of a key this frame (Enter counts the keypad's Enter too); never more than one.
 bool key_pressed(ImGuiKey key, bool repeat = true);
 
