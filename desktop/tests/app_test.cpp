@@ -610,6 +610,9 @@ TEST(ViewRules, FocusRoute) {
 TEST(AppFrame, SearchBoxKeys) {
   UiContext& ui = test_ui();
   TestApp t;
+  // The panels are laid out once before the keys count: a window the context has not drawn
+  // before takes no keyboard focus in its first frames.
+  frame_with_keys(*t, ui, {}, false);
   t->search_text = "zzzz";
   t->focus_search = true;
   frame_with_keys(*t, ui, {}, false);

@@ -2,6 +2,7 @@
 // the font atlas is the expensive part).
 #pragma once
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string_view>
 
@@ -16,6 +17,10 @@ inline UiContext& test_ui() {
     return u;
   }();
   ui->make_current();
+  // Each test starts with no widget holding the keyboard, whatever the test before it left:
+  // a text field left active would take the next test's keys.
+  ImGui::ClearActiveID();
+  ImGui::FocusWindow(nullptr);
   return *ui;
 }
 
