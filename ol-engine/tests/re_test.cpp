@@ -156,6 +156,7 @@ TEST(Re, CompileFailuresAreErrorValuesAndNotCached) {
       // Of one width as Python measures it, but not to the engine.
       {"(?<=()*b)c", "re.error: lookbehind assertion is not fixed length"},
       {"(?<=(a|bc){0})c", "re.error: lookbehind assertion is not fixed length"},
+      {"(?<=(?:\\b)?a)c", "re.error: lookbehind assertion is not fixed length"},
   };
   for (const auto& c : cases) {
     for (int again = 0; again < 2; ++again) {
