@@ -396,7 +396,8 @@ TEST(Re, RecursionAndBackReferencesRunInTheInterpreter) {
 // with alternatives, atomic groups or possessive repeats (the oracle table holds such rows): every
 // program of such a pattern runs in the interpreter.
 TEST(Re, AlternativesAtomicGroupsAndPossessiveRepeatsRunInTheInterpreter) {
-  for (const char* t : {"(?:a|)x*a", "a|b", "(?>a+)b", "(A)*+D", "a++", "a?+b", "x{1,2}+", "[|]|c"}) {
+  for (const char* t : {"(?:a|)x*a", "a|b", "(?>a+)b", "(A)*+D", "a++", "a?+b", "x{1,2}+", "[|]|c", "(?x)a #[\n|b",
+                        "(?#[)a|b", "[]|]|b$"}) {
     const CompiledPattern& p = pat(t);
     for (const RegexProgram* prog : {&p.search, &p.match, &p.fullmatch, &p.tail, &p.at}) EXPECT_FALSE(prog->jit()) << t;
   }

@@ -109,11 +109,17 @@ bool calls_a_group(std::string_view t) {
 // of this source, so that its programs run in the interpreter. Where a pattern has alternatives,
 // an atomic group or a possessive repeat, the machine code of this engine's version may miss a
 // match, find one that is none, or report a group from a failed try ((?:a|)x*a finds nothing in
-// "a"; (A)*+D on "A1D" reports group 1 outside the match); the interpreter answers rightly. The
-// test errs on the side of the interpreter: a "|" or "+" in a comment counts as well.
+// "a"; (A)*+D on "A1D" reports group 1 outside the match); the interpreter answers rightly. It
+// reads the translated text (whose comments are empty and whose classes begin plainly), where the
+// alternatives of a translated "$" do not count.
 bool jit_answers_wrongly(std::string_view source) {
+  constexpr std::string_view DOLLAR = "(?:\\z|(?=\\n\\z))";
   bool in_class = false;
   for (std::size_t i = 0; i < source.size(); ++i) {
+    if (!in_class && source.substr(i, DOLLAR.size()) == DOLLAR) {
+      i += DOLLAR.size() - 1;
+      continue;
+    }
     const char c = source[i];
     const char next = i + 1 < source.size() ? source[i + 1] : '\0';
     if (c == '\\') {
@@ -183,7 +189,7 @@ PyRes<PatternRef> re_compile(std::string_view source) {
   if (auto refused = re_python_syntax_error(source)) return std::move(*refused);
   PY_TRY(t, re_translate(source));
   // (T holds no verbose comment that could run past its end: comments are translated.)
-  const bool jit = !jit_answers_wrongly(source);
+  const bool jit = !jit_answers_wrongly(t);
   PY_TRY(search, compile_program(t, jit));
   PY_TRY(match, compile_program("\\A(?:" + t + ")", jit));
   PY_TRY(full, compile_program("\\A(?:" + t + ")\\z", jit));
