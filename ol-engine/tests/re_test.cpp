@@ -136,6 +136,9 @@ TEST(Re, TranslatesPythonSyntax) {
       {R"(\B[\b]\\B)", R"((?:\B(?!\A\z))[\b]\\B)"},
       {"(?xx)a(?ii-xx:b)", "(?x)a(?i-x:b)"},
       {"(a)(?( 1)b)(?(+01)c)(?(\u0661)d)(?P<R>e)(?(R)f)", "(a)(?(1)b)(?(1)c)(?(1)d)(?P<R>e)(?(<R>)f)"},
+      // under (?i) the four letters i, I, İ, ı are one
+      {"(?i)i\u0131[h-j][^b](?P<id>\x49)(?P=id)(?-i:i)", R"((?i)[iI\x{130}\x{131}][iI\x{130}\x{131}][h-jiI\x{130}\x{131}][^b](?P<id>[iI\x{130}\x{131}])(?P=id)(?-i:i))"},
+      {"i(?i:i)", R"(i(?i:[iI\x{130}\x{131}]))"},
   };
   for (const auto& c : cases) {
     auto t = re_translate(c.source);
@@ -403,20 +406,20 @@ TEST(Re, AlternativesAtomicGroupsAndPossessiveRepeatsRunInTheInterpreter) {
   }
 }
 
-// What the README's limits name: under (?i) the letters İ (U+0130) and ı (U+0131) are not the
-// same letter as i and I, as they are to Python.
-TEST(Re, CaseFoldingOfTheDottedAndDotlessI) {
+// What the README's limits name: under (?i) a back-reference takes a letter for another as the
+// engine's case folding does, where Python compares their lower-case forms (İ lowers to i, ς to
+// itself). Letters and classes fold as Python's (the oracle table holds them).
+TEST(Re, BackReferencesFoldAsTheEngineFolds) {
   struct Case {
     const char* pattern;
     const char* subject;
-    const char* want;  // spans_text of fullmatch; Python matches all four
+    const char* want;  // spans_text of fullmatch
   } cases[] = {
-      {"(?i)i", "I", "0 1"},
-      {"(?i)i", "\u0130", "None"},
-      {"(?i)I", "\u0131", "None"},
-      {"(?i)[h-j]", "\u0131", "None"},
-      {"(?i)\u0130", "i", "None"},
-      {"(?i)\u0130", "\u0130", "0 1"},
+      {"(?i)(i)\\1", "i\u0130", "None"},              // Python: 0 2|0 1
+      {"(?i)(?P<n>I)(?P=n)", "I\u0130", "None"},        // Python: 0 2|0 1
+      {"(?i)(i)\\1", "iI", "0 2|0 1"},
+      {"(?i)(?P<n>I)(?P=n)", "I\u0131", "None"},        // as Python: ı lowers to itself
+      {"(?i)(\u03c3)\\1", "\u03c3\u03c2", "0 2|0 1"},   // Python: None
   };
   for (const auto& c : cases) {
     Value args[] = {str(c.subject)};

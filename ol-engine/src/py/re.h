@@ -134,9 +134,11 @@ PyResult re_compile_value(std::string_view source);
 // engine's is any vertical space), \N{name} (the engine's \N is any character but a newline), \B
 // (Python's matches nothing in an empty text), comments in (?#...) and in verbose mode (read as
 // Python reads them: an escaped ")" or newline does not end them), inline flags given twice ("xx"
-// is a flag of the engine's own), the blanks that only the engine skips in verbose mode, and the
+// is a flag of the engine's own), the blanks that only the engine skips in verbose mode, the
 // group a condition (?(...)) names (a number as int() reads it; a name the engine could read as a
-// condition of its own). Fails only on a trailing lone backslash.
+// condition of its own), and under (?i) the letters i, I, İ and ı, which Python takes for one
+// another (a class of the four for the letter, the others added to a class that holds one). Fails
+// only on a trailing lone backslash.
 PyRes<std::string> re_translate(std::string_view source);
 // The first construct of the source that Python's re refuses, as Python reports it: kind Other
 // "re.error: {} at position {}" with Python's message and the position in characters (and

@@ -78,6 +78,95 @@ std::string flags_once(std::string_view s, std::size_t i, std::size_t end) {
   return out;
 }
 
+// Under (?i) Python takes i, I, İ (U+0130) and ı (U+0131) for one another; the engine pairs only
+// i with I. A letter of the four outside a class becomes a class of all four, and a class that
+// holds one of them (as a member or in a range) gets the others.
+bool is_folded_i(char32_t c) { return c == 'i' || c == 'I' || c == 0x130 || c == 0x131; }
+constexpr std::string_view FOLDED_I = "[iI\\x{130}\\x{131}]";
+constexpr std::string_view FOLDED_I_MEMBERS = "iI\\x{130}\\x{131}";
+
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }
+
+// The code point an escape at byte i stands for where it stands for one (\x, \u, \U, \N{name},
+// octal, and inside a class the escapes of control characters and any escaped non-letter), and
+// the offset after it. Outside a class octal is "\0" and up to two more digits, or three digits
+// (one or two are a group reference).
+std::optional<std::pair<char32_t, std::size_t>> escaped_code(std::string_view s, std::size_t i, bool in_class) {
+  if (i + 1 >= s.size()) return std::nullopt;
+  const char e = s[i + 1];
+  const auto digits = [&](std::size_t from, std::size_t most, bool (*accept)(char)) {
+    std::size_t k = from;
+    while (k < s.size() && k - from < most && accept(s[k])) ++k;
+    return k;
+  };
+  const auto value = [&](std::size_t from, std::size_t to, unsigned base) {
+    char32_t v = 0;
+    for (std::size_t k = from; k < to; ++k) {
+      const char d = s[k];
+      v = v * base + static_cast<char32_t>(d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+    }
+    return v;
+  };
+  if (e == 'x' || e == 'u' || e == 'U') {
+    const std::size_t want = e == 'x' ? 2 : e == 'u' ? 4 : 8, end = digits(i + 2, want, is_hex_digit);
+    if (end - (i + 2) != want) return std::nullopt;
+    return std::make_pair(value(i + 2, end, 16), end);
+  }
+  if (e == 'N') return named_escape(s, i);
+  if (is_octal_digit(e)) {
+    std::size_t end = digits(i + 1, 3, is_octal_digit);
+    if (!in_class && e != '0' && end - (i + 1) != 3) return std::nullopt;  // a group reference
+    return std::make_pair(value(i + 1, end, 8), end);
+  }
+  if (!in_class) return std::nullopt;
+  switch (e) {
+    case 'a': return std::make_pair(char32_t{7}, i + 2);
+    case 'b': return std::make_pair(char32_t{8}, i + 2);
+    case 'f': return std::make_pair(char32_t{12}, i + 2);
+    case 'n': return std::make_pair(char32_t{10}, i + 2);
+    case 'r': return std::make_pair(char32_t{13}, i + 2);
+    case 't': return std::make_pair(char32_t{9}, i + 2);
+    case 'v': return std::make_pair(char32_t{11}, i + 2);
+    default: break;
+  }
+  if ((e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z')) return std::nullopt;  // \d, \w, \s and the like
+  std::size_t end = i + 1;
+  const char32_t c = utf8_next(s, end);
+  return std::make_pair(c, end);
+}
+
+// Whether the members of a class (its source between "[" or "[^" and the closing "]") hold one of
+// the four letters, singly or in a range.
+bool class_holds_folded_i(std::string_view m) {
+  // One member at k: its code point, if it is a single character, and the offset after it.
+  const auto member = [&](std::size_t k) -> std::pair<std::optional<char32_t>, std::size_t> {
+    if (m[k] == '\\') {
+      if (const auto e = escaped_code(m, k, true)) return {e->first, e->second};
+      return {std::nullopt, std::min(k + 2, m.size())};
+    }
+    std::size_t end = k;
+    const char32_t c = utf8_next(m, end);
+    return {c, end};
+  };
+  for (std::size_t k = 0; k < m.size();) {
+    const auto [a, after] = member(k);
+    k = after;
+    if (k + 1 < m.size() && m[k] == '-') {
+      const auto [b, end] = member(k + 1);
+      k = end;
+      if (a && b) {
+        for (char32_t f : {U'I', U'i', U'\u0130', U'\u0131'})
+          if (*a <= f && f <= *b) return true;
+        continue;
+      }
+      if (b && is_folded_i(*b)) return true;
+    }
+    if (a && is_folded_i(*a)) return true;
+  }
+  return false;
+}
+
 // The length in bytes of a blank that the engine skips in verbose mode and Python does not
 // (U+0085, U+200E, U+200F, U+2028, U+2029) at byte i, or 0.
 std::size_t engine_only_blank(std::string_view s, std::size_t i) {
@@ -93,13 +182,25 @@ PyRes<std::string> re_translate(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 8);
   bool in_class = false;
-  std::vector<bool> verbose{false};  // by open group, the pattern itself first
+  std::size_t class_members = 0;  // where the members of the open class begin in the source
+  // By open group, the pattern itself first: whether verbose mode (x) and case folding (i) are on.
+  struct Mode {
+    bool verbose = false, caseless = false;
+  };
+  std::vector<Mode> mode{Mode{}};
   std::size_t i = 0, n = s.size();
   const auto lone_backslash = [] { return py_err(PyErrKind::Other, "re.error: bad escape (end of pattern)"); };
   while (i < n) {
     char c = s[i];
     if (c == '\\') {
       if (i + 1 == n) return lone_backslash();
+      if (!in_class && mode.back().caseless) {
+        if (const auto e = escaped_code(s, i, false); e && is_folded_i(e->first)) {
+          out += FOLDED_I;
+          i = e->second;
+          continue;
+        }
+      }
       if (!in_class && s[i + 1] == 'Z') {
         out += "\\z";  // Python's \Z is the very end of the text
       } else if (!in_class && s[i + 1] == 'B') {
@@ -125,10 +226,19 @@ PyRes<std::string> re_translate(std::string_view s) {
       if (c == '[') {
         out += "\\[";
       } else {
+        if (c == ']') {
+          in_class = false;
+          if (mode.back().caseless && class_holds_folded_i(s.substr(class_members, i - class_members)))
+            out += FOLDED_I_MEMBERS;
+        }
         out.push_back(c);
-        if (c == ']') in_class = false;
       }
       ++i;
+      continue;
+    }
+    if (mode.back().caseless && (c == 'i' || c == 'I' || s.substr(i, 2) == "\u0130" || s.substr(i, 2) == "\u0131")) {
+      out += FOLDED_I;
+      i += c == 'i' || c == 'I' ? 1 : 2;
       continue;
     }
     if (const std::size_t blank = engine_only_blank(s, i)) {
@@ -138,7 +248,7 @@ PyRes<std::string> re_translate(std::string_view s) {
       i += blank;
       continue;
     }
-    if (c == '#' && verbose.back()) {
+    if (c == '#' && mode.back().verbose) {
       // A verbose comment runs to the next newline that is not escaped.
       for (++i; i < n && s[i] != '\n'; ++i) {
         if (s[i] == '\\' && ++i == n) return lone_backslash();
@@ -157,7 +267,7 @@ PyRes<std::string> re_translate(std::string_view s) {
       continue;
     }
     if (c == '(') {
-      bool inner = verbose.back();
+      Mode inner = mode.back();
       out.push_back('(');
       ++i;
       if (i < n && s[i] == '?') {
@@ -166,16 +276,26 @@ PyRes<std::string> re_translate(std::string_view s) {
         if (const auto end = flags_end(s, i)) {
           const std::string f = flags_once(s, i, *end);
           const std::size_t dash = f.find('-');
-          const bool on = f.substr(0, dash).find('x') != std::string::npos;
-          const bool off = dash != std::string::npos && f.find('x', dash) != std::string::npos;
-          inner = (inner || on) && !off;
+          const auto turned = [&](char flag, bool was) {
+            const bool on = f.substr(0, dash).find(flag) != std::string::npos;
+            const bool off = dash != std::string::npos && f.find(flag, dash) != std::string::npos;
+            return (was || on) && !off;
+          };
+          inner = Mode{turned('x', inner.verbose), turned('i', inner.caseless)};
           out += f;
           out.push_back(s[*end]);
           i = *end + 1;
           if (s[*end] == ')') {
-            verbose.back() = inner;  // flags for the rest of the pattern (Python takes them only at its start)
+            mode.back() = inner;  // flags for the rest of the pattern (Python takes them only at its start)
             continue;
           }
+        } else if (i + 1 < n && s[i] == 'P' && (s[i + 1] == '<' || s[i + 1] == '=')) {
+          // A group's name is copied as it stands (its letters are no pattern).
+          const std::size_t close = s.find(s[i + 1] == '<' ? '>' : ')', i + 2);
+          const std::size_t end = close == std::string_view::npos ? n : close + 1;
+          out.append(s.substr(i, end - i));
+          i = end;
+          if (s[end - 1] == ')') continue;  // (?P=name) is closed
         } else if (i < n && s[i] == '(') {
           // A condition on a group: by name, or by number as int() reads it.
           const std::size_t close = s.find(')', i + 1);
@@ -188,11 +308,11 @@ PyRes<std::string> re_translate(std::string_view s) {
           }
         }
       }
-      verbose.push_back(inner);
+      mode.push_back(inner);
       continue;
     }
     if (c == ')') {
-      if (verbose.size() > 1) verbose.pop_back();
+      if (mode.size() > 1) mode.pop_back();
       out.push_back(')');
       ++i;
       continue;
@@ -210,6 +330,7 @@ PyRes<std::string> re_translate(std::string_view s) {
         out.push_back('[');
         ++i;
         if (i < n && s[i] == '^') out.push_back(s[i++]);
+        class_members = i;
         if (i < n && s[i] == ']') {
           out += "\\]";
           ++i;
