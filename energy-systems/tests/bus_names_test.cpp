@@ -45,12 +45,27 @@ TEST(BusNames, WholeNumbersOnly) {
       {value_new_str("1_000"), refusal("'1_000'")},
       {value_new_str("1e3"), refusal("'1e3'")},
       {value_new_str(""), refusal("''")},
+      // 18 bytes and no ASCII digit: the short names' reading stops at the first other byte.
+      {value_new_str("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9"),
+       refusal("'\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9'")},
+      {value_new_str("9999999999999999\u00e9"), refusal("'9999999999999999\u00e9'")},
       {value_int(-4), refusal("-4")},
       {value_float(2.0), refusal("2.0")},
       {value_bool(true), refusal("True")},
       {value_none(), refusal("None")},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.name), c.expected) << value_repr(c.name);
+}
+
+// Digits of another script match the pattern, but int() reads ASCII digits only; its refusal
+// quotes the name by its first 200 characters and its length.
+TEST(BusNames, DigitsOfAnotherScriptAreRefusedByIntWithTheNameCut) {
+  std::string name;
+  for (int i = 0; i < 300; ++i) name += "\u0663";
+  const std::string message = read(value_new_str(name));
+  EXPECT_EQ(message, "refused: invalid literal for int() with base 10: '" + name.substr(0, 400) +
+                         "'\u2026 (300 characters)");
+  EXPECT_EQ(read(value_new_str("\uff12")), "refused: invalid literal for int() with base 10: '\uff12'");
 }
 
 TEST(BusNames, TheSecondArgumentChangesNothing) {

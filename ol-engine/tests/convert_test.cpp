@@ -71,6 +71,17 @@ TEST(NumbersFromText, IntAndFloatByKind) {
   EXPECT_EQ(t.value().as_int(), 10);
   auto inv = builtin_int(str(" 1.0 "));
   EXPECT_EQ(inv.error().message, "invalid literal for int() with base 10: ' 1.0 '");  // quoted as passed
+  // A long text is quoted by its first 200 characters and its length.
+  const std::string digits_of_another_script = [] {
+    std::string t;
+    for (int i = 0; i < 300; ++i) t += "\u0663";
+    return t;
+  }();
+  for (const std::string& text : {std::string(300, 'x'), digits_of_another_script}) {
+    const std::string head = text.substr(0, text.size() / 300 * 200);
+    EXPECT_EQ(builtin_float(str(text)).error().message,
+              "could not convert string to float: '" + head + "'\u2026 (300 characters)");
+  }
 }
 
 TEST(NumbersFromText, RationalReader) {

@@ -170,12 +170,12 @@ TEST(SizeLimits, PatternResultsAreBounded) {
   EXPECT_EQ(size_or_error(call(groups.c_str(), "split", {s(std::string(30000, 'a'))})), memory);
 }
 
-// Runs of 21 "a" and a "c": at each start the optional group backtracks through about 2^21 ways
-// and then matches empty, so every run stays below the limit of one run while a whole findall
-// would take seconds.
+// Runs of 19 "a" and a "c": at each start the optional group backtracks through about 2^19 ways
+// (some 3 million of the interpreter's steps) and then matches empty, so every run stays below the
+// limit of one run while a whole findall would take seconds.
 std::string backtracking_subject(std::size_t chars) {
   std::string out;
-  while (out.size() < chars) out += std::string(21, 'a') + "c";
+  while (out.size() < chars) out += std::string(19, 'a') + "c";
   out.resize(chars);
   return out;
 }

@@ -126,6 +126,19 @@ TEST(Re, TranslatesPythonSyntax) {
       {R"(\v[\v])", R"(\x{b}[\x{b}])"},
       {R"([\N{latin small letter e with acute}-\N{LATIN CAPITAL LETTER GHA}])", R"([\x{e9}-\x{1a2}])"},
       {R"(\N{nope}\N{DIGIT ONE)", R"(\N\{nope\}\N\{DIGIT ONE)"},
+      // comments of both kinds become empty comments, read to their ends as Python reads them
+      {"(?#$)a(?#[\\))\\Z", R"((?#)a(?#)\z)"},
+      {"(?x)a #[ $\n\\Z", R"((?x)a (?#)\z)"},
+      {"(?x)a#\\\nb\nc#", R"((?x)a(?#)c(?#))"},
+      {"(?x:a#)\n)#)", "(?x:a(?#))#)"},
+      {"(?x)\u2028[\u2028]", "(?x)\\x{2028}[\u2028]"},
+      {"[:alpha:][^.a.][=a=][[:a:]]", R"([\:alpha:][^\.a.][\=a=][\[:a:]])"},
+      {R"(\B[\b]\\B)", R"((?:\B(?!\A\z))[\b]\\B)"},
+      {"(?xx)a(?ii-xx:b)", "(?x)a(?i-x:b)"},
+      {"(a)(?( 1)b)(?(+01)c)(?(\u0661)d)(?P<R>e)(?(R)f)", "(a)(?(1)b)(?(1)c)(?(1)d)(?P<R>e)(?(<R>)f)"},
+      // under (?i) the four letters i, I, İ, ı are one
+      {"(?i)i\u0131[h-j][^b](?P<id>\x49)(?P=id)(?-i:i)", R"((?i)[iI\x{130}\x{131}][iI\x{130}\x{131}][h-jiI\x{130}\x{131}][^b](?P<id>[iI\x{130}\x{131}])(?P=id)(?-i:i))"},
+      {"i(?i:i)", R"(i(?i:[iI\x{130}\x{131}]))"},
   };
   for (const auto& c : cases) {
     auto t = re_translate(c.source);
@@ -142,7 +155,11 @@ TEST(Re, CompileFailuresAreErrorValuesAndNotCached) {
       {"ab\\", "re.error: bad escape (end of pattern)"},
       {"(ab", "re.error: "},
       {"a\xff", "re.error: "},  // not UTF-8
-      {"(?<=a+)b", "re.error: "},
+      {"(?<=a+)b", "re.error: look-behind requires fixed-width pattern"},
+      // Of one width as Python measures it, but not to the engine.
+      {"(?<=()*b)c", "re.error: lookbehind assertion is not fixed length"},
+      {"(?<=(a|bc){0})c", "re.error: lookbehind assertion is not fixed length"},
+      {"(?<=(?:\\b)?a)c", "re.error: lookbehind assertion is not fixed length"},
   };
   for (const auto& c : cases) {
     for (int again = 0; again < 2; ++again) {
@@ -334,7 +351,7 @@ TEST(Re, HostilePatternsEndWithinTheBudget) {
       {"(a|aa)+$", "fullmatch", rep("a", 40) + "b", limit},
       {"(\\w+\\s?)*$", "search", rep("word ", 40) + "!", limit},
       {"(x+x+)+y", "match", rep("x", 40), "None"},
-      {"(?:(a|a)*b)?", "search", rep(rep("a", 21) + "c", 455), "<re.Match object; span=(0, 0), match=''>"},
+      {"(?:(a|a)*b)?", "search", rep(rep("a", 19) + "c", 500), "<re.Match object; span=(0, 0), match=''>"},
       // back-references
       {"(.*)\\1*\\d", "search", rep("a", 20000), limit},         // back-reference
       {"(.*)(.*)\\1\\2\\d", "search", rep("a", 2000), limit},   // back-reference
@@ -376,6 +393,38 @@ TEST(Re, RecursionAndBackReferencesRunInTheInterpreter) {
     EXPECT_EQ(outcome(re_match(*cp, "search", str("a"), 0)), "<re.Match object; span=(0, 0), match=''>") << t;
   }
   EXPECT_EQ(re_compile("|(?R)").error().message, "re.error: unknown extension ?R at position 2");
+}
+
+// The engine's machine code misses matches or reports groups of failed tries for some patterns
+// with alternatives, atomic groups or possessive repeats (the oracle table holds such rows): every
+// program of such a pattern runs in the interpreter.
+TEST(Re, AlternativesAtomicGroupsAndPossessiveRepeatsRunInTheInterpreter) {
+  for (const char* t : {"(?:a|)x*a", "a|b", "(?>a+)b", "(A)*+D", "a++", "a?+b", "x{1,2}+", "[|]|c", "(?x)a #[\n|b",
+                        "(?#[)a|b", "[]|]|b$"}) {
+    const CompiledPattern& p = pat(t);
+    for (const RegexProgram* prog : {&p.search, &p.match, &p.fullmatch, &p.tail, &p.at}) EXPECT_FALSE(prog->jit()) << t;
+  }
+}
+
+// What the README's limits name: under (?i) a back-reference takes a letter for another as the
+// engine's case folding does, where Python compares their lower-case forms (İ lowers to i, ς to
+// itself). Letters and classes fold as Python's (the oracle table holds them).
+TEST(Re, BackReferencesFoldAsTheEngineFolds) {
+  struct Case {
+    const char* pattern;
+    const char* subject;
+    const char* want;  // spans_text of fullmatch
+  } cases[] = {
+      {"(?i)(i)\\1", "i\u0130", "None"},              // Python: 0 2|0 1
+      {"(?i)(?P<n>I)(?P=n)", "I\u0130", "None"},        // Python: 0 2|0 1
+      {"(?i)(i)\\1", "iI", "0 2|0 1"},
+      {"(?i)(?P<n>I)(?P=n)", "I\u0131", "None"},        // as Python: ı lowers to itself
+      {"(?i)(\u03c3)\\1", "\u03c3\u03c2", "0 2|0 1"},   // Python: None
+  };
+  for (const auto& c : cases) {
+    Value args[] = {str(c.subject)};
+    EXPECT_EQ(spans_text(re_call(pat(c.pattern), "fullmatch", args)), c.want) << c.pattern << " " << c.subject;
+  }
 }
 
 // The anchored programs are written out as text; a verbose-mode comment at the end of the

@@ -437,12 +437,16 @@ PyResult load_flow_solve(LoadFlowState<BoxedLane>& boxed) {
 
 PyResult pf_parse_bus_names(Value name, Value /*extra*/) {
   // A text of at most 18 ASCII digits matches the pattern, and int() of it is its decimal value:
-  // taken straight away.
+  // taken straight away. The reading stops at the first other byte (any other text goes the long
+  // way), so the value stays below 10^18.
   if (name.is(ValueKind::Str) && !name.str().empty() && name.str().size() <= 18) {
     std::int64_t value = 0;
     bool digits = true;
     for (char c : name.str()) {
-      digits = digits && c >= '0' && c <= '9';
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
       value = value * 10 + (c - '0');
     }
     if (digits) return value_int(value);

@@ -32,7 +32,8 @@ PyResult int_from_rational(const Rational& q) {
 
 PyResult int_from_text(const Value& arg) {
   std::string_view s = trim_unicode_white_space(arg.str());
-  auto invalid = [&]() { return value_error("invalid literal for int() with base 10: " + value_repr(arg)); };
+  // The text is quoted as refusals quote what was typed: cut to its first 200 characters.
+  auto invalid = [&]() { return value_error("invalid literal for int() with base 10: " + text_for_message(arg.str(), true)); };
   std::string_view rest = s;
   if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) rest.remove_prefix(1);
   if (rest.empty() || rest.front() == '_' || rest.back() == '_' || rest.find("__") != std::string_view::npos) {
@@ -83,7 +84,7 @@ PyResult builtin_int(const Value& v) {
 PyResult builtin_float(const Value& v) {
   if (v.is(ValueKind::Str)) {
     auto x = parse_float_text(v.str());
-    if (!x) return value_error("could not convert string to float: " + value_repr(v));
+    if (!x) return value_error("could not convert string to float: " + text_for_message(v.str(), true));
     return value_float(*x);
   }
   PY_TRY(x, value_to_f64(v));

@@ -130,9 +130,15 @@ PyRes<PatternRef> re_compile(std::string_view source);
 PyResult re_compile_value(std::string_view source);
 
 // Python's pattern syntax rewritten where the engine reads it differently: \Z, $, {,n}, literal
-// braces, the brackets at the start of a class, \v (the engine's is any vertical space) and
-// \N{name} (the engine's \N is any character but a newline). Fails only on a trailing lone
-// backslash.
+// braces, the brackets at the start of a class and a ":", "." or "=" after its "[", \v (the
+// engine's is any vertical space), \N{name} (the engine's \N is any character but a newline), \B
+// (Python's matches nothing in an empty text), comments in (?#...) and in verbose mode (read as
+// Python reads them: an escaped ")" or newline does not end them), inline flags given twice ("xx"
+// is a flag of the engine's own), the blanks that only the engine skips in verbose mode, the
+// group a condition (?(...)) names (a number as int() reads it; a name the engine could read as a
+// condition of its own), and under (?i) the letters i, I, İ and ı, which Python takes for one
+// another (a class of the four for the letter, the others added to a class that holds one). Fails
+// only on a trailing lone backslash.
 PyRes<std::string> re_translate(std::string_view source);
 // The first construct of the source that Python's re refuses, as Python reports it: kind Other
 // "re.error: {} at position {}" with Python's message and the position in characters (and
@@ -142,15 +148,21 @@ PyRes<std::string> re_translate(std::string_view source);
 // when the scan finds nothing to refuse (the engine may still refuse the pattern) or when the
 // source ends in a lone backslash before any such construct (the translation refuses that).
 std::optional<PyErr> re_python_syntax_error(std::string_view source);
+// The group number that the condition (?(text)...) names, as Python reads it (int() of a text
+// that is no name: blanks around it, a "+", leading zeros, decimal digits of any script), in
+// ASCII digits without leading zeros; none for a name.
+std::optional<std::string> re_condition_number(std::string_view text);
 // The character of a Unicode name or name alias, in any letter case, as Python's \N{name}
 // reads it; none for a name of no single character.
 std::optional<char32_t> re_named_character(std::string_view name);
 // The engine's program for one text, or kind Other "re.error: {}" with the engine's description.
-// It gets machine code (JIT) where the engine has it, unless the text has back-references or
-// calls a group again (recursion): the machine code does not count the steps of a repeated
-// back-reference, nor bound those of a recursion, against the step limit, so those programs run in
-// the engine's interpreter, which does.
-PyRes<RegexProgram> compile_program(std::string_view text);
+// It gets machine code (JIT) where the engine has it and `jit_allowed`, unless the text has
+// back-references or calls a group again (recursion): the machine code does not count the steps of
+// a repeated back-reference, nor bound those of a recursion, against the step limit, so those
+// programs run in the engine's interpreter, which does. re_compile allows no machine code for a
+// pattern with alternatives, atomic groups or possessive repeats, which the engine's machine
+// code answers wrongly for some subjects.
+PyRes<RegexProgram> compile_program(std::string_view text, bool jit_allowed = true);
 // The named capture groups of a program, in group-number order.
 GroupNames collect_group_names(const RegexProgram& search);
 

@@ -105,14 +105,50 @@ bool calls_a_group(std::string_view t) {
   return false;
 }
 
+// Whether the engine's machine code (JIT) is known to answer some subjects wrongly for a pattern
+// of this source, so that its programs run in the interpreter. Where a pattern has alternatives,
+// an atomic group or a possessive repeat, the machine code of this engine's version may miss a
+// match, find one that is none, or report a group from a failed try ((?:a|)x*a finds nothing in
+// "a"; (A)*+D on "A1D" reports group 1 outside the match); the interpreter answers rightly. It
+// reads the translated text (whose comments are empty and whose classes begin plainly), where the
+// alternatives of a translated "$" do not count.
+bool jit_answers_wrongly(std::string_view source) {
+  constexpr std::string_view DOLLAR = "(?:\\z|(?=\\n\\z))";
+  bool in_class = false;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    if (!in_class && source.substr(i, DOLLAR.size()) == DOLLAR) {
+      i += DOLLAR.size() - 1;
+      continue;
+    }
+    const char c = source[i];
+    const char next = i + 1 < source.size() ? source[i + 1] : '\0';
+    if (c == '\\') {
+      ++i;
+    } else if (in_class) {
+      in_class = c != ']';
+    } else if (c == '[') {
+      in_class = true;
+      if (next == '^') ++i;
+      if (i + 1 < source.size() && source[i + 1] == ']') ++i;
+    } else if (c == '|' || (c == '(' && next == '?' && i + 2 < source.size() && source[i + 2] == '>')) {
+      return true;
+    } else if ((c == '*' || c == '+' || c == '?' || c == '}') && next == '+') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-PyRes<RegexProgram> compile_program(std::string_view text) {
+PyRes<RegexProgram> compile_program(std::string_view text, bool jit_allowed) {
   int code = 0;
   PCRE2_SIZE offset = 0;
   // \C (one byte of a character) could cut a character in two; Python has no such escape.
-  pcre2_code* prog = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                                   PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C, &code, &offset, compile_context());
+  // In multi-line mode "^" also matches after a newline that ends the text, as Python's does.
+  pcre2_code* prog =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                    PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_CIRCUMFLEX, &code, &offset, compile_context());
   if (!prog) return py_err(PyErrKind::Other, "re.error: " + engine_message(code));
   std::uint32_t backrefs = 0, options = 0;
   pcre2_pattern_info(prog, PCRE2_INFO_BACKREFMAX, &backrefs);
@@ -120,7 +156,7 @@ PyRes<RegexProgram> compile_program(std::string_view text) {
   // The JIT does not count the steps of a repeated back-reference, nor bound those of a call of a
   // group, against the step limit: such programs run in the interpreter, which does. So does
   // every program where the JIT is missing or declines it.
-  const bool jit = backrefs == 0 && !calls_a_group(text) && jit_available() &&
+  const bool jit = jit_allowed && backrefs == 0 && !calls_a_group(text) && jit_available() &&
                    pcre2_jit_compile(prog, PCRE2_JIT_COMPLETE) == 0;
   return RegexProgram(prog, jit, (options & PCRE2_ANCHORED) != 0);
 }
@@ -152,14 +188,13 @@ PyRes<PatternRef> re_compile(std::string_view source) {
   if (auto hit = cache.find(KeyView{source, 0}); hit != cache.end()) return hit->second;
   if (auto refused = re_python_syntax_error(source)) return std::move(*refused);
   PY_TRY(t, re_translate(source));
-  // T is closed inside a group. Where T may end in a verbose-mode comment (it holds a "#"), the
-  // group closes after "(?x)" and a newline, which end such a comment and match nothing.
-  const std::string close = t.find('#') == std::string::npos ? ")" : "(?x)\n)";
-  PY_TRY(search, compile_program(t));
-  PY_TRY(match, compile_program("\\A(?:" + t + close));
-  PY_TRY(full, compile_program("\\A(?:" + t + close + "\\z"));
-  PY_TRY(tail, compile_program("(?:" + t + close + "\\z"));
-  PY_TRY(at, compile_program("\\G(?:" + t + close));
+  // (T holds no verbose comment that could run past its end: comments are translated.)
+  const bool jit = !jit_answers_wrongly(t);
+  PY_TRY(search, compile_program(t, jit));
+  PY_TRY(match, compile_program("\\A(?:" + t + ")", jit));
+  PY_TRY(full, compile_program("\\A(?:" + t + ")\\z", jit));
+  PY_TRY(tail, compile_program("(?:" + t + ")\\z", jit));
+  PY_TRY(at, compile_program("\\G(?:" + t + ")", jit));
   std::uint32_t captures = 0;
   pcre2_pattern_info(search.code(), PCRE2_INFO_CAPTURECOUNT, &captures);
   auto* cp = new CompiledPattern;

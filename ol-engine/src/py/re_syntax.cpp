@@ -7,9 +7,10 @@
 //
 // The scan walks the source the way Python's parser of patterns does (alternatives, items,
 // repeats, groups, sets, escapes, inline flags, verbose-mode whitespace and comments) and reports
-// the first error that parser raises. It only refuses: what it does not judge (a look-behind's
-// width, counts beyond Python's bounds, the engine's own limits) reaches the
-// engine, which may refuse it in its own words. It stops without a verdict where Python's parser
+// the first error that parser raises; then, as Python's compiler does, it refuses a look-behind
+// whose smallest and largest widths differ (the widths measured as Python measures them). It only
+// refuses: what it does not judge (counts beyond Python's bounds, the engine's own limits) reaches
+// the engine, which may refuse it in its own words. It stops without a verdict where Python's parser
 // would raise something else first: at a lone backslash at the end (the translation reports it)
 // and at nesting deeper than the engine takes.
 //
@@ -17,6 +18,7 @@
 // as a repeat), and only "{" that begins a repetition by those rules is a repeat.
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -137,6 +139,16 @@ std::optional<char32_t> named_character(std::u32string_view name) {
 // What an item of a sequence is, as far as a repeat after it cares.
 enum class Item { None, At, Repeat, Other };
 
+// The smallest and the largest number of characters a part of a pattern matches, each at most
+// 2^64 as Python counts them (an unbounded repeat of something that matches characters is 2^64).
+struct Width {
+  unsigned __int128 lo = 0, hi = 0;
+};
+constexpr unsigned __int128 WIDTH_MAX = static_cast<unsigned __int128>(1) << 64;
+constexpr std::uint64_t REPEAT_UNBOUNDED = 4294967295u;  // Python's MAXREPEAT
+unsigned __int128 width_cap(unsigned __int128 x) { return x < WIDTH_MAX ? x : WIDTH_MAX; }
+Width width_plus(Width a, Width b) { return Width{width_cap(a.lo + b.lo), width_cap(a.hi + b.hi)}; }
+
 // A member of a set: a single character (its code) or a class such as \d.
 struct Member {
   bool single = true;
@@ -157,10 +169,12 @@ class SyntaxScan {
   }
 
   // Python's message and the position it names, or none.
-  std::optional<std::pair<std::string, std::size_t>> run() {
+  std::optional<std::pair<std::string, std::optional<std::size_t>>> run() {
     if (!stopped_ && sub(false, 0) && next_is(')')) fail("unbalanced parenthesis", i_);
     for (const auto& [digits, at] : conditions_)
       if (!stopped_ && at_least(digits, std::to_string(groups_))) fail("invalid group reference " + digits, at);
+    // Python's compiler, after the whole parse, names no position.
+    if (!stopped_ && look_behind_varies_) fail("look-behind requires fixed-width pattern", std::nullopt);
     if (!message_) return std::nullopt;
     return std::make_pair(*message_, position_);
   }
@@ -194,7 +208,7 @@ class SyntaxScan {
   // A token's character where it is a single one, 0 for an escape or the end.
   char32_t single(Tok t) const { return t.len == 1 ? p_[t.at] : 0; }
 
-  bool fail(std::string message, std::size_t at) {
+  bool fail(std::string message, std::optional<std::size_t> at) {
     if (!stopped_) {
       message_ = std::move(message);
       position_ = at;
@@ -210,8 +224,11 @@ class SyntaxScan {
 
   // Alternatives up to a ")" or the end.
   bool sub(bool verbose, std::size_t nested) {
+    Width w{WIDTH_MAX, 0};
     for (bool first_alternative = true;; first_alternative = false) {
       if (!sequence(verbose, nested + 1, nested == 0 && first_alternative)) return false;
+      w = Width{std::min(w.lo, seq_w_.lo), std::max(w.hi, seq_w_.hi)};
+      sub_w_ = w;
       if (!match('|')) return !stopped_;
       if (stopped_) return false;
       if (nested == 0) verbose = (flags_ & VERBOSE) != 0;
@@ -221,9 +238,17 @@ class SyntaxScan {
   // The items of one alternative; `first` for the first alternative at the top.
   bool sequence(bool verbose, std::size_t nested, bool first) {
     Item last = Item::None;
+    Width before, last_w;  // the items before the last one, and the last one
+    const auto item = [&](Width w) {
+      before = width_plus(before, last_w);
+      last_w = w;
+    };
     for (;;) {
       const Tok t = peek();
-      if (t.len == 0 || is(t, '|') || is(t, ')')) return true;
+      if (t.len == 0 || is(t, '|') || is(t, ')')) {
+        seq_w_ = width_plus(before, last_w);
+        return true;
+      }
       get();
       if (stopped_) return false;
       const char32_t c = single(t);
@@ -242,37 +267,48 @@ class SyntaxScan {
         auto e = escape(t);
         if (!e) return false;
         last = *e;
+        item(item_w_);
         continue;
       }
       switch (c) {
         case '[':
           if (!set(t)) return false;
           last = Item::Other;
+          item(Width{1, 1});
           break;
         case '*':
         case '+':
         case '?':
         case '{': {
-          auto r = repeat(t, last);
+          auto r = repeat(t, last, last_w);
           if (!r) return false;
+          if (*r != Item::Repeat) item(Width{1, 1});  // a literal "{"
           last = *r;
           break;
         }
         case '(': {
           auto g = group(t, verbose, nested, first, last);
           if (!g) return false;
-          if (*g != Item::None) last = *g;
+          if (*g != Item::None) {
+            last = *g;
+            item(item_w_);
+          }
           break;
         }
         case '^':
-        case '$': last = Item::At; break;
-        default: last = Item::Other;
+        case '$':
+          last = Item::At;
+          item(Width{});
+          break;
+        default: last = Item::Other; item(Width{1, 1});
       }
     }
   }
 
-  // A repeat of the item before it (or a literal "{" that begins no repetition).
-  std::optional<Item> repeat(Tok t, Item last) {
+  // A repeat of the item before it (or a literal "{" that begins no repetition); `last_w` becomes
+  // the width of the repeated item.
+  std::optional<Item> repeat(Tok t, Item last, Width& last_w) {
+    std::uint64_t min = is(t, '+') ? 1 : 0, max = is(t, '?') ? 1 : REPEAT_UNBOUNDED;
     if (is(t, '{')) {
       std::u32string lo, hi;
       while (is_digit(single(peek()))) lo.push_back(p_[get().at]);
@@ -293,11 +329,15 @@ class SyntaxScan {
         return halt(), std::nullopt;
       if (lo_digits && hi_digits && at_least(*lo_digits, *hi_digits) && *lo_digits != *hi_digits)
         return fail("min repeat greater than max repeat", t.at + 1), std::nullopt;
+      min = lo.empty() || !lo_digits ? 0 : small_number(*lo_digits);
+      max = hi.empty() || !hi_digits ? REPEAT_UNBOUNDED : small_number(*hi_digits);
     }
     if (last == Item::None || last == Item::At) return fail("nothing to repeat", t.at), std::nullopt;
     if (last == Item::Repeat) return fail("multiple repeat", t.at), std::nullopt;
     if (!match('?')) match('+');
     if (stopped_) return std::nullopt;
+    last_w = Width{width_cap(last_w.lo * min),
+                   max == REPEAT_UNBOUNDED && last_w.hi != 0 ? WIDTH_MAX : width_cap(last_w.hi * max)};
     return Item::Repeat;
   }
 
@@ -367,9 +407,10 @@ class SyntaxScan {
           if (!ref || !check_name(*ref)) return std::nullopt;
           const std::size_t at = i_ - ref->size() - 1;
           const auto g = group_named(*ref);
-          if (!g) return fail("unknown group name " + str_repr(utf8(*ref)), at), std::nullopt;
+          if (!g) return fail("unknown group name " + text_for_message(utf8(*ref), true), at), std::nullopt;
           if (!closed(*g)) return fail("cannot refer to an open group", at), std::nullopt;
           if (!check_in_look_behind(*g)) return std::nullopt;
+          item_w_ = group_w_[*g];
           return Item::Other;
         } else {
           const Tok c2 = get();
@@ -398,6 +439,8 @@ class SyntaxScan {
         if (behind && !outer) look_behind_groups_ = groups_;
         if (!sub(verbose, nested + 1)) return std::nullopt;
         if (behind && !outer) look_behind_groups_.reset();
+        if (behind && sub_w_.lo != sub_w_.hi) look_behind_varies_ = true;
+        item_w_ = Width{};
         return close(start);
       } else if (c == '(') {
         return condition(start, verbose, nested);
@@ -421,9 +464,10 @@ class SyntaxScan {
     if (capture) {
       g = groups_++;
       closed_.push_back(false);
+      group_w_.emplace_back();
       if (name) {
         if (const auto was = group_named(*name))
-          return fail("redefinition of group name " + str_repr(utf8(*name)) + " as group " + std::to_string(g) +
+          return fail("redefinition of group name " + text_for_message(utf8(*name), true) + " as group " + std::to_string(g) +
                           "; was group " + std::to_string(*was),
                       i_ - name->size() - 1),
                  std::nullopt;
@@ -432,8 +476,13 @@ class SyntaxScan {
     }
     const bool inner_verbose = (verbose || (add & VERBOSE) != 0) && (del & VERBOSE) == 0;
     if (!sub(inner_verbose, nested + 1)) return std::nullopt;
+    const Width inner = sub_w_;
     auto item = close(start);
-    if (item && capture) closed_[g] = true;
+    if (item && capture) {
+      closed_[g] = true;
+      group_w_[g] = inner;
+    }
+    item_w_ = inner;
     return item;
   }
 
@@ -449,7 +498,7 @@ class SyntaxScan {
 
   bool check_name(std::u32string_view name) {
     if (is_identifier(name)) return true;
-    return fail("bad character in group name " + str_repr(utf8(name)), i_ - name.size() - 1);
+    return fail("bad character in group name " + text_for_message(utf8(name), true), i_ - name.size() - 1);
   }
 
   // (?(name)yes|no) or (?(number)yes|no), after "(?(".
@@ -460,11 +509,11 @@ class SyntaxScan {
     std::size_t g = 0;
     if (is_identifier(*cond)) {
       const auto named = group_named(*cond);
-      if (!named) return fail("unknown group name " + str_repr(utf8(*cond)), at), std::nullopt;
+      if (!named) return fail("unknown group name " + text_for_message(utf8(*cond), true), at), std::nullopt;
       g = *named;
     } else {
       const auto digits = python_int(*cond);
-      if (!digits) return fail("bad character in group name " + str_repr(utf8(*cond)), at), std::nullopt;
+      if (!digits) return fail("bad character in group name " + text_for_message(utf8(*cond), true), at), std::nullopt;
       if (*digits == "0") return fail("bad group number", at), std::nullopt;
       if (at_least(*digits, MAX_GROUPS)) return fail("invalid group reference " + *digits, at), std::nullopt;
       bool known = false;
@@ -474,12 +523,18 @@ class SyntaxScan {
     }
     if (!check_in_look_behind(g)) return std::nullopt;
     if (!sequence(verbose, nested + 1, false)) return std::nullopt;
+    // Without a "no" branch the condition may match nothing.
+    Width w{0, seq_w_.hi};
     if (match('|')) {
+      const Width yes = seq_w_;
       if (stopped_ || !sequence(verbose, nested + 1, false)) return std::nullopt;
       if (next_is('|')) return fail("conditional backref with more than two branches", i_), std::nullopt;
+      w = Width{std::min(yes.lo, seq_w_.lo), std::max(yes.hi, seq_w_.hi)};
     }
     if (stopped_) return std::nullopt;
-    return close(start);
+    auto item = close(start);
+    item_w_ = w;
+    return item;
   }
 
   // The inline flags after "(?", from the token `ch` on: global (followed by ")") or scoped
@@ -552,7 +607,7 @@ class SyntaxScan {
       auto name = name_until('}', "character name");
       if (!name) return std::nullopt;
       if (const auto code = named_character(*name)) return Member{true, *code};
-      return fail("undefined character name " + str_repr(utf8(*name)), t.at), std::nullopt;
+      return fail("undefined character name " + text_for_message(utf8(*name), true), t.at), std::nullopt;
     }
     const std::size_t want = e == 'x' ? 2 : e == 'u' ? 4 : 8;
     const std::u32string d = digits_after(want, is_hex);
@@ -602,11 +657,12 @@ class SyntaxScan {
   // A backslash and a character outside a set.
   std::optional<Item> escape(Tok t) {
     const char32_t e = p_[t.at + 1];
+    item_w_ = Width{1, 1};
     switch (e) {
       case 'A':
       case 'b':
       case 'B':
-      case 'Z': return Item::At;
+      case 'Z': item_w_ = Width{}; return Item::At;
       case 'd':
       case 'D':
       case 's':
@@ -647,6 +703,7 @@ class SyntaxScan {
       if (g >= groups_) return fail("invalid group reference " + std::to_string(g), t.at + 1), std::nullopt;
       if (!closed_[g]) return fail("cannot refer to an open group", t.at), std::nullopt;
       if (!check_in_look_behind(g)) return std::nullopt;
+      item_w_ = group_w_[g];
       return Item::Other;
     }
     if (is_ascii_letter(e)) return fail("bad escape \\" + utf8(std::u32string(1, e)), t.at), std::nullopt;
@@ -685,7 +742,11 @@ class SyntaxScan {
   std::size_t end_ = 0;  // where the tokens end: the size, or the index of a lone last backslash
   bool stopped_ = false;
   std::optional<std::string> message_;
-  std::size_t position_ = 0;
+  std::optional<std::size_t> position_;
+  // Widths: of the item, the sequence and the alternatives parsed last, of each closed group.
+  Width item_w_, seq_w_, sub_w_;
+  std::vector<Width> group_w_{Width{}};  // by group number
+  bool look_behind_varies_ = false;
   std::size_t depth_ = 0;
   unsigned flags_ = 0;                                          // the global inline flags so far
   std::size_t groups_ = 1;                                      // group 0 and the groups opened
@@ -697,7 +758,9 @@ class SyntaxScan {
 
 // Python's text of an error at a position: "at position {}", and the line and column when the
 // pattern has more than one line.
-std::string python_error_text(const std::string& message, std::u32string_view p, std::size_t pos) {
+std::string python_error_text(const std::string& message, std::u32string_view p, std::optional<std::size_t> at) {
+  if (!at) return "re.error: " + message;
+  const std::size_t pos = *at;
   std::string out = "re.error: " + message + " at position " + std::to_string(pos);
   if (p.find(U'\n') == std::u32string_view::npos) return out;
   std::size_t line = 1, last_newline = std::u32string_view::npos;
@@ -730,6 +793,13 @@ std::optional<char32_t> re_named_character(std::string_view name) {
     if (U_SUCCESS(status) && c >= 0) return static_cast<char32_t>(c);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> re_condition_number(std::string_view text) {
+  const std::vector<char32_t> chars = str_to_chars(text);
+  const std::u32string t(chars.begin(), chars.end());
+  if (is_identifier(t)) return std::nullopt;
+  return python_int(t);
 }
 
 std::optional<PyErr> re_python_syntax_error(std::string_view source) {

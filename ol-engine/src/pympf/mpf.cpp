@@ -256,7 +256,7 @@ PyResult mpf_from_value(const Value& x) {
   }
   if (x.is(ValueKind::Str)) {
     MpFloat m = mpf_parse_decimal(trim_unicode_white_space(x.str()), wp);
-    if (m.is_nan()) return value_error("cannot create mpf from " + str_repr(x.str()));
+    if (m.is_nan()) return value_error("cannot create mpf from " + text_for_message(x.str(), true));
     return mpf_finish(std::move(m));
   }
   auto b = value_to_bigfloat(x);
