@@ -548,6 +548,7 @@ struct Reader {
     for (const AskToken& t : toks) paren_groups += t.kind == AskTokenKind::Group && t.text.starts_with("(");
     std::vector<std::pair<std::size_t, Json>> cands;
     std::vector<std::string> cand_texts;  // each list as the question writes it
+    std::vector<std::size_t> cand_last;   // the last token of each
     for (std::size_t i = 0; i < n; ++i) {
       const AskToken& t = toks[i];
       if (t.kind == AskTokenKind::Group && !used[i]) {
@@ -556,6 +557,7 @@ struct Reader {
         if (std::optional<Json> list = read_list_value(t.text)) {
           cands.emplace_back(i, std::move(*list));
           cand_texts.push_back(t.text);
+          cand_last.push_back(i);
         } else {
           reasons.push_back("a list that is not a list of numbers");
         }
@@ -585,6 +587,7 @@ struct Reader {
           }
           cands.emplace_back(i, std::move(list));
           cand_texts.push_back(written_span(toks, run.front(), run.back()));
+          cand_last.push_back(run.back());
         }
       }
     }
@@ -592,6 +595,30 @@ struct Reader {
     std::vector<const InputSpec*> structured;
     for (const InputSpec& in : proc.inputs)
       if (is_structured(in.type) && !placed.contains(in.symbol)) structured.push_back(&in);
+    // Lists written one after the other after as many names ("currents and times of [1, 10] and
+    // [100, 10]") pair with the names in the order written.
+    if (cands.size() >= 2 && structured.size() >= 2) {
+      bool one_after_the_other = true;
+      for (std::size_t r = 0; r + 1 < cands.size(); ++r) {
+        std::size_t j = cand_last[r] + 1;
+        if (j < n && single(toks[j], ",")) ++j;
+        if (j < n && is_word(toks[j], "and")) ++j;
+        one_after_the_other = one_after_the_other && j == cands[r + 1].first && j > cand_last[r] + 1;
+      }
+      const std::vector<std::vector<std::string>> names =
+          one_after_the_other ? names_before(cands[0].first) : std::vector<std::vector<std::string>>{};
+      std::size_t naming = 0;
+      if (names.size() == cands.size())
+        if (const std::optional<std::vector<std::size_t>> named = inputs_named(names, structured, naming)) {
+          bool fit = true;
+          for (std::size_t r = 0; r < cands.size(); ++r)
+            fit = fit && fits(*structured[(*named)[r]], value_depth(cands[r].second));
+          if (fit) {
+            for (std::size_t r = 0; r < cands.size(); ++r) place(structured[(*named)[r]]->symbol, InputValue(cands[r].second));
+            return;
+          }
+        }
+    }
     std::vector<std::vector<ContextWord>> contexts, namings;
     for (const auto& [pos, list] : cands) {
       ContextSides sides;
@@ -1067,6 +1094,41 @@ struct Reader {
     return w;
   }
 
+  // The input each of the names names among `inputs` (by their name words, with the placement's
+  // margin), in the order of the names, when they name them one to one; `naming` receives how
+  // many of the names name some input. A name without a word that heads an input's name takes the
+  // head of the last name ("stator and rotor resistances": the stator resistance).
+  static std::optional<std::vector<std::size_t>> inputs_named(const std::vector<std::vector<std::string>>& names,
+                                                              const std::vector<const InputSpec*>& inputs,
+                                                              std::size_t& naming) {
+    std::vector<NameWords> words;
+    for (const InputSpec* in : inputs) words.push_back(name_words(*in));
+    const auto heads = [&](const std::string& w) {
+      return std::any_of(words.begin(), words.end(), [&](const NameWords& x) { return w == x.head || w == x.symbol; });
+    };
+    const std::string& shared_head = names.back().back();
+    std::vector<std::vector<float>> scores;
+    naming = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::vector<std::string> name = names[i];
+      if (i + 1 < names.size() && heads(shared_head) && std::none_of(name.begin(), name.end(), heads))
+        name.push_back(shared_head);
+      std::vector<float> row;
+      for (const NameWords& x : words) {
+        float score = 0.0f;
+        for (const std::string& w : name) score += w == x.symbol ? 2.0f : x.words.contains(w) ? 1.0f : 0.0f;
+        row.push_back(score);
+      }
+      naming += std::any_of(row.begin(), row.end(), [](float x) { return x > 0.0f; });
+      scores.push_back(std::move(row));
+    }
+    const ScoreAssignment a = assign_by_score(scores, scores.size(), kTellRatio);
+    if (a.pairs.size() != names.size()) return std::nullopt;
+    std::vector<std::size_t> out(names.size());
+    for (const auto& [name, c] : a.pairs) out[name] = c;
+    return out;
+  }
+
   NamedLists named_lists(std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs) const {
     NamedLists out;
     // Two stated values written one after the other, joined by "and", "," or ", and".
@@ -1105,37 +1167,15 @@ struct Reader {
         if (of_kind) columns.push_back(c);
       }
       if (columns.size() < 2) continue;
-      std::vector<NameWords> words;
-      for (std::size_t c : columns) words.push_back(name_words(*inputs[c]));
-      // A name without a word that heads an input's name takes the head of the last name
-      // ("stator and rotor resistances": the stator resistance).
-      const auto heads = [&](const std::string& w) {
-        return std::any_of(words.begin(), words.end(), [&](const NameWords& x) { return w == x.head || w == x.symbol; });
-      };
-      const std::string& shared_head = names.back().back();
-      std::vector<std::vector<float>> scores;
-      std::size_t naming = 0;  // the names that name some input of the kind
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        std::vector<std::string> name = names[i];
-        if (i + 1 < names.size() && heads(shared_head) && std::none_of(name.begin(), name.end(), heads))
-          name.push_back(shared_head);
-        std::vector<float> row;
-        for (const NameWords& x : words) {
-          float score = 0.0f;
-          for (const std::string& w : name) score += w == x.symbol ? 2.0f : x.words.contains(w) ? 1.0f : 0.0f;
-          row.push_back(score);
-        }
-        naming += std::any_of(row.begin(), row.end(), [](float x) { return x > 0.0f; });
-        scores.push_back(std::move(row));
-      }
+      std::vector<const InputSpec*> of_kind;
+      for (std::size_t c : columns) of_kind.push_back(inputs[c]);
+      std::size_t naming = 0;
+      const std::optional<std::vector<std::size_t>> named = inputs_named(names, of_kind, naming);
       if (naming < 2) continue;  // words before a list that are no names of its values
-      bool paired = names.size() == run.size();
+      bool paired = named && names.size() == run.size();
       std::vector<std::pair<std::size_t, std::size_t>> pairs;
-      if (paired) {
-        const ScoreAssignment a = assign_by_score(scores, scores.size(), kTellRatio);
-        paired = a.pairs.size() == names.size();
-        for (const auto& [name, c] : a.pairs) pairs.emplace_back(run[name], columns[c]);
-      }
+      if (paired)
+        for (std::size_t i = 0; i < run.size(); ++i) pairs.emplace_back(run[i], columns[(*named)[i]]);
       if (paired) {
         // The values take the unit written after the last of them, and must fit their inputs.
         std::vector<Stated> shared;
