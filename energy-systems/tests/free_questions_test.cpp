@@ -459,6 +459,9 @@ TEST(FreeQuestions, NoWrongAnswerShownAsRight) {
        "energy_electrolyser", "SOLVED", "{\"I\": \"1000 A\"}", "", "H2_kg_h", false},
       {"how much hydrogen does an electrolyser produce in g/h at 1000 A with 100 cells at 1.9 V",
        "energy_electrolyser", "NEEDS_INPUT", "{}", "", "-", false},
+      // "How much" of a thing asks for its amount: its mass, never its density.
+      {"how much hydrogen is in a 50L tank at 700bar and 15degC", "energy_hydrogen_tank", "NEEDS_INPUT",
+       "{\"V\": \"50 L\"}", "", "mass", false},
       // A value read in part, ranges and a power of ten written out: the text as written, never
       // one of its numbers (the lower end of "6-9 m/s" is no other input's value).
       {"maximum efficiency of a 2 000 kVA transformer with 500 W core loss, 2000 W full-load copper loss and pf 0.8",

@@ -444,6 +444,14 @@ std::optional<UnitDim> asked_unit(std::span<const AskToken> tokens, const Quanti
   return *r.dim;
 }
 
+// The dimension of an output: its kind's, or that of the unit its meaning names; none when it has
+// neither.
+std::optional<DimExponents> output_dimension(const Pack& pack, const OutputSpec& o) {
+  if (auto k = pack.kinds.find(o.kind); k != pack.kinds.end() && !is_dimensionless(k->second.dim)) return k->second.dim;
+  if (const std::optional<UnitDim> u = output_unit(pack, o)) return u->exponents;
+  return std::nullopt;
+}
+
 // Whether an output is of another quantity than the one a word names (a kind of the pack, with
 // its dimension): its meaning's head word or a piece of its symbol is not that word, and its kind
 // or the unit its meaning names has another dimension. An output of no known dimension is not.
@@ -453,10 +461,8 @@ bool of_other_quantity(const Pack& pack, const OutputSpec& o, std::string_view w
   const std::string lower = str_change_case(o.symbol, false);
   for (std::string_view piece : split_all(lower, '_'))
     if (normalize_word(piece) == word) return false;
-  const std::optional<UnitDim> u = output_unit(pack, o);
-  if (auto k = pack.kinds.find(o.kind); k != pack.kinds.end() && !is_dimensionless(k->second.dim))
-    return !dims_equal(k->second.dim, dim);
-  return u && !dims_equal(u->exponents, dim);
+  const std::optional<DimExponents> d = output_dimension(pack, o);
+  return d && !dims_equal(*d, dim);
 }
 
 std::string first_symbol_piece(std::string_view symbol) { return std::string(symbol.substr(0, symbol.find('_'))); }
@@ -586,6 +592,21 @@ AskedOutputChoice named_output_choice(const QuestionIndex& index, const Pack& pa
     if (choice.target && other(*choice.target)) choice.target.reset();
     std::erase_if(choice.tied, other);
     if (!choice.target && choice.tied.size() == 1) choice = {choice.tied[0], {}};
+  }
+  // "How much" of a thing that is no quantity ("how much hydrogen is in a tank") asks for its
+  // amount: of the outputs the asked words fit alike (its density and its mass), the one mass.
+  const auto mass = pack.kinds.find("mass");
+  const bool how_much = std::any_of(asked.filler_positions.begin(), asked.filler_positions.end(), [&](std::size_t k) {
+    return tokens[k].lower == "much" && k > 0 && tokens[k - 1].lower == "how";
+  });
+  if (!choice.target && choice.tied.size() >= 2 && how_much && !pack.kinds.contains(*head) && mass != pack.kinds.end()) {
+    std::vector<std::string> masses;
+    for (const std::string& symbol : choice.tied)
+      for (const OutputSpec& o : outputs)
+        if (o.symbol == symbol)
+          if (const std::optional<DimExponents> d = output_dimension(pack, o); d && dims_equal(*d, mass->second.dim))
+            masses.push_back(symbol);
+    if (masses.size() == 1) choice = {masses[0], {}};
   }
   // 4. A current of the capability's subject, not a kind of it the question does not name.
   if (!choice.target || *choice.target == proc.primary) return choice;
