@@ -909,16 +909,24 @@ struct Reader {
       }
       reasons.push_back(untold_values_doubt(values, names));
     }
-    // A value in a unit left to no input while an input that takes it holds another value of its
-    // kind ("air from 18 degC to 22 degC"): which of them the input takes is not told.
+    // A value in a unit left to no input, whose words name no other input of its kind, while an
+    // input that takes it holds another value of its kind ("air from 18 degC to 22 degC"): which of them the
+    // input takes is not told.
     std::vector<std::pair<std::size_t, std::size_t>> kept;
     std::vector<bool> contested(nums.size(), false);  // a value left to no input, given with another
     for (const auto& [r2, c] : a.pairs) {
       const std::optional<DimExponents> kind = kind_of(nums[r2]);
       std::vector<std::size_t> rows{r2};
+      std::vector<std::size_t> of_kind;
+      for (std::size_t c2 = 0; c2 < inputs.size(); ++c2)
+        if (const DimExponents* d = kind_dim(pack, inputs[c2]->kind); kind && d != nullptr && dims_equal(*d, *kind))
+          of_kind.push_back(c2);
       if (kind && !told_by_names[r2])
         for (std::size_t r : a.free_rows)
-          if (kind_of(nums[r]) == kind && compatible(*inputs[c], nums[r])) rows.push_back(r);
+          if (kind_of(nums[r]) == kind && compatible(*inputs[c], nums[r]) &&
+              std::none_of(of_kind.begin(), of_kind.end(),
+                           [&](std::size_t c2) { return c2 != c && naming_score(nums[r].naming, *sets[c2]) > 0.0f; }))
+            rows.push_back(r);
       if (rows.size() == 1) {
         kept.emplace_back(r2, c);
         continue;
