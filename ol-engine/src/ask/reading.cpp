@@ -910,11 +910,12 @@ struct Reader {
       reasons.push_back(untold_values_doubt(values, names));
     }
     // A value in a unit left to no input, whose words name no other input of its kind, while an
-    // input that takes it holds another value of its kind ("air from 18 degC to 22 degC"): which of them the
-    // input takes is not told.
+    // input that takes it holds another value of its kind ("air from 18 degC to 22 degC"): which of
+    // them the input takes is not told.
     std::vector<std::pair<std::size_t, std::size_t>> kept;
     std::vector<bool> contested(nums.size(), false);  // a value left to no input, given with another
-    for (const auto& [r2, c] : a.pairs) {
+    for (const std::pair<std::size_t, std::size_t>& pair : a.pairs) {
+      const std::size_t r2 = pair.first, c = pair.second;
       const std::optional<DimExponents> kind = kind_of(nums[r2]);
       std::vector<std::size_t> rows{r2};
       std::vector<std::size_t> of_kind;
