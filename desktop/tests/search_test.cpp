@@ -103,6 +103,9 @@ TEST(AskGlue, ValuesAsTheInputFormShowsThem) {
       {"3 kg", "3", "kg"},        {"-4.5e3 m/s", "-4.5e3", "m/s"}, {"3kg", "3kg", ""},   {"20 %", "20", "%"},
       {"  7  ", "7", ""},         {"1e5", "1e5", ""},              {"x 3", "x 3", ""},   {"3e kg", "3e kg", ""},
       {"+.5 A", "+.5", "A"},      {". m", ". m", ""},               {"2\u00a0V", "2", "V"}, {"", "", ""},
+      // Texts a question writes that are no number and unit stay whole.
+      {"2 000 kVA", "2 000 kVA", ""}, {"18 to 22 degC", "18 to 22 degC", ""}, {"48 V or 3.2 V", "48 V or 3.2 V", ""},
+      {"-5 to -4", "-5 to -4", ""},
   };
   for (const Case& c : cases) {
     const auto [value, unit] = split_value_and_unit(c.text);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "ask/ask.h"
+#include "engine/solve.h"
 #include "lib/model.h"
 #include "num.h"
 #include "proc_fixture.h"
@@ -342,6 +343,168 @@ TEST(FreeQuestions, NeverSolvedWithAnotherValue) {
     }
     std::istringstream absent(c.absent);
     for (std::string name; absent >> name;) EXPECT_EQ(got.find(name), nullptr) << c.q << ": " << name;
+  }
+}
+
+// No question is answered with a wrong value or headline a user would take for right, and no
+// value the reader doubts is a number in the answer: names listed before values pair with them
+// in the order written; a sign written against a number is its sign; the target is an output of
+// the quantity and unit asked, or none; a value read in part, a range, a power of ten written
+// out, values of one kind the words do not tell apart, and a value written for an optional input
+// in a unit not read, are each held as the text written, so that the form filled from the answer
+// (its request's inputs) is refused by the capability when computed once.
+TEST(FreeQuestions, NoWrongAnswerShownAsRight) {
+  const Pack& pack = model_data().pack;
+  struct Case {
+    const char* q;
+    const char* capability;
+    const char* outcome;
+    const char* inputs;  // JSON object: values the answer's inputs must hold (compared in SI; texts exactly)
+    const char* absent;  // inputs that must not be read, blank-separated
+    const char* target;  // "" for any, "-" for none
+    bool refused;        // the request's inputs, computed once, are refused
+  };
+  const char* short_rx = "{\"R\": \"2 ohm\", \"X\": \"7 ohm\", \"Vr\": \"33 kV\", \"P\": \"10 MW\", \"pf\": 0.8}";
+  const char* two_bus = "{\"R\": \"3 ohm\", \"X\": \"12 ohm\", \"Vs\": \"33 kV\", \"P\": \"10 MW\", \"Q\": \"5 Mvar\"}";
+  const char* motor = "{\"R1\": \"0.5 ohm\", \"R2\": \"0.4 ohm\", \"X1\": \"1 ohm\", \"X2\": \"1.2 ohm\", \"Xm\": \"30 ohm\"}";
+  const char* losses = "{\"S\": \"100 kVA\", \"P_core\": \"500 W\", \"P_cu_fl\": \"2000 W\"}";
+  const char* peukert = "{\"currents\": [1, 10], \"times\": [100, 10], \"I\": \"5 A\"}";
+  const std::string short_line = "Short line: receiving end voltage 33 kV, load 10 MW at pf 0.8, R 5 ohm, X 20 ohm. ";
+  const std::string medium_line =
+      "Medium line: receiving end voltage 132 kV, load 50 MW at pf 0.8, R 10 ohm, X 40 ohm, B 0.0003 S. ";
+  const std::string long_line =
+      "Long line: receiving end voltage 400 kV, load 500 MW at pf 0.95, R 10 ohm, X 120 ohm, B 0.0012 S. ";
+  std::vector<std::string> asked;  // the questions of the three lines, kept for the table's pointers
+  for (const std::string* line : {&short_line, &medium_line, &long_line})
+    for (const char* end : {"Sending end current?", "Sending end voltage?", "Sending end power?", "Is?"})
+      asked.push_back(*line + end);
+  const Case cases[] = {
+      // Names listed before values of one kind, in either order, with "respectively", with the
+      // unit written once or the head of the last name shared.
+      {"Short line: the line's resistance and reactance are 2 ohm and 7 ohm, receiving end voltage 33 kV, load 10 MW "
+       "at pf 0.8. What is the sending end voltage?",
+       "energy_short_line", "SOLVED", short_rx, "", "Vs", false},
+      {"Short line: the line's reactance and resistance are 7 ohm and 2 ohm, receiving end voltage 33 kV, load 10 MW "
+       "at pf 0.8. What is the sending end voltage?",
+       "energy_short_line", "SOLVED", short_rx, "", "Vs", false},
+      {"short line with receiving end voltage 33 kV and load 10 MW at pf 0.8; X and R are 7 ohm and 2 ohm "
+       "respectively. What is the sending end voltage?",
+       "energy_short_line", "SOLVED", short_rx, "", "Vs", false},
+      {"R and X are 2 and 7 ohm for a short line with receiving end voltage 33 kV and load 10 MW at pf 0.8. What is "
+       "the sending end voltage?",
+       "energy_short_line", "SOLVED", short_rx, "", "Vs", false},
+      {"two-bus load flow: sending end voltage 33 kV, line resistance and reactance of 3 ohm and 12 ohm, load 10 MW "
+       "and 5 Mvar. What is the receiving end voltage?",
+       "energy_two_bus_load_flow", "SOLVED", two_bus, "", "Vr", false},
+      {"two-bus load flow: sending end voltage 33 kV, line reactance and resistance of 12 ohm and 3 ohm, load 10 MW "
+       "and 5 Mvar. What is the receiving end voltage?",
+       "energy_two_bus_load_flow", "SOLVED", two_bus, "", "Vr", false},
+      {"what is the receiving end voltage of a line with 33 kV sending end voltage whose reactance and resistance are "
+       "12 ohm and 3 ohm respectively, feeding 10 MW and 5 Mvar",
+       "energy_two_bus_load_flow", "SOLVED", two_bus, "", "Vr", false},
+      {"torque of a 4 pole induction motor at 400 V 50 Hz, stator and rotor resistances of 0.5 ohm and 0.4 ohm, X1 1 "
+       "ohm, X2 1.2 ohm, Xm 30 ohm, slip 3%, star",
+       "energy_induction_motor", "SOLVED", motor, "", "T", false},
+      {"torque of a 4 pole induction motor at 400 V 50 Hz, rotor and stator resistances of 0.4 ohm and 0.5 ohm, X1 1 "
+       "ohm, X2 1.2 ohm, Xm 30 ohm, slip 3%, star",
+       "energy_induction_motor", "SOLVED", motor, "", "T", false},
+      {"torque of a 4 pole induction motor at 400 V 50 Hz, stator and rotor resistances of 0.5 ohm and 0.4 ohm "
+       "respectively, X1 1 ohm, X2 1.2 ohm, Xm 30 ohm, slip 3%, star",
+       "energy_induction_motor", "SOLVED", motor, "", "T", false},
+      {"A 100 kVA transformer has copper and core losses of 2000 W and 500 W. What is its maximum efficiency at pf 0.8?",
+       "energy_transformer_max_efficiency", "SOLVED", losses, "", "efficiency_max_pct", false},
+      {"A 100 kVA transformer has core and copper losses of 500 W and 2000 W respectively. What is its maximum "
+       "efficiency at pf 0.8?",
+       "energy_transformer_max_efficiency", "SOLVED", losses, "", "efficiency_max_pct", false},
+      {"peukert run time at 5 A for test currents and times of [1, 10] and [100, 10]", "energy_peukert", "SOLVED",
+       peukert, "", "runtime_h", false},
+      {"peukert run time at 5 A for test times and currents of [100, 10] and [1, 10]", "energy_peukert", "SOLVED",
+       peukert, "", "runtime_h", false},
+      // Names that do not pair with the values one to one, and values or lists no words tell
+      // apart: each input holds them all as written.
+      {"Short line: resistance, reactance and length are 2 ohm and 7 ohm, receiving end voltage 33 kV, load 10 MW at pf "
+       "0.8. What is the sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "{\"R\": \"2 ohm or 7 ohm\", \"X\": \"2 ohm or 7 ohm\"}", "", "Vs", true},
+      {"How many cells for a 48 V, 5 kWh pack of 3.2 V, 100 Ah cells?", "energy_battery_pack_sizing", "NEEDS_INPUT",
+       "{\"V_target\": \"48 V or 3.2 V\", \"V_cell\": \"48 V or 3.2 V\", \"E_target\": \"5 kWh\"}", "", "", true},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9 lagging, resistance 1 ohm reactance 2 ohm. What "
+       "is the sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "{\"R\": \"1 ohm or 2 ohm\", \"X\": \"1 ohm or 2 ohm\"}", "", "Vs", true},
+      {"cell temperature by the Faiman model at 800 W/m^2, air from 18 degC to 22 degC and wind 2 m/s",
+       "energy_cell_temperature_faiman", "NEEDS_INPUT", "{\"T_air\": \"18 degC or 22 degC\"}", "", "", true},
+      {"peukert run time at 5 A from [1, 10] and [100, 10]", "energy_peukert", "NEEDS_INPUT",
+       "{\"currents\": \"[1, 10] or [100, 10]\", \"times\": \"[1, 10] or [100, 10]\"}", "", "", true},
+      // A sign written against a number after a name.
+      {"sunrise at latitude 40, longitude -75 on day 172, UTC-5", "energy_sunrise_sunset", "SOLVED",
+       "{\"utc_offset\": -5, \"longitude\": -75}", "", "sunrise_h", false},
+      {"sunrise at latitude 40, longitude 77 on day 172, UTC+5.5", "energy_sunrise_sunset", "SOLVED",
+       "{\"utc_offset\": 5.5}", "", "sunrise_h", false},
+      // The sending-end current, voltage and power asked tersely of the three lines (the short
+      // line's current is the one current it gives); a bare "Is?" names no quantity the reader
+      // reads, so the reading asks.
+      {asked[0].c_str(), "energy_short_line", "SOLVED", "{}", "", "I", false},
+      {asked[1].c_str(), "energy_short_line", "SOLVED", "{}", "", "Vs", false},
+      {asked[2].c_str(), "energy_short_line", "SOLVED", "{}", "", "Ps", false},
+      {asked[3].c_str(), "energy_short_line", "NEEDS_INPUT", "{}", "", "-", false},
+      {asked[4].c_str(), "energy_medium_line", "SOLVED", "{}", "", "Is", false},
+      {asked[5].c_str(), "energy_medium_line", "SOLVED", "{}", "", "Vs", false},
+      {asked[6].c_str(), "energy_medium_line", "SOLVED", "{}", "", "Ps", false},
+      {asked[7].c_str(), "energy_medium_line", "NEEDS_INPUT", "{}", "", "-", false},
+      {asked[8].c_str(), "energy_long_line", "SOLVED", "{}", "", "Is", false},
+      {asked[9].c_str(), "energy_long_line", "SOLVED", "{}", "", "Vs", false},
+      {asked[10].c_str(), "energy_long_line", "SOLVED", "{}", "", "Ps", false},
+      {asked[11].c_str(), "energy_long_line", "NEEDS_INPUT", "{}", "", "-", false},
+      // The unit asked in picks among the outputs of one quantity; in a unit none is in, none.
+      {"how much hydrogen does an electrolyser produce in kg/h at 1000 A with 100 cells at 1.9 V",
+       "energy_electrolyser", "SOLVED", "{\"I\": \"1000 A\"}", "", "H2_kg_h", false},
+      {"how much hydrogen does an electrolyser produce in g/h at 1000 A with 100 cells at 1.9 V",
+       "energy_electrolyser", "NEEDS_INPUT", "{}", "", "-", false},
+      // "How much" of a thing asks for its amount: its mass, never its density.
+      {"how much hydrogen is in a 50L tank at 700bar and 15degC", "energy_hydrogen_tank", "NEEDS_INPUT",
+       "{\"V\": \"50 L\"}", "", "mass", false},
+      // A value read in part, ranges and a power of ten written out: the text as written, never
+      // one of its numbers (the lower end of "6-9 m/s" is no other input's value).
+      {"maximum efficiency of a 2 000 kVA transformer with 500 W core loss, 2000 W full-load copper loss and pf 0.8",
+       "energy_transformer_max_efficiency", "NEEDS_INPUT", "{\"S\": \"2 000 kVA\"}", "", "", true},
+      {"cell temperature by the Faiman model at 800 W/m^2, 18 to 22 degC air and wind 2 m/s",
+       "energy_cell_temperature_faiman", "NEEDS_INPUT", "{\"T_air\": \"18 to 22 degC\"}", "", "", true},
+      {"cell temperature by the Faiman model at 800 W/m^2, 20 degC air and wind 6-9 m/s",
+       "energy_cell_temperature_faiman", "NEEDS_INPUT", "{\"wind\": \"6-9 m/s\"}", "u0 u1", "", true},
+      {"sunrise at latitude 40, longitude -75 on day 172, utc offset -5 to -4", "energy_sunrise_sunset", "NEEDS_INPUT",
+       "{\"utc_offset\": \"-5 to -4\"}", "", "", true},
+      {"single-diode voltage at 8 A with photocurrent 9 A, saturation current 3x10^-9 A, series resistance 0.3 ohm, "
+       "shunt resistance 400 ohm and nNsVth 1.9 V",
+       "energy_single_diode_voltage", "NEEDS_INPUT", "{\"I0\": \"3x10^-9 A\", \"I\": \"8 A\"}", "", "", true},
+      // A value written for an optional input in a unit this reader does not read: that input holds
+      // the text, so its default is never taken in its place.
+      {"internal emf of a synchronous generator with VL 480 V, IL 60 A, pf 0.8, Xs 1 ohm and armature resistance 0.2 "
+       "Ohm",
+       "energy_synchronous_generator", "NEEDS_INPUT", "{\"Ra\": \"0.2 Ohm\"}", "", "", true},
+  };
+  for (const Case& c : cases) {
+    const Json a = answer_question(pack, c.q);
+    const std::string all = json_to_text(a);
+    EXPECT_EQ(field(a, "capability").text(), c.capability) << c.q << "\n" << all;
+    EXPECT_EQ(field(a, "outcome").text(), c.outcome) << c.q << "\n" << all;
+    if (std::string_view(c.target) == "-") {
+      EXPECT_TRUE(field(a, "target").is_null()) << c.q << "\n" << all;
+    } else if (*c.target) {
+      EXPECT_EQ(json_to_text(field(a, "target")), json_to_text(Json::string(c.target))) << c.q << "\n" << all;
+    }
+    const Json& got = field(field(a, "request"), "inputs");
+    const JsonParseResult want = json_parse(c.inputs);
+    ASSERT_TRUE(want.ok()) << c.inputs;
+    for (const auto& [name, value] : want.value->members()) {
+      const Json* g = got.find(name);
+      EXPECT_TRUE(g != nullptr && same_value(*g, value)) << c.q << ": " << name << " read as " << (g ? json_to_text(*g) : "nothing");
+    }
+    std::istringstream absent(c.absent);
+    for (std::string name; absent >> name;) EXPECT_EQ(got.find(name), nullptr) << c.q << ": " << name;
+    if (!c.refused) continue;
+    std::vector<NamedInput> inputs;
+    for (const auto& [name, value] : got.members()) inputs.push_back(NamedInput{name, json_to_input(value)});
+    const SolveOutcome o = solve(pack, c.capability, inputs, std::nullopt);
+    EXPECT_EQ(o.outcome, "INVALID_INPUT") << c.q << ": " << o.message;
   }
 }
 

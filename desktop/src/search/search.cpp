@@ -9,6 +9,7 @@
 #include "lib/model.h"
 #include "num.h"
 #include "text.h"
+#include "units.h"
 
 namespace {
 
@@ -166,8 +167,10 @@ std::pair<std::string, std::string> split_value_and_unit(std::string_view s) {
   const bool has_digit = number.find_first_of("0123456789") != std::string_view::npos;
   if (has_digit && i < t.size()) {
     std::size_t next = i;
-    if (is_unicode_white_space(utf8_next(t, next)))
-      return {std::string(number), std::string(trim_unicode_white_space(std::string_view(t).substr(i)))};
+    // What follows must be a unit: a text the reader keeps as written because it reads no one value
+    // in it ("2 000 kVA", "18 to 22 degC", "48 V or 3.2 V") stays whole in the value box.
+    const std::string_view rest = trim_unicode_white_space(std::string_view(t).substr(i));
+    if (is_unicode_white_space(utf8_next(t, next)) && units_parse(rest).ok()) return {std::string(number), std::string(rest)};
   }
   return {t, ""};
 }

@@ -71,8 +71,8 @@ std::string ask_box_hint();
 // What a question in words is read as: the capability the reader names, with the values it read
 // as the input form shows them, or a message with at most six suggestions.
 AskDisplay ask_in_words(std::string_view question);
-// A read text split into its number and unit when a number is followed by white space
-// ("3 kg" gives 3 and kg; "3kg" stays whole with no unit).
+// A read text split into its number and unit when a number is followed by white space and a unit
+// ("3 kg" gives 3 and kg; "3kg" and "2 000 kVA" stay whole with no unit).
 std::pair<std::string, std::string> split_value_and_unit(std::string_view text);
 // One read input from the reader's inputs object: null empty, booleans and numbers as written, a
 // text split into number and unit, a flat list joined with ", ", anything else as compact JSON.

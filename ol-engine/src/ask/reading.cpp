@@ -18,7 +18,10 @@ namespace {
 constexpr std::size_t kRunNumbers = 2000;
 constexpr std::size_t kSiblings = 64;
 constexpr float kUniqueDimensionBonus = 1.0f;
+constexpr float kUniqueUnitBonus = 1.0f;
 constexpr float kTellRatio = 1.5f;  // the margin by which words tell one input of a kind from the others
+
+std::string written_span(std::span<const AskToken> t, std::size_t first, std::size_t last);
 
 bool single(const AskToken& t, std::string_view chars) {
   return t.text.size() == 1 && chars.find(t.text[0]) != std::string_view::npos;
@@ -271,7 +274,14 @@ struct Stated {
   bool run_on = false;                // its unit runs on into more that is not read ("W/m2")
   std::vector<std::string> unread;    // the units of a unit word after it that is not read ("volts")
   std::size_t span = 0;               // the tokens after it that belong to its value
+  NumberForms::Doubtful doubtful = NumberForms::Doubtful::No;  // no one value ("2 000", "18 to 22")
 };
+
+// The doubt of a number that is no one value, written `text` with its unit.
+std::string doubtful_value_doubt(const std::string& text, NumberForms::Doubtful why) {
+  return text + (why == NumberForms::Doubtful::Range ? " is a range, not one value"
+                                                     : " is written in a form this reader does not read");
+}
 
 struct Reader {
   const QuestionIndex& index;
@@ -310,6 +320,10 @@ struct Reader {
 
   void place(const std::string& symbol, InputValue v) { placed.insert_or_assign(symbol, std::move(v)); }
 
+  NumberForms::Doubtful doubtful_at(std::size_t k) const {
+    return k < numbers.doubtful.size() ? numbers.doubtful[k] : NumberForms::Doubtful::No;
+  }
+
   // Numbers joined by commas without blanks that are no digit groups ("1,74") are read as a list
   // by a capability that takes lists, when they are at least three; else they are not read.
   void glued_numbers(bool after_lists) {
@@ -343,6 +357,16 @@ struct Reader {
   // is left for the stated numbers, with no reason.
   std::optional<InputValue> number_value(const InputSpec& x, std::size_t v, bool implicit) {
     const AskToken& tv = toks[v];
+    // A number that is no one value goes to the input as written, with its unit, and is doubted.
+    if (const NumberForms::Doubtful why = doubtful_at(v); why != NumberForms::Doubtful::No) {
+      std::string text = tv.text;
+      if (const std::optional<UnitReading> u = read_unit_after(toks, n, v)) {
+        text += " " + u->text;
+        for (std::size_t k = v + 1; k < std::min(n, v + 1 + u->tokens); ++k) used[k] = true;
+      }
+      reasons.push_back(doubtful_value_doubt(text, why));
+      return InputValue(std::move(text));
+    }
     if (takes_clock_time(x) && !dimensioned(pack, x.kind))
       if (std::optional<std::string> clock = clock_text_at(toks, v)) {
         used[v + 1] = used[v + 2] = true;
@@ -456,7 +480,8 @@ struct Reader {
   }
 
   bool number_at(std::size_t k) const {
-    return k < n && toks[k].kind == AskTokenKind::Number && !used[k] && std::isfinite(toks[k].value);
+    return k < n && toks[k].kind == AskTokenKind::Number && !used[k] && std::isfinite(toks[k].value) &&
+           doubtful_at(k) == NumberForms::Doubtful::No;
   }
 
   // The words around a value that may name it, not a value next to it ("1 on day 172": "day"
@@ -522,6 +547,8 @@ struct Reader {
     std::size_t paren_groups = 0;
     for (const AskToken& t : toks) paren_groups += t.kind == AskTokenKind::Group && t.text.starts_with("(");
     std::vector<std::pair<std::size_t, Json>> cands;
+    std::vector<std::string> cand_texts;  // each list as the question writes it
+    std::vector<std::size_t> cand_last;   // the last token of each
     for (std::size_t i = 0; i < n; ++i) {
       const AskToken& t = toks[i];
       if (t.kind == AskTokenKind::Group && !used[i]) {
@@ -529,6 +556,8 @@ struct Reader {
           reasons.push_back("points written as pairs are read only by a documented form");
         if (std::optional<Json> list = read_list_value(t.text)) {
           cands.emplace_back(i, std::move(*list));
+          cand_texts.push_back(t.text);
+          cand_last.push_back(i);
         } else {
           reasons.push_back("a list that is not a list of numbers");
         }
@@ -557,6 +586,8 @@ struct Reader {
             used[k] = true;
           }
           cands.emplace_back(i, std::move(list));
+          cand_texts.push_back(written_span(toks, run.front(), run.back()));
+          cand_last.push_back(run.back());
         }
       }
     }
@@ -564,6 +595,30 @@ struct Reader {
     std::vector<const InputSpec*> structured;
     for (const InputSpec& in : proc.inputs)
       if (is_structured(in.type) && !placed.contains(in.symbol)) structured.push_back(&in);
+    // Lists written one after the other after as many names ("currents and times of [1, 10] and
+    // [100, 10]") pair with the names in the order written.
+    if (cands.size() >= 2 && structured.size() >= 2) {
+      bool one_after_the_other = true;
+      for (std::size_t r = 0; r + 1 < cands.size(); ++r) {
+        std::size_t j = cand_last[r] + 1;
+        if (j < n && single(toks[j], ",")) ++j;
+        if (j < n && is_word(toks[j], "and")) ++j;
+        one_after_the_other = one_after_the_other && j == cands[r + 1].first && j > cand_last[r] + 1;
+      }
+      const std::vector<std::vector<std::string>> names =
+          one_after_the_other ? names_before(cands[0].first) : std::vector<std::vector<std::string>>{};
+      std::size_t naming = 0;
+      if (names.size() == cands.size())
+        if (const std::optional<std::vector<std::size_t>> named = inputs_named(names, structured, naming)) {
+          bool fit = true;
+          for (std::size_t r = 0; r < cands.size(); ++r)
+            fit = fit && fits(*structured[(*named)[r]], value_depth(cands[r].second));
+          if (fit) {
+            for (std::size_t r = 0; r < cands.size(); ++r) place(structured[(*named)[r]]->symbol, InputValue(cands[r].second));
+            return;
+          }
+        }
+    }
     std::vector<std::vector<ContextWord>> contexts, namings;
     for (const auto& [pos, list] : cands) {
       ContextSides sides;
@@ -572,8 +627,15 @@ struct Reader {
     }
     std::vector<const WordSet*> sets;
     for (const InputSpec* in : structured) sets.push_back(&input_set(*in));
+    // The inputs of these (candidate, input) pairs take the lists as the question writes them, all
+    // of them joined by "or": none is taken for one of them.
+    const auto place_untold = [&](const std::vector<std::pair<std::size_t, std::size_t>>& pairs) {
+      std::vector<std::string> texts;
+      for (const auto& [r, c] : pairs) texts.push_back(cand_texts[r]);
+      for (const auto& [r, c] : pairs) place(structured[c]->symbol, InputValue(str_join(texts, " or ")));
+    };
     // The lists placed on inputs of one shape, (candidate, input) in candidate order: their words
-    // must tell them apart when there are two or more.
+    // must tell them apart when there are two or more; those they do not are placed as written.
     const auto check_told = [&](const std::vector<std::pair<std::size_t, std::size_t>>& placed_pairs) {
       for (std::size_t depth : {std::size_t{1}, std::size_t{2}}) {
         std::vector<std::pair<std::size_t, std::size_t>> pairs;
@@ -592,6 +654,7 @@ struct Reader {
           if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& pr) { return pr.second == c; }))
             inputs.push_back(structured[c]->symbol);
         reasons.push_back(untold_values_doubt(values, inputs));
+        place_untold(pairs);
       }
     };
     bool in_order = true, unclear = false;
@@ -610,8 +673,8 @@ struct Reader {
       if (a.pairs.size() == cands.size()) {
         std::vector<std::pair<std::size_t, std::size_t>> pairs(a.pairs.begin(), a.pairs.end());
         std::sort(pairs.begin(), pairs.end());
-        check_told(pairs);
         for (const auto& [r, c] : a.pairs) place(structured[c]->symbol, InputValue(cands[r].second));
+        check_told(pairs);
         in_order = false;
       } else if (positive) {
         reasons.push_back("which list is which is not clear from the words before them");
@@ -641,7 +704,11 @@ struct Reader {
       }
     }
     // Lists placed in order whose words did not tell which is which.
-    if (!unclear) check_told(in_order_pairs);
+    if (unclear) {
+      if (in_order_pairs.size() >= 2) place_untold(in_order_pairs);
+    } else {
+      check_told(in_order_pairs);
+    }
   }
 
   bool compatible(const InputSpec& in, const Stated& s) const {
@@ -686,8 +753,9 @@ struct Reader {
         if (std::find(named->second.begin(), named->second.end(), written) != named->second.end()) continue;
       }
       Stated s{k, k + 1 < n && single(toks[k + 1], "%"), std::nullopt, {}, {}, std::nullopt, false, {}};
+      s.doubtful = doubtful_at(k);
       std::size_t span = 0;
-      if (clock_input) s.clock = clock_text_at(toks, k);
+      if (clock_input && s.doubtful == NumberForms::Doubtful::No) s.clock = clock_text_at(toks, k);
       if (s.clock) {
         minutes[k + 2] = true;
         span = 2;
@@ -707,12 +775,16 @@ struct Reader {
       s.context = context_words_around(toks, k, span, &unit, &asked, &sides);
       s.naming = naming_words(s.context, sides);
       s.span = span;
+      if (s.doubtful != NumberForms::Doubtful::No) reasons.push_back(doubtful_value_doubt(value_text(s), s.doubtful));
       nums.push_back(std::move(s));
     }
     std::vector<const InputSpec*> inputs;
     std::vector<const WordSet*> sets;
     for (const InputSpec& in : proc.inputs)
       if (is_number_type(in.type) && !placed.contains(in.symbol)) inputs.push_back(&in), sets.push_back(&input_set(in));
+    // Values listed after the names they pair with in the order written ("R and X are 2 ohm and 7
+    // ohm"): their pairs, and the values whose names do not pair with them one to one.
+    const NamedLists lists_of_names = named_lists(nums, inputs);
     // An input that is the only open one of its dimension takes a value written in a unit of
     // that dimension even without a context word for it (the formula readings' bonus of 1).
     std::vector<float> unique_bonus(inputs.size(), 0.0f);
@@ -725,17 +797,49 @@ struct Reader {
       });
       if (same == 1) unique_bonus[c] = kUniqueDimensionBonus;
     }
+    // A unit that one of the open inputs of its dimension alone is in tells that input as well
+    // ("Mvar" of the reactive power among powers in W and var, "kVA" of a rating among losses).
+    std::vector<std::optional<std::size_t>> unit_named(nums.size());
+    for (std::size_t r = 0; r < nums.size(); ++r) {
+      const std::optional<DimExponents> kind = kind_of(nums[r]);
+      if (!kind || nums[r].run_on) continue;
+      std::vector<std::size_t> columns;
+      std::vector<std::string> units;
+      for (std::size_t c = 0; c < inputs.size(); ++c)
+        if (const DimExponents* d = kind_dim(pack, inputs[c]->kind); d != nullptr && dims_equal(*d, *kind)) {
+          columns.push_back(c);
+          units.push_back(pack.kinds.find(inputs[c]->kind)->second.unit);
+        }
+      if (columns.size() < 2) continue;
+      if (const std::optional<std::size_t> u = unit_without_prefix(nums[r].unit->text, units)) unit_named[r] = columns[*u];
+    }
+    const auto bonus = [&](std::size_t r, std::size_t c) {
+      return unique_bonus[c] + (unit_named[r] == c ? kUniqueUnitBonus : 0.0f);
+    };
     std::vector<std::vector<float>> m(nums.size(), std::vector<float>(inputs.size(), 0.0f));
     for (std::size_t r = 0; r < nums.size(); ++r)
       for (std::size_t c = 0; c < inputs.size(); ++c)
-        if (compatible(*inputs[c], nums[r])) m[r][c] = context_score(nums[r].context, *sets[c], index.idf) + unique_bonus[c];
+        if (compatible(*inputs[c], nums[r])) m[r][c] = context_score(nums[r].context, *sets[c], index.idf) + bonus(r, c);
+    // The pairs the names give are made; their values and inputs take no part in the placement.
+    std::vector<bool> told_by_names(nums.size(), false);
+    for (const auto& [r, c] : lists_of_names.pairs) {
+      told_by_names[r] = true;
+      std::fill(m[r].begin(), m[r].end(), 0.0f);
+      for (std::vector<float>& row : m) row[c] = 0.0f;
+    }
     ScoreAssignment a = assign_by_score(m, nums.size(), 1.5f);
+    for (const auto& [r, c] : lists_of_names.pairs) {
+      a.pairs.emplace_back(r, c);
+      std::erase(a.free_rows, r);
+      std::erase(a.free_columns, c);
+    }
     std::vector<std::size_t> required_free;
     for (std::size_t c : a.free_columns)
       if (inputs[c]->required) required_free.push_back(c);
     if (a.free_rows.size() == 1 && required_free.size() == 1) {
       const std::size_t r = a.free_rows[0], c = required_free[0];
-      if (std::all_of(m[r].begin(), m[r].end(), [](float x) { return x == 0.0f; }) && lone_number_fits(*inputs[c], nums[r])) {
+      if (std::all_of(m[r].begin(), m[r].end(), [](float x) { return x == 0.0f; }) && !told_by_names[r] &&
+          lone_number_fits(*inputs[c], nums[r])) {
         a.pairs.emplace_back(r, c);
         a.free_rows.clear();
       }
@@ -771,7 +875,75 @@ struct Reader {
       unique_bonus[c] = kUniqueDimensionBonus;
       std::erase(a.free_rows, r);
     }
-    told_values(nums, inputs, sets, a.pairs);
+    // Values whose inputs the question does not tell: each of those inputs takes the values as
+    // written, joined by "or", so that no number is taken for one of them.
+    std::vector<std::string> untold_text(nums.size());
+    const auto untold = [&](const std::vector<std::size_t>& rows, const std::vector<std::pair<std::size_t, std::size_t>>& group) {
+      std::vector<std::string> values;
+      for (std::size_t r : rows) values.push_back(value_text(nums[r]));
+      for (const auto& [r, c] : group) untold_text[r] = str_join(values, " or ");
+    };
+    // Values listed after names that do not pair with them: the inputs the placement gave them,
+    // or, with fewer than two of those, the inputs of their kind, each take all of them as written.
+    std::vector<std::pair<std::size_t, std::string>> doubted_inputs;  // (input, text)
+    for (std::size_t d = 0; d < lists_of_names.doubted.size(); ++d) {
+      const std::vector<std::size_t>& rows = lists_of_names.doubted[d];
+      const auto in_run = [&](std::size_t r) { return std::find(rows.begin(), rows.end(), r) != rows.end(); };
+      std::vector<std::size_t> columns;
+      for (const auto& pr : a.pairs)
+        if (in_run(pr.first)) columns.push_back(pr.second);
+      if (columns.size() < 2) {
+        columns.clear();
+        for (std::size_t c : lists_of_names.doubted_columns[d])
+          if (std::none_of(a.pairs.begin(), a.pairs.end(), [&](const auto& pr) { return pr.second == c && !in_run(pr.first); }))
+            columns.push_back(c);
+      }
+      std::sort(columns.begin(), columns.end());
+      std::erase_if(a.pairs, [&](const auto& pr) { return in_run(pr.first); });
+      std::erase_if(a.free_rows, in_run);
+      std::vector<std::string> values, names;
+      for (std::size_t r : rows) values.push_back(value_text(nums[r]));
+      for (std::size_t c : columns) {
+        names.push_back(inputs[c]->symbol);
+        doubted_inputs.emplace_back(c, str_join(values, " or "));
+      }
+      reasons.push_back(untold_values_doubt(values, names));
+    }
+    // A value in a unit left to no input, whose words name no other input of its kind, while an
+    // input that takes it holds another value of its kind ("air from 18 degC to 22 degC"): which of
+    // them the input takes is not told.
+    std::vector<std::pair<std::size_t, std::size_t>> kept;
+    std::vector<bool> contested(nums.size(), false);  // a value left to no input, given with another
+    for (const std::pair<std::size_t, std::size_t>& pair : a.pairs) {
+      const std::size_t r2 = pair.first, c = pair.second;
+      const std::optional<DimExponents> kind = kind_of(nums[r2]);
+      std::vector<std::size_t> rows{r2};
+      std::vector<std::size_t> of_kind;
+      for (std::size_t c2 = 0; c2 < inputs.size(); ++c2)
+        if (const DimExponents* d = kind_dim(pack, inputs[c2]->kind); kind && d != nullptr && dims_equal(*d, *kind))
+          of_kind.push_back(c2);
+      if (kind && !told_by_names[r2])
+        for (std::size_t r : a.free_rows)
+          if (kind_of(nums[r]) == kind && compatible(*inputs[c], nums[r]) &&
+              std::none_of(of_kind.begin(), of_kind.end(),
+                           [&](std::size_t c2) { return c2 != c && naming_score(nums[r].naming, *sets[c2]) > 0.0f; }))
+            rows.push_back(r);
+      if (rows.size() == 1) {
+        kept.emplace_back(r2, c);
+        continue;
+      }
+      std::sort(rows.begin(), rows.end());
+      std::vector<std::string> values;
+      for (std::size_t r : rows) values.push_back(value_text(nums[r])), contested[r] = true;
+      reasons.push_back(untold_values_doubt(values, {inputs[c]->symbol}));
+      untold(rows, {{r2, c}});
+    }
+    std::erase_if(a.free_rows, [&](std::size_t r) { return contested[r]; });
+    for (const auto& group : told_values(nums, inputs, sets, kept, told_by_names)) {
+      std::vector<std::size_t> rows;
+      for (const auto& pr : group) rows.push_back(pr.first);
+      untold(rows, group);
+    }
     // Whether the words around a value describe a result instead: only the words that name no
     // other value count. Those of the asked quantity and its qualifier name the result asked for
     // and what it belongs to; those of a choice ("lagging") name a choice input's value; those of
@@ -788,23 +960,29 @@ struct Reader {
       for (const auto& [r, c] : a.pairs) named_elsewhere.insert(sets[c]->begin(), sets[c]->end());
       for (std::string& w : text_words(proc.name)) named_elsewhere.insert(std::move(w));
     }
+    for (const auto& [c, text] : doubted_inputs) place(inputs[c]->symbol, InputValue(text));
     for (const auto& [r, c] : a.pairs) {
       const InputSpec& in = *inputs[c];
       const Stated& s = nums[r];
       const AskToken& t = toks[s.token];
-      const float own = context_score(s.context, *sets[c], index.idf) + unique_bonus[c];
+      const float own = context_score(s.context, *sets[c], index.idf) + bonus(r, c);
       std::vector<ContextWord> around = context_words_around(toks, s.token, s.span, &unit, &asked_and_qualifier);
       const WordSet& own_words = *sets[c];
       std::erase_if(around, [&](const ContextWord& w) { return named_elsewhere.contains(w.word) && !own_words.contains(w.word); });
       if (output_sets.empty())
         for (const OutputSpec& o : proc.outputs) output_sets.push_back(output_set(o, true));
-      for (const WordSet& o : output_sets)
-        if (context_score(around, o, index.idf) > own) {
-          reasons.push_back("the words before " + t.text + " describe a result, not " + in.symbol);
-          break;
-        }
+      if (!told_by_names[r])
+        for (const WordSet& o : output_sets)
+          if (context_score(around, o, index.idf) > own) {
+            reasons.push_back("the words before " + t.text + " describe a result, not " + in.symbol);
+            break;
+          }
       const double x = t.value;
-      if (s.clock) {
+      if (!untold_text[r].empty()) {
+        place(in.symbol, InputValue(untold_text[r]));
+      } else if (s.doubtful != NumberForms::Doubtful::No) {
+        place(in.symbol, InputValue(value_text(s)));
+      } else if (s.clock) {
         place(in.symbol, InputValue(*s.clock));
       } else if (!std::isfinite(x)) {
         place(in.symbol, not_finite(in, value_text(s)));
@@ -825,31 +1003,228 @@ struct Reader {
         place(in.symbol, InputValue(x));
       }
     }
+    // A value no input takes whose words name an optional input still open ("armature resistance
+    // 0.2 Ohm") goes to it as written: the input's default is never taken in its place.
+    for (auto it = a.free_rows.begin(); it != a.free_rows.end();) {
+      const Stated& s = nums[*it];
+      std::vector<std::size_t> open;
+      for (std::size_t c = 0; c < inputs.size(); ++c)
+        if (!placed.contains(inputs[c]->symbol)) open.push_back(c);
+      const std::optional<std::size_t> c = named_input(s.naming, sets, open);
+      if (!c || inputs[*c]->required) {
+        ++it;
+        continue;
+      }
+      const std::string text = written_value(s);
+      reasons.push_back(inputs[*c]->symbol + " is written as " + text + ", which this reader does not read");
+      place(inputs[*c]->symbol, InputValue(text));
+      it = a.free_rows.erase(it);
+    }
     unplaced += a.free_rows.size();
+  }
+
+  // The value at a stated number as the question writes it, with the word after it that may be a
+  // unit this reader does not read ("0.2 Ohm", "40 percent").
+  std::string written_value(const Stated& s) const {
+    if (s.unit || s.clock || s.pct) return value_text(s);
+    const std::size_t k = s.token;
+    const AskToken& t = toks[k];
+    if (k + 1 < n && toks[k + 1].kind == AskTokenKind::Word && !is_stop_word(toks[k + 1].lower) &&
+        !is_connector_word(toks[k + 1].lower))
+      return t.text + (toks[k + 1].space_before ? " " : "") + toks[k + 1].text;
+    return t.text;
+  }
+
+  // Of the stated numbers, the values written as a list after as many names ("R and X are 2 ohm
+  // and 7 ohm", "stator and rotor resistances of 0.5 ohm and 0.4 ohm", "... respectively"): the
+  // (value, input) pairs, in the order written, where each name names one input of the values'
+  // kind; and the values whose names do not pair with them one to one.
+  struct NamedLists {
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    std::vector<std::vector<std::size_t>> doubted;
+    std::vector<std::vector<std::size_t>> doubted_columns;  // of each, the inputs of its kind
+  };
+
+  // A stated value's kind: its unit's dimension; none for a pure number.
+  static std::optional<DimExponents> kind_of(const Stated& s) {
+    if (s.unit && !s.pct && !is_dimensionless(s.unit->unit.exponents)) return s.unit->unit.exponents;
+    return std::nullopt;
+  }
+
+  // The names written right before the stated number at k, in the order written, each as its
+  // words in index form: phrases joined by "and" or commas, after a linking word ("are", "of",
+  // "=") and "respectively", back to a word or mark that names nothing (a stop word, a connector,
+  // a number, a unit).
+  std::vector<std::vector<std::string>> names_before(std::size_t k) const {
+    static constexpr std::string_view kLinks[] = {"are", "is", "were", "was", "be", "of"};
+    std::size_t p = k;
+    if (p > 0 && is_word(toks[p - 1], "respectively")) --p;
+    if (p > 0 && (single(toks[p - 1], "=:") ||
+                  (toks[p - 1].kind == AskTokenKind::Word &&
+                   std::find(std::begin(kLinks), std::end(kLinks), toks[p - 1].lower) != std::end(kLinks))))
+      --p;
+    if (p > 0 && is_word(toks[p - 1], "respectively")) --p;
+    std::vector<std::vector<std::string>> names;
+    std::vector<std::string> name;
+    for (; p > 0; --p) {
+      const AskToken& t = toks[p - 1];
+      if (unit[p - 1]) break;
+      if (t.kind == AskTokenKind::Word && t.lower != "and") {
+        std::string w = normalize_word(without_apostrophes(t.lower));
+        if (is_stop_word(w) || is_connector_word(t.lower) || t.lower == "respectively" || name.size() == 4) break;
+        name.insert(name.begin(), std::move(w));
+        continue;
+      }
+      if (!(is_word(t, "and") || single(t, ",")) || name.empty()) break;
+      names.push_back(std::move(name));
+      name.clear();
+    }
+    if (!name.empty()) names.push_back(std::move(name));
+    std::reverse(names.begin(), names.end());
+    return names;
+  }
+
+  // The words that may name an input in a list of names: its symbol, the pieces of its symbol and
+  // the words of its meaning's phrase (before its first connector, without asides: "rotor
+  // resistance" of "rotor resistance per phase referred to the stator"); and its head word.
+  struct NameWords {
+    WordSet words;
+    std::string symbol, head;
+  };
+  static NameWords name_words(const InputSpec& in) {
+    NameWords w;
+    const std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
+    for (const std::string& x : phrase) w.words.insert(normalize_word(x));
+    if (!phrase.empty()) w.head = normalize_word(phrase.back());
+    w.symbol = normalize_word(str_change_case(in.symbol, false));
+    for (std::string& p : split_normalized_words(str_change_case(in.symbol, false), '_'))
+      if (!p.empty()) w.words.insert(std::move(p));
+    w.words.insert(w.symbol);
+    return w;
+  }
+
+  // The input each of the names names among `inputs` (by their name words, with the placement's
+  // margin), in the order of the names, when they name them one to one; `naming` receives how
+  // many of the names name some input. A name without a word that heads an input's name takes the
+  // head of the last name ("stator and rotor resistances": the stator resistance).
+  static std::optional<std::vector<std::size_t>> inputs_named(const std::vector<std::vector<std::string>>& names,
+                                                              const std::vector<const InputSpec*>& inputs,
+                                                              std::size_t& naming) {
+    std::vector<NameWords> words;
+    for (const InputSpec* in : inputs) words.push_back(name_words(*in));
+    const auto heads = [&](const std::string& w) {
+      return std::any_of(words.begin(), words.end(), [&](const NameWords& x) { return w == x.head || w == x.symbol; });
+    };
+    const std::string& shared_head = names.back().back();
+    std::vector<std::vector<float>> scores;
+    naming = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      std::vector<std::string> name = names[i];
+      if (i + 1 < names.size() && heads(shared_head) && std::none_of(name.begin(), name.end(), heads))
+        name.push_back(shared_head);
+      std::vector<float> row;
+      for (const NameWords& x : words) {
+        float score = 0.0f;
+        for (const std::string& w : name) score += w == x.symbol ? 2.0f : x.words.contains(w) ? 1.0f : 0.0f;
+        row.push_back(score);
+      }
+      naming += std::any_of(row.begin(), row.end(), [](float x) { return x > 0.0f; });
+      scores.push_back(std::move(row));
+    }
+    const ScoreAssignment a = assign_by_score(scores, scores.size(), kTellRatio);
+    if (a.pairs.size() != names.size()) return std::nullopt;
+    std::vector<std::size_t> out(names.size());
+    for (const auto& [name, c] : a.pairs) out[name] = c;
+    return out;
+  }
+
+  NamedLists named_lists(std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs) const {
+    NamedLists out;
+    // Two stated values written one after the other, joined by "and", "," or ", and".
+    const auto joined = [&](const Stated& a, const Stated& b) {
+      std::size_t j = a.token + a.span + 1;
+      if (j < b.token && single(toks[j], ",")) ++j;
+      if (j < b.token && is_word(toks[j], "and")) ++j;
+      return j == b.token && j > a.token + a.span + 1;
+    };
+    const auto plain = [](const Stated& s) {
+      return !s.clock && !s.run_on && s.unread.empty() && !s.pct && s.doubtful == NumberForms::Doubtful::No;
+    };
+    for (std::size_t r = 0; r < nums.size();) {
+      std::vector<std::size_t> run{r};
+      while (run.back() + 1 < nums.size() && plain(nums[run.back()]) && plain(nums[run.back() + 1]) &&
+             joined(nums[run.back()], nums[run.back() + 1]))
+        run.push_back(run.back() + 1);
+      r = run.back() + 1;
+      if (run.size() < 2) continue;
+      // One kind: the last value's; the values before it are of that kind, or written without a
+      // unit, which then is the last one's ("2 and 7 ohm").
+      const Stated& last = nums[run.back()];
+      const std::optional<DimExponents> kind = kind_of(last);
+      bool one_kind = true;
+      for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+        const Stated& s = nums[run[i]];
+        one_kind = one_kind && (kind_of(s) == kind || (kind && !s.unit));
+      }
+      if (!one_kind) continue;
+      const std::vector<std::vector<std::string>> names = names_before(nums[run[0]].token);
+      if (names.size() < 2) continue;
+      std::vector<std::size_t> columns;
+      for (std::size_t c = 0; c < inputs.size(); ++c) {
+        const DimExponents* d = kind_dim(pack, inputs[c]->kind);
+        const bool of_kind = kind ? d != nullptr && dims_equal(*d, *kind) : !dimensioned(pack, inputs[c]->kind);
+        if (of_kind) columns.push_back(c);
+      }
+      if (columns.size() < 2) continue;
+      std::vector<const InputSpec*> of_kind;
+      for (std::size_t c : columns) of_kind.push_back(inputs[c]);
+      std::size_t naming = 0;
+      const std::optional<std::vector<std::size_t>> named = inputs_named(names, of_kind, naming);
+      if (naming < 2) continue;  // words before a list that are no names of its values
+      bool paired = named && names.size() == run.size();
+      std::vector<std::pair<std::size_t, std::size_t>> pairs;
+      if (paired)
+        for (std::size_t i = 0; i < run.size(); ++i) pairs.emplace_back(run[i], columns[(*named)[i]]);
+      if (paired) {
+        // The values take the unit written after the last of them, and must fit their inputs.
+        std::vector<Stated> shared;
+        for (std::size_t r2 : run) {
+          shared.push_back(nums[r2]);
+          if (kind && !shared.back().unit) shared.back().unit = last.unit;
+        }
+        for (const auto& [r2, c] : pairs)
+          paired = paired && compatible(*inputs[c], shared[static_cast<std::size_t>(
+                                                        std::find(run.begin(), run.end(), r2) - run.begin())]);
+        if (paired) {
+          for (std::size_t i = 0; i < run.size(); ++i) nums[run[i]].unit = shared[i].unit;
+          out.pairs.insert(out.pairs.end(), pairs.begin(), pairs.end());
+          continue;
+        }
+      }
+      out.doubted.push_back(run);
+      out.doubted_columns.push_back(columns);
+    }
+    return out;
   }
 
   // Values of one kind given to two or more inputs of that kind (one unit's dimension, or pure
   // numbers) keep the inputs the placement gave them only when the question tells them apart: the
   // unit of each is that input's alone ("kVA" of a rating among powers in W), or the words next to
   // it (its symbol or name word, not the words that name a value next to it) name that input with
-  // the placement's margin over the others of the kind; one value that neither tells may take the
-  // input the others leave. Else the reading doubts them, naming the values and the inputs, which
-  // stay placed as read for the user to check.
-  void told_values(const std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs,
-                   const std::vector<const WordSet*>& sets, const std::vector<std::pair<std::size_t, std::size_t>>& all_pairs) {
-    // A value's kind: its unit's dimension, or none for a pure number.
-    const auto dim_of = [&](std::size_t r) -> std::optional<DimExponents> {
-      const Stated& s = nums[r];
-      if (s.unit && !s.pct && !is_dimensionless(s.unit->unit.exponents)) return s.unit->unit.exponents;
-      return std::nullopt;
-    };
+  // the placement's margin over the others of the kind, or a list of names before it names that
+  // input (`told_by_names`); one value that neither tells may take the input the others leave.
+  // Else the reading doubts them, naming the values and the inputs: the groups of such pairs.
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> told_values(
+      const std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs, const std::vector<const WordSet*>& sets,
+      const std::vector<std::pair<std::size_t, std::size_t>>& all_pairs, const std::vector<bool>& told_by_names) {
+    std::vector<std::vector<std::pair<std::size_t, std::size_t>>> untold;
     std::vector<std::pair<std::size_t, std::size_t>> pending(all_pairs.begin(), all_pairs.end());
     std::sort(pending.begin(), pending.end());
     while (!pending.empty()) {
-      const std::optional<DimExponents> kind = dim_of(pending[0].first);
+      const std::optional<DimExponents> kind = kind_of(nums[pending[0].first]);
       std::vector<std::pair<std::size_t, std::size_t>> pairs;
       std::erase_if(pending, [&](const auto& pr) {
-        if (dim_of(pr.first) != kind) return false;
+        if (kind_of(nums[pr.first]) != kind) return false;
         pairs.push_back(pr);
         return true;
       });
@@ -869,7 +1244,8 @@ struct Reader {
         // A unit that one input of the kind alone is in tells it ("kVA" of a rating among powers in
         // W); else the words next to the value.
         std::optional<std::size_t> named;
-        if (kind && s.unit)
+        if (told_by_names[pr.first]) named = pr.second;
+        if (!named && kind && s.unit)
           if (const std::optional<std::size_t> u = unit_without_prefix(s.unit->text, units)) named = columns[*u];
         if (!named) named = named_input(s.naming, sets, columns);
         told.push_back(named);
@@ -881,7 +1257,9 @@ struct Reader {
         if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& pr) { return pr.second == c; }))
           names.push_back(inputs[c]->symbol);
       reasons.push_back(untold_values_doubt(values, names));
+      untold.push_back(std::move(pairs));
     }
+    return untold;
   }
 
   bool lone_number_fits(const InputSpec& in, const Stated& s) const {
@@ -1217,16 +1595,125 @@ AskToken number_token(std::string text, bool space_before) {
   return AskToken{std::move(lower), std::move(text), v, space_before, AskTokenKind::Number};
 }
 
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_sign(const AskToken& t) { return t.kind == AskTokenKind::Symbol && (t.text == "-" || t.text == "+"); }
+bool unsigned_number(const AskToken& t) {
+  return t.kind == AskTokenKind::Number && !t.text.empty() && t.text[0] != '-' && t.text[0] != '+';
+}
+
+// The tokens with a sign written against a number right after a name made the number's sign
+// ("UTC-5": "UTC", "-5"; "UTC+5.5"), as the tokenizer does after "=": the name is a word of its
+// own that ends in a letter and is no unit, the sign and the number follow it without blanks.
+std::vector<AskToken> with_signs_after_names(std::span<const AskToken> t) {
+  std::vector<AskToken> out;
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const AskToken& a = t[i];
+    if (i > 0 && i + 1 < t.size() && is_sign(a) && !a.space_before && unsigned_number(t[i + 1]) &&
+        !t[i + 1].space_before && !t[i + 1].text.starts_with(".")) {
+      const AskToken& name = t[i - 1];
+      const bool word = name.kind == AskTokenKind::Word && (name.space_before || i == 1) && !name.text.empty() &&
+                        is_ascii_letter(name.text.back()) && !units_parse(name.text).ok();
+      if (word) {
+        out.push_back(number_token(a.text + t[i + 1].text, false));
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(a);
+  }
+  return out;
+}
+
+// The text of tokens first..last as written: a blank before each that had one.
+std::string written_span(std::span<const AskToken> t, std::size_t first, std::size_t last) {
+  std::string s;
+  for (std::size_t k = first; k <= last; ++k) s += (k > first && t[k].space_before ? " " : "") + t[k].text;
+  return s;
+}
+
+// The last token of a power of ten written out after the number at i ("x10^-9", "* 10^3", "x 10^6"),
+// and its exponent as a text with its sign; none when none is written there.
+std::optional<std::pair<std::size_t, std::string>> written_power_of_ten(std::span<const AskToken> t, std::size_t i) {
+  const std::size_t n = t.size();
+  std::size_t j = i + 1;  // the "10"
+  if (j < n && t[j].kind == AskTokenKind::Word && t[j].lower == "x10" && !t[j].space_before) {
+  } else if (j + 1 < n && ((t[j].kind == AskTokenKind::Symbol && t[j].text == "*") || (t[j].kind == AskTokenKind::Word && t[j].lower == "x")) &&
+             t[j + 1].kind == AskTokenKind::Number && t[j + 1].text == "10") {
+    ++j;
+  } else {
+    return std::nullopt;
+  }
+  std::size_t k = j + 1;  // the "^"
+  if (k >= n || t[k].text != "^" || t[k].space_before) return std::nullopt;
+  std::string sign;
+  if (k + 1 < n && is_sign(t[k + 1]) && !t[k + 1].space_before) sign = t[++k].text;
+  if (k + 1 >= n || t[k + 1].kind != AskTokenKind::Number || t[k + 1].space_before) return std::nullopt;
+  std::string digits = t[k + 1].text;
+  if (sign.empty() && (digits[0] == '-' || digits[0] == '+')) sign = digits.substr(0, 1), digits.erase(0, 1);
+  if (!all_ascii_digits(digits)) return std::nullopt;
+  return std::pair(k + 1, sign + digits);
+}
+
+// The last token of the digits grouped by blanks that the number at i begins ("2 000", "1 500
+// 000", "2 000.5"), or none: one to three digits, then groups of exactly three, the last possibly
+// with a fraction.
+std::optional<std::size_t> blank_digit_groups(std::span<const AskToken> t, std::size_t i) {
+  if (!leading_group(t[i].text)) return std::nullopt;
+  std::size_t j = i;
+  while (j + 1 < t.size() && t[j + 1].kind == AskTokenKind::Number && t[j + 1].space_before &&
+         unsigned_number(t[j + 1]) && later_group(t[j + 1].text, true)) {
+    ++j;
+    if (t[j].text.size() != 3) break;  // a fraction ends the number
+  }
+  if (j == i) return std::nullopt;
+  return j;
+}
+
+// The last token of a range that the number at i begins: "18 to 22", "6-9 m/s", "0.8-0.9", "6 - 9
+// m/s", "18 degC to 22 degC" (both ends in units of one kind, not after "from": a change from one
+// to the other), and "between 18 and 22" (with or without units); none for any other text.
+std::optional<std::size_t> range_end(std::span<const AskToken> t, std::size_t i) {
+  const std::size_t n = t.size();
+  const bool between = i > 0 && is_word(t[i - 1], "between");
+  const std::optional<UnitReading> first_unit = read_unit_after(t, n, i);
+  std::size_t j = i + (first_unit ? first_unit->tokens : 0) + 1;  // the word or sign between the ends
+  if (j + 1 >= n || t[j + 1].kind != AskTokenKind::Number) return std::nullopt;
+  if (between) {
+    if (!is_word(t[j], "and")) return std::nullopt;
+  } else if (is_word(t[j], "to")) {
+    if (first_unit && i > 0 && is_word(t[i - 1], "from")) return std::nullopt;
+  } else if (first_unit || !is_sign(t[j]) || !unsigned_number(t[j + 1]) || t[j].space_before != t[j + 1].space_before) {
+    return std::nullopt;
+  }
+  const std::optional<UnitReading> second_unit = read_unit_after(t, n, j + 1);
+  if (first_unit && (!second_unit || !dims_equal(second_unit->unit.exponents, first_unit->unit.exponents)))
+    return std::nullopt;
+  // Whole numbers joined by "-" with no unit after them name a pair ("1-2 0.15": the line from bus
+  // 1 to bus 2), not a range.
+  if (is_sign(t[j]) && !second_unit && all_ascii_digits(t[i].text) && all_ascii_digits(t[j + 1].text)) return std::nullopt;
+  return j + 1;
+}
+
 }  // namespace
 
-std::vector<AskToken> read_whole_numbers(std::span<const AskToken> t, NumberForms& forms) {
+std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, NumberForms& forms) {
   forms = NumberForms{};
+  const std::vector<AskToken> signed_tokens = with_signs_after_names(tokens);
+  const std::span<const AskToken> t(signed_tokens);
   std::vector<AskToken> out;
   out.reserve(t.size());
   const auto glued = [&](std::size_t k) { return k < t.size() && !t[k].space_before; };
-  const auto push = [&](AskToken tok, std::string written) {
+  const auto push = [&](AskToken tok, std::string written, NumberForms::Doubtful doubtful = NumberForms::Doubtful::No) {
     out.push_back(std::move(tok));
     forms.written.push_back(std::move(written));
+    forms.doubtful.push_back(doubtful);
+  };
+  // A number of several tokens that is no one value: one token of the text as written.
+  const auto push_doubtful = [&](std::size_t first, std::size_t last, double value, NumberForms::Doubtful why) {
+    std::string text = written_span(t, first, last);
+    std::string lower = str_change_case(text, false);
+    push(AskToken{std::move(lower), std::move(text), value, t[first].space_before, AskTokenKind::Number}, "", why);
   };
   for (std::size_t i = 0; i < t.size(); ++i) {
     const AskToken& a = t[i];
@@ -1304,10 +1791,29 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> t, NumberForm
         continue;
       }
     }
+    if (const std::optional<std::pair<std::size_t, std::string>> power = written_power_of_ten(t, i)) {
+      const double v = parse_float_text(a.text + "e" + power->second).value_or(std::nan(""));
+      push_doubtful(i, power->first, v, NumberForms::Doubtful::Form);
+      i = power->first;
+      continue;
+    }
+    if (const std::optional<std::size_t> last = range_end(t, i)) {
+      push_doubtful(i, *last, a.value, NumberForms::Doubtful::Range);
+      i = *last;
+      continue;
+    }
+    if (const std::optional<std::size_t> last = blank_digit_groups(t, i)) {
+      std::string digits;
+      for (std::size_t k = i; k <= *last; ++k) digits += t[k].text;
+      push_doubtful(i, *last, parse_float_text(digits).value_or(std::nan("")), NumberForms::Doubtful::Form);
+      i = *last;
+      continue;
+    }
     push(a, "");
   }
   return out;
 }
+
 
 QuestionMarks question_marks(std::span<const AskToken> tokens) {
   QuestionMarks m;

@@ -3,6 +3,7 @@
 // the inputs still needed, the asked output and the reasons the capability may not fit. And the
 // ordering of readings and the choice among them.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,10 +33,18 @@ struct NumberForms {
   std::vector<std::pair<std::size_t, std::size_t>> glued;
   // Numbers the reader cannot read ("2e-1.5A"): a doubt for every reading.
   std::vector<std::string> doubts;
+  // Of each token, a number written in a form that is no one value the reader reads, which it
+  // made one token ("2 000", "3x10^-9", "18 to 22", "6-9"): the input it is placed on takes the
+  // text as written, with a doubt, never a number.
+  enum class Doubtful : std::uint8_t { No, Form, Range };
+  std::vector<Doubtful> doubtful;
 };
 // The tokens with each number read whole: digits grouped by commas (a comma, no blank, exactly three
-// digits: "1,746", "12,500.5") one number, and an exponent form whose unit is glued to it
-// ("2e-10A", "3e8m") one number followed by its unit.
+// digits: "1,746", "12,500.5") one number, an exponent form whose unit is glued to it ("2e-10A",
+// "3e8m") one number followed by its unit, and a sign written against a number after a name
+// ("UTC-5", "UTC+5.5") the number's sign. Digits grouped by blanks ("2 000"), a power of ten
+// written out ("3x10^-9", "3*10^-9") and a range ("18 to 22", "6-9", "between 18 and 22", "18 degC
+// to 22 degC") are each one token marked doubtful.
 std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, NumberForms& forms);
 
 // What the reading of every candidate takes from the question alike: the tokens of the units

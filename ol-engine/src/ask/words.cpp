@@ -219,8 +219,18 @@ std::pair<std::size_t, std::size_t> question_verb_span(std::span<const AskToken>
   const std::size_t n = tokens.size();
   if (n == 0) return {0, 0};
   std::size_t v = 0;
+  bool verb = false;
   for (std::size_t i = 0; i < n; ++i)
-    if (question_verb_at(tokens, i)) v = i;
+    if (question_verb_at(tokens, i)) v = i, verb = true;
+  // Without a question verb, a question whose last sentence ends it with "?" after others ("Long
+  // line: ... B 0.0012 S. Sending end current?") asks in that sentence.
+  if (!verb && n >= 2 && tokens[n - 1].kind == AskTokenKind::Symbol && tokens[n - 1].text == "?") {
+    std::size_t start = n - 1;
+    while (start > 0 && !sentence_end(tokens[start - 1]) &&
+           !(tokens[start - 1].kind == AskTokenKind::Symbol && tokens[start - 1].text == ":"))
+      --start;
+    if (start > 0 && start < n - 1) return {start, n - 1};
+  }
   std::size_t end = n;
   for (std::size_t j = v + 1; j < n; ++j)
     if (sentence_end(tokens[j])) {
@@ -273,10 +283,10 @@ QuantityPhrase asked_phrase(std::span<const AskToken> tokens) {
   QuantityPhrase q;
   if (question_verb_at(tokens, v)) {
     q = quantity_phrase_words(tokens, v + 1, end);
-  } else if (tokens[0].kind != AskTokenKind::Word || is_yes_no_lead_word(tokens[0].lower)) {
+  } else if (tokens[v].kind != AskTokenKind::Word || is_yes_no_lead_word(tokens[v].lower)) {
     return {};
   } else {
-    q = quantity_phrase_words(tokens, 0, end);
+    q = quantity_phrase_words(tokens, v, end);
   }
   read_asked_tail(tokens, end, q);
   return q;
@@ -407,15 +417,21 @@ bool same_unit(const UnitDim& a, const UnitDim& b) {
 // The unit an answer is asked in: after the "in" that opens the asked phrase's qualifier or
 // follows it ("in kW", "in kWh/kg"), with "per" and a unit after it ("in kWh per kg").
 std::optional<UnitDim> asked_unit(std::span<const AskToken> tokens, const QuantityPhrase& asked) {
-  std::size_t at = 0;
+  const std::size_t n = tokens.size();
+  std::size_t at = n;
   if (asked.preposition == "in" && !asked.positions.empty()) {
     at = asked.positions.back() + 1;
   } else if (!asked.tail_positions.empty()) {
     at = asked.tail_positions[0] - 1;
   } else {
-    return std::nullopt;
+    // Else the first "in" of the asked clause that a unit follows ("how much hydrogen does it
+    // produce in kg/h"): what the answer is asked in, wherever the question writes it.
+    const auto [v, end] = question_verb_span(tokens);
+    for (std::size_t i = v; i + 1 < std::min(n, end) && at == n; ++i)
+      if (tokens[i].kind == AskTokenKind::Word && tokens[i].lower == "in" && tokens[i + 1].kind == AskTokenKind::Word &&
+          !is_stop_word(tokens[i + 1].lower) && read_unit_after(tokens, n, i))
+        at = i;
   }
-  const std::size_t n = tokens.size();
   if (at >= n || tokens[at].kind != AskTokenKind::Word || tokens[at].lower != "in") return std::nullopt;
   const std::optional<UnitReading> u = read_unit_after(tokens, n, at);
   if (!u) return std::nullopt;
@@ -426,6 +442,27 @@ std::optional<UnitDim> asked_unit(std::span<const AskToken> tokens, const Quanti
   const UnitParseResult r = units_parse(text);
   if (!r.ok()) return std::nullopt;
   return *r.dim;
+}
+
+// The dimension of an output: its kind's, or that of the unit its meaning names; none when it has
+// neither.
+std::optional<DimExponents> output_dimension(const Pack& pack, const OutputSpec& o) {
+  if (auto k = pack.kinds.find(o.kind); k != pack.kinds.end() && !is_dimensionless(k->second.dim)) return k->second.dim;
+  if (const std::optional<UnitDim> u = output_unit(pack, o)) return u->exponents;
+  return std::nullopt;
+}
+
+// Whether an output is of another quantity than the one a word names (a kind of the pack, with
+// its dimension): its meaning's head word or a piece of its symbol is not that word, and its kind
+// or the unit its meaning names has another dimension. An output of no known dimension is not.
+bool of_other_quantity(const Pack& pack, const OutputSpec& o, std::string_view word, const DimExponents& dim) {
+  const std::vector<std::string> p = phrase_words_of(o.meaning, true);
+  if (!p.empty() && normalize_word(p.back()) == word) return false;
+  const std::string lower = str_change_case(o.symbol, false);
+  for (std::string_view piece : split_all(lower, '_'))
+    if (normalize_word(piece) == word) return false;
+  const std::optional<DimExponents> d = output_dimension(pack, o);
+  return d && !dims_equal(*d, dim);
 }
 
 std::string first_symbol_piece(std::string_view symbol) { return std::string(symbol.substr(0, symbol.find('_'))); }
@@ -530,12 +567,48 @@ AskedOutputChoice named_output_choice(const QuestionIndex& index, const Pack& pa
       if (in_pool) pool.push_back(&o);
     }
     const OutputSpec* in_unit = nullptr;
-    std::size_t matches = 0;
+    std::size_t matches = 0, of_dimension = 0;
     for (const OutputSpec* o : pool)
-      if (const std::optional<UnitDim> u = output_unit(pack, *o); u && same_unit(*u, *unit)) in_unit = o, ++matches;
-    if (matches == 1) choice = {in_unit->symbol, {}};
+      if (const std::optional<UnitDim> u = output_unit(pack, *o)) {
+        if (same_unit(*u, *unit)) in_unit = o, ++matches;
+        of_dimension += u->exponents == unit->exponents;
+      }
+    if (matches == 1) {
+      choice = {in_unit->symbol, {}};
+    } else if (matches == 0 && of_dimension >= 2) {
+      // The quantity in other units, none of them the one asked in ("in g/h" of outputs in kg/s
+      // and kg/h): none is taken for it.
+      choice = {};
+    }
   }
-  // 3. A current of the capability's subject, not a kind of it the question does not name.
+  // 3. An output of another quantity than the one the head word names is never the one asked
+  // for ("current": not the sending-end voltage); where none is left, none is taken.
+  if (const auto named = pack.kinds.find(*head); named != pack.kinds.end()) {
+    const auto other = [&](const std::string& symbol) {
+      for (const OutputSpec& o : outputs)
+        if (o.symbol == symbol) return of_other_quantity(pack, o, *head, named->second.dim);
+      return false;
+    };
+    if (choice.target && other(*choice.target)) choice.target.reset();
+    std::erase_if(choice.tied, other);
+    if (!choice.target && choice.tied.size() == 1) choice = {choice.tied[0], {}};
+  }
+  // "How much" of a thing that is no quantity ("how much hydrogen is in a tank") asks for its
+  // amount: of the outputs the asked words fit alike (its density and its mass), the one mass.
+  const auto mass = pack.kinds.find("mass");
+  const bool how_much = std::any_of(asked.filler_positions.begin(), asked.filler_positions.end(), [&](std::size_t k) {
+    return tokens[k].lower == "much" && k > 0 && tokens[k - 1].lower == "how";
+  });
+  if (!choice.target && choice.tied.size() >= 2 && how_much && !pack.kinds.contains(*head) && mass != pack.kinds.end()) {
+    std::vector<std::string> masses;
+    for (const std::string& symbol : choice.tied)
+      for (const OutputSpec& o : outputs)
+        if (o.symbol == symbol)
+          if (const std::optional<DimExponents> d = output_dimension(pack, o); d && dims_equal(*d, mass->second.dim))
+            masses.push_back(symbol);
+    if (masses.size() == 1) choice = {masses[0], {}};
+  }
+  // 4. A current of the capability's subject, not a kind of it the question does not name.
   if (!choice.target || *choice.target == proc.primary) return choice;
   const OutputSpec* primary = nullptr;
   const OutputSpec* target = nullptr;

@@ -1,0 +1,100 @@
+// A question in words carried into the capability's form: a value the reader doubts is in its row
+// as the question writes it, never as one of its numbers, and one computation of that form is
+// refused by the row's own message rather than solved.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "compute/bridge.h"
+#include "data/model_data.h"
+
+namespace {
+
+// An App whose worker threads are held back: what a question starts is counted, not run.
+struct HeldApp {
+  std::unique_ptr<App> app = std::make_unique<App>(true);
+  std::size_t started = 0;
+  HeldApp() {
+    app->start_thread = [this](std::function<void()>) {
+      ++started;
+      return true;
+    };
+    app->request_redraw = [] {};
+  }
+};
+
+TEST(AskForm, ADoubtedValueIsTheRowsTextAndComputeRefusesIt) {
+  struct Row {
+    const char* symbol;
+    const char* value;  // the value box; the unit box is empty
+  };
+  struct Case {
+    const char* q;
+    const char* key;
+    std::vector<Row> rows;
+    const char* refused;  // the part of the refusal that names the row and its text
+  };
+  const Case cases[] = {
+      {"maximum efficiency of a 2 000 kVA transformer with 500 W core loss, 2000 W full-load copper loss and pf 0.8",
+       "energy_transformer_max_efficiency", {{"S", "2 000 kVA"}}, "S='2 000 kVA'"},
+      {"cell temperature by the Faiman model at 800 W/m^2, 18 to 22 degC air and wind 2 m/s",
+       "energy_cell_temperature_faiman", {{"T_air", "18 to 22 degC"}}, "T_air='18 to 22 degC'"},
+      {"cell temperature by the Faiman model at 800 W/m^2, 20 degC air and wind 6-9 m/s",
+       "energy_cell_temperature_faiman", {{"wind", "6-9 m/s"}, {"u0", ""}, {"u1", ""}}, "wind='6-9 m/s'"},
+      {"sunrise at latitude 40, longitude -75 on day 172, utc offset -5 to -4", "energy_sunrise_sunset",
+       {{"utc_offset", "-5 to -4"}}, "utc_offset='-5 to -4'"},
+      {"single-diode voltage at 8 A with photocurrent 9 A, saturation current 3x10^-9 A, series resistance 0.3 ohm, "
+       "shunt resistance 400 ohm and nNsVth 1.9 V",
+       "energy_single_diode_voltage", {{"I0", "3x10^-9 A"}}, "I0='3x10^-9 A'"},
+      {"How many cells for a 48 V, 5 kWh pack of 3.2 V, 100 Ah cells?", "energy_battery_pack_sizing",
+       {{"V_target", "48 V or 3.2 V"}, {"V_cell", "48 V or 3.2 V"}}, "V_target='48 V or 3.2 V'"},
+      {"peukert run time at 5 A from [1, 10] and [100, 10]", "energy_peukert",
+       {{"currents", "[1, 10] or [100, 10]"}, {"times", "[1, 10] or [100, 10]"}}, "currents"},
+      {"internal emf of a synchronous generator with VL 480 V, IL 60 A, pf 0.8, Xs 1 ohm and armature resistance 0.2 "
+       "Ohm",
+       "energy_synchronous_generator", {{"Ra", "0.2 Ohm"}}, "Ra='0.2 Ohm'"},
+  };
+  for (const Case& c : cases) {
+    HeldApp t;
+    t.app->ask_text = c.q;
+    ask_question(*t.app);
+    const CapabilityState* s = t.app->view.cap();
+    ASSERT_NE(s, nullptr) << c.q;
+    ASSERT_EQ(s->key, c.key) << c.q;
+    EXPECT_EQ(t.started, 0u) << c.q;  // a doubted reading is not computed
+    for (const Row& want : c.rows) {
+      const auto row = std::find_if(s->form.rows.begin(), s->form.rows.end(),
+                                    [&](const InputRow& r) { return r.symbol == want.symbol; });
+      ASSERT_NE(row, s->form.rows.end()) << c.q << ": " << want.symbol;
+      EXPECT_EQ(row->value, want.value) << c.q << ": " << want.symbol;
+      if (*want.value) EXPECT_EQ(row->unit, "") << c.q << ": " << want.symbol;
+    }
+    const DisplayResult r = run_computation(builtin_model_record(), s->form);
+    EXPECT_EQ(r.outcome, "INVALID_INPUT") << c.q << ": " << r.message;
+    EXPECT_NE(r.message.find(c.refused), std::string::npos) << c.q << ": " << r.message;
+  }
+}
+
+// A question read right is computed at once, as a press of Compute would.
+TEST(AskForm, AQuestionReadRightIsComputed) {
+  HeldApp t;
+  t.app->ask_text =
+      "Short line: the line's reactance and resistance are 7 ohm and 2 ohm, receiving end voltage 33 kV, load 10 MW "
+      "at pf 0.8. What is the sending end voltage?";
+  ask_question(*t.app);
+  const CapabilityState* s = t.app->view.cap();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(t.started, 1u);
+  for (const InputRow& row : s->form.rows) {
+    if (row.symbol == "R") EXPECT_EQ(row.value + " " + row.unit, "2 ohm");
+    if (row.symbol == "X") EXPECT_EQ(row.value + " " + row.unit, "7 ohm");
+  }
+  EXPECT_EQ(run_computation(builtin_model_record(), s->form).outcome, "SOLVED");
+}
+
+}  // namespace
