@@ -72,7 +72,7 @@ TEST(AskForm, ADoubtedValueIsTheRowsTextAndComputeRefusesIt) {
                                     [&](const InputRow& r) { return r.symbol == want.symbol; });
       ASSERT_NE(row, s->form.rows.end()) << c.q << ": " << want.symbol;
       EXPECT_EQ(row->value, want.value) << c.q << ": " << want.symbol;
-      if (*want.value) EXPECT_EQ(row->unit, "") << c.q << ": " << want.symbol;
+      if (*want.value) { EXPECT_EQ(row->unit, "") << c.q << ": " << want.symbol; }
     }
     const DisplayResult r = run_computation(builtin_model_record(), s->form);
     EXPECT_EQ(r.outcome, "INVALID_INPUT") << c.q << ": " << r.message;
@@ -91,8 +91,8 @@ TEST(AskForm, AQuestionReadRightIsComputed) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(t.started, 1u);
   for (const InputRow& row : s->form.rows) {
-    if (row.symbol == "R") EXPECT_EQ(row.value + " " + row.unit, "2 ohm");
-    if (row.symbol == "X") EXPECT_EQ(row.value + " " + row.unit, "7 ohm");
+    if (row.symbol == "R") { EXPECT_EQ(row.value + " " + row.unit, "2 ohm"); }
+    if (row.symbol == "X") { EXPECT_EQ(row.value + " " + row.unit, "7 ohm"); }
   }
   EXPECT_EQ(run_computation(builtin_model_record(), s->form).outcome, "SOLVED");
 }

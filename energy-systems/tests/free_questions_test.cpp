@@ -331,8 +331,8 @@ TEST(FreeQuestions, NeverSolvedWithAnotherValue) {
     const std::string all = json_to_text(a);
     EXPECT_EQ(field(a, "capability").text(), c.capability) << c.q << "\n" << all;
     EXPECT_EQ(field(a, "outcome").text(), c.outcome) << c.q << "\n" << all;
-    if (*c.target) EXPECT_EQ(json_to_text(field(a, "target")), json_to_text(Json::string(c.target))) << c.q;
-    if (*c.message) EXPECT_NE(field(a, "message").text().find(c.message), std::string::npos) << c.q << "\n" << all;
+    if (*c.target) { EXPECT_EQ(json_to_text(field(a, "target")), json_to_text(Json::string(c.target))) << c.q; }
+    if (*c.message) { EXPECT_NE(field(a, "message").text().find(c.message), std::string::npos) << c.q << "\n" << all; }
     const Json& got = field(a, "inputs");
     EXPECT_TRUE(json_equal(got, field(field(a, "request"), "inputs"))) << c.q;
     const JsonParseResult want = json_parse(c.inputs);
