@@ -480,6 +480,14 @@ TEST(FreeQuestions, NoWrongAnswerShownAsRight) {
       {"internal emf of a synchronous generator with VL 480 V, IL 60 A, pf 0.8, Xs 1 ohm and armature resistance 0.2 "
        "Ohm",
        "energy_synchronous_generator", "NEEDS_INPUT", "{\"Ra\": \"0.2 Ohm\"}", "", "", true},
+      // One input given two values: it holds both, as written.
+      {"Three-phase power: VL = 400 V, VL = 415 V, IL = 10 A, pf = 0.8, star. What is the real power?",
+       "energy_three_phase_power", "NEEDS_INPUT", "{\"VL\": \"400 V or 415 V\", \"IL\": \"10 A\"}", "", "P", true},
+      // A value whose words name the result is not taken for a required input, which stays to be
+      // given.
+      {"Faiman cell temperature: poa 800 W/m^2, wind speed 2 m/s, cell temperature 45 degC. What is the cell temperature?",
+       "energy_cell_temperature_faiman", "NEEDS_INPUT", "{\"poa\": \"800 W/m^2\", \"wind\": \"2 m/s\"}", "T_air", "",
+       false},
   };
   for (const Case& c : cases) {
     const Json a = answer_question(pack, c.q);

@@ -424,9 +424,11 @@ struct Reader {
     return nullptr;
   }
 
-  // Step 1: symbol, "=" or ":", value.
+  // Step 1: symbol, "=" or ":", value. An input given two values that differ holds both as
+  // written ("400 V or 415 V"), which its row refuses: the reader cannot tell which one is meant.
   void assignments() {
     if (n < 3) return;
+    TextMapOf<std::string> written;  // what each input was given, as the question writes it
     for (std::size_t i = 0; i + 2 < n; ++i) {
       if (toks[i].kind != AskTokenKind::Word || !single(toks[i + 1], "=:")) continue;
       const InputSpec* x = input_of_symbol(toks[i].lower);
@@ -456,7 +458,16 @@ struct Reader {
           if (std::optional<Json> list = read_list_value(tv.text)) value = InputValue(std::move(*list));
       }
       if (!value) continue;
-      if (placed.contains(x->symbol)) reasons.push_back(x->symbol + " is given twice");
+      std::string text = std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : tv.text;
+      if (tv.kind == AskTokenKind::Number && v + 1 < n && used[v + 1] && single(toks[v + 1], "%")) text += "%";
+      if (const auto earlier = written.find(x->symbol); earlier != written.end()) {
+        reasons.push_back(x->symbol + " is given twice");
+        if (earlier->second != text) {
+          text = earlier->second + " or " + text;
+          value = InputValue(text);
+        }
+      }
+      written.insert_or_assign(x->symbol, text);
       place(x->symbol, std::move(*value));
       used[i] = used[i + 1] = used[v] = true;
     }
@@ -971,12 +982,17 @@ struct Reader {
       std::erase_if(around, [&](const ContextWord& w) { return named_elsewhere.contains(w.word) && !own_words.contains(w.word); });
       if (output_sets.empty())
         for (const OutputSpec& o : proc.outputs) output_sets.push_back(output_set(o, true));
+      // Such a value may belong to the result, not to this input: a required input is left for
+      // the user to give (one Compute asks for it) rather than computed with it.
+      bool result_words = false;
       if (!told_by_names[r])
         for (const WordSet& o : output_sets)
           if (context_score(around, o, index.idf) > own) {
             reasons.push_back("the words before " + t.text + " describe a result, not " + in.symbol);
+            result_words = true;
             break;
           }
+      if (result_words && in.required) continue;
       const double x = t.value;
       if (!untold_text[r].empty()) {
         place(in.symbol, InputValue(untold_text[r]));
