@@ -36,6 +36,8 @@ constexpr bool ascii_iequals(std::string_view a, std::string_view b) {
     if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
   return true;
 }
+// Whether a character is one of the letters A-Z and a-z.
+constexpr bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // Whether a text is one or more of the digits 0-9 and nothing else.
 constexpr bool all_ascii_digits(std::string_view s) {
   if (s.empty()) return false;

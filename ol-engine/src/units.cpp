@@ -26,7 +26,6 @@ std::u32string_view trim_space(std::u32string_view s) {
 }
 
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Unicode Alphabetic or Numeric (general categories Nd, Nl, No).
 bool is_alnum(char32_t c) {

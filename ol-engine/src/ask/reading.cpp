@@ -1611,7 +1611,6 @@ AskToken number_token(std::string text, bool space_before) {
   return AskToken{std::move(lower), std::move(text), v, space_before, AskTokenKind::Number};
 }
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_sign(const AskToken& t) { return t.kind == AskTokenKind::Symbol && (t.text == "-" || t.text == "+"); }
 bool unsigned_number(const AskToken& t) {
   return t.kind == AskTokenKind::Number && !t.text.empty() && t.text[0] != '-' && t.text[0] != '+';
@@ -1829,7 +1828,6 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, Numbe
   }
   return out;
 }
-
 
 QuestionMarks question_marks(std::span<const AskToken> tokens) {
   QuestionMarks m;

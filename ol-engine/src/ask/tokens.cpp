@@ -18,7 +18,6 @@ constexpr std::size_t kMaxTokens = 400;
 constexpr std::size_t kLookAhead = 4000;
 constexpr std::size_t kMaxListPieces = 2000;
 
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // Appends the character with the typographic forms people paste mapped onto ASCII.

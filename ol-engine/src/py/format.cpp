@@ -14,7 +14,6 @@ namespace {
 
 bool is_align(char32_t c) { return c == U'<' || c == U'=' || c == U'>' || c == U'^'; }
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 PyErr precision_too_big() { return value_error("precision too big"); }
 

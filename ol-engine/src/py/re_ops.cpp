@@ -351,7 +351,6 @@ struct TemplatePiece {
 PyErr template_error(std::string m) { return py_err(PyErrKind::Other, "re.error: " + std::move(m)); }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The group of a \g<name> reference: a decimal number (leading "+" allowed) bounded by the
 // pattern's groups, or a group name.
