@@ -77,32 +77,47 @@ PatternCache& thread_cache() {
   return cache;
 }
 
+// Calls `at(i)` at each index of a program's text outside its classes, a backslash included (the
+// character it escapes is passed over), until it returns true; whether it did. A "]" first in a
+// class (after an optional "^") is a member, not its end.
+template <class At>
+bool any_outside_classes(std::string_view t, At at) {
+  bool in_class = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char c = t[i];
+    if (in_class) {
+      if (c == '\\') {
+        ++i;
+      } else {
+        in_class = c != ']';
+      }
+      continue;
+    }
+    if (at(i)) return true;
+    if (c == '\\') {
+      ++i;
+    } else if (c == '[') {
+      in_class = true;
+      if (i + 1 < t.size() && t[i + 1] == '^') ++i;
+      if (i + 1 < t.size() && t[i + 1] == ']') ++i;
+    }
+  }
+  return false;
+}
+
 // Whether a program's text calls a group, or the whole pattern, again: (?R), (?1), (?+1), (?-1),
 // (?&name), (?P>name), \g<...>. An escaped "(" or one in a class calls nothing. (The check of
 // Python's syntax keeps all of them out of a pattern's programs; this keeps them from the JIT
 // whatever the text.)
 bool calls_a_group(std::string_view t) {
   const auto digit = [&t](std::size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
-  bool in_class = false;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c == '\\') {
-      if (!in_class && i + 1 < t.size() && t[i + 1] == 'g') return true;
-      ++i;
-    } else if (in_class) {
-      in_class = c != ']';
-    } else if (c == '[') {
-      in_class = true;
-      if (i + 1 < t.size() && t[i + 1] == '^') ++i;
-      if (i + 1 < t.size() && t[i + 1] == ']') ++i;
-    } else if (c == '(' && i + 2 < t.size() && t[i + 1] == '?') {
-      const char d = t[i + 2];
-      if (d == 'R' || d == '+' || d == '&' || digit(i + 2) || (d == '-' && digit(i + 3)) ||
-          (d == 'P' && i + 3 < t.size() && t[i + 3] == '>'))
-        return true;
-    }
-  }
-  return false;
+  return any_outside_classes(t, [&](std::size_t i) {
+    if (t[i] == '\\') return i + 1 < t.size() && t[i + 1] == 'g';
+    if (t[i] != '(' || i + 2 >= t.size() || t[i + 1] != '?') return false;
+    const char d = t[i + 2];
+    return d == 'R' || d == '+' || d == '&' || digit(i + 2) || (d == '-' && digit(i + 3)) ||
+           (d == 'P' && i + 3 < t.size() && t[i + 3] == '>');
+  });
 }
 
 // Whether the engine's machine code (JIT) is known to answer some subjects wrongly for a pattern
@@ -114,29 +129,18 @@ bool calls_a_group(std::string_view t) {
 // alternatives of a translated "$" do not count.
 bool jit_answers_wrongly(std::string_view source) {
   constexpr std::string_view DOLLAR = "(?:\\z|(?=\\n\\z))";
-  bool in_class = false;
-  for (std::size_t i = 0; i < source.size(); ++i) {
-    if (!in_class && source.substr(i, DOLLAR.size()) == DOLLAR) {
-      i += DOLLAR.size() - 1;
-      continue;
+  std::size_t dollar_end = 0;  // the end of the translated "$" the scan is in
+  return any_outside_classes(source, [&](std::size_t i) {
+    if (i < dollar_end) return false;
+    if (source.substr(i, DOLLAR.size()) == DOLLAR) {
+      dollar_end = i + DOLLAR.size();
+      return false;
     }
     const char c = source[i];
     const char next = i + 1 < source.size() ? source[i + 1] : '\0';
-    if (c == '\\') {
-      ++i;
-    } else if (in_class) {
-      in_class = c != ']';
-    } else if (c == '[') {
-      in_class = true;
-      if (next == '^') ++i;
-      if (i + 1 < source.size() && source[i + 1] == ']') ++i;
-    } else if (c == '|' || (c == '(' && next == '?' && i + 2 < source.size() && source[i + 2] == '>')) {
-      return true;
-    } else if ((c == '*' || c == '+' || c == '?' || c == '}') && next == '+') {
-      return true;
-    }
-  }
-  return false;
+    if (c == '|' || (c == '(' && next == '?' && i + 2 < source.size() && source[i + 2] == '>')) return true;
+    return (c == '*' || c == '+' || c == '?' || c == '}') && next == '+';
+  });
 }
 
 }  // namespace

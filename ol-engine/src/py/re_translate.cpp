@@ -241,11 +241,10 @@ PyRes<std::string> re_translate(std::string_view s) {
       i += c == 'i' || c == 'I' ? 1 : 2;
       continue;
     }
-    if (const std::size_t blank = engine_only_blank(s, i)) {
+    if (engine_only_blank(s, i) != 0) {
       char hex[16];
-      std::snprintf(hex, sizeof hex, "\\x{%x}", static_cast<unsigned>(str_to_chars(s.substr(i, blank)).front()));
+      std::snprintf(hex, sizeof hex, "\\x{%x}", static_cast<unsigned>(utf8_next(s, i)));
       out += hex;
-      i += blank;
       continue;
     }
     if (c == '#' && mode.back().verbose) {
