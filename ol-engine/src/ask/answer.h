@@ -29,6 +29,9 @@ struct AskReading {
   std::size_t unread = 0;  // stated values left unplaced
   float score = 0;         // candidate score plus bonus
   float bonus = 0;
+  // The tokens (of the question as the reading read it) of the contrary words it read with what
+  // they negate ("not" of "leading, not lagging").
+  std::vector<std::size_t> read_negations;
   bool complete() const { return needs.empty() && doubts.empty() && unread == 0; }
 };
 

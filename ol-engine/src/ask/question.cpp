@@ -15,6 +15,7 @@
 #include "ask/index.h"
 #include "ask/tokens.h"
 #include "ask/agree.h"
+#include "ask/evidence.h"
 #include "ask/formula.h"
 #include "ask/reading.h"
 #include "ask/words.h"
@@ -152,26 +153,24 @@ std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& i
   if (candidates.empty()) return readings;
   const float floor = kCandidateShare * candidates[0].score;
   NumberForms forms;
-  const std::vector<AskToken> words = read_whole_numbers(with_count_words(tokens, ix), forms);
+  const std::vector<AskToken> whole = read_whole_numbers(with_count_words(tokens, ix), forms);
+  Settled settled = settle_restatements(whole, forms);
+  const std::vector<AskToken>& words = settled.tokens;
   QuestionMarks marks = question_marks(words);
-  marks.numbers = std::move(forms);
+  marks.numbers = std::move(settled.numbers);
   for (std::size_t c = 0; c < std::min(candidates.size(), kCandidatesRead); ++c) {
     if (candidates[c].score < floor) break;
     const ProcedureSpec* p = find_procedure(pack.procedures, ix.entries[candidates[c].entry].key);
     if (p == nullptr) continue;
     AskReading r = choose_target(ix, pack, *p, words, marks);
+    r.notes.insert(r.notes.begin(), settled.notes.begin(), settled.notes.end());
     r.score = candidates[c].score + r.bonus;
     for (const std::string& note : notes)
       if (note.starts_with("the wording")) r.doubts.push_back(note);
     readings.push_back(std::move(r));
   }
   if (readings.size() >= 2) sort_readings(readings);
-  for (const std::string& w : collect_word_pieces(tokens)) {
-    if (!is_contrary_word(w)) continue;
-    for (AskReading& r : readings)
-      r.doubts.push_back("the word '" + w + "' changes the meaning in a way this reader does not read");
-    break;
-  }
+  for (AskReading& r : readings) doubt_unread_contrary_words(r, words);
   return readings;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "ask/agree.h"
+#include "ask/evidence.h"
 #include "ask/lists.h"
 #include "ask/words.h"
 #include "num.h"
@@ -87,13 +88,13 @@ WordSet union_of(std::initializer_list<std::vector<std::string>> lists) {
   return s;
 }
 
-// The words of the choices of the procedure's choice inputs ("open rack glass glass").
+// The words of the choices of the procedure's choice inputs ("open rack glass glass") and of the
+// other ways they are written ("capacitive", "wye").
 WordSet choice_words_of(const ProcedureSpec& proc) {
   WordSet out;
   for (const InputSpec& in : proc.inputs)
     if (in.type == "choice")
-      for (const std::string& c : in.choices)
-        for (const std::string& w : symbol_phrase_words(c)) out.insert(normalize_word(w));
+      for (const std::string& w : choice_writing_words(in)) out.insert(normalize_word(w));
   return out;
 }
 
@@ -248,28 +249,16 @@ std::optional<std::size_t> unit_without_prefix(std::string_view text, const std:
   return found;
 }
 
-// "a", "a and b", "a, b and c".
-std::string joined_with_and(const std::vector<std::string>& xs) {
-  std::string out;
-  for (std::size_t i = 0; i < xs.size(); ++i) out += (i == 0 ? "" : i + 1 == xs.size() ? " and " : ", ") + xs[i];
-  return out;
-}
-
-// The doubt of values of one kind that the words around them do not give to their inputs.
-std::string untold_values_doubt(const std::vector<std::string>& values, const std::vector<std::string>& inputs) {
-  std::string which;
-  for (std::size_t i = 0; i < inputs.size(); ++i)
-    which += (i == 0 ? "which is " : i + 1 == inputs.size() ? " and which is " : ", which is ") + inputs[i];
-  return "the words around " + joined_with_and(values) + " do not tell " + which;
-}
-
 // A number stated in the question, with what the reader reads after it.
 struct Stated {
-  std::size_t token;
-  bool pct;                           // a "%" right after it
+  std::size_t token = 0;
+  bool pct = false;                   // a "%" right after it
   std::optional<UnitReading> unit;    // the unit read after it
   std::vector<ContextWord> context;   // the words around it
   std::vector<ContextWord> naming;    // those that may name it: not those before another value
+  OwnWords own;                       // its own: the names written right before and after it
+  bool in_run = false;                // written in a run of values of its kind ("1 ohm and 2 ohm")
+  std::optional<std::size_t> counted;  // the number input whose things it counts ("60 cells")
   std::optional<std::string> clock;   // a clock time "hh:mm" that it begins
   bool run_on = false;                // its unit runs on into more that is not read ("W/m2")
   std::vector<std::string> unread;    // the units of a unit word after it that is not read ("volts")
@@ -299,9 +288,11 @@ struct Reader {
   const std::vector<bool> asked_and_qualifier;
   TextMapOf<InputValue> placed;
   std::vector<std::string> reasons;
+  std::vector<std::size_t> negations;  // the contrary words read with what they negate
   std::size_t unplaced = 0;
   std::vector<WordSet> input_sets;   // input_word_set of each declared input
   std::vector<WordSet> output_sets;  // output_set with the symbol's pieces, of each output
+  WordSet input_symbols;             // the declared inputs' symbols, lower case
   bool has_structured = false;
 
   const WordSet& input_set(const InputSpec& in) const {
@@ -314,6 +305,7 @@ struct Reader {
         numbers(m.numbers), asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)) {
     for (const InputSpec& in : proc.inputs) {
       input_sets.push_back(input_word_set(in));
+      input_symbols.insert(str_change_case(in.symbol, false));
       has_structured = has_structured || is_structured(in.type);
     }
   }
@@ -460,6 +452,13 @@ struct Reader {
       if (!value) continue;
       std::string text = std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : tv.text;
       if (tv.kind == AskTokenKind::Number && v + 1 < n && used[v + 1] && single(toks[v + 1], "%")) text += "%";
+      // "VL = 400 V or 415 V": the input holds both as written, which its row refuses.
+      if (tv.kind == AskTokenKind::Number)
+        if (std::optional<std::string> other = or_value_after(v)) {
+          reasons.push_back(untold_values_doubt({text, *other}, {x->symbol}));
+          text += " or " + *other;
+          value = InputValue(text);
+        }
       if (const auto earlier = written.find(x->symbol); earlier != written.end()) {
         reasons.push_back(x->symbol + " is given twice");
         if (earlier->second != text) {
@@ -490,6 +489,26 @@ struct Reader {
     }
   }
 
+  // The value written after "or" right after the value at the number token v and the tokens it
+  // takes ("400 V or 415 V": "415 V"), as written; the tokens are marked used. None when no "or"
+  // and number follow.
+  std::optional<std::string> or_value_after(std::size_t v) {
+    std::size_t j = v + 1;
+    while (j < n && used[j] && !single(toks[j], ",;")) ++j;
+    if (j + 1 >= n || !is_word(toks[j], "or") || toks[j + 1].kind != AskTokenKind::Number || used[j + 1]) return std::nullopt;
+    std::string other = toks[j + 1].text;
+    std::size_t last = j + 1;
+    if (last + 1 < n && single(toks[last + 1], "%")) {
+      other += "%";
+      ++last;
+    } else if (const std::optional<UnitReading> u = read_unit_after(toks, n, j + 1)) {
+      other += " " + u->text;
+      last += u->tokens;
+    }
+    for (std::size_t k = j; k <= last; ++k) used[k] = true;
+    return other;
+  }
+
   bool number_at(std::size_t k) const {
     return k < n && toks[k].kind == AskTokenKind::Number && !used[k] && std::isfinite(toks[k].value) &&
            doubtful_at(k) == NumberForms::Doubtful::No;
@@ -504,53 +523,12 @@ struct Reader {
     return out;
   }
 
-  // The score of the words that may name a value for an input's words: as the context score, but
-  // a word written twice counts with its larger weight ("fuel-cell stack of 80 cells": "cells"
-  // right after the number).
   float naming_score(const std::vector<ContextWord>& naming, const WordSet& set) const {
-    std::vector<ContextWord> strongest;
-    for (const ContextWord& w : naming) {
-      auto it = std::find_if(strongest.begin(), strongest.end(), [&](const ContextWord& x) { return x.word == w.word; });
-      if (it == strongest.end()) {
-        strongest.push_back(w);
-      } else if (w.weight > it->weight) {
-        it->weight = w.weight;
-      }
-    }
-    return context_score(strongest, set, index.idf);
+    return ask::naming_score(naming, set, index.idf);
   }
-
-  // The input among `columns` that the words name with the margin of the placement (1.5 times the
-  // score of every other of them), or none.
   std::optional<std::size_t> named_input(const std::vector<ContextWord>& naming, const std::vector<const WordSet*>& sets,
                                          const std::vector<std::size_t>& columns) const {
-    std::optional<std::size_t> best;
-    float best_score = 0.0f, rival = 0.0f;
-    for (std::size_t c : columns) {
-      const float x = naming_score(naming, *sets[c]);
-      if (x > best_score) {
-        rival = best_score;
-        best = c, best_score = x;
-      } else if (x > rival) {
-        rival = x;
-      }
-    }
-    if (!best || rival * kTellRatio > best_score) return std::nullopt;
-    return best;
-  }
-
-  // Whether values of one kind given to inputs of that kind, (value, input) pairs, are told apart:
-  // the words next to each name its input better than the other inputs of the kind (`told`), but
-  // for at most one value, which the words name no input of the kind alone: it takes the input
-  // the others leave.
-  static bool told_apart(const std::vector<std::pair<std::size_t, std::size_t>>& pairs,
-                         const std::vector<std::optional<std::size_t>>& told) {
-    std::size_t untold = 0;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-      if (told[i] == pairs[i].second) continue;
-      if (told[i] || ++untold > 1) return false;
-    }
-    return true;
+    return input_named_by(naming, sets, columns, index.idf);
   }
 
   // Step 2: bracketed lists and runs of numbers, placed on the vector, matrix and edges inputs.
@@ -630,11 +608,20 @@ struct Reader {
           }
         }
     }
-    std::vector<std::vector<ContextWord>> contexts, namings;
-    for (const auto& [pos, list] : cands) {
-      ContextSides sides;
-      contexts.push_back(context_words_around(toks, pos, 0, &unit, &asked, &sides));
-      namings.push_back(naming_words(contexts.back(), sides));
+    std::vector<std::vector<ContextWord>> contexts;
+    std::vector<OwnWords> own;
+    for (std::size_t r = 0; r < cands.size(); ++r) {
+      contexts.push_back(context_words_around(toks, cands[r].first, 0, &unit, &asked));
+      own.push_back(own_words(toks, cands[r].first, cand_last[r] - cands[r].first, unit, asked, input_symbols));
+    }
+    // Lists written one right after the other ("[1, 10] and [100, 10]"): the words before the
+    // first and after the last are the run's, no one list's.
+    std::vector<bool> in_run(cands.size(), false);
+    for (std::size_t r = 0; r + 1 < cands.size(); ++r) {
+      std::size_t j = cand_last[r] + 1;
+      if (j < n && single(toks[j], ",")) ++j;
+      if (j < n && is_word(toks[j], "and")) ++j;
+      if (j == cands[r + 1].first && j > cand_last[r] + 1) in_run[r] = in_run[r + 1] = true;
     }
     std::vector<const WordSet*> sets;
     for (const InputSpec* in : structured) sets.push_back(&input_set(*in));
@@ -656,9 +643,10 @@ struct Reader {
         for (const auto& pr : placed_pairs)
           if (fits(*structured[pr.second], depth)) pairs.push_back(pr);
         if (pairs.size() < 2) continue;
-        std::vector<std::optional<std::size_t>> told;
-        for (const auto& pr : pairs) told.push_back(named_input(namings[pr.first], sets, columns));
-        if (told_apart(pairs, told)) continue;
+        std::vector<TiedValue> tied;
+        for (const auto& [r, c] : pairs)
+          tied.push_back(TiedValue{r, c, in_run[r] ? Tie::None : tie_by_words(input_named_by(own[r], sets, columns, index.idf), c)});
+        if (told_apart(tied)) continue;
         std::vector<std::string> values, inputs;
         for (const auto& [r, c] : pairs) values.push_back(json_to_text(cands[r].second));
         for (std::size_t c = 0; c < structured.size(); ++c)
@@ -763,7 +751,9 @@ struct Reader {
         const std::pair<std::string, std::string> written(normalize_word(without_apostrophes(toks[k - 1].lower)), toks[k].text);
         if (std::find(named->second.begin(), named->second.end(), written) != named->second.end()) continue;
       }
-      Stated s{k, k + 1 < n && single(toks[k + 1], "%"), std::nullopt, {}, {}, std::nullopt, false, {}};
+      Stated s;
+      s.token = k;
+      s.pct = k + 1 < n && single(toks[k + 1], "%");
       s.doubtful = doubtful_at(k);
       std::size_t span = 0;
       if (clock_input && s.doubtful == NumberForms::Doubtful::No) s.clock = clock_text_at(toks, k);
@@ -785,6 +775,7 @@ struct Reader {
       ContextSides sides;
       s.context = context_words_around(toks, k, span, &unit, &asked, &sides);
       s.naming = naming_words(s.context, sides);
+      s.own = own_words(toks, k, span, unit, asked, input_symbols);
       s.span = span;
       if (s.doubtful != NumberForms::Doubtful::No) reasons.push_back(doubtful_value_doubt(value_text(s), s.doubtful));
       nums.push_back(std::move(s));
@@ -793,6 +784,12 @@ struct Reader {
     std::vector<const WordSet*> sets;
     for (const InputSpec& in : proc.inputs)
       if (is_number_type(in.type) && !placed.contains(in.symbol)) inputs.push_back(&in), sets.push_back(&input_set(in));
+    for (std::size_t r = 0; r + 1 < nums.size(); ++r)
+      if (joined(nums[r], nums[r + 1]) && (kind_of(nums[r]) == kind_of(nums[r + 1]) || !nums[r].unit))
+        nums[r].in_run = nums[r + 1].in_run = true;
+    // A whole number written right before the word for the things an input counts ("60 cells")
+    // is that count.
+    for (Stated& st : nums) st.counted = counted_input(st, inputs);
     // Values listed after the names they pair with in the order written ("R and X are 2 ohm and 7
     // ohm"): their pairs, and the values whose names do not pair with them one to one.
     const NamedLists lists_of_names = named_lists(nums, inputs);
@@ -831,15 +828,21 @@ struct Reader {
     for (std::size_t r = 0; r < nums.size(); ++r)
       for (std::size_t c = 0; c < inputs.size(); ++c)
         if (compatible(*inputs[c], nums[r])) m[r][c] = context_score(nums[r].context, *sets[c], index.idf) + bonus(r, c);
-    // The pairs the names give are made; their values and inputs take no part in the placement.
+    // The pairs the names give, and the counts of what an input counts, are made; their values and
+    // inputs take no part in the placement.
     std::vector<bool> told_by_names(nums.size(), false);
-    for (const auto& [r, c] : lists_of_names.pairs) {
+    std::vector<std::pair<std::size_t, std::size_t>> forced = lists_of_names.pairs;
+    for (std::size_t r = 0; r < nums.size(); ++r)
+      if (nums[r].counted && compatible(*inputs[*nums[r].counted], nums[r]) &&
+          std::none_of(forced.begin(), forced.end(), [&](const auto& pr) { return pr.first == r || pr.second == *nums[r].counted; }))
+        forced.emplace_back(r, *nums[r].counted);
+    for (const auto& [r, c] : forced) {
       told_by_names[r] = true;
       std::fill(m[r].begin(), m[r].end(), 0.0f);
       for (std::vector<float>& row : m) row[c] = 0.0f;
     }
     ScoreAssignment a = assign_by_score(m, nums.size(), 1.5f);
-    for (const auto& [r, c] : lists_of_names.pairs) {
+    for (const auto& [r, c] : forced) {
       a.pairs.emplace_back(r, c);
       std::erase(a.free_rows, r);
       std::erase(a.free_columns, c);
@@ -1068,11 +1071,13 @@ struct Reader {
   }
 
   // The names written right before the stated number at k, in the order written, each as its
-  // words in index form: phrases joined by "and" or commas, after a linking word ("are", "of",
-  // "=") and "respectively", back to a word or mark that names nothing (a stop word, a connector,
-  // a number, a unit).
+  // words in index form: phrases joined by "and" or commas, each perhaps after an article ("the
+  // core loss and the copper loss"), after a linking word ("are", "of", "=") and "respectively"
+  // and after what the last name is of ("of the line", "per phase"), back to a word or mark that
+  // names nothing (a stop word, a connector, a number, a unit).
   std::vector<std::vector<std::string>> names_before(std::size_t k) const {
     static constexpr std::string_view kLinks[] = {"are", "is", "were", "was", "be", "of"};
+    static constexpr std::string_view kArticles[] = {"the", "its", "a", "an", "their"};
     std::size_t p = k;
     if (p > 0 && is_word(toks[p - 1], "respectively")) --p;
     if (p > 0 && (single(toks[p - 1], "=:") ||
@@ -1080,12 +1085,26 @@ struct Reader {
                    std::find(std::begin(kLinks), std::end(kLinks), toks[p - 1].lower) != std::end(kLinks))))
       --p;
     if (p > 0 && is_word(toks[p - 1], "respectively")) --p;
+    // What the last name is of: the words back to the nearest connector, after a name word.
+    for (std::size_t j = p; j-- > 0;) {
+      const AskToken& t = toks[j];
+      if (t.kind != AskTokenKind::Word || t.lower == "and" || unit[j] || p - j > 4) break;
+      if (!is_connector_word(t.lower)) continue;
+      if (j > 0 && toks[j - 1].kind == AskTokenKind::Word && !unit[j - 1] && toks[j - 1].lower != "and" &&
+          !is_connector_word(toks[j - 1].lower) && !is_stop_word(normalize_word(without_apostrophes(toks[j - 1].lower))))
+        p = j;
+      break;
+    }
     std::vector<std::vector<std::string>> names;
     std::vector<std::string> name;
     for (; p > 0; --p) {
       const AskToken& t = toks[p - 1];
       if (unit[p - 1]) break;
       if (t.kind == AskTokenKind::Word && t.lower != "and") {
+        // An article between the names' "and" and a name is no part of it.
+        if (!name.empty() && p >= 2 && (is_word(toks[p - 2], "and") || single(toks[p - 2], ",")) &&
+            std::find(std::begin(kArticles), std::end(kArticles), t.lower) != std::end(kArticles))
+          continue;
         std::string w = normalize_word(without_apostrophes(t.lower));
         if (is_stop_word(w) || is_connector_word(t.lower) || t.lower == "respectively" || name.size() == 4) break;
         name.insert(name.begin(), std::move(w));
@@ -1154,15 +1173,41 @@ struct Reader {
     return out;
   }
 
+  // Two stated values written one after the other, joined by "and", "," or ", and".
+  bool joined(const Stated& a, const Stated& b) const {
+    std::size_t j = a.token + a.span + 1;
+    if (j < b.token && single(toks[j], ",")) ++j;
+    if (j < b.token && is_word(toks[j], "and")) ++j;
+    return j == b.token && j > a.token + a.span + 1;
+  }
+
+  // The input among `inputs` that counts the things the word right after the stated number names
+  // ("60 cells": the number of cells in series), for a whole number without a unit; none else.
+  std::optional<std::size_t> counted_input(const Stated& s, const std::vector<const InputSpec*>& inputs) const {
+    const std::size_t k = s.token;
+    if (s.unit || s.pct || s.clock || s.doubtful != NumberForms::Doubtful::No || !integral_ok(toks[k].value) ||
+        k + 1 >= n || toks[k + 1].kind != AskTokenKind::Word)
+      return std::nullopt;
+    const std::string things = normalize_word(without_apostrophes(toks[k + 1].lower));
+    std::optional<std::size_t> found;
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+      if (counted_things(*inputs[c]) != things) continue;
+      if (found) return std::nullopt;
+      found = c;
+    }
+    return found;
+  }
+
+  // The things a number input counts: the word after "number of" that opens its meaning ("number
+  // of cells in series": "cell"); empty for an input that counts nothing.
+  static std::string counted_things(const InputSpec& in) {
+    const std::vector<AskToken> t = tokenize(in.meaning);
+    if (t.size() < 3 || !is_word(t[0], "number") || !is_word(t[1], "of") || t[2].kind != AskTokenKind::Word) return {};
+    return normalize_word(without_apostrophes(t[2].lower));
+  }
+
   NamedLists named_lists(std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs) const {
     NamedLists out;
-    // Two stated values written one after the other, joined by "and", "," or ", and".
-    const auto joined = [&](const Stated& a, const Stated& b) {
-      std::size_t j = a.token + a.span + 1;
-      if (j < b.token && single(toks[j], ",")) ++j;
-      if (j < b.token && is_word(toks[j], "and")) ++j;
-      return j == b.token && j > a.token + a.span + 1;
-    };
     const auto plain = [](const Stated& s) {
       return !s.clock && !s.run_on && s.unread.empty() && !s.pct && s.doubtful == NumberForms::Doubtful::No;
     };
@@ -1224,12 +1269,13 @@ struct Reader {
   }
 
   // Values of one kind given to two or more inputs of that kind (one unit's dimension, or pure
-  // numbers) keep the inputs the placement gave them only when the question tells them apart: the
-  // unit of each is that input's alone ("kVA" of a rating among powers in W), or the words next to
-  // it (its symbol or name word, not the words that name a value next to it) name that input with
-  // the placement's margin over the others of the kind, or a list of names before it names that
-  // input (`told_by_names`); one value that neither tells may take the input the others leave.
-  // Else the reading doubts them, naming the values and the inputs: the groups of such pairs.
+  // numbers) keep the inputs the placement gave them only when the question tells them apart (see
+  // told_apart): a list of names before them names each (`told_by_names`), the unit of each is
+  // that input's alone ("kVA" of a rating among powers in W), it counts what that input counts, or
+  // its own words (its symbol or name written right before or after it) name that input with the
+  // placement's margin over the others of the kind. A value written in a run of values of its kind
+  // ("1 ohm and 2 ohm") has no words of its own: those before the run name the run. Else the
+  // reading doubts them, naming the values and the inputs: the groups of such pairs.
   std::vector<std::vector<std::pair<std::size_t, std::size_t>>> told_values(
       const std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs, const std::vector<const WordSet*>& sets,
       const std::vector<std::pair<std::size_t, std::size_t>>& all_pairs, const std::vector<bool>& told_by_names) {
@@ -1254,19 +1300,22 @@ struct Reader {
         columns.push_back(c);
         units.push_back(kind ? pack.kinds.find(inputs[c]->kind)->second.unit : std::string());
       }
-      std::vector<std::optional<std::size_t>> told;
-      for (const auto& pr : pairs) {
-        const Stated& s = nums[pr.first];
-        // A unit that one input of the kind alone is in tells it ("kVA" of a rating among powers in
-        // W); else the words next to the value.
-        std::optional<std::size_t> named;
-        if (told_by_names[pr.first]) named = pr.second;
-        if (!named && kind && s.unit)
-          if (const std::optional<std::size_t> u = unit_without_prefix(s.unit->text, units)) named = columns[*u];
-        if (!named) named = named_input(s.naming, sets, columns);
-        told.push_back(named);
+      std::vector<TiedValue> tied;
+      for (const auto& [r, c] : pairs) {
+        const Stated& s = nums[r];
+        Tie tie = Tie::None;
+        if (told_by_names[r]) {
+          tie = Tie::Listed;
+        } else if (const std::optional<std::size_t> u = kind && s.unit ? unit_without_prefix(s.unit->text, units) : std::nullopt) {
+          tie = columns[*u] == c ? Tie::Unit : Tie::Other;
+        } else if (s.counted) {
+          tie = *s.counted == c ? Tie::Counted : Tie::Other;
+        } else if (!s.in_run) {
+          tie = tie_by_words(input_named_by(s.own, sets, columns, index.idf), c);
+        }
+        tied.push_back(TiedValue{r, c, tie});
       }
-      if (told_apart(pairs, told)) continue;
+      if (told_apart(tied)) continue;
       std::vector<std::string> values, names;
       for (const auto& [r, c] : pairs) values.push_back(value_text(nums[r]));
       for (std::size_t c = 0; c < inputs.size(); ++c)
@@ -1288,13 +1337,26 @@ struct Reader {
     return true;
   }
 
-  // Step 4: a choice written as its words.
-  void choice_words() {
+  // The choices written, read before the stated numbers: a number a choice is written with
+  // ("Young 1994") is no stated value.
+  std::vector<std::pair<const InputSpec*, ChoiceWritten>> choices_written;
+  void read_choices() {
     for (const InputSpec& in : proc.inputs) {
       if (in.type != "choice" || placed.contains(in.symbol)) continue;
-      const std::vector<const std::string*> matches = written_choices(in, pieces);
-      if (matches.size() == 1) place(in.symbol, InputValue(*matches[0]));
-      if (matches.size() >= 2) reasons.push_back("several values of " + in.symbol + " are written");
+      ChoiceWritten w = read_choice(in, toks, index.idf);
+      for (std::size_t k : w.numbers) used[k] = true;
+      choices_written.emplace_back(&in, std::move(w));
+    }
+  }
+
+  // Step 4: a choice written as its words, in another word for it or in a short form next to the
+  // quantity it qualifies; where the words do not say one choice, the input holds what they write.
+  void choice_words() {
+    for (auto& [in, w] : choices_written) {
+      if (placed.contains(in->symbol)) continue;
+      if (w.value) place(in->symbol, InputValue(std::move(*w.value)));
+      if (w.doubt) reasons.push_back(std::move(*w.doubt));
+      negations.insert(negations.end(), w.negations.begin(), w.negations.end());
     }
   }
 };
@@ -1313,7 +1375,24 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
   // Outputs that the asked words fit equally well: the one named by the unit it is asked in, else
   // the first in the declared order, is the asked one (the answer shows every output); a note
   // names the others.
-  const bool tied = !choice.target && choice.tied.size() >= 2;
+  bool tied = !choice.target && choice.tied.size() >= 2, flow_untold = false;
+  // Of those, the ones the asked clause says by what happens to the quantity ("is fed"); where
+  // the words of the flow tell none of them, or several quantities, the reading asks.
+  if (tied)
+    if (const std::optional<std::vector<std::string>> flowed = outputs_of_asked_flow(proc, choice.tied, toks, marks.asked)) {
+      if (flowed->empty()) {
+        reasons.push_back("the question does not say which of " + joined_with_and(choice.tied) + " it asks for");
+        choice.tied.clear();
+        tied = false;
+        flow_untold = true;
+      } else if (flowed->size() == 1) {
+        choice.target = (*flowed)[0];
+        choice.tied.clear();
+        tied = false;
+      } else {
+        choice.tied = *flowed;
+      }
+    }
   if (tied) {
     choice.target = first_of_tied_outputs(proc, choice.tied, marks.asked);
     std::vector<std::string> others;
@@ -1324,7 +1403,7 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
   rd.target = choice.target;
   const OutputSpec* tout = nullptr;
   if (!rd.target) {
-    reasons.push_back("the question does not name a result this capability gives");
+    if (!flow_untold) reasons.push_back("the question does not name a result this capability gives");
   } else {
     for (const OutputSpec& o : proc.outputs)
       if (o.symbol == *rd.target) {
@@ -1685,6 +1764,17 @@ std::optional<std::size_t> blank_digit_groups(std::span<const AskToken> t, std::
   return j;
 }
 
+// Two numbers with only a blank between them before one unit ("4 15 V": a blank pasted into
+// "415 V", or two values run together): the second, when the number at i begins them; none else.
+std::optional<std::size_t> numbers_before_one_unit(std::span<const AskToken> t, std::size_t i) {
+  const std::size_t n = t.size();
+  if (i + 1 >= n || t[i + 1].kind != AskTokenKind::Number || !t[i + 1].space_before || !unsigned_number(t[i + 1]))
+    return std::nullopt;
+  if (i + 2 < n && t[i + 2].text == "^") return std::nullopt;
+  if (!read_unit_after(t, n, i + 1)) return std::nullopt;
+  return i + 1;
+}
+
 // The last token of a range that the number at i begins: "18 to 22", "6-9 m/s", "0.8-0.9", "6 - 9
 // m/s", "18 degC to 22 degC" (both ends in units of one kind, not after "from": a change from one
 // to the other), and "between 18 and 22" (with or without units); none for any other text.
@@ -1824,6 +1914,11 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, Numbe
       i = *last;
       continue;
     }
+    if (const std::optional<std::size_t> last = numbers_before_one_unit(t, i)) {
+      push_doubtful(i, *last, a.value, NumberForms::Doubtful::Form);
+      i = *last;
+      continue;
+    }
     push(a, "");
   }
   return out;
@@ -1844,6 +1939,28 @@ QuestionMarks question_marks(std::span<const AskToken> tokens) {
   return m;
 }
 
+namespace {
+
+// The tokens that write a hyphenated word of a name ("fuel-cell", or "fuel" and "cell").
+std::vector<bool> writes_hyphenated_name_words(std::span<const AskToken> tokens, std::string_view name) {
+  std::vector<bool> out(tokens.size(), false);
+  std::vector<std::string> hyphenated;
+  for (const AskToken& t : tokenize(name))
+    if (t.kind == AskTokenKind::Word && t.lower.find('-') != std::string::npos) hyphenated.push_back(t.lower);
+  if (hyphenated.empty()) return out;
+  const auto named = [&](const std::string& w) { return std::find(hyphenated.begin(), hyphenated.end(), w) != hyphenated.end(); };
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (tokens[k].kind != AskTokenKind::Word) continue;
+    if (named(tokens[k].lower)) out[k] = true;
+    if (k + 1 < tokens.size() && tokens[k + 1].kind == AskTokenKind::Word &&
+        named(tokens[k].lower + "-" + tokens[k + 1].lower))
+      out[k] = out[k + 1] = true;
+  }
+  return out;
+}
+
+}  // namespace
+
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
                                 std::span<const AskToken> tokens) {
   return choose_target(index, pack, procedure, tokens, question_marks(tokens));
@@ -1857,6 +1974,7 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   r.assignments();
   r.lists();
   r.glued_numbers(true);
+  r.read_choices();
   r.stated_numbers();
   r.choice_words();
   WordSet q;
@@ -1865,11 +1983,13 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   rd.key = procedure.key;
   const float threshold = significant_weight(index);
   // What an optional input left empty may be mentioned by: the question's words outside the
-  // asked phrase (that names a result) and the units of stated values, except the words of the
-  // inputs that were read.
+  // asked phrase (that names a result), the units of stated values and the hyphenated words of the
+  // capability's name ("fuel cell" of a fuel-cell stack: not its fuel utilization), except the
+  // words of the inputs that were read.
+  const std::vector<bool> of_name = writes_hyphenated_name_words(tokens, procedure.name);
   WordSet mentioned;
   for (std::size_t k = 0; k < tokens.size(); ++k)
-    if (!r.asked[k] && !r.unit[k])
+    if (!r.asked[k] && !r.unit[k] && !of_name[k])
       for (std::string& p : collect_word_pieces(tokens.subspan(k, 1))) mentioned.insert(normalize_word(p));
   for (const InputSpec& in : procedure.inputs)
     if (r.placed.contains(in.symbol))
@@ -1894,6 +2014,7 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   fit_checks(index, pack, procedure, tokens, marks, r.input_sets, q, rd, r.reasons);
   rd.doubts = std::move(r.reasons);
   rd.unread = r.unplaced;
+  rd.read_negations = std::move(r.negations);
   return rd;
 }
 

@@ -20,8 +20,19 @@ constexpr std::size_t kMaxListPieces = 2000;
 
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
-// Appends the character with the typographic forms people paste mapped onto ASCII.
+// Whether a character is one that shows nothing: a format character (general category Cf: the
+// zero-width space and joiners, the word joiner, the soft hyphen, the byte-order mark, the
+// direction marks). Pasted inside a number ("4\u200b15") it would cut it in two where the
+// question box shows one number.
+bool shows_nothing(char32_t c) {
+  if (c < 0xAD) return false;
+  return u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR;
+}
+
+// Appends the character with the typographic forms people paste mapped onto ASCII, and nothing
+// for a character that shows nothing.
 void append_mapped(std::vector<char32_t>& out, char32_t c) {
+  if (shows_nothing(c)) return;
   switch (c) {
     case 0x00A0: out.push_back(' '); return;
     case 0x00B7:

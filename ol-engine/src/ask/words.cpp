@@ -56,17 +56,6 @@ constexpr std::array<std::string_view, 27> kContraryWords = {
 
 bool is_filler(std::string_view w) { return in_table(kFillers, w); }
 
-// Pieces of a text between every separator, empty ones included.
-std::vector<std::string_view> split_all(std::string_view s, char sep) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (std::size_t k = 0; k <= s.size(); ++k) {
-    if (k < s.size() && s[k] != sep) continue;
-    out.push_back(s.substr(start, k - start));
-    start = k + 1;
-  }
-  return out;
-}
 
 bool sentence_end(const AskToken& t) {
   return t.kind == AskTokenKind::Symbol && !t.text.empty() && std::string_view(".?!;").find(t.text) != std::string_view::npos;
@@ -92,6 +81,17 @@ WordSet meaning_and_symbol_words(std::string_view meaning, std::string_view symb
 WordSet output_words(const OutputSpec& o, bool with_pieces) { return meaning_and_symbol_words(o.meaning, o.symbol, with_pieces); }
 
 }  // namespace
+
+std::vector<std::string_view> split_all(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= s.size(); ++k) {
+    if (k < s.size() && s[k] != sep) continue;
+    out.push_back(s.substr(start, k - start));
+    start = k + 1;
+  }
+  return out;
+}
 
 bool is_connector_word(std::string_view w) { return in_table(kConnectors, w); }
 bool is_yes_no_lead_word(std::string_view w) { return in_table(kYesNoLeads, w); }

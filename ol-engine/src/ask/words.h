@@ -38,6 +38,8 @@ WordSet input_word_set(const InputSpec& input);
 // Lower case, "-" and "_" as blanks, tokenised, word pieces.
 std::vector<std::string> symbol_phrase_words(std::string_view text);
 // Every piece between separators (empty ones too), normalised.
+// The pieces of a text between every separator, empty ones included.
+std::vector<std::string_view> split_all(std::string_view s, char sep);
 std::vector<std::string> split_normalized_words(std::string_view text, char separator);
 // Content words of at least 3 characters, without "-", not listing words; the pieces of a
 // hyphenated word count as words of their own ("Hay-Davies" gives "hay" and "davies").

@@ -1,0 +1,569 @@
+#include "ask/evidence.h"
+
+#include <algorithm>
+
+#include "ask/lists.h"
+#include "text.h"
+#include "units.h"
+
+namespace ask {
+
+namespace {
+
+constexpr float kTellRatio = 1.5f;  // the margin by which words tell one input of a kind from the others
+constexpr std::size_t kNameWordsBefore = 4;
+constexpr std::size_t kNameWordsAfter = 3;
+
+bool is_word(const AskToken& t, std::string_view w) { return t.kind == AskTokenKind::Word && t.lower == w; }
+
+// A word between a name and its value that links them ("resistance of 4 ohm", "R is 4 ohm").
+bool linking(const AskToken& t) {
+  static constexpr std::string_view kLinks[] = {"of", "is", "are", "was", "were", "be"};
+  if (t.kind == AskTokenKind::Symbol) return t.text == "=" || t.text == ":";
+  return t.kind == AskTokenKind::Word && std::find(std::begin(kLinks), std::end(kLinks), t.lower) != std::end(kLinks);
+}
+
+// A word that can be part of a name: no stop word in all its pieces, no connector, not "and".
+bool name_word(const AskToken& t) {
+  if (t.kind != AskTokenKind::Word || t.lower == "and" || is_connector_word(t.lower)) return false;
+  for (const std::string& p : split_normalized_words(without_apostrophes(t.lower), '-'))
+    if (!p.empty() && !is_stop_word(p)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool told_apart(std::span<const TiedValue> placed) {
+  std::size_t untold = 0;
+  for (const TiedValue& v : placed) {
+    if (v.tie == Tie::Other) return false;
+    if (v.tie == Tie::None && ++untold > 1) return false;
+  }
+  return true;
+}
+
+Tie tie_by_words(std::optional<std::size_t> named, std::size_t input) {
+  if (!named) return Tie::None;
+  return *named == input ? Tie::Written : Tie::Other;
+}
+
+OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t span, const std::vector<bool>& stops,
+                   const std::vector<bool>& silent, const WordSet& symbols) {
+  OwnWords out;
+  const auto take = [&](std::vector<ContextWord>& side, std::size_t j, float weight) {
+    if (silent[j]) return;
+    for (std::string& p : split_normalized_words(without_apostrophes(tokens[j].lower), '-'))
+      if (!p.empty() && !is_stop_word(p)) side.push_back(ContextWord{std::move(p), weight});
+  };
+  std::size_t j = k;
+  if (j > 0 && linking(tokens[j - 1]) && !stops[j - 1]) --j;
+  const std::size_t end = j;
+  while (j > 0 && end - j < kNameWordsBefore && !stops[j - 1] && name_word(tokens[j - 1])) --j;
+  // Name words right after another value are that value's ("5 kWh pack of 3.2 V": "pack" is the
+  // energy's), but for an input's symbol ("1 ohm X 2 ohm").
+  const bool after_value = j > 0 && (stops[j - 1] || tokens[j - 1].kind == AskTokenKind::Number ||
+                                     tokens[j - 1].kind == AskTokenKind::Group);
+  if (!after_value || (end - j == 1 && symbols.contains(tokens[j].lower)))
+    for (std::size_t i = end; i-- > j;) take(out.before, i, 1.0f);
+  j = k + span + 1;
+  if (j < tokens.size() && is_word(tokens[j], "of")) ++j;
+  for (std::size_t taken = 0; j < tokens.size() && taken < kNameWordsAfter && !stops[j] && name_word(tokens[j]); ++j, ++taken)
+    take(out.after, j, taken == 0 ? 1.5f : 0.5f);
+  return out;
+}
+
+float naming_score(const std::vector<ContextWord>& words, const WordSet& set, const TextMapOf<float>& weights) {
+  std::vector<ContextWord> strongest;
+  for (const ContextWord& w : words) {
+    auto it = std::find_if(strongest.begin(), strongest.end(), [&](const ContextWord& x) { return x.word == w.word; });
+    if (it == strongest.end()) {
+      strongest.push_back(w);
+    } else if (w.weight > it->weight) {
+      it->weight = w.weight;
+    }
+  }
+  return context_score(strongest, set, weights);
+}
+
+std::optional<std::size_t> input_named_by(const std::vector<ContextWord>& words, const std::vector<const WordSet*>& sets,
+                                          const std::vector<std::size_t>& columns, const TextMapOf<float>& weights) {
+  std::optional<std::size_t> best;
+  float best_score = 0.0f, rival = 0.0f;
+  for (std::size_t c : columns) {
+    const float x = naming_score(words, *sets[c], weights);
+    if (x > best_score) {
+      rival = best_score;
+      best = c, best_score = x;
+    } else if (x > rival) {
+      rival = x;
+    }
+  }
+  if (!best || rival * kTellRatio > best_score) return std::nullopt;
+  return best;
+}
+
+std::optional<std::size_t> input_named_by(const OwnWords& own, const std::vector<const WordSet*>& sets,
+                                          const std::vector<std::size_t>& columns, const TextMapOf<float>& weights) {
+  const std::optional<std::size_t> before = input_named_by(own.before, sets, columns, weights);
+  const std::optional<std::size_t> after = input_named_by(own.after, sets, columns, weights);
+  if (before && after && *before != *after) return std::nullopt;
+  return before ? before : after;
+}
+
+namespace {
+
+// The other ways a question writes a choice, besides the choice's own words. A short form
+// (`beside`) is read only next to the quantity the choice qualifies.
+struct ChoiceWriting {
+  std::string_view choice, words;
+  bool beside;
+};
+constexpr ChoiceWriting kChoiceWritings[] = {
+    {"leading", "capacitive", false},     {"leading", "lead", true},
+    {"leading", "ldg", true},             {"lagging", "inductive", false},
+    {"lagging", "lag", true},             {"lagging", "lgg", true},
+    {"star", "wye", false},               {"star", "y", true},
+    {"delta", "mesh", false},             {"delta", "\u03b4", false},
+    {"pvcdrom", "pv cdrom", false},       {"kastenyoung1989", "kasten young", false},
+    {"kastenyoung1989", "kasten and young", false}, {"kasten1966", "kasten 1966", false},
+    {"youngirvine1967", "young irvine", false},    {"youngirvine1967", "young and irvine", false},
+    {"young1994", "young 1994", false},   {"pickering2002", "pickering", false},
+    {"gueymard1993", "gueymard 1993", false},      {"gueymard2003", "gueymard 2003", false},
+};
+
+// The words of the quantity a choice qualifies, next to which its short forms are read: the power
+// factor of a leading or lagging load, the connection of a star or delta one.
+struct ChoiceAnchor {
+  std::string_view choice;
+  std::string_view words[5];
+};
+constexpr ChoiceAnchor kChoiceAnchors[] = {
+    {"leading", {"pf", "factor", "cos"}},
+    {"lagging", {"pf", "factor", "cos"}},
+    {"star", {"connected", "connection", "load", "winding", "stator"}},
+    {"delta", {"connected", "connection", "load", "winding", "stator"}},
+};
+
+struct Piece {
+  std::string text;
+  std::size_t token;
+};
+
+// The question as the words a choice is written in: each word's pieces (at "-", without
+// apostrophes), each whole number's digits; none for any other token, where no writing runs on.
+std::vector<std::optional<Piece>> choice_pieces(std::span<const AskToken> tokens) {
+  std::vector<std::optional<Piece>> out;
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    const AskToken& t = tokens[k];
+    if (t.kind == AskTokenKind::Word) {
+      for (std::string_view p : split_all(t.lower, '-'))
+        if (!p.empty()) out.push_back(Piece{without_apostrophes(p), k});
+    } else if (t.kind == AskTokenKind::Number && all_ascii_digits(t.text)) {
+      out.push_back(Piece{t.text, k});
+    } else {
+      out.push_back(std::nullopt);
+    }
+  }
+  return out;
+}
+
+struct Writing {
+  const std::string* choice;
+  std::vector<std::string> words;
+  bool beside;
+};
+
+// Every writing of every choice of the input, its own words first.
+std::vector<Writing> writings_of(const InputSpec& in) {
+  std::vector<Writing> out;
+  for (const std::string& c : in.choices) {
+    std::vector<std::string> own = symbol_phrase_words(c);
+    if (!own.empty()) out.push_back(Writing{&c, std::move(own), false});
+    for (const ChoiceWriting& w : kChoiceWritings)
+      if (w.choice == c) {
+        std::vector<std::string> words;
+        for (std::string_view x : split_all(w.words, ' ')) words.emplace_back(x);
+        out.push_back(Writing{&c, std::move(words), w.beside});
+      }
+  }
+  return out;
+}
+
+// The words of the quantity the input's choices qualify; empty for none.
+std::vector<std::string_view> anchors_of(const InputSpec& in) {
+  std::vector<std::string_view> out;
+  for (const std::string& c : in.choices)
+    for (const ChoiceAnchor& a : kChoiceAnchors)
+      if (a.choice == c)
+        for (std::string_view w : a.words)
+          if (!w.empty() && std::find(out.begin(), out.end(), w) == out.end()) out.push_back(w);
+  return out;
+}
+
+bool is_anchor(const AskToken& t, const std::vector<std::string_view>& anchors) {
+  if (t.kind != AskTokenKind::Word) return false;
+  for (std::string_view p : split_all(t.lower, '-'))
+    if (std::find(anchors.begin(), anchors.end(), p) != anchors.end()) return true;
+  return false;
+}
+
+bool ends_sentence(const AskToken& t) {
+  return t.kind == AskTokenKind::Symbol && t.text.size() == 1 && std::string_view(".;?!").find(t.text[0]) != std::string_view::npos;
+}
+
+// Whether tokens first..last stand next to a word of the qualified quantity: up to three tokens
+// after it ("pf 0.8 (lead)"), one before it ("lead pf"), or in the same token ("Y-connected").
+bool beside_anchor(std::span<const AskToken> t, std::size_t first, std::size_t last,
+                   const std::vector<std::string_view>& anchors) {
+  for (std::size_t j = first; j <= last; ++j)
+    if (is_anchor(t[j], anchors)) return true;
+  for (std::size_t back = 1; back <= 3 && back <= first; ++back) {
+    if (ends_sentence(t[first - back])) break;
+    if (is_anchor(t[first - back], anchors)) return true;
+  }
+  return last + 1 < t.size() && is_anchor(t[last + 1], anchors);
+}
+
+}  // namespace
+
+std::vector<std::string> choice_writing_words(const InputSpec& in) {
+  std::vector<std::string> out;
+  for (const Writing& w : writings_of(in)) out.insert(out.end(), w.words.begin(), w.words.end());
+  return out;
+}
+
+ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens, const TextMapOf<float>& known_words) {
+  ChoiceWritten out;
+  const std::vector<std::optional<Piece>> pieces = choice_pieces(tokens);
+  const std::vector<Writing> writings = writings_of(in);
+  const std::vector<std::string_view> anchors = anchors_of(in);
+  std::vector<const std::string*> stated, negated;
+  std::vector<std::size_t> negations;
+  std::vector<bool> matched(pieces.size(), false);
+  const auto add = [](std::vector<const std::string*>& set, const std::string* c) {
+    if (std::find(set.begin(), set.end(), c) == set.end()) set.push_back(c);
+  };
+  for (const Writing& w : writings)
+    for (std::size_t p = 0; p + w.words.size() <= pieces.size(); ++p) {
+      bool same = true;
+      for (std::size_t i = 0; i < w.words.size() && same; ++i) same = pieces[p + i] && pieces[p + i]->text == w.words[i];
+      if (!same) continue;
+      const std::size_t first = pieces[p]->token, last = pieces[p + w.words.size() - 1]->token;
+      if (w.beside && !beside_anchor(tokens, first, last, anchors)) continue;
+      for (std::size_t i = 0; i < w.words.size(); ++i) {
+        matched[p + i] = true;
+        if (tokens[pieces[p + i]->token].kind == AskTokenKind::Number) out.numbers.push_back(pieces[p + i]->token);
+      }
+      // "not lagging", "(not lagging)": what the choice is not.
+      std::size_t before = first;
+      if (before > 0 && tokens[before - 1].text == "(") --before;
+      if (before > 0 && is_word(tokens[before - 1], "not")) {
+        add(negated, w.choice);
+        negations.push_back(before - 1);
+      } else {
+        add(stated, w.choice);
+      }
+    }
+  const auto in_list_order = [&](std::vector<const std::string*> set) {
+    std::vector<std::string> texts;
+    for (const std::string& c : in.choices)
+      if (std::find(set.begin(), set.end(), &c) != set.end()) texts.push_back(c);
+    return texts;
+  };
+  const bool contradicted = stated.size() == 1 && std::find(negated.begin(), negated.end(), stated[0]) != negated.end();
+  if (stated.size() == 1 && !contradicted) {
+    out.value = *stated[0];
+    out.negations = std::move(negations);
+    return out;
+  }
+  if (!stated.empty()) {
+    out.value = str_join(in_list_order(stated), " or ");
+    out.doubt = "several values of " + in.symbol + " are written";
+    return out;
+  }
+  if (!negated.empty()) {
+    out.value = "not " + str_join(in_list_order(negated), " or ");
+    out.doubt = "the question says only what " + in.symbol + " is not";
+    out.negations = std::move(negations);
+    return out;
+  }
+  // A word that begins writings of two choices but ends none ("Gueymard" of "gueymard 1993" and
+  // "gueymard 2003"): which one it is, it does not say.
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    if (!pieces[p] || matched[p]) continue;
+    std::vector<const std::string*> begun;
+    for (const Writing& w : writings)
+      if (w.words.size() >= 2 && w.words[0] == pieces[p]->text) add(begun, w.choice);
+    if (begun.size() < 2) continue;
+    out.value = pieces[p]->text;
+    out.doubt = "'" + pieces[p]->text + "' does not say which value of " + in.symbol + " it is";
+    return out;
+  }
+  // A word right after the qualified quantity or its value that reads as no choice and as no word
+  // the capabilities know ("pf 0.8 lagg").
+  if (anchors.empty()) return out;
+  for (std::size_t j = 0; j < tokens.size(); ++j) {
+    if (!is_anchor(tokens[j], anchors)) continue;
+    std::size_t k = j + 1;
+    if (k < tokens.size() && tokens[k].kind == AskTokenKind::Number) ++k;
+    if (k < tokens.size() && tokens[k].text == "(") ++k;
+    if (k >= tokens.size() || tokens[k].kind != AskTokenKind::Word) continue;
+    const AskToken& w = tokens[k];
+    if (is_stop_word(w.lower) || is_connector_word(w.lower) || known_words.contains(normalize_word(w.lower)) ||
+        units_parse(w.text).ok())
+      continue;
+    out.value = w.text;
+    out.doubt = "the word '" + w.text + "' reads as no value of " + in.symbol;
+    return out;
+  }
+  return out;
+}
+
+void doubt_unread_contrary_words(AskReading& reading, std::span<const AskToken> tokens) {
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (tokens[k].kind != AskTokenKind::Word) continue;
+    if (std::find(reading.read_negations.begin(), reading.read_negations.end(), k) != reading.read_negations.end()) continue;
+    for (std::string_view p : split_all(tokens[k].lower, '-')) {
+      const std::string w = without_apostrophes(p);
+      if (w.empty() || !is_contrary_word(w)) continue;
+      reading.doubts.push_back("the word '" + w + "' changes the meaning in a way this reader does not read");
+      return;
+    }
+  }
+}
+
+namespace {
+
+// A value written at token i: the number, then its unit or "%"; its tokens end before `end`.
+struct WrittenValue {
+  std::size_t first, end;
+  std::optional<UnitReading> unit;
+  bool pct = false;
+};
+
+std::optional<WrittenValue> value_at(std::span<const AskToken> t, const NumberForms& forms, std::size_t i) {
+  if (i >= t.size() || t[i].kind != AskTokenKind::Number || (i > 0 && t[i - 1].text == "^")) return std::nullopt;
+  if (i < forms.doubtful.size() && forms.doubtful[i] != NumberForms::Doubtful::No) return std::nullopt;
+  for (const auto& [first, last] : forms.glued)
+    if (i >= first && i <= last) return std::nullopt;
+  WrittenValue v{i, i + 1, std::nullopt, false};
+  if (i + 1 < t.size() && t[i + 1].text == "%") {
+    v.pct = true;
+    v.end = i + 2;
+  } else if ((v.unit = read_unit_after(t, t.size(), i))) {
+    v.end = i + 1 + v.unit->tokens;
+  }
+  return v;
+}
+
+// Whether a value restates another of one quantity: units of one dimension, or a unit written
+// with one of them only, or none.
+bool one_quantity(const WrittenValue& a, const WrittenValue& b) {
+  if (a.unit && b.unit) return dims_equal(a.unit->unit.exponents, b.unit->unit.exponents);
+  return !(a.pct && b.unit) && !(b.pct && a.unit);
+}
+
+std::string written_text(std::span<const AskToken> t, std::size_t first, std::size_t end) {
+  std::string s;
+  for (std::size_t k = first; k < end; ++k) s += (k > first && t[k].space_before ? " " : "") + t[k].text;
+  return s;
+}
+
+// The value that stands as it is read: with the unit of the one it restates when written without
+// one ("11 kV, sorry, 33": "33 kV").
+std::string stated_text(std::span<const AskToken> t, const WrittenValue& v, const WrittenValue& other) {
+  std::string s = written_text(t, v.first, v.end);
+  if (!v.unit && !v.pct && (other.unit || other.pct))
+    s += (t[other.first + 1].space_before ? " " : "") + written_text(t, other.first + 1, other.end);
+  return s;
+}
+
+// The words that withdraw the value before them: "sorry", "I mean", "I meant", "correction", "or
+// rather", "rather", and "no" after a mark; the position after them, or none.
+std::optional<std::size_t> correction_after(std::span<const AskToken> t, std::size_t j) {
+  const std::size_t n = t.size();
+  bool mark = false;
+  if (j < n && (t[j].text == "," || t[j].text == "-")) ++j, mark = true;
+  if (j >= n || t[j].kind != AskTokenKind::Word) return std::nullopt;
+  const std::string& w = t[j].lower;
+  if (w == "sorry" || w == "correction" || w == "rather" || (w == "no" && mark)) {
+    ++j;
+  } else if ((w == "i" && j + 1 < n && (is_word(t[j + 1], "mean") || is_word(t[j + 1], "meant"))) ||
+             (w == "or" && j + 1 < n && is_word(t[j + 1], "rather"))) {
+    j += 2;
+  } else {
+    return std::nullopt;
+  }
+  if (j < n && (t[j].text == "," || t[j].text == ":")) ++j;
+  return j;
+}
+
+}  // namespace
+
+Settled settle_restatements(std::span<const AskToken> t, const NumberForms& forms) {
+  Settled out;
+  std::vector<std::size_t> kept;  // positions of the tokens kept
+  const std::size_t n = t.size();
+  // Keeps the tokens of value `v`, with the unit of `other` when v is written without one; the
+  // first token with the blank of the token at `blank`.
+  const auto keep_value = [&](const WrittenValue& v, const WrittenValue& other, std::size_t blank) {
+    const std::size_t at = out.tokens.size();
+    for (std::size_t k = v.first; k < v.end; ++k) {
+      out.tokens.push_back(t[k]);
+      kept.push_back(k);
+    }
+    out.tokens[at].space_before = t[blank].space_before;
+    if (!v.unit && !v.pct && (other.unit || other.pct))
+      for (std::size_t k = other.first + 1; k < other.end; ++k) {
+        out.tokens.push_back(t[k]);
+        kept.push_back(k);
+      }
+  };
+  for (std::size_t i = 0; i < n;) {
+    // "not a but b": b.
+    if (is_word(t[i], "not"))
+      if (const std::optional<WrittenValue> a = value_at(t, forms, i + 1))
+        if (a->end < n && is_word(t[a->end], "but"))
+          if (const std::optional<WrittenValue> b = value_at(t, forms, a->end + 1); b && one_quantity(*a, *b)) {
+            keep_value(*b, *a, i);
+            out.notes.push_back(stated_text(t, *b, *a) + " is taken, not " + written_text(t, a->first, a->end));
+            i = b->end;
+            continue;
+          }
+    if (const std::optional<WrittenValue> b = value_at(t, forms, i)) {
+      // "b (not a)", "b, not a": b.
+      std::size_t j = b->end;
+      const bool bracket = j < n && t[j].text == "(";
+      if (j < n && (bracket || t[j].text == ",")) ++j;
+      if (j > b->end && j < n && is_word(t[j], "not"))
+        if (const std::optional<WrittenValue> a = value_at(t, forms, j + 1); a && one_quantity(*a, *b)) {
+          const std::size_t end = bracket && a->end < n && t[a->end].text == ")" ? a->end + 1 : a->end;
+          if (!bracket || end > a->end) {
+            keep_value(*b, *a, i);
+            out.notes.push_back(stated_text(t, *b, *a) + " is taken, not " + written_text(t, a->first, a->end));
+            i = end;
+            continue;
+          }
+        }
+      // "a, sorry, b", "a, I mean b": b.
+      if (const std::optional<std::size_t> c = correction_after(t, b->end))
+        if (const std::optional<WrittenValue> later = value_at(t, forms, *c); later && one_quantity(*b, *later)) {
+          keep_value(*later, *b, i);
+          out.notes.push_back(stated_text(t, *later, *b) + " is taken for " +
+                              written_text(t, b->first, b->end) + ", which the question corrects");
+          i = later->end;
+          continue;
+        }
+    }
+    out.tokens.push_back(t[i]);
+    kept.push_back(i);
+    ++i;
+  }
+  // The number forms of the tokens kept.
+  std::vector<std::optional<std::size_t>> at(n);
+  for (std::size_t k = 0; k < kept.size(); ++k)
+    if (!at[kept[k]]) at[kept[k]] = k;
+  for (std::size_t k : kept) {
+    out.numbers.written.push_back(k < forms.written.size() ? forms.written[k] : std::string());
+    out.numbers.doubtful.push_back(k < forms.doubtful.size() ? forms.doubtful[k] : NumberForms::Doubtful::No);
+  }
+  for (const auto& [first, last] : forms.glued)
+    if (at[first] && at[last]) out.numbers.glued.emplace_back(*at[first], *at[last]);
+  out.numbers.doubts = forms.doubts;
+  return out;
+}
+
+namespace {
+
+// Words of what happens to a quantity, in index form, by the flow they say.
+struct FlowWord {
+  std::string_view word, flow;
+};
+constexpr FlowWord kFlowWords[] = {
+    {"fed", "fed"},           {"feed", "fed"},          {"supplied", "fed"},        {"supply", "fed"},
+    {"delivered", "fed"},     {"deliver", "fed"},       {"consumed", "consumed"},  {"consume", "consumed"},
+    {"consumption", "consumed"}, {"used", "consumed"},  {"use", "consumed"},       {"burnt", "consumed"},
+    {"burned", "consumed"},   {"produced", "produced"}, {"produce", "produced"},   {"production", "produced"},
+    {"generated", "produced"}, {"generate", "produced"}, {"made", "produced"},     {"make", "produced"},
+    {"yield", "produced"},    {"stored", "stored"},     {"store", "stored"},       {"held", "stored"},
+    {"contained", "stored"},  {"contain", "stored"},    {"released", "released"},  {"release", "released"},
+};
+
+std::optional<std::string_view> flow_of(std::string_view word) {
+  for (const FlowWord& f : kFlowWords)
+    if (f.word == word) return f.flow;
+  return std::nullopt;
+}
+
+// The flows an output's meaning says, outside its asides ("hydrogen fed (consumed/utilization)":
+// fed).
+std::vector<std::string_view> output_flows(const OutputSpec& o) {
+  std::vector<std::string_view> out;
+  for (const std::string& w : phrase_words_of(o.meaning, true))
+    if (const std::optional<std::string_view> f = flow_of(normalize_word(w)); f && std::find(out.begin(), out.end(), *f) == out.end())
+      out.push_back(*f);
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> outputs_of_asked_flow(const ProcedureSpec& proc,
+                                                             const std::vector<std::string>& tied,
+                                                             std::span<const AskToken> toks,
+                                                             const QuantityPhrase& asked) {
+  std::vector<const OutputSpec*> outputs;
+  for (const std::string& symbol : tied)
+    for (const OutputSpec& o : proc.outputs)
+      if (o.symbol == symbol) outputs.push_back(&o);
+  if (std::none_of(outputs.begin(), outputs.end(), [](const OutputSpec* o) { return !output_flows(*o).empty(); }))
+    return std::nullopt;
+  // The flows the asked clause writes outside the asked phrase; "made of" says what a thing is.
+  std::vector<std::string_view> flows;
+  const auto [v, end] = question_verb_span(toks);
+  for (std::size_t i = v; i < end && i < toks.size(); ++i) {
+    if (toks[i].kind != AskTokenKind::Word ||
+        std::find(asked.positions.begin(), asked.positions.end(), i) != asked.positions.end())
+      continue;
+    if (i + 1 < toks.size() && (is_word(toks[i + 1], "of") || is_word(toks[i + 1], "up"))) continue;
+    if (const std::optional<std::string_view> f = flow_of(normalize_word(without_apostrophes(toks[i].lower)));
+        f && std::find(flows.begin(), flows.end(), *f) == flows.end())
+      flows.push_back(*f);
+  }
+  if (flows.empty()) return std::nullopt;
+  // The quantities (an output and the outputs of its phrase in other units) that say one of them.
+  std::vector<std::vector<std::string>> quantities;
+  for (const OutputSpec* o : outputs) {
+    const std::vector<std::string_view> said = output_flows(*o);
+    if (std::none_of(said.begin(), said.end(), [&](std::string_view f) {
+          return std::find(flows.begin(), flows.end(), f) != flows.end();
+        }))
+      continue;
+    const std::vector<std::string> phrase = phrase_words_of(o->meaning, true);
+    bool joined = false;
+    for (std::vector<std::string>& q : quantities)
+      for (const OutputSpec& first : proc.outputs)
+        if (first.symbol == q[0] && phrase_words_of(first.meaning, true) == phrase) {
+          q.push_back(o->symbol);
+          joined = true;
+          break;
+        }
+    if (!joined) quantities.push_back({o->symbol});
+  }
+  if (quantities.size() != 1) return std::vector<std::string>{};
+  return quantities[0];
+}
+
+std::string joined_with_and(const std::vector<std::string>& xs) {
+  std::string out;
+  for (std::size_t i = 0; i < xs.size(); ++i) out += (i == 0 ? "" : i + 1 == xs.size() ? " and " : ", ") + xs[i];
+  return out;
+}
+
+std::string untold_values_doubt(const std::vector<std::string>& values, const std::vector<std::string>& inputs) {
+  std::string which;
+  for (std::size_t i = 0; i < inputs.size(); ++i)
+    which += (i == 0 ? "which is " : i + 1 == inputs.size() ? " and which is " : ", which is ") + inputs[i];
+  return "the words around " + joined_with_and(values) + " do not tell " + which;
+}
+
+}  // namespace ask
