@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -90,9 +91,11 @@ TEST(AskForm, AQuestionReadRightIsComputed) {
   const CapabilityState* s = t.app->view.cap();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(t.started, 1u);
-  for (const InputRow& row : s->form.rows) {
-    if (row.symbol == "R") { EXPECT_EQ(row.value + " " + row.unit, "2 ohm"); }
-    if (row.symbol == "X") { EXPECT_EQ(row.value + " " + row.unit, "7 ohm"); }
+  for (const auto& want : {std::pair{"R", "2 ohm"}, std::pair{"X", "7 ohm"}}) {
+    const auto row = std::find_if(s->form.rows.begin(), s->form.rows.end(),
+                                  [&](const InputRow& r) { return r.symbol == want.first; });
+    ASSERT_NE(row, s->form.rows.end()) << want.first;
+    EXPECT_EQ(row->value + " " + row->unit, want.second) << want.first;
   }
   EXPECT_EQ(run_computation(builtin_model_record(), s->form).outcome, "SOLVED");
 }

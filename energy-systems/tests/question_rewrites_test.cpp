@@ -1,0 +1,856 @@
+// Rewrites of the questions the reader computes right: the documented questions (the pack's
+// SOLVED forms) and the rows of fixtures/free_questions.json that compute right. Each rewrite
+// writes the base question's values another way and keeps its meaning, or changes one thing in
+// it, and carries the inputs of its own meaning:
+//   - names then values: two stated values of one kind restated as "A and B are a and b" in the
+//     shapes of kPairShapes, with the values in order (kept) or exchanged (changed);
+//   - choice words: each value of a choice input in each of its written forms, and negated;
+//   - negation and correction: a stated number restated as "not o but v", "v, sorry, o", ...;
+//   - another unit: a stated value in a unit of another prefix (kept).
+// An answer is right when it is SOLVED as the base's capability, with an output the base asks for
+// and the value that the rewrite's own inputs give it, or when it asks (NEEDS_INPUT, or the
+// capability's own refusal) and its form, computed once, is refused or gives that value. Anything
+// else is wrong: another value, another output, another capability, a form one press away from
+// another value. The test prints the counts per kind and outcome and every wrong answer, and fails
+// on any wrong one.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ask/ask.h"
+#include "engine/solve.h"
+#include "lib/model.h"
+#include "num.h"
+#include "question_rows.h"
+#include "text.h"
+#include "units.h"
+
+namespace {
+
+using question_rows::field;
+using question_rows::same_value;
+
+// ---------------------------------------------------------------------------------------------
+// The written forms.
+
+// Names listed, then values: {A} {B} the names, {a} {b} the values as written, {S} what they
+// belong to ("the line", or "it").
+struct PairShape {
+  const char* text;
+  bool impedance_only;  // "per phase" is said of impedances
+};
+constexpr PairShape kPairShapes[] = {
+    {"{A} and {B} are {a} and {b}", false},
+    {"the {A} and the {B} are {a} and {b}", false},
+    {"its {A} and {B} are {a} and {b}", false},
+    {"the {A} and {B} of {S} are {a} and {b}", false},
+    {"{A} and {B} per phase are {a} and {b}", true},
+    {"{A} and {B} are {a} and {b} respectively", false},
+};
+
+// What the inputs of a capability belong to, by a part of its key; "it" for the others.
+constexpr std::pair<const char*, const char*> kSubjects[] = {
+    {"_line", "the line"},      {"two_bus", "the line"},         {"transformer", "the transformer"},
+    {"induction", "the motor"}, {"generator", "the generator"},  {"battery", "the battery"},
+    {"stack", "the stack"},     {"electrolyser", "the electrolyser"}, {"hydrogen_tank", "the tank"},
+};
+
+// A choice input's written forms and the value each means.
+struct ChoiceWord {
+  const char* word;
+  const char* value;
+};
+constexpr ChoiceWord kPfTypeWords[] = {{"lead", "leading"},       {"ldg", "leading"}, {"leading", "leading"},
+                                       {"capacitive", "leading"}, {"lag", "lagging"}, {"lagging", "lagging"},
+                                       {"inductive", "lagging"}};
+constexpr ChoiceWord kConnectionWords[] = {{"wye", "star"},   {"Y", "star"},      {"star", "star"},
+                                           {"mesh", "delta"}, {"delta", "delta"}, {"Δ", "delta"}};
+
+// Where a power-factor type word is written: {v} the power factor as written, {w} the word; in
+// place of the value, or of the whole statement ("pf = 0.8" -> "0.8 pf lead").
+struct Place {
+  const char* text;
+  bool whole_statement;
+};
+constexpr Place kPfTypePlaces[] = {{"{v} {w}", false}, {"{v} ({w})", false}, {"{v} pf {w}", true}, {"{v} {w} pf", true}};
+
+// A choice negated, {t} the value meant and {o} the other: written after the power factor, or in
+// place of a connection word (the last two only where the word ends a clause).
+constexpr const char* kPfTypeNegations[] = {", not {o} but {t}", " {t} (not {o})", ", which is {t}, not {o}"};
+constexpr const char* kConnectionNegations[] = {"{t} (not {o})", "not {o} but {t}", "{t}, not {o}"};
+
+// A stated number negated or corrected: {v} as written, {o} another value of the same unit;
+// `other` when the other value is the one that stands.
+struct Correction {
+  const char* text;
+  bool other;
+};
+constexpr Correction kCorrectionForms[] = {
+    {"not {o} but {v}", false}, {"{v} (not {o})", false},       {"{o}, sorry, {v}", false},
+    {"not {v} but {o}", true},  {"{o} (not {v})", true},        {"{v}, sorry, {o}", true},
+    {"{v}, I mean {o}", true},  {"{v}, correction: {o}", true}, {"{v} — no, {o}", true},
+};
+
+// Unit prefixes, largest first.
+struct Prefix {
+  const char* text;
+  double factor;
+};
+constexpr Prefix kPrefixes[] = {{"G", 1e9}, {"M", 1e6}, {"k", 1e3}, {"", 1.0}, {"m", 1e-3}, {"u", 1e-6}};
+constexpr std::size_t kNoPrefix = 3;
+
+// Words that lead into a statement or stand between statements, never a part of one.
+const std::vector<std::string_view> kPrepositions = {"with", "at", "for", "of", "from", "on", "by", "in", "to"};
+const std::vector<std::string_view> kArticles = {"a", "an", "the", "its"};
+const std::vector<std::string_view> kJoiners = {"and", "or", "is", "are", "where"};
+
+// At most this many rewrites of each kind for one capability, those whose questions hash lowest,
+// so that the forms spread over the capabilities and their bases and the test stays quick.
+enum Kind { kPairs, kChoices, kCorrections, kUnits, kKinds };
+constexpr std::size_t kPerCapability[kKinds] = {16, 24, 10, 4};
+constexpr const char* kKindNames[kKinds] = {"names then values", "choice words", "negation and correction", "another unit"};
+
+// ---------------------------------------------------------------------------------------------
+// Text helpers.
+
+std::string fill(std::string text, const std::vector<std::pair<std::string, std::string>>& slots) {
+  for (const auto& [slot, value] : slots)
+    for (std::size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + value.size()))
+      text.replace(at, slot.size(), value);
+  return text;
+}
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool letter(char c) { return is_ascii_letter(static_cast<unsigned char>(c)); }
+bool word_char(char c) { return letter(c) || digit(c) || c == '_'; }
+
+bool same_text(std::string_view a, std::string_view b, bool any_case) { return any_case ? ascii_iequals(a, b) : a == b; }
+
+bool is_one_of(std::string_view w, const std::vector<std::string_view>& words) {
+  return std::any_of(words.begin(), words.end(), [&](std::string_view x) { return ascii_iequals(w, x); });
+}
+
+// Where `w` stands in q as a word of its own.
+std::vector<std::size_t> word_places(const std::string& q, std::string_view w, bool any_case) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i + w.size() <= q.size(); ++i)
+    if (same_text(std::string_view(q).substr(i, w.size()), w, any_case) && (i == 0 || !word_char(q[i - 1])) &&
+        (i + w.size() == q.size() || !word_char(q[i + w.size()])))
+      out.push_back(i);
+  return out;
+}
+
+// Replacements of parts of a text, applied from the end so that the places stay valid.
+struct Edit {
+  std::size_t from, to;
+  std::string text;
+};
+std::string apply(std::string q, std::vector<Edit> edits) {
+  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return std::pair(a.from, a.to) > std::pair(b.from, b.to); });
+  for (const Edit& e : edits) q.replace(e.from, e.to - e.from, e.text);
+  return q;
+}
+
+std::uint64_t text_hash(std::string_view s) {  // FNV-1a
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the pack says of an input.
+
+const InputSpec* input_spec(const ProcedureSpec& spec, std::string_view symbol) {
+  for (const InputSpec& in : spec.inputs)
+    if (in.symbol == symbol) return &in;
+  return nullptr;
+}
+
+// An input's name in words: its meaning up to the first connector, without parenthetical asides
+// ("line resistance per phase (total)" -> "line resistance", "core (no-load) loss" -> "core loss");
+// "number of ..." keeps what it counts.
+std::string name_words(const std::string& meaning) {
+  std::string plain;
+  int depth = 0;
+  for (char c : meaning) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      depth = std::max(0, depth - 1);
+    } else if (depth == 0) {
+      plain += c;
+    }
+  }
+  static const std::vector<std::string_view> connectors = {
+      "of",      "per",   "at",     "in",     "for",       "from",     "on",    "to",   "with",  "by",      "as",      "or",
+      "and",     "between", "referred", "since", "during", "above", "clockwise", "relative", "under", "when", "after", "measured"};
+  std::istringstream words(plain);
+  std::string out;
+  for (std::string w; words >> w;) {
+    const bool ends = w.back() == ',' || w.back() == ';' || w.back() == ':';
+    if (ends) w.pop_back();
+    if ((is_one_of(w, connectors) && !(out == "number" && w == "of")) || w.size() == 1) break;
+    out += (out.empty() ? "" : " ") + w;
+    if (ends) break;
+  }
+  return out;
+}
+
+// An input's name when it names no other input of the capability: not "transfer limit" beside
+// "pre-fault transfer limit".
+std::string clear_name(const ProcedureSpec& spec, const InputSpec& in) {
+  const std::string name = name_words(in.meaning);
+  for (const InputSpec& other : spec.inputs) {
+    const std::string n = name_words(other.meaning);
+    if (&other != &in && (n == name || n.ends_with(" " + name))) return "";
+  }
+  return name;
+}
+
+// The value a choice input takes when the question says nothing: the choice its meaning calls the
+// default ("spencer (default, ...)", "(default kastenyoung1989)").
+std::string choice_default(const InputSpec& in) {
+  for (const std::string& c : in.choices) {
+    if (in.meaning.find("default " + c) != std::string::npos) return c;
+    const std::size_t at = in.meaning.find(c);
+    if (at == std::string::npos || in.meaning.compare(at + c.size(), 2, " (") != 0) continue;
+    if (in.meaning.substr(at, in.meaning.find(')', at) - at).find("default") != std::string::npos) return c;
+  }
+  return "";
+}
+
+// The kind of value an input takes, for pairing values of one kind: "number" for a pure number,
+// "list", or the dimension of its kind; "" for any other input.
+std::string kind_class(const Pack& pack, const InputSpec& in) {
+  if (in.type == "vector") return "list";
+  if (in.type != "number" && in.type != "integer") return "";
+  if (in.kind == "number") return "number";
+  const auto k = pack.kinds.find(in.kind);
+  if (k == pack.kinds.end()) return "kind " + in.kind;
+  std::string out = "dim";
+  for (const DimExponent& e : k->second.dim) out += " " + std::to_string(e.num) + "/" + std::to_string(e.den);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The base questions and the values they state, found in their text.
+
+// A value written in a question: a number with its unit, or a list in brackets.
+struct Written {
+  std::size_t begin = 0, end = 0;  // the number with its unit or "%", or the list
+  std::string number;              // the number's text
+  std::string unit;                // the unit as written, "" for none
+  bool glued = false;              // no blank before the unit
+  bool percent = false;
+  std::optional<Json> list;
+};
+
+std::vector<Written> written_values(const std::string& q) {
+  std::vector<Written> out;
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    if (q[i] == '[') {
+      std::size_t j = i;
+      for (int depth = 0; j < q.size(); ++j) {
+        depth += q[j] == '[' ? 1 : q[j] == ']' ? -1 : 0;
+        if (depth == 0) break;
+      }
+      if (j == q.size()) break;
+      const JsonParseResult list = json_parse(q.substr(i, j + 1 - i));
+      if (list.ok()) {
+        Written w;
+        w.begin = i, w.end = j + 1, w.list = *list.value;
+        out.push_back(std::move(w));
+      }
+      i = j;
+      continue;
+    }
+    // A number starts after a blank, a bracket or the start, never inside a word ("X1", "3x10^-9").
+    const bool sign = (q[i] == '-' || q[i] == '+') && (i == 0 || q[i - 1] == ' ' || q[i - 1] == '(');
+    const std::size_t d = sign ? i + 1 : i;
+    if (d >= q.size() || !digit(q[d]) || (i > 0 && (word_char(q[i - 1]) || q[i - 1] == '.' || q[i - 1] == '^'))) continue;
+    std::size_t j = d;
+    const auto digits = [&] {
+      while (j < q.size() && digit(q[j])) ++j;
+    };
+    digits();
+    if (j + 1 < q.size() && q[j] == '.' && digit(q[j + 1])) ++j, digits();
+    if (j + 1 < q.size() && (q[j] == 'e' || q[j] == 'E')) {
+      const std::size_t k = j + 1 + (q[j + 1] == '-' || q[j + 1] == '+');
+      if (k < q.size() && digit(q[k])) j = k, digits();
+    }
+    Written w;
+    w.begin = i, w.end = j, w.number = q.substr(i, j - i);
+    if (j < q.size() && q[j] == '%') {
+      w.percent = true, w.end = j + 1;
+    } else {
+      // A unit glued to the number or after one blank: the run up to a blank or a mark.
+      const bool glued = j < q.size() && q[j] != ' ';
+      const std::size_t u = glued ? j : j + 1;
+      std::size_t v = u;
+      while (v < q.size() && std::string_view(" ,;()?").find(q[v]) == std::string_view::npos) ++v;
+      while (v > u && (q[v - 1] == '.' || q[v - 1] == ':')) --v;
+      if (u < v && units_parse(q.substr(u, v - u)).ok() && q.substr(u, v - u) != "%") {
+        w.unit = q.substr(u, v - u), w.glued = glued, w.end = v;
+      } else if (glued && letter(q[j])) {
+        i = j;
+        continue;  // a number read in part
+      }
+    }
+    out.push_back(w);
+    i = w.end - 1;
+  }
+  return out;
+}
+
+// Whether the written value gives the stated one (compared in SI units).
+bool gives(const Written& w, const Json& stated) {
+  if (w.list || stated.is_array() || (stated.is_string() && stated.text().starts_with("["))) {
+    if (!w.list) return false;
+    if (stated.is_array()) return same_value(*w.list, stated);
+    const JsonParseResult s = json_parse(stated.text());
+    return s.ok() && same_value(*w.list, *s.value);
+  }
+  const std::optional<double> x = parse_float_text(w.number);
+  if (!x) return false;
+  if (stated.is_number()) return question_rows::close(w.percent ? *x / 100 : *x, *stated.as_f64());
+  return stated.is_string() && !w.unit.empty() && same_value(Json::string(w.number + " " + w.unit), stated);
+}
+
+// Whether a word right before a label qualifies it, so that the label is part of a longer phrase
+// ("solar zenith 50", "load P 20 MW", "full-load copper loss 3.5 kW"): a word that is none of the
+// words that lead in or join, a unit or a choice word.
+bool qualified(const std::string& q, std::size_t from, const ProcedureSpec& spec) {
+  if (from < 2 || q[from - 1] != ' ') return false;
+  std::size_t a = from - 1;
+  while (a > 0 && (letter(q[a - 1]) || q[a - 1] == '-')) --a;
+  const std::string word = q.substr(a, from - 1 - a);
+  if (word.empty() || (a > 0 && q[a - 1] != ' ') || is_one_of(word, kPrepositions) || is_one_of(word, kArticles) ||
+      is_one_of(word, kJoiners) || units_parse(word).ok())
+    return false;
+  const auto choice_word = [&](const ChoiceWord& c) { return ascii_iequals(word, c.word); };
+  if (std::any_of(std::begin(kPfTypeWords), std::end(kPfTypeWords), choice_word) ||
+      std::any_of(std::begin(kConnectionWords), std::end(kConnectionWords), choice_word))
+    return false;
+  for (const InputSpec& in : spec.inputs)
+    for (const std::string& c : in.choices)
+      if (ascii_iequals(word, c)) return false;
+  return true;
+}
+
+// The statement of input `in` around a written value, when its name or symbol stands right
+// before it ("R 5 ohm", "R = 5 ohm", "a resistance of 5 ohm") or its name right after it
+// ("10 mohm series resistance").
+std::optional<std::pair<std::size_t, std::size_t>> statement(const std::string& q, const Written& w, const ProcedureSpec& spec,
+                                                             const InputSpec& in) {
+  const std::string name = clear_name(spec, in);
+  for (std::string_view sep : {" = ", "= ", " =", "=", ": ", " of ", " is ", " "}) {
+    if (w.begin < sep.size() || q.compare(w.begin - sep.size(), sep.size(), sep) != 0) continue;
+    const std::size_t end = w.begin - sep.size();
+    for (const auto& [label, any_case] : {std::pair(name, true), std::pair(in.symbol, false)}) {
+      if (label.empty() || end < label.size()) continue;
+      const std::size_t from = end - label.size();
+      if (same_text(std::string_view(q).substr(from, label.size()), label, any_case) && (from == 0 || !word_char(q[from - 1])) &&
+          !qualified(q, from, spec))
+        return std::pair(from, w.end);
+    }
+  }
+  const std::size_t to = w.end + 1 + name.size();
+  if (!name.empty() && to <= q.size() && q[w.end] == ' ' && ascii_iequals(std::string_view(q).substr(w.end + 1, name.size()), name) &&
+      (to == q.size() || !word_char(q[to])))
+    return std::pair(w.begin, to);
+  return std::nullopt;
+}
+
+// A stated input as its question writes it.
+struct Stated {
+  std::string symbol;
+  Written value;
+  std::size_t from = 0, to = 0;  // the statement: the value with its symbol or name
+  bool labelled = false;         // its symbol or name stands right before it, or its name after it
+  bool unique = false;           // no other value of the question gives the same
+  std::string kind;              // kind_class
+};
+
+struct Base {
+  std::string q, key;
+  const ProcedureSpec* spec = nullptr;
+  Json answer;                       // the base answer
+  Json inputs;                       // as the base answer read them
+  std::string target;                // the base answer's output
+  std::vector<std::string> targets;  // the outputs that answer it
+  std::vector<Stated> stated;        // in written order
+};
+
+// Finds each stated number or list in the question: a value with its own symbol or name next to
+// it first, then the first value not taken that gives it.
+std::vector<Stated> find_stated(const Pack& pack, const Base& b, const Json& stated_inputs) {
+  const std::vector<Written> written = written_values(b.q);
+  std::vector<bool> taken(written.size(), false);
+  std::vector<Stated> out;
+  for (const bool need_label : {true, false}) {
+    for (const JsonMember& member : stated_inputs.members()) {
+      const std::string& symbol = member.first;
+      const Json& value = member.second;
+      const InputSpec* in = input_spec(*b.spec, symbol);
+      if (in == nullptr || kind_class(pack, *in).empty() ||
+          std::any_of(out.begin(), out.end(), [&](const Stated& s) { return s.symbol == symbol; }))
+        continue;
+      const auto count = std::count_if(written.begin(), written.end(), [&](const Written& w) { return gives(w, value); });
+      for (std::size_t i = 0; i < written.size(); ++i) {
+        if (taken[i] || !gives(written[i], value)) continue;
+        const auto st = statement(b.q, written[i], *b.spec, *in);
+        if (need_label && !st) continue;
+        taken[i] = true;
+        out.push_back(Stated{symbol, written[i], st ? st->first : written[i].begin, st ? st->second : written[i].end,
+                             st.has_value(), count == 1, kind_class(pack, *in)});
+        break;
+      }
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const Stated& a, const Stated& c) { return a.value.begin < c.value.begin; });
+  return out;
+}
+
+// The answer's output, and its value of an output.
+std::string answer_target(const Json& a) {
+  const Json& t = field(a, "target");
+  return t.is_string() ? t.text() : field(field(a, "answer"), "target").text();
+}
+std::optional<Json> answer_value(const Json& a, const std::string& output) {
+  for (const Json& row : field(field(a, "answer"), "values").items())
+    if (row.items().size() >= 2 && row.items()[0].text() == output) return row.items()[1];
+  return std::nullopt;
+}
+std::optional<Json> outcome_value(const SolveOutcome& o, const std::string& output) {
+  for (const OutputRow& row : o.values)
+    if (row.name == output) return row.value;
+  return std::nullopt;
+}
+
+std::vector<NamedInput> named_inputs(const Json& inputs) {
+  std::vector<NamedInput> out;
+  for (const auto& [name, value] : inputs.members()) out.push_back(NamedInput{name, json_to_input(value)});
+  return out;
+}
+
+// Every documented question and every free question the reader computes right.
+std::vector<Base> base_questions(const Pack& pack) {
+  std::vector<Base> out;
+  const auto add = [&](const std::string& q, const std::string& key, Json a, const Json& stated, std::vector<std::string> targets) {
+    Base b;
+    b.q = q, b.key = key, b.spec = find_procedure(pack, key);
+    if (b.spec == nullptr || field(a, "outcome").text() != "SOLVED" || field(a, "capability").text() != key) return;
+    b.answer = std::move(a);
+    b.inputs = field(b.answer, "inputs");
+    b.target = answer_target(b.answer);
+    b.targets = std::move(targets);
+    b.stated = find_stated(pack, b, stated);
+    out.push_back(std::move(b));
+  };
+  for (const Json& f : pack.forms) {
+    if (field(f, "outcome").text() != "SOLVED") continue;
+    const std::string& q = field(f, "q").text();
+    const ProcedureSpec* spec = find_procedure(pack, field(f, "key").text());
+    if (spec == nullptr) {
+      ADD_FAILURE() << q << ": no capability " << field(f, "key").text();
+      continue;
+    }
+    // A documented question asks for no output by name: any output of its capability answers it.
+    std::vector<std::string> outputs;
+    for (const OutputSpec& o : spec->outputs) outputs.push_back(o.symbol);
+    Json a = answer_question(pack, q);
+    EXPECT_EQ(field(a, "outcome").text(), "SOLVED") << q;
+    add(q, field(f, "key").text(), std::move(a), field(f, "inputs"), outputs);
+  }
+  for (const Json& row : field(question_rows::free_questions(), "rows").items()) {
+    const std::string& q = field(row, "q").text();
+    Json a = answer_question(pack, q);
+    if (question_rows::difference(row, a).empty())
+      add(q, field(row, "capability").text(), std::move(a), field(row, "inputs"), question_rows::asked_outputs(row));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rewrites.
+
+struct Rewrite {
+  const Base* base;
+  Kind kind;
+  bool kept;  // the meaning is the base's
+  std::string q;
+  Json inputs;  // the inputs of its meaning
+};
+
+Json with_input(const Json& inputs, const std::string& symbol, Json value) {
+  Json out = inputs;
+  out.set(symbol, std::move(value));
+  return out;
+}
+
+// Where the words that lead into the statement at `at` begin: a preposition and an article ("at a
+// measurement height of 10 m"); whether there is a preposition.
+std::size_t lead_in(const std::string& q, std::size_t at, bool& preposition) {
+  const auto before = [&](std::string_view w) {
+    return at >= w.size() + 1 && q[at - 1] == ' ' && ascii_iequals(std::string_view(q).substr(at - w.size() - 1, w.size()), w) &&
+           (at == w.size() + 1 || !word_char(q[at - w.size() - 2]));
+  };
+  preposition = false;
+  for (std::string_view article : kArticles)
+    if (before(article)) at -= article.size() + 1;
+  for (std::string_view p : kPrepositions)
+    if (!preposition && before(p)) at -= p.size() + 1, preposition = true;
+  return at;
+}
+
+// The first statement replaced by the names-then-values clause (after a preposition as "where ...":
+// "with R 5 ohm" -> "where R and X are ..."), the second deleted with its lead-in and one separator.
+std::string pair_clause(const std::string& q, const Stated& s1, const Stated& s2, const std::string& clause) {
+  bool preposition = false;
+  std::size_t from = lead_in(q, s2.from, preposition), to = s2.to;
+  bool cut = false;
+  for (std::string_view sep : {", ", "; ", " and ", " "})
+    if (!cut && from >= s1.to + sep.size() && q.compare(from - sep.size(), sep.size(), sep) == 0) from -= sep.size(), cut = true;
+  for (std::string_view sep : {", ", " and ", " "})
+    if (!cut && q.compare(to, sep.size(), sep) == 0) to += sep.size(), cut = true;
+  std::string rest = q.substr(s1.to, from - s1.to) + q.substr(to);
+  if (rest.starts_with(" and ")) rest = "," + rest;  // "A and B are a and b, and C c"
+  const std::size_t start = lead_in(q, s1.from, preposition);
+  return q.substr(0, start) + (preposition ? "where " : "") + clause + rest;
+}
+
+// Each pair of values of one kind written next to their symbols or names, restated in each shape,
+// named by their symbols and by their names, in order and exchanged.
+void names_then_values(const Base& b, std::vector<Rewrite>& out) {
+  std::string subject = "it";
+  for (const auto& [part, s] : kSubjects)
+    if (b.key.find(part) != std::string::npos) subject = s;
+  const DimExponents ohm = units_parse("ohm").dim->exponents;
+  for (std::size_t i = 0; i < b.stated.size(); ++i) {
+    for (std::size_t j = i + 1; j < b.stated.size(); ++j) {
+      const Stated &s1 = b.stated[i], &s2 = b.stated[j];
+      if (!s1.labelled || !s2.labelled || s1.kind != s2.kind || s1.to > s2.from) continue;
+      const UnitParseResult u = units_parse(s1.value.unit);
+      const bool impedance = u.ok() && u.dim->exponents == ohm;
+      const std::string w1 = clear_name(*b.spec, *input_spec(*b.spec, s1.symbol));
+      const std::string w2 = clear_name(*b.spec, *input_spec(*b.spec, s2.symbol));
+      std::vector<std::pair<std::string, std::string>> names = {{s1.symbol, s2.symbol}};
+      if (!w1.empty() && !w2.empty()) names.push_back({w1, w2});
+      const Json& v1 = *b.inputs.find(s1.symbol);
+      const Json& v2 = *b.inputs.find(s2.symbol);
+      Json exchanged = with_input(with_input(b.inputs, s1.symbol, v2), s2.symbol, v1);
+      const std::string a = b.q.substr(s1.value.begin, s1.value.end - s1.value.begin);
+      const std::string c = b.q.substr(s2.value.begin, s2.value.end - s2.value.begin);
+      for (const PairShape& shape : kPairShapes) {
+        if (shape.impedance_only && !impedance) continue;
+        for (const auto& [n1, n2] : names) {
+          const auto clause = [&](const std::string& first, const std::string& second) {
+            return fill(shape.text, {{"{A}", first}, {"{B}", second}, {"{S}", subject}, {"{a}", a}, {"{b}", c}});
+          };
+          out.push_back(Rewrite{&b, kPairs, true, pair_clause(b.q, s1, s2, clause(n1, n2)), b.inputs});
+          if (!same_value(v1, v2))
+            out.push_back(Rewrite{&b, kPairs, false, pair_clause(b.q, s1, s2, clause(n2, n1)), exchanged});
+        }
+      }
+    }
+  }
+}
+
+// The places where q writes any of the words, each as a word of its own (a letter alone, "Y", and
+// a sign, "Δ", in its own case).
+std::vector<std::pair<std::size_t, std::string>> choice_words_in(const std::string& q, const auto& words) {
+  std::vector<std::pair<std::size_t, std::string>> out;
+  for (const ChoiceWord& w : words) {
+    const std::string_view word = w.word;
+    for (std::size_t at : word_places(q, word, word.size() > 1 && letter(word[0]))) out.push_back({at, w.word});
+  }
+  return out;
+}
+
+// The power-factor type: each written form at each place next to the power factor, and negated;
+// the base's own wording of it (a word next to the power factor, or "pf_type = ...") removed.
+void pf_type_words(const Base& b, std::vector<Rewrite>& out) {
+  const InputSpec* in = input_spec(*b.spec, "pf_type");
+  const auto pf = std::find_if(b.stated.begin(), b.stated.end(), [](const Stated& s) { return s.symbol == "pf"; });
+  if (in == nullptr || pf == b.stated.end()) return;
+  const auto said = choice_words_in(b.q, kPfTypeWords);
+  if (said.size() > 1) return;
+  std::vector<Edit> unsaid;
+  if (!said.empty()) {
+    std::size_t from = said[0].first, to = from + said[0].second.size();
+    const std::string_view statement = "pf_type = ";
+    if (from >= statement.size() && b.q.compare(from - statement.size(), statement.size(), statement) == 0) from -= statement.size();
+    if (from >= 2 && b.q.compare(from - 2, 2, ", ") == 0) {
+      from -= 2;
+    } else if (from >= 1 && b.q[from - 1] == ' ') {
+      from -= 1;
+    } else if (to < b.q.size() && b.q[to] == ' ') {
+      to += 1;
+    }
+    if (from < pf->to && to > pf->from) return;
+    unsaid.push_back(Edit{from, to, ""});
+  }
+  const Json* stated = b.inputs.find("pf_type");
+  const std::string base_value = stated ? stated->text() : choice_default(*in);
+  const std::string v = b.q.substr(pf->value.begin, pf->value.end - pf->value.begin);
+  const auto add = [&](Edit e, const std::string& value) {
+    std::vector<Edit> edits = unsaid;
+    edits.push_back(std::move(e));
+    out.push_back(Rewrite{&b, kChoices, value == base_value, apply(b.q, edits), with_input(b.inputs, "pf_type", Json::string(value))});
+  };
+  for (const Place& place : kPfTypePlaces) {
+    if (place.whole_statement && !pf->labelled) continue;
+    const std::size_t from = place.whole_statement ? pf->from : pf->value.begin;
+    for (const ChoiceWord& w : kPfTypeWords) add(Edit{from, pf->value.end, fill(place.text, {{"{v}", v}, {"{w}", w.word}})}, w.value);
+  }
+  for (const char* negation : kPfTypeNegations)
+    for (const auto& [t, o] : {std::pair("leading", "lagging"), std::pair("lagging", "leading")})
+      add(Edit{pf->value.end, pf->value.end, fill(negation, {{"{t}", t}, {"{o}", o}})}, t);
+}
+
+// The connection: the question's own connection word replaced by each written form, and negated.
+void connection_words(const Base& b, std::vector<Rewrite>& out) {
+  const Json* stated = b.inputs.find("connection");
+  const auto said = choice_words_in(b.q, kConnectionWords);
+  if (input_spec(*b.spec, "connection") == nullptr || stated == nullptr || said.size() != 1) return;
+  const std::size_t at = said[0].first, end = at + said[0].second.size();
+  const std::string& word = said[0].second;
+  const auto add = [&](const std::string& text, const std::string& value) {
+    out.push_back(Rewrite{&b, kChoices, value == stated->text(), apply(b.q, {Edit{at, end, text}}),
+                          with_input(b.inputs, "connection", Json::string(value))});
+  };
+  for (const ChoiceWord& w : kConnectionWords)
+    if (w.word != word) add(w.word, w.value);
+  if (b.q.compare(end, 10, "-connected") == 0 || b.q.compare(end, 10, " connected") == 0) return;
+  const bool clause_end = end == b.q.size() || std::string_view(",.;?").find(b.q[end]) != std::string_view::npos;
+  for (const char* negation : kConnectionNegations)
+    if (negation == kConnectionNegations[0] || clause_end)
+      for (const auto& [t, o] : {std::pair("delta", "star"), std::pair("star", "delta")}) add(fill(negation, {{"{t}", t}, {"{o}", o}}), t);
+}
+
+// Any other choice input (a model, a method, a mounting): the stated value replaced by each other
+// value, or, where the question says nothing, each value stated at its end.
+void other_choices(const Base& b, std::vector<Rewrite>& out) {
+  std::size_t end = b.q.size();
+  while (end > 0 && (b.q[end - 1] == '?' || b.q[end - 1] == '.')) --end;
+  for (const InputSpec& in : b.spec->inputs) {
+    if (in.type != "choice" || in.symbol == "pf_type" || in.symbol == "connection") continue;
+    const Json* stated = b.inputs.find(in.symbol);
+    const std::vector<std::size_t> at = stated ? word_places(b.q, stated->text(), false) : std::vector<std::size_t>{};
+    if (stated && at.size() != 1) continue;
+    for (const std::string& c : in.choices) {
+      if (stated && c == stated->text()) continue;
+      const Edit e = stated ? Edit{at[0], at[0] + stated->text().size(), c} : Edit{end, end, ", " + in.symbol + " = " + c};
+      out.push_back(Rewrite{&b, kChoices, !stated && c == choice_default(in), apply(b.q, {e}), with_input(b.inputs, in.symbol, Json::string(c))});
+    }
+  }
+}
+
+void choice_words(const Base& b, std::vector<Rewrite>& out) {
+  pf_type_words(b, out);
+  connection_words(b, out);
+  other_choices(b, out);
+}
+
+// The values whose place in the question is sure: written next to their symbol or name, or the
+// only text that gives them.
+bool placed_surely(const Stated& s) { return !s.value.list && (s.labelled || s.unique); }
+
+// Each such number negated or corrected in each form, with another value of its unit: a whole
+// number plus 2, any other times 1.1, written shortly.
+void negations_and_corrections(const Base& b, std::vector<Rewrite>& out) {
+  for (const Stated& s : b.stated) {
+    if (!placed_surely(s)) continue;
+    const double x = *parse_float_text(s.value.number);
+    const bool whole = s.value.number.find_first_of(".eE") == std::string::npos;
+    const std::string o = whole || x == 0 ? format_sig(x + 2, 17) : format_sig(x * 1.1, 6);
+    const std::string other = o + (s.value.percent ? "%" : "") + (s.value.unit.empty() ? "" : (s.value.glued ? "" : " ") + s.value.unit);
+    // A pure number's unit, when one is written, is the one its meaning names.
+    const Json other_input = s.kind != "number"  ? Json::string(o + " " + s.value.unit)
+                             : s.value.percent ? Json::number(format_sig(*parse_float_text(o) / 100, 12))
+                                               : Json::number(o);
+    const std::string v = b.q.substr(s.value.begin, s.value.end - s.value.begin);
+    for (const Correction& c : kCorrectionForms)
+      out.push_back(Rewrite{&b, kCorrections, !c.other,
+                            apply(b.q, {Edit{s.value.begin, s.value.end, fill(c.text, {{"{v}", v}, {"{o}", other}})}}),
+                            c.other ? with_input(b.inputs, s.symbol, other_input) : b.inputs});
+  }
+}
+
+// Each such value of a physical kind in a unit one prefix nearer to the unit without one ("2 MW"
+// -> "2000 kW", "10 mohm" -> "0.01 ohm"), or, for a unit without a prefix, in kilo- or milli-units
+// ("100 Ah" -> "0.1 kAh"), where the unit reader reads it.
+void other_units(const Base& b, std::vector<Rewrite>& out) {
+  for (const Stated& s : b.stated) {
+    const UnitParseResult u = units_parse(s.value.unit);
+    if (!placed_surely(s) || s.kind == "number" || !u.ok() || u.dim->offset != 0) continue;
+    std::size_t prefix = kNoPrefix;
+    std::string stem = s.value.unit;
+    for (std::size_t p = 0; p < std::size(kPrefixes); ++p) {
+      const std::string_view text = kPrefixes[p].text;
+      if (text.empty() || !s.value.unit.starts_with(text)) continue;
+      const UnitParseResult r = units_parse(s.value.unit.substr(text.size()));
+      if (r.ok() && r.dim->exponents == u.dim->exponents && question_rows::close(u.dim->factor / r.dim->factor, kPrefixes[p].factor))
+        prefix = p, stem = s.value.unit.substr(text.size());
+    }
+    const double x = *parse_float_text(s.value.number);
+    const std::size_t to = prefix < kNoPrefix ? prefix + 1 : prefix > kNoPrefix ? prefix - 1 : std::fabs(x) >= 100 ? 2 : 4;
+    const std::string unit = kPrefixes[to].text + stem;
+    const UnitParseResult n = units_parse(unit);
+    if (!n.ok() || n.dim->exponents != u.dim->exponents) continue;
+    const std::string number = format_sig(x * u.dim->factor / n.dim->factor, 12);
+    if (number.find('e') != std::string::npos && s.value.number.find_first_of("eE") == std::string::npos) continue;
+    out.push_back(Rewrite{&b, kUnits, true, apply(b.q, {Edit{s.value.begin, s.value.end, number + " " + unit}}), b.inputs});
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The check.
+
+enum Verdict { kSolvedRight, kAsksRefuses, kAsksGivesValue, kDropped, kWrong, kVerdicts };
+constexpr const char* kVerdictNames[kVerdicts] = {"solved right", "asks and refuses", "asks and gives the value", "dropped",
+                                                  "WRONG"};
+
+struct Checker {
+  const Pack& pack;
+  std::map<std::string, std::optional<SolveOutcome>> expected_outcomes;
+  std::size_t other_capability = 0;  // wrong answers that ask as another capability
+
+  // The outcome of the capability on the rewrite's own inputs, none when it refuses them.
+  const std::optional<SolveOutcome>& expected(const Rewrite& r) {
+    const std::string key = r.base->key + " " + r.base->target + " " + json_to_text(r.inputs);
+    auto it = expected_outcomes.find(key);
+    if (it == expected_outcomes.end()) {
+      SolveOutcome o = solve(pack, r.base->key, named_inputs(r.inputs), r.base->target);
+      it = expected_outcomes.emplace(key, o.outcome == "SOLVED" ? std::optional(std::move(o)) : std::nullopt).first;
+    }
+    return it->second;
+  }
+
+  static bool asked(const Rewrite& r, const std::string& output) {
+    return std::find(r.base->targets.begin(), r.base->targets.end(), output) != r.base->targets.end();
+  }
+
+  // The verdict, and what the answer gave when it is wrong.
+  std::pair<Verdict, std::string> check(const Rewrite& r) {
+    const std::optional<SolveOutcome>& want = expected(r);
+    if (!want) return {kDropped, ""};
+    const Json a = answer_question(pack, r.q);
+    const std::string target = answer_target(a);
+    const auto right = [&](const std::optional<Json>& got, const std::string& output) {
+      const std::optional<Json> w = outcome_value(*want, output);
+      return got && w && same_value(*got, *w);
+    };
+    // What was given against what is meant: "T = 3 (meant T = 4)", "T = 3 (not asked; meant V = 4)".
+    const auto gave = [&](const std::string& output, const std::optional<Json>& got) {
+      const auto shown = [](const std::optional<Json>& v) { return v ? json_to_text(*v) : std::string("nothing"); };
+      const std::string& meant = asked(r, output) ? output : r.base->target;
+      return output + " = " + shown(got) + " (" + (asked(r, output) ? "" : "not asked; ") + "meant " + meant + " = " +
+             shown(outcome_value(*want, meant)) + ")";
+    };
+    if (field(a, "outcome").text() == "SOLVED") {
+      const std::string& capability = field(a, "capability").text();
+      if (capability == r.base->key && asked(r, target) && right(answer_value(a, target), target)) return {kSolvedRight, ""};
+      return {kWrong, "SOLVED as " + capability + ", " + gave(target, answer_value(a, target))};
+    }
+    const Json& request = field(a, "request");
+    if (!request.is_object()) return {kAsksRefuses, ""};
+    const Json& request_target = field(request, "target");
+    const std::string& key = field(request, "key").text();
+    const SolveOutcome pressed = solve(pack, key, named_inputs(field(request, "inputs")),
+                                       request_target.is_string() ? std::optional(request_target.text()) : std::nullopt);
+    if (pressed.outcome != "SOLVED") return {kAsksRefuses, ""};
+    const std::string form = "; the form holds " + json_to_text(field(request, "inputs"));
+    if (key != r.base->key) {
+      ++other_capability;
+      return {kWrong, field(a, "outcome").text() + " as " + key + ", another capability, which one press computes" + form};
+    }
+    // The form's computation shows every output of the capability: the asked one is looked at.
+    const std::string output = asked(r, target) ? target : r.base->target;
+    if (right(outcome_value(pressed, output), output)) return {kAsksGivesValue, ""};
+    return {kWrong, field(a, "outcome").text() + " as " + key + ", one press gives " + gave(output, outcome_value(pressed, output)) + form};
+  }
+};
+
+TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
+  const Pack& pack = model_data().pack;
+  const std::vector<Base> bases = base_questions(pack);
+  ASSERT_GT(bases.size(), 100u);
+
+  using Generator = void (*)(const Base&, std::vector<Rewrite>&);
+  constexpr Generator kGenerators[kKinds] = {names_then_values, choice_words, negations_and_corrections, other_units};
+  std::map<std::pair<std::string, std::size_t>, std::vector<Rewrite>> per_capability;
+  for (const Base& b : bases)
+    for (std::size_t k = 0; k < kKinds; ++k) kGenerators[k](b, per_capability[{b.key, k}]);
+
+  // Rewrites whose own inputs the capability refuses are dropped (and counted) on the way.
+  Checker checker{pack, {}};
+  std::array<std::array<std::array<std::size_t, kVerdicts>, 2>, kKinds> counts{};
+  std::vector<Rewrite> rewrites;
+  for (auto& [at, all] : per_capability) {
+    std::sort(all.begin(), all.end(), [](const Rewrite& x, const Rewrite& y) { return text_hash(x.q) < text_hash(y.q); });
+    all.erase(std::unique(all.begin(), all.end(), [](const Rewrite& x, const Rewrite& y) { return x.q == y.q; }), all.end());
+    std::size_t taken = 0;
+    for (Rewrite& r : all) {
+      if (taken == kPerCapability[at.second]) break;
+      if (!checker.expected(r)) {
+        ++counts[r.kind][r.kept][kDropped];
+        continue;
+      }
+      rewrites.push_back(std::move(r));
+      ++taken;
+    }
+  }
+
+  std::string wrong;
+  for (const Rewrite& r : rewrites) {
+    if (r.kept) {
+      // A rewrite said to keep the meaning computes as its base.
+      const std::optional<SolveOutcome>& e = checker.expected(r);
+      const std::optional<Json> got = e ? outcome_value(*e, r.base->target) : std::nullopt;
+      const std::optional<Json> base = answer_value(r.base->answer, r.base->target);
+      EXPECT_TRUE(got && base && same_value(*got, *base)) << r.q;
+    }
+    const auto [verdict, gave] = checker.check(r);
+    ++counts[r.kind][r.kept][verdict];
+    if (verdict == kWrong)
+      wrong += "  [" + std::string(kKindNames[r.kind]) + (r.kept ? ", kept" : ", changed") + "] " + r.q + "\n    meant " +
+               json_to_text(r.inputs) + "\n    " + gave + "\n";
+  }
+
+  std::array<std::size_t, kVerdicts> totals{};
+  for (const auto& kind : counts)
+    for (const auto& meaning : kind)
+      for (std::size_t v = 0; v < kVerdicts; ++v) totals[v] += meaning[v];
+  std::printf("%zu rewrites of %zu base questions, and %zu dropped (the capability refuses their meaning)\n", rewrites.size(),
+              bases.size(), totals[kDropped]);
+  std::printf("  %-40s", "");
+  for (const char* v : kVerdictNames) std::printf("  %s", v);
+  std::printf("\n");
+  const auto row = [&](const std::string& name, const std::array<std::size_t, kVerdicts>& n) {
+    std::printf("  %-40s", name.c_str());
+    for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %*zu", static_cast<int>(std::string_view(kVerdictNames[v]).size()), n[v]);
+    std::printf("\n");
+  };
+  for (std::size_t k = 0; k < kKinds; ++k)
+    for (const bool kept : {true, false})
+      if (counts[k][kept] != std::array<std::size_t, kVerdicts>{})
+        row(std::string(kKindNames[k]) + (kept ? ", meaning kept" : ", meaning changed"), counts[k][kept]);
+  row("all", totals);
+  std::printf("%zu wrong answers ask as another capability, whose form one press computes\n%s", checker.other_capability,
+              wrong.c_str());
+  EXPECT_EQ(totals[kWrong], 0u) << totals[kWrong] << " rewrites answered wrong";
+}
+
+}  // namespace
