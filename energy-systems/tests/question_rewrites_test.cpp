@@ -9,9 +9,11 @@
 //   - another unit: a stated value in a unit of another prefix (kept).
 // An answer is right when it is SOLVED as the base's capability, with an output the base asks for
 // and the value that the rewrite's own inputs give it, or when it asks (NEEDS_INPUT, or the
-// capability's own refusal) and its form, computed once, is refused or gives that value. Anything
-// else is wrong: another value, another output, another capability, a form one press away from
-// another value. The test prints the counts per kind and outcome and every wrong answer, and fails
+// capability's own refusal) and its form, computed once, is refused or gives that value; or when
+// it asks as another capability that takes the same inputs and its form holds every value of the
+// meaning and nothing else (the reader's choice of capability, which the answer names, not a
+// value misread). Anything else is wrong: another value, another output, another capability
+// SOLVED or holding other values, a form one press away from another value. The test prints the counts per kind and outcome and every wrong answer, and fails
 // on any wrong one.
 #include <algorithm>
 #include <array>
@@ -718,9 +720,19 @@ void other_units(const Base& b, std::vector<Rewrite>& out) {
 // ---------------------------------------------------------------------------------------------
 // The check.
 
-enum Verdict { kSolvedRight, kAsksRefuses, kAsksGivesValue, kDropped, kWrong, kVerdicts };
-constexpr const char* kVerdictNames[kVerdicts] = {"solved right", "asks and refuses", "asks and gives the value", "dropped",
-                                                  "WRONG"};
+enum Verdict { kSolvedRight, kAsksRefuses, kAsksGivesValue, kAsksAsAnother, kDropped, kWrong, kVerdicts };
+constexpr const char* kVerdictNames[kVerdicts] = {"solved right", "asks and refuses", "asks and gives the value",
+                                                  "asks as another with the values", "dropped", "WRONG"};
+
+// Whether a form holds exactly the values of a meaning, each under its input's name.
+bool holds_exactly(const Json& form, const Json& meant) {
+  if (form.members().size() != meant.members().size()) return false;
+  for (const auto& [name, value] : meant.members()) {
+    const Json* got = form.find(name);
+    if (got == nullptr || !same_value(*got, value)) return false;
+  }
+  return true;
+}
 
 struct Checker {
   const Pack& pack;
@@ -773,6 +785,7 @@ struct Checker {
     if (pressed.outcome != "SOLVED") return {kAsksRefuses, ""};
     const std::string form = "; the form holds " + json_to_text(field(request, "inputs"));
     if (key != r.base->key) {
+      if (holds_exactly(field(request, "inputs"), r.inputs)) return {kAsksAsAnother, ""};
       ++other_capability;
       return {kWrong, field(a, "outcome").text() + " as " + key + ", another capability, which one press computes" + form};
     }

@@ -211,14 +211,15 @@ bool ends_sentence(const AskToken& t) {
   return t.kind == AskTokenKind::Symbol && t.text.size() == 1 && std::string_view(".;?!").find(t.text[0]) != std::string_view::npos;
 }
 
-// Whether tokens first..last stand next to a word of the qualified quantity: up to three tokens
-// after it ("pf 0.8 (lead)"), one before it ("lead pf"), or in the same token ("Y-connected").
+// Whether tokens first..last stand next to a word of the qualified quantity: up to five tokens
+// after it in one clause ("pf 0.8 (lead)", "pf of 0.9 (lead)"), one before it ("lead pf"), or in
+// the same token ("Y-connected").
 bool beside_anchor(std::span<const AskToken> t, std::size_t first, std::size_t last,
                    const std::vector<std::string_view>& anchors) {
   for (std::size_t j = first; j <= last; ++j)
     if (is_anchor(t[j], anchors)) return true;
-  for (std::size_t back = 1; back <= 3 && back <= first; ++back) {
-    if (ends_sentence(t[first - back])) break;
+  for (std::size_t back = 1; back <= 5 && back <= first; ++back) {
+    if (ends_sentence(t[first - back]) || t[first - back].text == ",") break;
     if (is_anchor(t[first - back], anchors)) return true;
   }
   return last + 1 < t.size() && is_anchor(t[last + 1], anchors);
@@ -305,6 +306,7 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
   for (std::size_t j = 0; j < tokens.size(); ++j) {
     if (!is_anchor(tokens[j], anchors)) continue;
     std::size_t k = j + 1;
+    if (k < tokens.size() && (linking(tokens[k]) || tokens[k].text == "=")) ++k;
     if (k < tokens.size() && tokens[k].kind == AskTokenKind::Number) ++k;
     if (k < tokens.size() && tokens[k].text == "(") ++k;
     if (k >= tokens.size() || tokens[k].kind != AskTokenKind::Word) continue;
@@ -378,31 +380,33 @@ std::string stated_text(std::span<const AskToken> t, const WrittenValue& v, cons
   return s;
 }
 
-// The words that withdraw the value before them: "sorry", "I mean", "I meant", "correction", "or
-// rather", "rather", and "no" after a mark; the position after them, or none.
-std::optional<std::size_t> correction_after(std::span<const AskToken> t, std::size_t j) {
+// The words that withdraw the value before them: "sorry", "I mean", "I meant", "correction",
+// "actually", "make that", "or rather", "rather", and "no" after a mark, perhaps in brackets ("11
+// kV (sorry, 33 kV)"); the position after them and whether a bracket opened them, or none.
+std::optional<std::pair<std::size_t, bool>> correction_after(std::span<const AskToken> t, std::size_t j) {
   const std::size_t n = t.size();
-  bool mark = false;
-  if (j < n && (t[j].text == "," || t[j].text == "-")) ++j, mark = true;
+  bool mark = false, bracket = false;
+  if (j < n && (t[j].text == "," || t[j].text == "-" || t[j].text == "(")) bracket = t[j].text == "(", ++j, mark = true;
   if (j >= n || t[j].kind != AskTokenKind::Word) return std::nullopt;
   const std::string& w = t[j].lower;
-  if (w == "sorry" || w == "correction" || w == "rather" || (w == "no" && mark)) {
+  if (w == "sorry" || w == "correction" || w == "actually" || w == "rather" || (w == "no" && mark)) {
     ++j;
   } else if ((w == "i" && j + 1 < n && (is_word(t[j + 1], "mean") || is_word(t[j + 1], "meant"))) ||
-             (w == "or" && j + 1 < n && is_word(t[j + 1], "rather"))) {
+             (w == "or" && j + 1 < n && is_word(t[j + 1], "rather")) || (w == "make" && j + 1 < n && is_word(t[j + 1], "that"))) {
     j += 2;
   } else {
     return std::nullopt;
   }
   if (j < n && (t[j].text == "," || t[j].text == ":")) ++j;
-  return j;
+  return std::pair(j, bracket);
 }
 
 }  // namespace
 
 Settled settle_restatements(std::span<const AskToken> t, const NumberForms& forms) {
   Settled out;
-  std::vector<std::size_t> kept;  // positions of the tokens kept
+  std::vector<std::size_t> kept;     // positions of the tokens kept
+  std::vector<std::size_t> negated;  // the tokens made of "not" and a number
   const std::size_t n = t.size();
   // Keeps the tokens of value `v`, with the unit of `other` when v is written without one; the
   // first token with the blank of the token at `blank`.
@@ -431,11 +435,11 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
             continue;
           }
     if (const std::optional<WrittenValue> b = value_at(t, forms, i)) {
-      // "b (not a)", "b, not a": b.
+      // "b (not a)", "b, not a", "b not a": b.
       std::size_t j = b->end;
       const bool bracket = j < n && t[j].text == "(";
       if (j < n && (bracket || t[j].text == ",")) ++j;
-      if (j > b->end && j < n && is_word(t[j], "not"))
+      if (j < n && is_word(t[j], "not"))
         if (const std::optional<WrittenValue> a = value_at(t, forms, j + 1); a && one_quantity(*a, *b)) {
           const std::size_t end = bracket && a->end < n && t[a->end].text == ")" ? a->end + 1 : a->end;
           if (!bracket || end > a->end) {
@@ -445,16 +449,33 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
             continue;
           }
         }
-      // "a, sorry, b", "a, I mean b": b.
-      if (const std::optional<std::size_t> c = correction_after(t, b->end))
-        if (const std::optional<WrittenValue> later = value_at(t, forms, *c); later && one_quantity(*b, *later)) {
-          keep_value(*later, *b, i);
-          out.notes.push_back(stated_text(t, *later, *b) + " is taken for " +
-                              written_text(t, b->first, b->end) + ", which the question corrects");
-          i = later->end;
-          continue;
+      // "a, sorry, b", "a, I mean b", "a (sorry, b)": b.
+      if (const std::optional<std::pair<std::size_t, bool>> c = correction_after(t, b->end))
+        if (const std::optional<WrittenValue> later = value_at(t, forms, c->first); later && one_quantity(*b, *later)) {
+          const std::size_t end = c->second && later->end < n && t[later->end].text == ")" ? later->end + 1 : later->end;
+          if (!c->second || end > later->end) {
+            keep_value(*later, *b, i);
+            out.notes.push_back(stated_text(t, *later, *b) + " is taken for " + written_text(t, b->first, b->end) +
+                                ", which the question corrects");
+            i = end;
+            continue;
+          }
         }
     }
+    // "not a" with nothing that says what it is instead: one doubtful number "not a", which the
+    // input it is placed on holds as written.
+    if (is_word(t[i], "not"))
+      if (const std::optional<WrittenValue> a = value_at(t, forms, i + 1)) {
+        AskToken merged = t[i + 1];
+        merged.text = t[i].text + " " + merged.text;
+        merged.lower = t[i].lower + " " + merged.lower;
+        merged.space_before = t[i].space_before;
+        out.tokens.push_back(std::move(merged));
+        kept.push_back(i + 1);
+        negated.push_back(out.tokens.size() - 1);
+        i += 2;
+        continue;
+      }
     out.tokens.push_back(t[i]);
     kept.push_back(i);
     ++i;
@@ -469,6 +490,7 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
   }
   for (const auto& [first, last] : forms.glued)
     if (at[first] && at[last]) out.numbers.glued.emplace_back(*at[first], *at[last]);
+  for (std::size_t k : negated) out.numbers.doubtful[k] = NumberForms::Doubtful::Negated;
   out.numbers.doubts = forms.doubts;
   return out;
 }

@@ -258,6 +258,7 @@ struct Stated {
   std::vector<ContextWord> naming;    // those that may name it: not those before another value
   OwnWords own;                       // its own: the names written right before and after it
   bool in_run = false;                // written in a run of values of its kind ("1 ohm and 2 ohm")
+  std::size_t run_first = 0;          // the first stated value of its run (itself when in none)
   std::optional<std::size_t> counted;  // the number input whose things it counts ("60 cells")
   std::optional<std::string> clock;   // a clock time "hh:mm" that it begins
   bool run_on = false;                // its unit runs on into more that is not read ("W/m2")
@@ -268,8 +269,11 @@ struct Stated {
 
 // The doubt of a number that is no one value, written `text` with its unit.
 std::string doubtful_value_doubt(const std::string& text, NumberForms::Doubtful why) {
-  return text + (why == NumberForms::Doubtful::Range ? " is a range, not one value"
-                                                     : " is written in a form this reader does not read");
+  switch (why) {
+    case NumberForms::Doubtful::Range: return text + " is a range, not one value";
+    case NumberForms::Doubtful::Negated: return text + " says only what the value is not";
+    default: return text + " is written in a form this reader does not read";
+  }
 }
 
 struct Reader {
@@ -426,7 +430,7 @@ struct Reader {
       const InputSpec* x = input_of_symbol(toks[i].lower);
       const std::size_t v = i + 2;
       const AskToken& tv = toks[v];
-      if (used[v]) continue;
+      if (used[v] || symbols_listed_before_values(i)) continue;
       if (x == nullptr) {
         if (index.symbols.contains(toks[i].lower) && (tv.kind == AskTokenKind::Number || tv.kind == AskTokenKind::Group)) {
           used[v] = true;
@@ -487,6 +491,23 @@ struct Reader {
       place(x->symbol, std::move(*value));
       used[i] = used[i + 1] = true;
     }
+  }
+
+  // Whether the symbol at i, before "=" or ":", ends a list of symbols that a list of values
+  // follows ("R, X = 1 ohm, 2 ohm"): the values are the list's, in the order written.
+  bool symbols_listed_before_values(std::size_t i) const {
+    if (i < 2 || !(single(toks[i - 1], ",") || is_word(toks[i - 1], "and")) || toks[i - 2].kind != AskTokenKind::Word ||
+        input_of_symbol(toks[i - 2].lower) == nullptr || toks[i + 2].kind != AskTokenKind::Number)
+      return false;
+    std::size_t j = i + 3;
+    if (j < n && single(toks[j], "%")) {
+      ++j;
+    } else if (const std::optional<UnitReading> u = read_unit_after(toks, n, i + 2)) {
+      j += u->tokens;
+    }
+    if (j < n && single(toks[j], ",")) ++j;
+    if (j < n && is_word(toks[j], "and")) ++j;
+    return j > i + 3 && j < n && toks[j].kind == AskTokenKind::Number;
   }
 
   // The value written after "or" right after the value at the number token v and the tokens it
@@ -784,9 +805,12 @@ struct Reader {
     std::vector<const WordSet*> sets;
     for (const InputSpec& in : proc.inputs)
       if (is_number_type(in.type) && !placed.contains(in.symbol)) inputs.push_back(&in), sets.push_back(&input_set(in));
+    for (std::size_t r = 0; r < nums.size(); ++r) nums[r].run_first = r;
     for (std::size_t r = 0; r + 1 < nums.size(); ++r)
-      if (joined(nums[r], nums[r + 1]) && (kind_of(nums[r]) == kind_of(nums[r + 1]) || !nums[r].unit))
+      if (joined(nums[r], nums[r + 1]) && (kind_of(nums[r]) == kind_of(nums[r + 1]) || !nums[r].unit)) {
         nums[r].in_run = nums[r + 1].in_run = true;
+        nums[r + 1].run_first = nums[r].run_first;
+      }
     // A whole number written right before the word for the things an input counts ("60 cells")
     // is that count.
     for (Stated& st : nums) st.counted = counted_input(st, inputs);
@@ -942,6 +966,11 @@ struct Reader {
               std::none_of(of_kind.begin(), of_kind.end(),
                            [&](std::size_t c2) { return c2 != c && naming_score(nums[r].naming, *sets[c2]) > 0.0f; }))
             rows.push_back(r);
+      // A pure number written in a run with values left to no input ("0% and 10%"): which of them
+      // the input takes is not told either.
+      if (!kind && !told_by_names[r2] && nums[r2].in_run)
+        for (std::size_t r : a.free_rows)
+          if (nums[r].run_first == nums[r2].run_first && compatible(*inputs[c], nums[r])) rows.push_back(r);
       if (rows.size() == 1) {
         kept.emplace_back(r2, c);
         continue;
@@ -1209,12 +1238,13 @@ struct Reader {
   NamedLists named_lists(std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs) const {
     NamedLists out;
     const auto plain = [](const Stated& s) {
-      return !s.clock && !s.run_on && s.unread.empty() && !s.pct && s.doubtful == NumberForms::Doubtful::No;
+      return !s.clock && !s.run_on && s.unread.empty() && s.doubtful == NumberForms::Doubtful::No;
     };
+    // Percentages list with percentages only ("0% and 10%").
     for (std::size_t r = 0; r < nums.size();) {
       std::vector<std::size_t> run{r};
       while (run.back() + 1 < nums.size() && plain(nums[run.back()]) && plain(nums[run.back() + 1]) &&
-             joined(nums[run.back()], nums[run.back() + 1]))
+             nums[run.back()].pct == nums[run.back() + 1].pct && joined(nums[run.back()], nums[run.back() + 1]))
         run.push_back(run.back() + 1);
       r = run.back() + 1;
       if (run.size() < 2) continue;

@@ -34,9 +34,10 @@ struct NumberForms {
   // Numbers the reader cannot read ("2e-1.5A"): a doubt for every reading.
   std::vector<std::string> doubts;
   // Of each token, a number written in a form that is no one value the reader reads, which it
-  // made one token ("2 000", "3x10^-9", "18 to 22", "6-9"): the input it is placed on takes the
-  // text as written, with a doubt, never a number.
-  enum class Doubtful : std::uint8_t { No, Form, Range };
+  // made one token ("2 000", "3x10^-9", "18 to 22", "6-9", "not 30" where nothing says what
+  // it is instead): the input it is placed on takes the text as written, with a doubt, never a
+  // number.
+  enum class Doubtful : std::uint8_t { No, Form, Range, Negated };
   std::vector<Doubtful> doubtful;
 };
 // The tokens with each number read whole: digits grouped by commas (a comma, no blank, exactly three
