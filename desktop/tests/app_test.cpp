@@ -581,6 +581,10 @@ TEST(ViewRules, FocusRoute) {
                                            {K::Value, 3},
                                            {K::Value, 4},
                                            {K::Compute}}));
+  // With an answer of two outputs shown, their Copy buttons follow Compute.
+  const std::vector<FocusStop> answered = focus_route(&form, 2);
+  EXPECT_EQ(std::vector<FocusStop>(answered.begin(), answered.end() - 2), route);
+  EXPECT_EQ(std::vector<FocusStop>(answered.end() - 2, answered.end()), (std::vector<FocusStop>{{K::Copy, 0}, {K::Copy, 1}}));
   const std::vector<FocusStop> bare = focus_route(nullptr);
   struct Case {
     const std::vector<FocusStop>* route;
@@ -599,9 +603,15 @@ TEST(ViewRules, FocusRoute) {
       {&bare, std::nullopt, true, {K::Search}},
       {&bare, FocusStop{K::Search}, true, {K::Ask}},
       {&bare, FocusStop{K::Compute}, false, {K::Search}},
+      {&answered, FocusStop{K::Compute}, true, {K::Copy, 0}},
+      {&answered, FocusStop{K::Copy, 1}, true, {K::Ask}},
+      {&answered, FocusStop{K::Ask}, false, {K::Copy, 1}},
+      {&answered, std::nullopt, false, {K::Copy, 1}},
+      {&route, FocusStop{K::Copy, 0}, true, {K::Value, 0}},  // the answer has gone
   };
   for (const Case& c : cases) EXPECT_EQ(next_focus_stop(*c.route, c.from, c.forward), c.to);
   EXPECT_TRUE(stop_holds_no_text({K::Compute}, &form));
+  EXPECT_TRUE(stop_holds_no_text({K::Copy, 0}, &form));
   EXPECT_TRUE(stop_holds_no_text({K::Value, 3}, &form));
   EXPECT_FALSE(stop_holds_no_text({K::Value, 0}, &form));
   EXPECT_FALSE(stop_holds_no_text({K::Unit, 0}, &form));
@@ -877,9 +887,9 @@ TEST(AppFrame, PasteLongerThanAFieldHoldsIsRefusedWithAMessage) {
 }
 
 // ---- What the keyboard and the answers bring into view, in a window of 800 by 600 points, where
-// the induction motor's form runs below the fold.
+// the induction motor's form runs below the fold, and in one of 1320 by 860, where its answer does.
 
-const ImVec2 SMALL_WINDOW{800, 600};
+const ImVec2 SMALL_WINDOW{800, 600}, LARGE_WINDOW{1320, 860};
 constexpr std::string_view MOTOR = "energy_induction_motor";
 
 // The central scroll area as the last frame laid it out.
@@ -890,18 +900,29 @@ const ImGuiWindow& central_scroll_area() {
   return *GImGui->Windows[0];
 }
 
-// From the top of the highest to the bottom of the lowest vertex of the last frame drawn in exactly
-// this colour (only of shapes, not of text, with `shapes`); none when there is none.
-std::optional<std::pair<float, float>> drawn_extent(ImU32 colour, bool shapes = false) {
-  std::optional<std::pair<float, float>> e;
+// The box round every vertex of the last frame drawn in exactly this colour (only of shapes, not of
+// text, with `shapes`); none when there is none.
+std::optional<ImRect> drawn_box(ImU32 colour, bool shapes = false) {
+  std::optional<ImRect> box;
   const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
   const ImDrawData* dd = ImGui::GetDrawData();
   for (int i = 0; i < dd->CmdListsCount; ++i)
     for (const ImDrawVert& v : dd->CmdLists[i]->VtxBuffer) {
       if (v.col != colour || (shapes && (v.uv.x != white.x || v.uv.y != white.y))) continue;
-      e = e ? std::pair(std::min(e->first, v.pos.y), std::max(e->second, v.pos.y)) : std::pair(v.pos.y, v.pos.y);
+      if (box) {
+        box->Add(v.pos);
+      } else {
+        box = ImRect(v.pos, v.pos);
+      }
     }
-  return e;
+  return box;
+}
+
+// From the top of the highest to the bottom of the lowest of those vertices.
+std::optional<std::pair<float, float>> drawn_extent(ImU32 colour, bool shapes = false) {
+  const std::optional<ImRect> box = drawn_box(colour, shapes);
+  if (!box) return std::nullopt;
+  return std::pair(box->Min.y, box->Max.y);
 }
 
 // Drawn in this colour (shapes only, with `shapes`), and only inside what the central scroll area
@@ -914,13 +935,34 @@ void expect_shown(ImU32 colour, float label, const std::string& what, bool shape
   EXPECT_LE(e->second, view.Max.y) << what;
 }
 
-// A UiContext of its own (no text field of an earlier test holds the keyboard), dark, with the
-// capability open and every empty text field filled, so that a field Tab reaches shows its text
-// selected; with `compute`, its worked example computed and shown.
-struct SmallWindow {
+// The top and bottom (screen y) of the first filled shape in exactly this colour that the central
+// scroll area's last frame drew after something in the colour `after`; none when there is none. A
+// filled shape's smoothed outline is drawn as pairs of vertices, one on the shape's edge and one a
+// pixel out from it in the colour made transparent: the shape's top has the outer vertex straight
+// above, its bottom straight below, and the shape ends with its bottom.
+std::optional<std::pair<float, float>> first_shape_after(ImU32 after, ImU32 colour) {
+  const ImVector<ImDrawVert>& vs = central_scroll_area().DrawList->VtxBuffer;
+  int i = 0;
+  while (i < vs.Size && vs[i].col != after) ++i;
+  while (i < vs.Size && vs[i].col != colour) ++i;
+  std::optional<float> top;
+  for (; i + 1 < vs.Size && vs[i].col == colour && vs[i + 1].col == (colour & ~IM_COL32_A_MASK); i += 2) {
+    const float out = vs[i + 1].pos.y - vs[i].pos.y;
+    if (out < -0.9f) top = std::min(top.value_or(vs[i].pos.y), vs[i].pos.y);
+    if (out > 0.9f && top) return std::pair(*top, vs[i].pos.y);
+  }
+  return std::nullopt;
+}
+
+// A window of `size` (800 by 600 unless said) with a UiContext of its own (no text field of an
+// earlier test holds the keyboard), dark, with the capability open and every empty text field
+// filled, so that a field Tab reaches shows its text selected; with `compute`, its worked example
+// computed and shown.
+struct TestWindow {
   UiContext ui;
   TestApp t;
-  explicit SmallWindow(std::string_view key, bool compute = false) {
+  ImVec2 display;
+  explicit TestWindow(std::string_view key, bool compute = false, ImVec2 size = SMALL_WINDOW) : display(size) {
     install_fonts(ui, FontStage::FirstView);
     apply_theme(ui, true);
     ui.make_current();
@@ -936,15 +978,34 @@ struct SmallWindow {
     }
     frames(2);
   }
-  ~SmallWindow() { test_ui(); }  // the shared context is current again
+  ~TestWindow() { test_ui(); }  // the shared context is current again
   void frames(int n, std::initializer_list<int> keys = {}, bool ctrl = false) {
-    for (int k = 0; k < n; ++k) frame_with_keys(*t, ui, k == 0 ? keys : std::initializer_list<int>{}, ctrl, SMALL_WINDOW);
+    for (int k = 0; k < n; ++k) frame_with_keys(*t, ui, k == 0 ? keys : std::initializer_list<int>{}, ctrl, display);
   }
   void tab(bool back) {
     ImGui::GetIO().KeyShift = back;
-    frame_with_keys(*t, ui, {SDL_SCANCODE_TAB}, false, SMALL_WINDOW);
+    frame_with_keys(*t, ui, {SDL_SCANCODE_TAB}, false, display);
     ImGui::GetIO().KeyShift = false;
     frames(3);  // the field takes the keyboard, then the scroll follows
+  }
+  // One frame, with the mouse as it is.
+  void frame() {
+    begin_test_frame(display.x, display.y);
+    t->update(ui);
+    ImGui::Render();
+  }
+  // A click of the left button at `at` (screen), pressed in one frame and let go in the next; then
+  // the pointer leaves the window.
+  void click(ImVec2 at) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = at;
+    frame();
+    io.MouseDown[0] = true;
+    frame();
+    io.MouseDown[0] = false;
+    frame();
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    frame();
   }
   float scroll() const { return central_scroll_area().Scroll.y; }
   float scroll_max() const { return central_scroll_area().ScrollMax.y; }
@@ -954,7 +1015,7 @@ struct SmallWindow {
 // central view, a field with its label above it (its text selected; the Compute button and a
 // choice outlined), whether the route goes down the form or up it.
 TEST(AppFrame, TheRouteScrollsWhatItMovesToIntoView) {
-  SmallWindow w(MOTOR);
+  TestWindow w(MOTOR);
   TestApp& t = w.t;
   ASSERT_GT(w.scroll_max(), 200.0f) << "the form fits the window";
   const ImU32 selection = ImGui::GetColorU32(ImGuiCol_TextSelectedBg), outline = to_imgui(palette(true).accent);
@@ -983,7 +1044,7 @@ TEST(AppFrame, TheRouteScrollsWhatItMovesToIntoView) {
 // it) wherever the keyboard is; Home and End go to its top and bottom while no text field holds the
 // keyboard, and are a field's own while one does.
 TEST(AppFrame, PageKeysScrollTheCentralView) {
-  SmallWindow w(MOTOR, true);
+  TestWindow w(MOTOR, true);
   TestApp& t = w.t;
   ASSERT_TRUE(t.cap().result && t.cap().result->solved);
   const float view = central_scroll_area().InnerRect.GetHeight();
@@ -1028,7 +1089,7 @@ TEST(AppFrame, PageKeysScrollTheCentralView) {
 // A card that answers what the user just did is scrolled into view from wherever the view stood:
 // a computation refused, a question no capability reads, a paste refused.
 TEST(AppFrame, CardsAnsweringTheUserAreScrolledIntoView) {
-  SmallWindow w(MOTOR);
+  TestWindow w(MOTOR);
   TestApp& t = w.t;
   const ImU32 bad = to_imgui(palette(true).bad);
   const auto scrolled_away = [&](int key) {
@@ -1068,6 +1129,282 @@ TEST(AppFrame, CardsAnsweringTheUserAreScrolledIntoView) {
   w.frames(3, {SDL_SCANCODE_V}, true);
   ASSERT_TRUE(t->paste_notice);
   expect_shown(bad, 0, "the paste refused");
+}
+
+// The heading "Answer" (the only text in the good colour) and the answer's first output row (the
+// first shape in the well colour drawn after it) are both drawn inside the central view.
+bool answer_lead_shown() {
+  const Palette pal = palette(true);
+  const ImRect view = central_scroll_area().InnerRect;
+  const auto heading = drawn_extent(to_imgui(pal.good));
+  const auto row = first_shape_after(to_imgui(pal.good), to_imgui(pal.well));
+  return heading && row && heading->first >= view.Min.y && row->second <= view.Max.y;
+}
+
+constexpr ImU32 COMPUTE_FILL = IM_COL32(0xE0, 0x30, 0x6F, 0xFF);
+
+// Moves the keyboard route to the Compute button by Tab from the form's last field, as a user does.
+void tab_to_compute(TestWindow& w) {
+  const std::vector<FocusStop> route = focus_route(&w.t.cap().form);
+  w.t->route.at = route[route.size() - 2];
+  w.tab(false);
+  ASSERT_EQ(w.t->route.at, (FocusStop{FocusStop::Kind::Compute}));
+}
+
+// Computed by the keys, the Compute button or Space on it, from the top of the capability: the
+// answer's heading and first output row come into view once the answer arrives (not before), and
+// asked again with them in view, the view stays where it is.
+TEST(AppFrame, TheAnswerTheUserComputesIsBroughtIntoView) {
+  enum class Way { Enter, CtrlEnter, Space, Button };
+  const std::pair<Way, const char*> ways[] = {
+      {Way::Enter, "Enter"}, {Way::CtrlEnter, "Ctrl+Enter"}, {Way::Space, "Space on Compute"}, {Way::Button, "Compute"}};
+  for (const ImVec2 size : {SMALL_WINDOW, LARGE_WINDOW}) {
+    for (const auto& [way, name] : ways) {
+      TestWindow w(MOTOR, true, size);
+      TestApp& t = w.t;
+      const std::string what = std::string(name) + " at " + std::to_string(static_cast<int>(size.x));
+      ASSERT_TRUE(t.cap().result && t.cap().result->solved) << what;
+      if (way == Way::Space || way == Way::Button) tab_to_compute(w);
+      ASSERT_FALSE(answer_lead_shown()) << what << ": the answer is in view already";
+      const float before = w.scroll();
+      switch (way) {
+        case Way::Enter: w.frames(1, {SDL_SCANCODE_RETURN}); break;
+        case Way::CtrlEnter: w.frames(1, {SDL_SCANCODE_RETURN}, true); break;
+        case Way::Space: w.frames(1, {SDL_SCANCODE_SPACE}); break;
+        case Way::Button: {
+          const std::optional<ImRect> button = drawn_box(COMPUTE_FILL, true);
+          ASSERT_TRUE(button) << what;
+          w.click(button->GetCenter());
+          break;
+        }
+      }
+      ASSERT_EQ(t->seq, 2u) << what;
+      w.frames(3);
+      EXPECT_EQ(w.scroll(), before) << what << ": moved before the answer came";
+      t.run_threads();
+      w.frames(3);
+      EXPECT_TRUE(answer_lead_shown()) << what;
+      const float shown = w.scroll();
+      w.frames(1, {SDL_SCANCODE_RETURN});
+      t.run_threads();
+      w.frames(3);
+      EXPECT_TRUE(answer_lead_shown()) << what << ", again";
+      EXPECT_EQ(w.scroll(), shown) << what << ", again";
+    }
+  }
+}
+
+// The view stays where the user takes it while the computation they asked for runs (a page key,
+// End, the mouse wheel, a page key in the frame the answer arrives), and an answer nobody asked for
+// here (the worked example of a capability opened, a question answered) is shown from the top of
+// the view.
+TEST(AppFrame, AnswersLeaveTheViewWhereTheUserOrTheOpeningPutIt) {
+  enum class Case { PageDown, End, Wheel, AsItArrives, Opened, Asked };
+  const std::pair<Case, const char*> cases[] = {
+      {Case::PageDown, "PageDown while it computes"},
+      {Case::End, "End while it computes"},
+      {Case::Wheel, "the wheel while it computes"},
+      {Case::AsItArrives, "PageDown as the answer arrives"},
+      {Case::Opened, "opened with its worked example"},
+      {Case::Asked, "opened by a question with an answer"}};
+  for (const ImVec2 size : {SMALL_WINDOW, LARGE_WINDOW}) {
+    for (const auto& [c, name] : cases) {
+      TestWindow w(MOTOR, true, size);
+      TestApp& t = w.t;
+      const std::string what = std::string(name) + " at " + std::to_string(static_cast<int>(size.x));
+      float expected = 0;
+      switch (c) {
+        case Case::PageDown:
+        case Case::End:
+          w.frames(1, {SDL_SCANCODE_RETURN});
+          w.frames(3, {c == Case::End ? SDL_SCANCODE_END : SDL_SCANCODE_PAGEDOWN});
+          expected = w.scroll();
+          break;
+        case Case::AsItArrives: {
+          w.frames(1, {SDL_SCANCODE_RETURN});
+          const float page = central_scroll_area().InnerRect.GetHeight() - ImGui::GetTextLineHeightWithSpacing();
+          t.run_threads();
+          w.frames(3, {SDL_SCANCODE_PAGEDOWN});
+          expected = page;
+          break;
+        }
+        case Case::Wheel: {
+          ImGuiIO& io = ImGui::GetIO();
+          w.frames(1, {SDL_SCANCODE_RETURN});
+          const ImRect view = central_scroll_area().InnerRect;
+          io.MousePos = view.GetCenter();
+          w.frame();
+          io.MouseWheel = -20;  // down past the answer
+          w.frame();
+
+          io.MouseWheel = 0;
+          io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+          w.frames(2);
+          expected = w.scroll();
+          break;
+        }
+        case Case::Opened:
+          w.frames(3, {SDL_SCANCODE_END});
+          open_capability(*t, MODEL, MOTOR, true);
+          break;
+        case Case::Asked:
+          w.frames(3, {SDL_SCANCODE_END});
+          t->reading = reading_of(MOTOR, {}, true);
+          for (const InputRow& row : t.cap().form.rows) t->reading->inputs.push_back({row.symbol, row.example_value, row.example_unit});
+          switch_capability(*t, MODEL, MOTOR);
+          break;
+      }
+      ASSERT_EQ(t->seq, 2u) << what;
+      if (c != Case::Opened && c != Case::Asked) { ASSERT_GT(expected, 0.0f) << what << ": the view did not move"; }
+      if (c == Case::Opened || c == Case::Asked) { ASSERT_GT(w.scroll(), 0.0f) << what << ": the view is at its top"; }
+      t.run_threads();
+      w.frames(4);
+      ASSERT_TRUE(t.cap().result && t.cap().result->solved) << what;
+      EXPECT_NEAR(w.scroll(), expected, 1.0f) << what;  // the toolkit keeps a whole offset
+    }
+  }
+}
+
+// After Compute the route goes on through the Copy button of every output, each drawn outlined
+// inside the view; Space or Enter on one puts its value with every digit (and its unit) on the
+// clipboard as a click does, and computes nothing (Ctrl+Enter still computes); past the last the
+// route goes round to the question box, and Shift+Tab back from there.
+TEST(AppFrame, TabGoesOnThroughTheCopyButtonsAndSpaceOrEnterCopies) {
+  static std::string clipboard;
+  using K = FocusStop::Kind;
+  const ImU32 outline = to_imgui(palette(true).accent);
+  for (const ImVec2 size : {SMALL_WINDOW, LARGE_WINDOW}) {
+    TestWindow w(MOTOR, true, size);
+    TestApp& t = w.t;
+    const std::string at = " at " + std::to_string(static_cast<int>(size.x));
+    ImGui::GetIO().SetClipboardTextFn = [](void*, const char* text) { clipboard = text; };
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;  // the outline's lines made of shapes
+    const std::vector<DisplayRow> rows = t.cap().result->rows;
+    ASSERT_GE(rows.size(), 3u);
+    bool unitless = false;
+    tab_to_compute(w);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::string what = "output " + rows[i].symbol + at;
+      w.tab(false);
+      ASSERT_EQ(t->route.at, (FocusStop{K::Copy, i})) << what;
+      expect_shown(outline, 0, what, true);
+      clipboard.clear();
+      w.frames(1, {i % 2 == 0 ? SDL_SCANCODE_SPACE : SDL_SCANCODE_RETURN});
+      unitless = unitless || rows[i].unit.empty();
+      EXPECT_EQ(clipboard, rows[i].unit.empty() ? rows[i].exact_text : rows[i].exact_text + " " + rows[i].unit) << what;
+      EXPECT_EQ(t->seq, 1u) << what;
+    }
+    EXPECT_TRUE(unitless) << "no output without a unit";
+    w.tab(false);
+    EXPECT_EQ(t->route.at, (FocusStop{K::Ask})) << at;
+    w.tab(true);
+    EXPECT_EQ(t->route.at, (FocusStop{K::Copy, rows.size() - 1})) << at;
+    clipboard.clear();
+    w.frames(1, {SDL_SCANCODE_RETURN}, true);
+    EXPECT_EQ(t->seq, 2u) << at;
+    EXPECT_EQ(clipboard, "") << at;
+  }
+}
+
+// Escape closes the About window, opened by its button or otherwise, while no text field holds the
+// keyboard; in one (the search box), Escape does what it does there and the window stays.
+TEST(AppFrame, EscapeClosesTheAboutWindowOutsideATextField) {
+  for (const ImVec2 size : {SMALL_WINDOW, LARGE_WINDOW}) {
+    TestWindow w(MOTOR, false, size);
+    TestApp& t = w.t;
+    const std::string at = " at " + std::to_string(static_cast<int>(size.x));
+    // The About button stands at the right end of the top bar, inside its margin of 14 points.
+    w.click(ImVec2(size.x - 20, 23));
+    ASSERT_TRUE(t->about_open) << "the About button was not clicked" << at;
+    w.frames(1, {SDL_SCANCODE_ESCAPE});
+    EXPECT_FALSE(t->about_open) << at;
+    w.frames(1, {SDL_SCANCODE_ESCAPE});
+    EXPECT_FALSE(t->about_open) << at;
+
+    t->about_open = true;
+    t->search_text = "motor";
+    w.frames(2);
+    w.frames(1, {SDL_SCANCODE_K}, true);
+    w.frames(2);
+    ASSERT_EQ(t->route.at, (FocusStop{FocusStop::Kind::Search})) << at;
+    w.frames(1, {SDL_SCANCODE_ESCAPE});
+    EXPECT_TRUE(t->about_open) << at;
+    EXPECT_EQ(t->search_text, "") << at;
+    w.frames(1, {SDL_SCANCODE_ESCAPE});  // the box gave the keyboard up
+    EXPECT_FALSE(t->about_open) << at;
+  }
+}
+
+// A question that leaves a required input unread opens its capability with the keyboard in that
+// row: the reading card's message and the row are both in view where the view is tall enough for
+// them, else the card's first lines are (the view at its top). The questions are the model's own
+// example questions, each with one of its values left out in turn.
+TEST(AppFrame, AReadingShowsItsMessageWithTheRowItLeavesTheKeyboardIn) {
+  const ImU32 bad = to_imgui(palette(true).bad);
+  for (const ImVec2 size : {SMALL_WINDOW, LARGE_WINDOW}) {
+    TestWindow w(MOTOR, false, size);
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    int both = 0, card_only = 0, scrolled = 0;
+    for (const auto& [key, cap] : model_document(0).caps) {
+      const std::size_t colon = cap.question.find(": ");
+      if (colon == std::string::npos) continue;
+      std::vector<std::string> values;
+      for (std::string_view rest = std::string_view(cap.question).substr(colon + 2);;) {
+        const std::size_t comma = rest.find(", ");
+        values.emplace_back(rest.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        rest = rest.substr(comma + 2);
+      }
+      for (std::size_t left_out = 0; left_out < values.size(); ++left_out) {
+        std::string question = cap.question.substr(0, colon + 1);
+        for (std::size_t i = 0; i < values.size(); ++i)
+          if (i != left_out) question += (question.back() == ':' ? " " : ", ") + values[i];
+        const std::string what = question + " at " + std::to_string(static_cast<int>(size.x));
+        w.t.app = std::make_unique<App>(true);  // a new start, as a user who asks it first
+        w.t->start_thread = [](std::function<void()>) { return true; };
+        w.t->request_redraw = [] {};
+        ImGui::ClearActiveID();
+        w.frames(1);
+        w.t->ask_text = question;
+        ask_question(*w.t);
+        if (!w.t->focus_input || w.t->view.kind != ViewKind::Capability) continue;  // computed, or no reading
+        const std::string symbol = *w.t->focus_input;
+        const CapForm& form = w.t.cap().form;
+        const auto row = std::find_if(form.rows.begin(), form.rows.end(), [&](const InputRow& r) { return r.symbol == symbol; });
+        if (row == form.rows.end() || row->input_type == "choice" || row->input_type == "boolean")
+          continue;  // no text field takes the keyboard
+        w.frames(3);
+        EXPECT_EQ(w.t->route.at, (FocusStop{FocusStop::Kind::Value, static_cast<std::size_t>(row - form.rows.begin())}))
+            << what;
+        const auto message = drawn_extent(bad);  // none when it lies outside the view
+        if (!message) {
+          ADD_FAILURE() << what << ": the message is not in view";
+          continue;
+        }
+        const ImRect view = central_scroll_area().InnerRect;
+        EXPECT_GE(message->first, view.Min.y) << what;
+        EXPECT_LE(message->second, view.Max.y) << what;
+        // Where the toolkit tells the input method the field's text line is; the row reaches from
+        // its label, at most 24 points above, to the field's lower edge.
+        const ImVec2 text = GImGui->PlatformImePos;
+        const float row_top = text.y - 24, row_bottom = text.y + ImGui::GetFontSize() + 4;
+        const float needs = row_bottom - message->first + 2 * spacing;
+        if (needs <= view.GetHeight() - 8) {
+          ++both;
+          if (w.scroll() > 0) ++scrolled;
+          EXPECT_GE(row_top, view.Min.y) << what;
+          EXPECT_LE(row_bottom, view.Max.y) << what;
+        } else if (needs > view.GetHeight() + 8) {
+          ++card_only;
+          EXPECT_EQ(w.scroll(), 0.0f) << what;
+        }
+      }
+    }
+    // Both rules were put to the test where they can be, at this size.
+    EXPECT_GT(both, 0);
+    EXPECT_GT(scrolled, 0);
+    if (size.y == SMALL_WINDOW.y) { EXPECT_GT(card_only, 0); }
+  }
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 //                               them to every program that asks for UTF-8 text, in parts (INCR)
 //                               where they do not fit one request, as xclip does; prints "ready"
 //                               once it owns the clipboard and runs until it loses it or is killed
+//   window_input paste          prints the clipboard's text as its owner hands it over as UTF-8 in
+//                               one part; exit status 1 when nobody holds the clipboard or it
+//                               does not answer within 5 s
 // The XTest library is opened at run time (only its run-time part needs to be installed); exit
 // status 77 where it or the X server's extension is missing, 1 on other failures.
 #include <X11/Xatom.h>
@@ -147,9 +150,40 @@ static int serve_clipboard(Display* d, long bytes) {
   }
 }
 
+// Asks the clipboard's owner for its text and prints it.
+static int print_clipboard(Display* d) {
+  const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom into = XInternAtom(d, "WINDOW_INPUT_PASTE", False);
+  if (XGetSelectionOwner(d, clipboard) == None) return 1;
+  XConvertSelection(d, clipboard, utf8, into, w, CurrentTime);
+  XFlush(d);
+  for (int waited = 0; waited < 5000; waited += 10) {
+    while (XPending(d) > 0) {
+      XEvent e;
+      XNextEvent(d, &e);
+      if (e.type != SelectionNotify || e.xselection.requestor != w) continue;
+      if (e.xselection.property == None) return 1;
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = NULL;
+      if (XGetWindowProperty(d, w, into, 0, 1 << 20, True, AnyPropertyType, &type, &format, &n, &after, &data) != Success)
+        return 1;
+      const int ok = type == utf8 && format == 8;
+      if (ok) fwrite(data, 1, n, stdout);
+      if (data != NULL) XFree(data);
+      return ok ? 0 : 1;
+    }
+    usleep(10 * 1000);
+  }
+  return 1;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: window_input click X Y | move X Y | keys KEY... | type TEXT | resize WINDOW W H | clip BYTES\n");
+    fprintf(stderr,
+            "usage: window_input click X Y | move X Y | keys KEY... | type TEXT | resize WINDOW W H | clip BYTES | paste\n");
     return 2;
   }
   if (strcmp(argv[1], "resize") == 0 && argc == 5) {
@@ -170,6 +204,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     return serve_clipboard(d, atol(argv[2]));
+  }
+  if (strcmp(argv[1], "paste") == 0 && argc == 2) {
+    Display* d = XOpenDisplay(NULL);
+    if (d == NULL) {
+      fprintf(stderr, "window_input: no X display\n");
+      return 1;
+    }
+    const int status = print_clipboard(d);
+    XCloseDisplay(d);
+    return status;
   }
   void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
   if (xtst == NULL) {

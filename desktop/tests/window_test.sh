@@ -15,11 +15,13 @@
 #                                       there, and that a 2 MiB paste is refused with a message
 #                                       (window-keyboard.png, window-paste.png); and, in a window of
 #                                       800×600, that the keyboard alone opens, fills and computes a
-#                                       worked example and reads its whole answer: Tab brings a field
-#                                       below the fold into view, Shift+Tab the Compute button,
-#                                       PageDown the answer and pages on to where End goes, the bottom
-#                                       (window-reach.png); exit 77 (skipped) where no X server can
-#                                       be started
+#                                       worked example and reads and copies its whole answer: Tab
+#                                       brings a field below the fold into view, then the Compute
+#                                       button; Space on it computes and brings the answer into view;
+#                                       Tab goes on to the first output's Copy button, and Space puts
+#                                       that value on the clipboard; PageDown pages on to where End
+#                                       goes, the bottom (window-reach.png); exit 77 (skipped) where
+#                                       no X server can be started
 set -uo pipefail
 mode=$1
 prog=$2
@@ -262,9 +264,9 @@ pointer_barrier() {
   shot_after_change "barrier" "$top" "$before"
 }
 
-check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, read the whole answer
+check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, copy and read the whole answer
   local good="srgb(61,214,155)" selection="#7E3350" compute_fill="#E0306F"
-  local central="470x550+330+50" title="400x90+340+55" hash top_title bottom pages scrolled=0
+  local central="470x550+330+50" title="400x90+340+55" hash top_title bottom pages scrolled=0 tabs clip
   start_window --theme dark
   "$input_tool" resize "$wid" 800 600 || fail "reach: the window could not be resized"
   for _ in $(seq 100); do
@@ -295,22 +297,36 @@ check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, read 
   shot_after_change "reach: the typed value" "$central" "$hash"
   # Tab on until the view follows the keyboard below the fold: the field it reaches is drawn in
   # the window, its text selected.
-  for _ in $(seq 12); do
+  for tabs in $(seq 12); do
     "$input_tool" keys Tab || fail "reach: the keys could not be sent"
     shot_after_change "reach: Tab" "$central" "$hash"
     if [[ $(region_hash "$tmp/shot.png" "$title") != "$top_title" ]]; then scrolled=1; break; fi
   done
   (( scrolled )) || fail "reach: twelve Tabs down the form and the view did not follow"
   (( $(count_near "$tmp/shot.png" "$selection") > 20 )) || fail "reach: the field below the fold is not in view"
-  # From the search box back round the route to the Compute button, at the foot of the form: it
-  # comes into view, the answer under it not yet.
-  "$input_tool" keys ctrl+k shift+Tab shift+Tab || fail "reach: the keys could not be sent"
+  # Tab on to the Compute button at the foot of the form, 19 stops after the line voltage (the
+  # motor's other values, their units and its connection): it comes into view, the answer under it
+  # not yet.
+  for _ in $(seq $((19 - tabs))); do
+    "$input_tool" keys Tab || fail "reach: the keys could not be sent"
+    shot_after_change "reach: Tab to Compute" "$central" "$hash"
+  done
   wait_for_pixels "reach: the Compute button in view" "$compute_fill" ">" 1000
   (( $(count_colour "$tmp/shot.png" "$good") == 0 )) || fail "reach: the answer is in view above the fold"
-  # Computed (Space on the button) with the typed value; PageDown brings the fresh answer into view.
-  "$input_tool" keys space Next || fail "reach: the keys could not be sent"
-  wait_for_pixels "reach: PageDown to the answer" "$good" ">" 20
+  clip=$("$input_tool" paste) && fail "reach: the clipboard holds \"$clip\" before any Copy"
+  # Computed (Space on the button) with the typed value: the fresh answer comes into view by itself.
+  "$input_tool" keys space || fail "reach: the keys could not be sent"
+  wait_for_pixels "reach: the answer brought into view" "$good" ">" 20
   cp "$tmp/shot.png" window-reach.png 2>/dev/null
+  # Tab to the first output's Copy button, in view beside its value, and Space copies the value
+  # with every digit and its unit.
+  hash=$(region_hash "$tmp/shot.png" "$central")
+  "$input_tool" keys Tab || fail "reach: the keys could not be sent"
+  shot_after_change "reach: Tab to Copy" "$central" "$hash"
+  (( $(count_colour "$tmp/shot.png" "$good") > 20 )) || fail "reach: the answer left the view at its Copy button"
+  "$input_tool" keys space || fail "reach: the keys could not be sent"
+  for _ in $(seq 100); do clip=$("$input_tool" paste) && break; sleep 0.05; done
+  [[ $clip =~ ^-?[0-9][0-9.]*(e[-+]?[0-9]+)?(\ .+)?$ ]] || fail "reach: Space on Copy put \"$clip\" on the clipboard"
   # Read whole: End goes to the bottom; from the top PageDown pages down to that same place, and a
   # PageDown from there changes nothing.
   hash=$(region_hash "$tmp/shot.png" "$central")
@@ -331,7 +347,7 @@ check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, read 
   pointer_barrier
   [[ $(region_hash "$tmp/shot.png" "$central") == "$bottom" ]] || fail "reach: End stopped short of the bottom"
   close_window "reach"
-  echo "ok: at 800×600 the keyboard opens, fills and computes a worked example and reads its answer in $pages pages"
+  echo "ok: at 800×600 the keyboard opens, fills and computes a worked example, copies \"$clip\" and reads its answer in $pages pages"
 }
 
 check_theme dark "srgb(23,22,29)"

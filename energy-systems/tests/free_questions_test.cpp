@@ -132,6 +132,61 @@ TEST(FreeQuestions, TiedOutputsComputeWithANote) {
   }
 }
 
+// A doubt of the reader quotes each text of the question it names cut: a text of more than 200
+// characters by its first 200, "…" and its length (in quotes where the doubt quotes it), so that
+// a long value never makes a long message; one row for each kind of doubt that quotes the question.
+TEST(FreeQuestions, DoubtsQuoteTheQuestionCut) {
+  const Pack& pack = model_data().pack;
+  const auto repeated = [](const std::string& piece, std::size_t n) {
+    std::string out;
+    for (std::size_t k = 0; k < n; ++k) out += piece;
+    return out;
+  };
+  const std::string digits = repeated("7", 300);
+  struct Case {
+    std::string q;
+    std::string quoted;  // the text of the question the doubt names
+    bool in_quotes;
+    std::string before, after;  // the doubt around it
+  };
+  const std::string groups = "10" + repeated(" 000", 99) + " V";  // 400 characters
+  const Case cases[] = {
+      {"what is the real power of a three-phase star load at VL = " + groups + ", 10 A line current and pf 0.8", groups,
+       false, "(", " is written in a form this reader does not read"},
+      {"air density at hub height for temperature " + digits + " to 22 degC and pressure 1000 hPa",
+       digits + " to 22 degC", false, "; ", " is a range, not one value"},
+      {"what is the real power of a three-phase star load at " + repeated("1.2", 150) + " V, 10 A line current and pf 0.8",
+       repeated("1.2", 150), false, "; ", " is written in a form this reader does not read"},
+      {"Sun angles: latitude = 40, declination = 10, hour_angle = 1" + repeated("0", 400), "1" + repeated("0", 400),
+       false, "the value ", " of hour_angle is not a finite number"},
+      {"How many cells for a " + digits + " V, 5 kWh pack of 3.2 V, 100 Ah cells?", digits + " V", false,
+       "the words around ", " and 3.2 V do not tell which is V_target and which is V_cell"},
+      {"Faiman cell temperature: poa 800 W/m^2, wind speed 2 m/s, cell temperature " + digits +
+           " degC. What is the cell temperature?",
+       digits, false, "the words before ", " describe a result, not T_air"},
+      {"internal emf of a synchronous generator with VL 480 V, IL 60 A, pf 0.8, Xs 1 ohm and armature resistance 0." +
+           digits + " Ohm",
+       "0." + digits + " Ohm", false, "Ra is written as ", ", which this reader does not read"},
+      {"peukert run time at 5 A for test currents and times of [1, 10] and [100, 10] with exponent 1" +
+           repeated(",000", 80),
+       "1" + repeated(",000", 80), false, "; ", " is read as the number 1" + repeated("0", 199) + "\u2026 (241 characters)"},
+      {"what is the real power of a three-phase load " + repeated("ABCD", 80) + " in star", repeated("abcd", 80), true,
+       "the question asks about ", ", which this capability does not mention"},
+      {"what is the " + repeated("wibble", 60) + " of a three-phase load at 400 V, 10 A and pf 0.8",
+       repeated("wibble", 60), true, "the asked ", " is not a word of this capability"},
+  };
+  for (const Case& c : cases) {
+    const std::string head = c.quoted.substr(0, 200);
+    const std::string cut = (c.in_quotes ? "'" + head + "'" : head) + "\u2026 (" + std::to_string(c.quoted.size()) +
+                            " characters)";
+    const Json a = answer_question(pack, c.q);
+    const std::string& message = field(a, "message").text();
+    EXPECT_EQ(field(a, "outcome").text(), "NEEDS_INPUT") << c.q.substr(0, 80) << "\n" << message;
+    EXPECT_NE(message.find(c.before + cut + c.after), std::string::npos) << c.q.substr(0, 80) << "\n" << message;
+    EXPECT_EQ(message.find(c.quoted), std::string::npos) << c.q.substr(0, 80) << "\n" << message;
+  }
+}
+
 // Questions the reader must never answer with a value the question does not state: each is read
 // right and computed, or ends with a doubt (the values read stay in the answer's inputs for the
 // form), or is refused by the capability itself. The answer's inputs and its request's inputs are

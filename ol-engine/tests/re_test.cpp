@@ -139,6 +139,9 @@ TEST(Re, TranslatesPythonSyntax) {
       // under (?i) the four letters i, I, İ, ı are one
       {"(?i)i\u0131[h-j][^b](?P<id>\x49)(?P=id)(?-i:i)", R"((?i)[iI\x{130}\x{131}][iI\x{130}\x{131}][h-jiI\x{130}\x{131}][^b](?P<id>[iI\x{130}\x{131}])(?P=id)(?-i:i))"},
       {"i(?i:i)", R"(i(?i:[iI\x{130}\x{131}]))"},
+      // the letters go before a last "-" of its own, which stays a literal; escapes fold too
+      {"(?i)[i-][^\u0131-][-I][!--][i\\-]", R"((?i)[iiI\x{130}\x{131}-][^)" "\u0131" R"(iI\x{130}\x{131}-][-IiI\x{130}\x{131}][!--][i\-iI\x{130}\x{131}])"},
+      {"(?i)\\\u0130\\\u0131[\\\u0130]", R"((?i)[iI\x{130}\x{131}][iI\x{130}\x{131}][\)" "\u0130" R"(iI\x{130}\x{131}])"},
   };
   for (const auto& c : cases) {
     auto t = re_translate(c.source);
@@ -153,6 +156,8 @@ TEST(Re, CompileFailuresAreErrorValuesAndNotCached) {
     const char* want_prefix;
   } cases[] = {
       {"ab\\", "re.error: bad escape (end of pattern)"},
+      {"(?P<x\\", "re.error: bad escape (end of pattern)"},  // in a name, which is copied whole
+      {"(?P=x\\", "re.error: bad escape (end of pattern)"},
       {"(ab", "re.error: "},
       {"a\xff", "re.error: "},  // not UTF-8
       {"(?<=a+)b", "re.error: look-behind requires fixed-width pattern"},
@@ -425,6 +430,32 @@ TEST(Re, BackReferencesFoldAsTheEngineFolds) {
     Value args[] = {str(c.subject)};
     EXPECT_EQ(spans_text(re_call(pat(c.pattern), "fullmatch", args)), c.want) << c.pattern << " " << c.subject;
   }
+}
+
+// What the README's limits name: an iteration of a repeat that matches no character. After one
+// beyond the minimum of a bounded repeat the engine tries further iterations, where Python's
+// stops; after the last required one of a repeat without bound the engine stops, where Python's
+// tries one more (which differs where the group tests its own capture).
+TEST(Re, EmptyIterationsRepeatAsTheEngineRepeats) {
+  struct Case {
+    const char* pattern;
+    const char* method;
+    const char* subject;
+    const char* want;  // table_outcome of the call
+  } cases[] = {
+      {"(||[^|]){,2}", "fullmatch", "\u00e9", "<re.Match object; span=(0, 1), match='\u00e9'>"},
+      {"((?(1)a|)){,2}", "fullmatch", "a", "<re.Match object; span=(0, 1), match='a'>"},  // Python: None
+      {"((?(1)a|))+", "findall", " a", "['', '', '']"},  // Python's matches: '', 'a' and ''.
+      {"((?(1)a|))+", "fullmatch", "a", "None"},         // Python: span (0, 1)
+  };
+  for (const auto& c : cases) {
+    Value subject = str(c.subject);
+    EXPECT_EQ(table_outcome(re_call(pat(c.pattern), c.method, std::vector<Value>{subject})), c.want)
+        << c.pattern << " ." << c.method;
+  }
+  // Group 1 ends on the iteration that took "é" (Python's on the empty one after it).
+  Value args[] = {str("\u00e9")};
+  EXPECT_EQ(spans_text(re_call(pat("(||[^|]){,2}"), "fullmatch", args)), "0 1|0 1");
 }
 
 // The anchored programs are written out as text; a verbose-mode comment at the end of the

@@ -56,6 +56,7 @@ void open_capability(App& app, std::string_view model_id, std::string_view key_t
   if (on_form(app.route.at)) app.route.at.reset();
   if (on_form(app.route.request)) app.route.request.reset();
   app.paste_notice.reset();
+  app.answer_watch.reset();  // the worked example is shown from the view's top
   app.current = CapRef{record.id, key};
   app.reading_applied_to.reset();
   app.scroll_to_top = true;
@@ -125,12 +126,19 @@ void start_compute(App& app) {
   if (s == nullptr) return;
   app.seq += 1;
   app.paste_notice.reset();
+  app.answer_watch.reset();
   s->computing = true;
   s->request_seq = app.seq;
   s->requested_inputs = compute_request_text(s->form);
   ComputeJob job{app.sender, s->form, s->model_record, app.request_redraw, app.seq, app.dark, s->work_stop.renew()};
   if (!app.start_thread([job = std::move(job)]() mutable { compute_thread_main(std::move(job)); }))
     computation_not_started(app, *s);
+}
+
+void compute_for_user(App& app) {
+  start_compute(app);
+  const CapabilityState* s = app.view.cap();
+  if (s != nullptr && s->computing) app.answer_watch = AnswerWatch{app.seq, std::nullopt};
 }
 
 void ask_question(App& app) {

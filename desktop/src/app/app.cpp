@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "app/fonts.h"
 #include "ask/ask.h"
@@ -21,19 +22,6 @@ namespace {
 
 constexpr float SIDE_DEFAULT_WIDTH = 330, SIDE_MIN_WIDTH = 250, SIDE_MAX_WIDTH = 560;
 constexpr float RESIZE_GRIP = 5;
-
-// A press of the key that the widgets drawn later in this frame must not see.
-void consume_key(int index) {
-  if (index < 0 || index >= IM_ARRAYSIZE(ImGuiIO::KeysDownDuration)) return;
-  // Just pressed is a duration of 0; anything above it and below the repeat delay reads as held.
-  ImGuiIO& io = ImGui::GetIO();
-  if (io.KeysDown[index]) io.KeysDownDuration[index] = 1e-6f;
-}
-
-void consume_enter() {
-  consume_key(ImGui::GetKeyIndex(ImGuiKey_Enter));
-  consume_key(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
-}
 
 // Some text field is being edited: it holds the keyboard.
 bool keyboard_taken() {
@@ -174,6 +162,26 @@ void apply_scroll_key(App& app, ScrollKey key) {
   if (app.request_redraw) app.request_redraw();
 }
 
+// While the computation the user asked for runs, and in the frame its answer arrives: a user who
+// moves the central view (a key, the wheel, the scroll bar, the keyboard route going to a stop) is
+// left where they went, and the answer is not brought into view. A view that only followed its
+// content getting shorter has not been moved; nor has one that the frame the computation started
+// in finds moved already.
+void watch_for_user_scroll(App& app) {
+  if (!app.answer_watch) return;
+  const ImGuiWindow& w = *ImGui::GetCurrentWindow();
+  const float y = w.Scroll.y;
+  std::optional<float>& seen = app.answer_watch->scroll;
+  const bool clamped = seen && y < *seen && y == w.ScrollMax.y;
+  // A scroll asked for in this frame (a page key, End) takes effect in the next one.
+  const bool asked = w.ScrollTarget.y != FLT_MAX;
+  if ((seen && y != *seen && !clamped) || asked) {
+    app.answer_watch.reset();
+    return;
+  }
+  seen = y;
+}
+
 }  // namespace
 
 void install_paste_check(App& app) {
@@ -208,10 +216,13 @@ void App::update(UiContext& ui) {
   const ScrollKey scroll = scroll_key(any_focus);
   if (io.KeyCtrl && key_pressed(ImGuiKey_Enter)) {
     consume_enter();
-    start_compute(app);
+    compute_for_user(app);
   } else if (!any_focus && app.view.kind == ViewKind::Capability && key_pressed(ImGuiKey_Enter)) {
-    start_compute(app);
+    compute_for_user(app);
   }
+  // Escape closes the About window as a dialog's does, except in a text field, which has its own
+  // use for it.
+  if (app.about_open && !any_focus && key_pressed(ImGuiKey_Escape, false)) app.about_open = false;
 
   const ImGuiViewport* vp = ImGui::GetMainViewport();
   const ImVec2 origin = vp->WorkPos, size = vp->WorkSize;
@@ -239,8 +250,11 @@ void App::update(UiContext& ui) {
     app.scroll_to_top = false;
     app.scroll_to_bottom = false;
   }
+  if (const std::optional<float> y = std::exchange(app.route.hold_view_at, std::nullopt))
+    ImGui::SetNextWindowScroll(ImVec2(-1.0f, *y));
   ImGui::BeginChild("##central-scroll", ImVec2(0, 0), false);
   apply_scroll_key(app, scroll);
+  watch_for_user_scroll(app);
   central_view(app, ui, pal);
   ImGui::EndChild();
   ImGui::End();

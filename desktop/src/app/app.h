@@ -60,12 +60,19 @@ struct CapabilityState {
 enum class ViewKind { Home, ModelOverview, Capability };
 
 // A stop of the keyboard route that Tab and Shift+Tab go through: the question box, the search
-// box and, with a capability open, its form's fields and its Compute button.
+// box and, with a capability open, its form's fields, its Compute button and the Copy button of
+// each output of the answer shown.
 struct FocusStop {
-  enum class Kind : unsigned char { Ask, Search, Value, Unit, Compute };
+  enum class Kind : unsigned char { Ask, Search, Value, Unit, Compute, Copy };
   Kind kind = Kind::Search;
-  std::size_t row = 0;  // the form row of a Value or Unit stop
+  std::size_t row = 0;  // the form row of a Value or Unit stop, the output row of a Copy stop
   friend bool operator==(const FocusStop&, const FocusStop&) = default;
+};
+
+// Where a frame drew the reading card's first lines (screen y): from the card's top down to the
+// line that says what the reading lacks (its message, or the question where it shows none).
+struct ReadingCardLines {
+  float top = 0, says_top = 0, says_bottom = 0;
 };
 
 // Where the keyboard route stands. Text fields take the focus through the toolkit; the Compute
@@ -78,6 +85,23 @@ struct KeyboardRoute {
   // scrolled into view where it is drawn: a text field once it has the focus, a stop without text
   // at once.
   std::optional<FocusStop> reveal;
+  // The field in `reveal` was given the keyboard by a question's reading: it is shown together with
+  // what the reading card says of it (`reading_card`, as this frame drew it) when the view is tall
+  // enough for both, else the card's first lines are.
+  bool from_reading = false;
+  std::optional<ReadingCardLines> reading_card;
+  // The central view's offset to hold for one frame: that in which the field takes the keyboard,
+  // when the toolkit would scroll to the field alone before the route shows it with the card.
+  std::optional<float> hold_view_at;
+};
+
+// A computation the user asked for, whose answer is brought into view when it arrives unless the
+// user moves the central view meanwhile (`scroll`: the view's offset once it was first laid out
+// after the start, or after the answer was last scrolled to; `reveals`: how often it was).
+struct AnswerWatch {
+  std::uint64_t seq = 0;
+  std::optional<float> scroll;
+  int reveals = 0;
 };
 
 // The cards that answer what the user just did: a paste refused, a question no capability reads,
@@ -134,6 +158,7 @@ class App final : public AppFrame {
   // A card shown in answer to what the user just did, to be scrolled into view where the central
   // view draws it next (it may stand above or below what the user was looking at).
   AnswerCard reveal_card = AnswerCard::None;
+  std::optional<AnswerWatch> answer_watch;
 
   // How worker threads start and how they ask for a frame, and where a paste reads the
   // clipboard; tests put their own in.
@@ -166,6 +191,10 @@ void open_capability(App& app, std::string_view model_id, std::string_view key, 
 void switch_capability(App& app, std::string_view model_id, std::string_view key);
 // Starts the computation of the open capability on a worker thread (nothing outside the view).
 void start_compute(App& app);
+// A computation the user asked for (Enter, Ctrl+Enter, Space on Compute, Compute or Reset): as
+// start_compute, and its answer's heading and first output row are scrolled into view when it
+// arrives, unless the user has moved the central view by then.
+void compute_for_user(App& app);
 // Reads the question box and opens what it names.
 void ask_question(App& app);
 // The start request of "--ask" or, without it, "--open".

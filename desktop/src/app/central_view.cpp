@@ -56,12 +56,19 @@ ImRect no_reading_card(const UiContext& ui, const App& app, const Palette& pal, 
   });
 }
 
-void reading_card(const UiContext& ui, const App& app, const CapabilityState& s, const Palette& pal,
-                  std::optional<SearchHit>& marked) {
+// Returns where its first lines were drawn, down to what it says of the reading (see
+// ReadingCardLines).
+ReadingCardLines reading_card(const UiContext& ui, const App& app, const CapabilityState& s, const Palette& pal,
+                              std::optional<SearchHit>& marked) {
   const AskReading& r = *app.reading;
   const std::string_view open_model = s.model_record.id;
   const bool readers_choice = r.hit.model_id == open_model && r.hit.key == s.key;
-  card(pal, [&] {
+  ReadingCardLines lines;
+  const auto says = [&] {
+    lines.says_top = ImGui::GetItemRectMin().y;
+    lines.says_bottom = ImGui::GetItemRectMax().y;
+  };
+  const ImRect whole = card(pal, [&] {
     const float body = style_font(ui, TextStyle::Body).size;
     {
       // The label joined to the title's first word by a no-break space: never alone on its line.
@@ -70,7 +77,11 @@ void reading_card(const UiContext& ui, const App& app, const CapabilityState& s,
       rich_text(ui, runs, ImGui::GetContentRegionAvail().x);
     }
     label_italic(ui, pal.muted, question_echo(app.ask_text));
-    if (readers_choice && !r.has_answer && !r.message.empty()) label(r.message, pal.bad);
+    says();
+    if (readers_choice && !r.has_answer && !r.message.empty()) {
+      label(r.message, pal.bad);
+      says();
+    }
     if (readers_choice && !r.inputs.empty()) {
       std::string read;
       for (const ReadInput& in : r.inputs) {
@@ -89,6 +100,8 @@ void reading_card(const UiContext& ui, const App& app, const CapabilityState& s,
     const auto text = [](const SearchHit& h, std::string_view model) { return h.model_id == model ? h.name : link_text(h); };
     if (auto i = link_row(ui, "Or read as:", pal, others, text, open_model)) marked = *others[*i];
   });
+  lines.top = whole.Min.y;
+  return lines;
 }
 
 void overview_header(const UiContext& ui, const IndexModel& m, const Palette& pal) {
@@ -131,25 +144,54 @@ void model_overview(App& app, const UiContext& ui, std::string_view model_id, co
   if (marked) open_capability(app, model_id, *marked, true);
 }
 
+// The answer of the computation the user asked for has arrived: its heading and first output row
+// (`lead`) are scrolled into view when they are not in it. Once scrolled, the toolkit places what
+// now lies above the view's top up to a pixel an item lower than before, so the next frames look
+// again, until the lead is in view (a few frames at most).
+void bring_answer_into_view(App& app, const DisplayResult& r, const ImRect& lead) {
+  AnswerWatch& watch = *app.answer_watch;
+  if (!r.solved || shown_in_view(lead) || watch.reveals == 3) {
+    app.answer_watch.reset();
+    return;
+  }
+  scroll_into_view(lead);
+  ++watch.reveals;
+  watch.scroll.reset();  // moved by this, not by the user
+  if (app.request_redraw) app.request_redraw();
+}
+
 void capability_view(App& app, UiContext& ui, const Palette& pal, AnswerCard reveal) {
   CapabilityState& s = *app.view.cap();
   const std::optional<std::string> focus_input = std::move(app.focus_input);
   app.focus_input.reset();
   std::optional<SearchHit> marked;
   const CapRef open{s.model_record.id, s.key};
+  app.route.reading_card.reset();
   if (app.reading && app.reading_applied_to == open) {
     const AskReading& r = *app.reading;
     bool offered = r.hit.model_id == open.model_id && r.hit.key == open.key;
     for (const SearchHit& h : r.alternatives) offered = offered || (h.model_id == open.model_id && h.key == open.key);
-    if (offered) reading_card(ui, app, s, pal, marked);
+    if (offered) app.route.reading_card = reading_card(ui, app, s, pal, marked);
   }
   card(pal, [&] { header_card(ui, s.model_record.id, s.document, s.title, s.topic, pal); });
   FormPresses presses;
   card(pal, [&] { inputs_form(ui, s, pal, focus_input, app.route, presses); });
+  // The field the reading leaves the keyboard in is shown with what the card says of it.
+  const std::optional<FocusStop>& asked = app.route.reveal;
+  if (focus_input && app.route.reading_card && asked && asked->kind == FocusStop::Kind::Value &&
+      asked->row < s.form.rows.size() && s.form.rows[asked->row].symbol == *focus_input) {
+    app.route.from_reading = true;
+    app.route.hold_view_at = ImGui::GetScrollY();
+  }
   const bool stale = result_is_stale(s);
+  // The computation the user asked for has ended.
+  const bool answered = app.answer_watch && app.answer_watch->seq == s.request_seq && !s.computing;
+  if (answered && !s.result) app.answer_watch.reset();
   if (s.result) {
-    const ImRect r = card(pal, [&] { result_card(ui, *s.result, pal, stale); });
+    ImRect lead;
+    const ImRect r = card(pal, [&] { lead = result_card(ui, *s.result, pal, stale, &app.route); });
     if (reveal == AnswerCard::Refusal && !s.result->solved) scroll_into_view(r);
+    if (answered) bring_answer_into_view(app, *s.result, lead);
     if (s.result->solved && s.result->explanation)
       card(pal, [&] { explanation_card(ui, *s.result->explanation, stale); });
   }
@@ -160,7 +202,7 @@ void capability_view(App& app, UiContext& ui, const Palette& pal, AnswerCard rev
     for (InputRow& row : s.form.rows) row.value = row.example_value, row.unit = row.example_unit;
     s.form.target = s.form.default_target;
   }
-  if (presses.compute || presses.reset) start_compute(app);
+  if (presses.compute || presses.reset) compute_for_user(app);
   if (marked) switch_capability(app, marked->model_id, marked->key);
 }
 

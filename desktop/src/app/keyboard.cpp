@@ -1,7 +1,7 @@
-// The keyboard route: Tab and Shift+Tab go through the question box, the search box and the open
-// capability's form fields and Compute button, whichever panel they are in (the toolkit's own
-// tabbing goes round the fields of one panel only); Space and the arrows act on the stops that
-// hold no text.
+// The keyboard route: Tab and Shift+Tab go through the question box, the search box, the open
+// capability's form fields and Compute button and the Copy buttons of its answer, whichever panel
+// they are in (the toolkit's own tabbing goes round the fields of one panel only); Space, Enter
+// and the arrows act on the stops that hold no text.
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -16,6 +16,12 @@ namespace {
 CapForm* open_form(App& app) {
   CapabilityState* s = app.view.cap();
   return s != nullptr ? &s->form : nullptr;
+}
+
+// The output rows of the answer shown, each with its Copy button; none without an answer.
+const std::vector<DisplayRow>* shown_outputs(const App& app) {
+  const CapabilityState* s = app.view.cap();
+  return s != nullptr && s->result && s->result->solved ? &s->result->rows : nullptr;
 }
 
 // What a choice or yes/no row steps through, in the order its box lists them (the default first
@@ -56,11 +62,13 @@ void keyboard_route_frame(App& app) {
   // that field).
   if (route.at && stop_holds_no_text(*route.at, form) && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) route.at.reset();
 
+  const std::vector<DisplayRow>* outputs = shown_outputs(app);
   if (!io.KeyCtrl && !io.KeyAlt && key_pressed(ImGuiKey_Tab)) {
     if (g.NavMoveSubmitted && (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing)) ImGui::NavMoveRequestCancel();
-    const FocusStop next = next_focus_stop(focus_route(form), route.at, !io.KeyShift);
+    const FocusStop next = next_focus_stop(focus_route(form, outputs != nullptr ? outputs->size() : 0), route.at, !io.KeyShift);
     route.at = next;
     route.reveal = next;
+    route.from_reading = false;
     route.asked = false;
     if (stop_holds_no_text(next, form)) {
       route.request.reset();
@@ -73,7 +81,15 @@ void keyboard_route_frame(App& app) {
 
   if (form == nullptr || !route.at || !stop_holds_no_text(*route.at, form) || g.ActiveId != 0) return;
   if (route.at->kind == FocusStop::Kind::Compute) {
-    if (key_pressed(ImGuiKey_Space)) start_compute(app);
+    if (key_pressed(ImGuiKey_Space)) compute_for_user(app);
+    return;
+  }
+  if (route.at->kind == FocusStop::Kind::Copy) {
+    // Space or Enter copy as a click does; that Enter computes nothing (Ctrl+Enter still does).
+    const bool enter = !io.KeyCtrl && key_pressed(ImGuiKey_Enter);
+    if (enter) consume_enter();
+    if ((enter || key_pressed(ImGuiKey_Space)) && outputs != nullptr && route.at->row < outputs->size())
+      ImGui::SetClipboardText(clipboard_text((*outputs)[route.at->row]).c_str());
     return;
   }
   const bool down = key_pressed(ImGuiKey_DownArrow), up = key_pressed(ImGuiKey_UpArrow);
@@ -89,6 +105,22 @@ ImRect last_item_from(std::optional<float> label_top) {
   return r;
 }
 
+// Scrolls the stop the route has just moved to into view (`stop`: it with its label). A field a
+// question's reading gave the keyboard to is shown with what the reading card says of it when the
+// view is tall enough for both, else with the card's first lines in view instead.
+void reveal_stop(KeyboardRoute& route, const ImRect& stop) {
+  if (route.from_reading && route.reading_card) {
+    const ReadingCardLines& card = *route.reading_card;
+    const ImRect with_card(ImVec2(stop.Min.x, std::min(card.says_top, stop.Min.y)), stop.Max);
+    scroll_into_view(fits_in_view(with_card) ? with_card
+                                             : ImRect(ImVec2(stop.Min.x, card.top), ImVec2(stop.Max.x, card.says_bottom)));
+  } else {
+    scroll_into_view(stop);
+  }
+  route.reveal.reset();
+  route.from_reading = false;
+}
+
 }  // namespace
 
 TextEditState route_text_edit(KeyboardRoute& route, const FocusStop& stop, const char* id, std::string& text,
@@ -96,7 +128,10 @@ TextEditState route_text_edit(KeyboardRoute& route, const FocusStop& stop, const
   const bool wanted = route.request && *route.request == stop;
   o.select_all = o.select_all || wanted;
   const bool ask = take_focus || (wanted && !route.asked);
-  if (ask) route.reveal = stop;
+  if (ask) {
+    route.reveal = stop;
+    route.from_reading = false;
+  }
   const TextEditState st = text_edit(id, text, o, ask);
   if (wanted) route.asked = true;
   if (st.got_focus) {
@@ -105,10 +140,7 @@ TextEditState route_text_edit(KeyboardRoute& route, const FocusStop& stop, const
   }
   // Scrolled into view once it has the focus, that is after the toolkit's own scrolling to a
   // focused field, which leaves its label out and does not always happen.
-  if (st.got_focus && route.reveal == stop) {
-    scroll_into_view(last_item_from(label_top));
-    route.reveal.reset();
-  }
+  if (st.got_focus && route.reveal == stop) reveal_stop(route, last_item_from(label_top));
   return st;
 }
 
@@ -118,7 +150,8 @@ void route_stop_drawn(KeyboardRoute& route, const FocusStop& stop, const Color32
   ImGui::GetWindowDrawList()->AddRect(ImVec2(lo.x - 3, lo.y - 3), ImVec2(hi.x + 3, hi.y + 3), to_imgui(colour), 6.0f, 0,
                                       2.0f);
   if (route.reveal == stop) {
-    scroll_into_view(last_item_from(label_top));
-    route.reveal.reset();
+    ImRect outlined = last_item_from(label_top);
+    outlined.Add(ImRect(ImVec2(lo.x - 4, lo.y - 4), ImVec2(hi.x + 4, hi.y + 4)));  // the outline's edges
+    reveal_stop(route, outlined);
   }
 }

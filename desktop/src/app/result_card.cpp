@@ -9,7 +9,7 @@
 
 namespace {
 
-void output_row(const UiContext& ui, const DisplayRow& row, std::size_t index, const Palette& pal) {
+void output_row(const UiContext& ui, const DisplayRow& row, std::size_t index, const Palette& pal, KeyboardRoute* route) {
   ImGui::PushID(static_cast<int>(index));
   const float avail = ImGui::GetContentRegionAvail().x;
   const float left = ImGui::GetCursorScreenPos().x;
@@ -43,6 +43,12 @@ void output_row(const UiContext& ui, const DisplayRow& row, std::size_t index, c
   const float copy_h = ui.theme.current().spacing.interact_height;
   ImGui::SetCursorScreenPos(ImVec2(left + avail - copy_w, top + std::max((text.GetHeight() - copy_h) / 2, 0.0f)));
   if (button(ui, "Copy", copy)) ImGui::SetClipboardText(clipboard_text(row).c_str());
+  if (route != nullptr) {
+    // A stop of the keyboard route, shown with the value it copies as far as the view holds both.
+    const ImRect with_value(ImVec2(left, top), ImGui::GetItemRectMax());
+    route_stop_drawn(*route, {FocusStop::Kind::Copy, index}, pal.accent,
+                     fits_in_view(with_value) ? std::optional<float>(top) : std::nullopt);
+  }
   ImGui::SetCursorPosY(std::max(after_text, ImGui::GetCursorPosY()));
   ImGui::SetCursorScreenPos(ImVec2(left, ImGui::GetCursorScreenPos().y));
 
@@ -68,14 +74,16 @@ class Dimmed {
 
 }  // namespace
 
-void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal, bool stale) {
+ImRect result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal, bool stale, KeyboardRoute* route) {
+  const float top = ImGui::GetCursorScreenPos().y;
   // The mark at full strength above everything it qualifies.
   if (stale) label_in(ui, "bold", style_font(ui, TextStyle::Body).size, pal.bad, STALE_RESULT_MARK);
   const Dimmed dim(stale);
   label_in(ui, "bold", 17.0f, r.solved ? pal.good : pal.bad, outcome_heading(r.outcome));
+  ImRect lead(ImVec2(ImGui::GetItemRectMin().x, top), ImGui::GetItemRectMax());
   if (!r.solved) {
     label(r.message);
-    return;
+    return lead;
   }
   FrameStyle well;
   well.fill = pal.well;
@@ -83,7 +91,8 @@ void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal
   well.margin_top = well.margin_bottom = 8;
   well.rounding = 8;
   for (std::size_t i = 0; i < r.rows.size(); ++i) {
-    frame(well, [&] { output_row(ui, r.rows[i], i, pal); });
+    const ImRect row = frame(well, [&] { output_row(ui, r.rows[i], i, pal, route); });
+    if (i == 0) lead.Add(row);
     space(2);
   }
   if (!r.heading.empty()) label_styled(ui, TextStyle::Small, pal.muted, r.heading);
@@ -93,6 +102,7 @@ void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal
     label_styled(ui, TextStyle::Small, pal.muted, "Assumes: " + joined);
   }
   label_styled(ui, TextStyle::Small, pal.muted, elapsed_text(r.elapsed_ms));
+  return lead;
 }
 
 void explanation_card(const UiContext& ui, const std::string& text, bool stale) {

@@ -152,7 +152,7 @@ std::vector<std::vector<std::size_t>> pack_equation_lines(const std::vector<floa
   return lines;
 }
 
-std::vector<FocusStop> focus_route(const CapForm* form) {
+std::vector<FocusStop> focus_route(const CapForm* form, std::size_t outputs) {
   using K = FocusStop::Kind;
   std::vector<FocusStop> route = {{K::Ask}, {K::Search}};
   if (form == nullptr) return route;
@@ -161,6 +161,7 @@ std::vector<FocusStop> focus_route(const CapForm* form) {
     if (unit_field_width(form->rows[i]) > 0) route.push_back({K::Unit, i});
   }
   route.push_back({K::Compute});
+  for (std::size_t i = 0; i < outputs; ++i) route.push_back({K::Copy, i});
   return route;
 }
 
@@ -176,7 +177,7 @@ FocusStop next_focus_stop(const std::vector<FocusStop>& route, const std::option
 }
 
 bool stop_holds_no_text(const FocusStop& stop, const CapForm* form) {
-  if (stop.kind == FocusStop::Kind::Compute) return true;
+  if (stop.kind == FocusStop::Kind::Compute || stop.kind == FocusStop::Kind::Copy) return true;
   if (stop.kind != FocusStop::Kind::Value || form == nullptr || stop.row >= form->rows.size()) return false;
   const std::string& type = form->rows[stop.row].input_type;
   return type == "choice" || type == "boolean";

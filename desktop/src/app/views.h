@@ -31,8 +31,11 @@ struct FormPresses {
 };
 void inputs_form(const UiContext& ui, CapabilityState& s, const Palette& pal, const std::optional<std::string>& focus_input,
                  KeyboardRoute& route, FormPresses& presses);
-// `stale`: the result is marked as not matching the form, and dimmed.
-void result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal, bool stale = false);
+// `stale`: the result is marked as not matching the form, and dimmed. The Copy buttons are stops of
+// the keyboard `route`, when one is given. Returns the card's lead: from its top line (the mark or
+// the heading) down to the end of the first output row.
+ImRect result_card(const UiContext& ui, const DisplayResult& r, const Palette& pal, bool stale = false,
+                   KeyboardRoute* route = nullptr);
 void explanation_card(const UiContext& ui, const std::string& text, bool stale = false);
 // One figure card: its title, its image (or the failure text) and its caption.
 void figure_card(const UiContext& ui, const FigureTexture& f, const Palette& pal);
@@ -102,17 +105,19 @@ std::optional<std::string> paste_refusal(std::size_t field, std::size_t selected
 // ---- The keyboard route.
 
 // The stops of the route, in order: the question box, the search box and, with a form, each shown
-// row's value and (where the row has a unit field) its unit, then the Compute button.
-std::vector<FocusStop> focus_route(const CapForm* form);
+// row's value and (where the row has a unit field) its unit, then the Compute button and the Copy
+// buttons of the `outputs` output rows of the answer shown.
+std::vector<FocusStop> focus_route(const CapForm* form, std::size_t outputs = 0);
 // The stop Tab (`forward`) or Shift+Tab moves to from `from`, round the route's ends. From no
 // stop, or one the route does not have: forward to the form's first field (the search box without
 // a form), back to the last stop.
 FocusStop next_focus_stop(const std::vector<FocusStop>& route, const std::optional<FocusStop>& from, bool forward);
-// A stop that holds no text: the Compute button, or the value of a choice or yes/no row.
+// A stop that holds no text: the Compute button, a Copy button, or the value of a choice or yes/no
+// row.
 bool stop_holds_no_text(const FocusStop& stop, const CapForm* form);
 // Before the panels of a frame: Tab and Shift+Tab move along the route instead of the toolkit's
-// own tabbing; while the route holds a stop without text, Space presses Compute and Up and Down
-// step through a choice.
+// own tabbing; while the route holds a stop without text, Space presses Compute, Space or Enter a
+// Copy button, and Up and Down step through a choice.
 void keyboard_route_frame(App& app);
 // A text field on the route: it takes the focus, its text all selected, when the route asks for
 // it (or `take_focus` does), tells the route when it gets the focus, and is then scrolled into

@@ -149,9 +149,30 @@ void scroll_into_view(const ImRect& rect) {
   if (delta != 0) ImGui::SetScrollY(w, w->Scroll.y + delta);
 }
 
+bool shown_in_view(const ImRect& rect) {
+  const ImGuiWindow* w = ImGui::GetCurrentWindow();
+  return rect.Min.y >= w->InnerRect.Min.y && rect.Max.y <= w->InnerRect.Max.y;
+}
+
+bool fits_in_view(const ImRect& rect) {
+  return rect.GetHeight() + 2 * ImGui::GetStyle().ItemSpacing.y <= ImGui::GetCurrentWindow()->InnerRect.GetHeight();
+}
+
 bool key_pressed(ImGuiKey key, bool repeat) {
   if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), repeat)) return true;
   return key == ImGuiKey_Enter && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), repeat);
+}
+
+void consume_key(int index) {
+  if (index < 0 || index >= IM_ARRAYSIZE(ImGuiIO::KeysDownDuration)) return;
+  // Just pressed is a duration of 0; anything above it and below the repeat delay reads as held.
+  ImGuiIO& io = ImGui::GetIO();
+  if (io.KeysDown[index]) io.KeysDownDuration[index] = 1e-6f;
+}
+
+void consume_enter() {
+  consume_key(ImGui::GetKeyIndex(ImGuiKey_Enter));
+  consume_key(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
 }
 
 AreaScope::AreaScope(float max_x) : window_(ImGui::GetCurrentWindow()) {

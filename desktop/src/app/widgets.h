@@ -56,8 +56,18 @@ TextEditState text_edit(const char* id, std::string& text, const TextEditOptions
 // top. Takes effect in the next frame.
 void scroll_into_view(const ImRect& rect);
 
+// The rectangle (screen coordinates) is whole inside what the current window shows.
+bool shown_in_view(const ImRect& rect);
+// The current window is tall enough to show the rectangle whole, with the item spacing above and
+// below it.
+bool fits_in_view(const ImRect& rect);
+
 // Presses of a key this frame (Enter counts the keypad's Enter too); never more than one.
 bool key_pressed(ImGuiKey key, bool repeat = true);
+// Takes this frame's press of the key at `index` (the toolkit's key index) from the widgets drawn
+// after it; Enter's presses, the keypad's included.
+void consume_key(int index);
+void consume_enter();
 
 // Lays the layout area out between the current x and `max_x` (absolute) until destroyed: new
 // lines start at the current x and wrapping, widths and "available width" end at `max_x`.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ask/lists.h"
+#include "py/repr.h"
 #include "text.h"
 #include "units.h"
 
@@ -297,7 +298,7 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
       if (w.words.size() >= 2 && w.words[0] == pieces[p]->text) add(begun, w.choice);
     if (begun.size() < 2) continue;
     out.value = pieces[p]->text;
-    out.doubt = "'" + pieces[p]->text + "' does not say which value of " + in.symbol + " it is";
+    out.doubt = text_in_quotes_for_message(pieces[p]->text) + " does not say which value of " + in.symbol + " it is";
     return out;
   }
   // A word right after the qualified quantity or its value that reads as no choice and as no word
@@ -315,7 +316,7 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
         units_parse(w.text).ok())
       continue;
     out.value = w.text;
-    out.doubt = "the word '" + w.text + "' reads as no value of " + in.symbol;
+    out.doubt = "the word " + text_in_quotes_for_message(w.text) + " reads as no value of " + in.symbol;
     return out;
   }
   return out;
@@ -380,6 +381,13 @@ std::string stated_text(std::span<const AskToken> t, const WrittenValue& v, cons
   return s;
 }
 
+// The note of a value that stands in place of another: "b is taken, not a", or "b is taken for
+// a, which the question corrects"; the question's texts cut as every message cuts them.
+std::string restatement_note(const std::string& stands, const std::string& withdrawn, bool corrected) {
+  const std::string b = text_for_message(stands, false), a = text_for_message(withdrawn, false);
+  return corrected ? b + " is taken for " + a + ", which the question corrects" : b + " is taken, not " + a;
+}
+
 // The words that withdraw the value before them: "sorry", "I mean", "I meant", "correction",
 // "actually", "make that", "or rather", "rather", and "no" after a mark, perhaps in brackets ("11
 // kV (sorry, 33 kV)"); the position after them and whether a bracket opened them, or none.
@@ -430,7 +438,7 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
         if (a->end < n && is_word(t[a->end], "but"))
           if (const std::optional<WrittenValue> b = value_at(t, forms, a->end + 1); b && one_quantity(*a, *b)) {
             keep_value(*b, *a, i);
-            out.notes.push_back(stated_text(t, *b, *a) + " is taken, not " + written_text(t, a->first, a->end));
+            out.notes.push_back(restatement_note(stated_text(t, *b, *a), written_text(t, a->first, a->end), false));
             i = b->end;
             continue;
           }
@@ -444,7 +452,7 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
           const std::size_t end = bracket && a->end < n && t[a->end].text == ")" ? a->end + 1 : a->end;
           if (!bracket || end > a->end) {
             keep_value(*b, *a, i);
-            out.notes.push_back(stated_text(t, *b, *a) + " is taken, not " + written_text(t, a->first, a->end));
+            out.notes.push_back(restatement_note(stated_text(t, *b, *a), written_text(t, a->first, a->end), false));
             i = end;
             continue;
           }
@@ -455,8 +463,7 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
           const std::size_t end = c->second && later->end < n && t[later->end].text == ")" ? later->end + 1 : later->end;
           if (!c->second || end > later->end) {
             keep_value(*later, *b, i);
-            out.notes.push_back(stated_text(t, *later, *b) + " is taken for " + written_text(t, b->first, b->end) +
-                                ", which the question corrects");
+            out.notes.push_back(restatement_note(stated_text(t, *later, *b), written_text(t, b->first, b->end), true));
             i = end;
             continue;
           }
@@ -585,7 +592,9 @@ std::string untold_values_doubt(const std::vector<std::string>& values, const st
   std::string which;
   for (std::size_t i = 0; i < inputs.size(); ++i)
     which += (i == 0 ? "which is " : i + 1 == inputs.size() ? " and which is " : ", which is ") + inputs[i];
-  return "the words around " + joined_with_and(values) + " do not tell " + which;
+  std::vector<std::string> shown;
+  for (const std::string& v : values) shown.push_back(text_for_message(v, false));
+  return "the words around " + joined_with_and(shown) + " do not tell " + which;
 }
 
 }  // namespace ask

@@ -253,7 +253,7 @@ std::pair<std::vector<AskReading>, std::vector<std::string>> place_stated_values
     for (std::string& p : split_normalized_words(a->role, '_')) aset.insert(std::move(p));
     for (const std::string& w : fx.remaining) {
       if (aset.contains(w) || is_listing_word(w)) continue;
-      rd.doubts.push_back("the asked '" + w + "' is not part of " + a->desc);
+      rd.doubts.push_back("the asked " + text_in_quotes_for_message(w) + " is not part of " + a->desc);
       break;
     }
     readings.push_back(std::move(rd));

@@ -270,9 +270,9 @@ struct Stated {
 // The doubt of a number that is no one value, written `text` with its unit.
 std::string doubtful_value_doubt(const std::string& text, NumberForms::Doubtful why) {
   switch (why) {
-    case NumberForms::Doubtful::Range: return text + " is a range, not one value";
-    case NumberForms::Doubtful::Negated: return text + " says only what the value is not";
-    default: return text + " is written in a form this reader does not read";
+    case NumberForms::Doubtful::Range: return text_for_message(text, false) + " is a range, not one value";
+    case NumberForms::Doubtful::Negated: return text_for_message(text, false) + " says only what the value is not";
+    default: return text_for_message(text, false) + " is written in a form this reader does not read";
   }
 }
 
@@ -329,7 +329,7 @@ struct Reader {
       if (list && !after_lists) continue;
       std::string text;
       for (std::size_t k = first; k <= last; ++k) text += toks[k].text, used[k] = true;
-      reasons.push_back(text + " is written in a form this reader does not read");
+      reasons.push_back(text_for_message(text, false) + " is written in a form this reader does not read");
     }
     // A number with digit groups that could be read as a list of three or more is one number
     // here: a capability that takes lists says so.
@@ -337,14 +337,15 @@ struct Reader {
     for (std::size_t k = 0; k < n && k < numbers.written.size(); ++k)
       if (toks[k].kind == AskTokenKind::Number &&
           std::count(numbers.written[k].begin(), numbers.written[k].end(), ',') >= 2)
-        reasons.push_back(numbers.written[k] + " is read as the number " + toks[k].text +
+        reasons.push_back(text_for_message(numbers.written[k], false) + " is read as the number " +
+                          text_for_message(toks[k].text, false) +
                           "; a list is read when written in brackets");
   }
 
   // A number too large to be one (1e309): the text as written is kept for the input, and the
   // reading says why it is not computed.
   InputValue not_finite(const InputSpec& x, std::string text) {
-    reasons.push_back("the value " + text + " of " + x.symbol + " is not a finite number");
+    reasons.push_back("the value " + text_for_message(text, false) + " of " + x.symbol + " is not a finite number");
     return InputValue(std::move(text));
   }
 
@@ -379,7 +380,8 @@ struct Reader {
       }
       // A unit that fits only as far as it is read ("kg" of "kg/m3" for a mass) is not taken.
       if (!implicit)
-        reasons.push_back(fits ? tv.text + " " + written_after(toks, v) + " is written in a unit this reader does not read"
+        reasons.push_back(fits ? text_for_message(tv.text + " " + written_after(toks, v), false) +
+                                     " is written in a unit this reader does not read"
                                : x.symbol + " needs a unit of its kind");
       return std::nullopt;
     }
@@ -1020,7 +1022,8 @@ struct Reader {
       if (!told_by_names[r])
         for (const WordSet& o : output_sets)
           if (context_score(around, o, index.idf) > own) {
-            reasons.push_back("the words before " + t.text + " describe a result, not " + in.symbol);
+            reasons.push_back("the words before " + text_for_message(t.text, false) + " describe a result, not " +
+                              in.symbol);
             result_words = true;
             break;
           }
@@ -1064,7 +1067,8 @@ struct Reader {
         continue;
       }
       const std::string text = written_value(s);
-      reasons.push_back(inputs[*c]->symbol + " is written as " + text + ", which this reader does not read");
+      reasons.push_back(inputs[*c]->symbol + " is written as " + text_for_message(text, false) +
+                        ", which this reader does not read");
       place(inputs[*c]->symbol, InputValue(text));
       it = a.free_rows.erase(it);
     }
@@ -1520,7 +1524,8 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
              own().contains(w);
     };
     const auto not_mentioned = [&](const std::string& w) {
-      reasons.push_back("the question asks about '" + w + "', which this capability does not mention");
+      reasons.push_back("the question asks about " + text_in_quotes_for_message(w) +
+                        ", which this capability does not mention");
     };
     // A unit written after a number is part of a stated value, not a word the question asks with.
     bool done = false;
@@ -1640,7 +1645,7 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
         ok = ok && (utf8_char_count(p) < 3 || is_stop_word(p) || is_listing_word(p) || cw.contains(p));
     }
     if (!ok) {
-      reasons.push_back("the asked '" + x + "' is not a word of this capability");
+      reasons.push_back("the asked " + text_in_quotes_for_message(x) + " is not a word of this capability");
       break;
     }
   }
@@ -1886,7 +1891,7 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, Numbe
       if (glued(end + 1) && t[end + 1].kind == AskTokenKind::Word) ++end;
       std::string typed;
       for (std::size_t k = i; k <= end; ++k) typed += t[k].text;
-      forms.doubts.push_back(typed + " is written in a form this reader does not read");
+      forms.doubts.push_back(text_for_message(typed, false) + " is written in a form this reader does not read");
       push(AskToken{typed, typed, std::nan(""), a.space_before, AskTokenKind::Symbol}, "");
       i = end;
       continue;
@@ -1920,7 +1925,7 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, Numbe
         std::size_t end = i + 3;
         std::string typed = exponent;
         if (glued(end + 1) && t[end + 1].kind == AskTokenKind::Word) typed += t[++end].text;
-        forms.doubts.push_back(typed + " is written in a form this reader does not read");
+        forms.doubts.push_back(text_for_message(typed, false) + " is written in a form this reader does not read");
         push(AskToken{typed, typed, std::nan(""), a.space_before, AskTokenKind::Symbol}, "");
         i = end;
         continue;

@@ -137,8 +137,9 @@ PyResult re_compile_value(std::string_view source);
 // is a flag of the engine's own), the blanks that only the engine skips in verbose mode, the
 // group a condition (?(...)) names (a number as int() reads it; a name the engine could read as a
 // condition of its own), and under (?i) the letters i, I, İ and ı, which Python takes for one
-// another (a class of the four for the letter, the others added to a class that holds one). Fails
-// only on a trailing lone backslash.
+// another (a class of the four for the letter, plain or escaped; the others added to a class that
+// holds one, before a last "-" of its own). Fails only on a trailing lone backslash, wherever it
+// stands (a group's name included).
 PyRes<std::string> re_translate(std::string_view source);
 // The first construct of the source that Python's re refuses, as Python reports it: kind Other
 // "re.error: {} at position {}" with Python's message and the position in characters (and
@@ -161,7 +162,9 @@ std::optional<char32_t> re_named_character(std::string_view name);
 // a repeated back-reference, nor bound those of a recursion, against the step limit, so those
 // programs run in the engine's interpreter, which does. re_compile allows no machine code for a
 // pattern with alternatives, atomic groups or possessive repeats, which the engine's machine
-// code answers wrongly for some subjects.
+// code answers wrongly for some subjects. A text that repeats something no times ({0}) is
+// searched from every start position: the engine's guess of where a match can start is wrong
+// for some of them.
 PyRes<RegexProgram> compile_program(std::string_view text, bool jit_allowed = true);
 // The named capture groups of a program, in group-number order.
 GroupNames collect_group_names(const RegexProgram& search);

@@ -89,9 +89,9 @@ bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= '
 bool is_octal_digit(char c) { return c >= '0' && c <= '7'; }
 
 // The code point an escape at byte i stands for where it stands for one (\x, \u, \U, \N{name},
-// octal, and inside a class the escapes of control characters and any escaped non-letter), and
-// the offset after it. Outside a class octal is "\0" and up to two more digits, or three digits
-// (one or two are a group reference).
+// octal, any escaped character that is no ASCII letter or digit, and inside a class the escapes of
+// control characters), and the offset after it. Outside a class octal is "\0" and up to two more
+// digits, or three digits (one or two are a group reference).
 std::optional<std::pair<char32_t, std::size_t>> escaped_code(std::string_view s, std::size_t i, bool in_class) {
   if (i + 1 >= s.size()) return std::nullopt;
   const char e = s[i + 1];
@@ -119,26 +119,34 @@ std::optional<std::pair<char32_t, std::size_t>> escaped_code(std::string_view s,
     if (!in_class && e != '0' && end - (i + 1) != 3) return std::nullopt;  // a group reference
     return std::make_pair(value(i + 1, end, 8), end);
   }
-  if (!in_class) return std::nullopt;
-  switch (e) {
-    case 'a': return std::make_pair(char32_t{7}, i + 2);
-    case 'b': return std::make_pair(char32_t{8}, i + 2);
-    case 'f': return std::make_pair(char32_t{12}, i + 2);
-    case 'n': return std::make_pair(char32_t{10}, i + 2);
-    case 'r': return std::make_pair(char32_t{13}, i + 2);
-    case 't': return std::make_pair(char32_t{9}, i + 2);
-    case 'v': return std::make_pair(char32_t{11}, i + 2);
-    default: break;
+  if (in_class) {
+    switch (e) {
+      case 'a': return std::make_pair(char32_t{7}, i + 2);
+      case 'b': return std::make_pair(char32_t{8}, i + 2);
+      case 'f': return std::make_pair(char32_t{12}, i + 2);
+      case 'n': return std::make_pair(char32_t{10}, i + 2);
+      case 'r': return std::make_pair(char32_t{13}, i + 2);
+      case 't': return std::make_pair(char32_t{9}, i + 2);
+      case 'v': return std::make_pair(char32_t{11}, i + 2);
+      default: break;
+    }
   }
-  if ((e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z')) return std::nullopt;  // \d, \w, \s and the like
+  // \d, \w, \s and the like; outside a class \8 and \9 are group references.
+  if ((e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z') || (e >= '0' && e <= '9')) return std::nullopt;
   std::size_t end = i + 1;
   const char32_t c = utf8_next(s, end);
   return std::make_pair(c, end);
 }
 
-// Whether the members of a class (its source between "[" or "[^" and the closing "]") hold one of
-// the four letters, singly or in a range.
-bool class_holds_folded_i(std::string_view m) {
+// What the translation needs to know of a class's members (its source between "[" or "[^" and
+// the closing "]"): whether they hold one of the four letters, singly or in a range, and whether
+// the last member is a "-" of its own (as in [i-], where it follows the item before it and ends
+// the class: a literal, not a range).
+struct ClassMembers {
+  bool folded_i = false, dash_last = false;
+};
+
+ClassMembers read_class_members(std::string_view m) {
   // One member at k: its code point, if it is a single character, and the offset after it.
   const auto member = [&](std::size_t k) -> std::pair<std::optional<char32_t>, std::size_t> {
     if (m[k] == '\\') {
@@ -149,22 +157,24 @@ bool class_holds_folded_i(std::string_view m) {
     const char32_t c = utf8_next(m, end);
     return {c, end};
   };
+  ClassMembers out;
   for (std::size_t k = 0; k < m.size();) {
     const auto [a, after] = member(k);
+    out.dash_last = m[k] == '-' && after == m.size();
     k = after;
     if (k + 1 < m.size() && m[k] == '-') {
       const auto [b, end] = member(k + 1);
       k = end;
       if (a && b) {
         for (char32_t f : {U'I', U'i', U'\u0130', U'\u0131'})
-          if (*a <= f && f <= *b) return true;
+          out.folded_i = out.folded_i || (*a <= f && f <= *b);
         continue;
       }
-      if (b && is_folded_i(*b)) return true;
+      out.folded_i = out.folded_i || (b && is_folded_i(*b));
     }
-    if (a && is_folded_i(*a)) return true;
+    out.folded_i = out.folded_i || (a && is_folded_i(*a));
   }
-  return false;
+  return out;
 }
 
 // The length in bytes of a blank that the engine skips in verbose mode and Python does not
@@ -190,6 +200,11 @@ PyRes<std::string> re_translate(std::string_view s) {
   std::vector<Mode> mode{Mode{}};
   std::size_t i = 0, n = s.size();
   const auto lone_backslash = [] { return py_err(PyErrKind::Other, "re.error: bad escape (end of pattern)"); };
+  // Escapes pair up from the left: an odd run of backslashes at the end leaves a lone one, which is
+  // refused wherever it stands (in a group's name or a reference too, which are copied whole).
+  std::size_t backslashes = 0;
+  while (backslashes < n && s[n - 1 - backslashes] == '\\') ++backslashes;
+  if (backslashes % 2 == 1) return lone_backslash();
   while (i < n) {
     char c = s[i];
     if (c == '\\') {
@@ -228,8 +243,11 @@ PyRes<std::string> re_translate(std::string_view s) {
       } else {
         if (c == ']') {
           in_class = false;
-          if (mode.back().caseless && class_holds_folded_i(s.substr(class_members, i - class_members)))
-            out += FOLDED_I_MEMBERS;
+          if (mode.back().caseless) {
+            const ClassMembers members = read_class_members(s.substr(class_members, i - class_members));
+            // The letters go before a last "-" of its own, which would otherwise begin a range.
+            if (members.folded_i) out.insert(members.dash_last ? out.size() - 1 : out.size(), FOLDED_I_MEMBERS);
+          }
         }
         out.push_back(c);
       }

@@ -10,20 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "expr_values.h"
 #include "fuzz.h"
-#include "num.h"
-#include "sym/eval.h"
 #include "sym/expr.h"
 #include "symparse/mathtext.h"
-
-// Values of x, y, z and t at which an expression and its read-back text are compared.
-inline constexpr double kExprCheckPoints[2][4] = {{0.5, 1.25, -0.75, 2.0}, {-1.5, 0.3, 2.2, -0.4}};
-
-inline SymbolLookup expr_check_point(int k) {
-  return [k](std::string_view n) -> std::optional<double> {
-    return kExprCheckPoints[k][n == "x" ? 0 : n == "y" ? 1 : n == "z" ? 2 : 3];
-  };
-}
 
 // `text` describes where the expression came from, for the report.
 inline void check_expression(const Expr& e, std::string_view text, bool undefined_allowed = false) {
@@ -35,8 +25,6 @@ inline void check_expression(const Expr& e, std::string_view text, bool undefine
   expr_free_symbols(e, names);
   for (const std::string& n : names)
     if (n != "x" && n != "y" && n != "z" && n != "t") fuzz_fail("a symbol that is not x, y, z or t", n);
-  std::optional<double> value[2];
-  for (int k = 0; k < 2; ++k) value[k] = expr_eval_f64(e, expr_check_point(k));
   // The printed text reads back as an expression of the same value. It need not be the same
   // expression: the printer writes a product's factors in their canonical order, and reading
   // 3*(y + 1/2)*x**3 back multiplies out the first two. The printer writes the constant E where
@@ -57,14 +45,7 @@ inline void check_expression(const Expr& e, std::string_view text, bool undefine
     return;
   }
   const Expr& back = std::get<0>(again);
-  if (expr_eq(back, e)) return;
-  for (int k = 0; k < 2; ++k) {
-    const std::optional<double> a = value[k], b = expr_eval_f64(back, expr_check_point(k));
-    if (!a || !b || !std::isfinite(*a) || !std::isfinite(*b)) continue;
-    const double scale = std::max({1.0, std::fabs(*a), std::fabs(*b)});
-    if (std::fabs(*a - *b) > 1e-6 * scale)
-      fuzz_fail("the printed expression reads back with another value",
-                std::string(text) + "\nprinted: " + printed + "\nread back: " + expr_to_text(back) + "\nvalues " +
-                    format_sig(*a, 17) + " and " + format_sig(*b, 17));
-  }
+  if (const std::optional<std::string> values = read_back_difference(e, back))
+    fuzz_fail("the printed expression reads back with another value",
+              std::string(text) + "\nprinted: " + printed + "\nread back: " + expr_to_text(back) + "\nvalues " + *values);
 }

@@ -107,6 +107,10 @@ OL_FUZZ_SEEDS() {
       std::string(150, '(') + "x" + std::string(150, ')'),
       std::string(299, '-') + "x",
       std::string(301, 'x'),
+      // Its print and read-back are equal as rationals, but not as doubles: the argument of the
+      // outer sine is near 10^24, where a double has no significant digit.
+      "sec(sin(2-arctan(t))sec(sin(2(3x^3)((4x^3)((4x-3)y+13./2)141582653580^2) \u2212 "
+      "758/9((4x-3)y+13./2)14158265371104232-arctan(t))))",
   };
   for (const char* file : {"../fixtures/symparse_grammar.txt", "../fixtures/symparse_meaning.txt"})
     for (const auto& row : fixture::read(fuzz_path(file)))
