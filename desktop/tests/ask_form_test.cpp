@@ -59,6 +59,18 @@ TEST(AskForm, ADoubtedValueIsTheRowsTextAndComputeRefusesIt) {
       {"internal emf of a synchronous generator with VL 480 V, IL 60 A, pf 0.8, Xs 1 ohm and armature resistance 0.2 "
        "Ohm",
        "energy_synchronous_generator", {{"Ra", "0.2 Ohm"}}, "Ra='0.2 Ohm'"},
+      // A choice the question negates, or writes in a word that reads as none of its values, and a
+      // value given twice or negated: the row holds what the question writes.
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9, not lagging, R 1 ohm X 2 ohm. What is the sending "
+       "end voltage?",
+       "energy_short_line", {{"pf_type", "not lagging"}}, "got 'not lagging'"},
+      {"internal emf of a synchronous generator with VL 480 V, IL 60 A, pf 0.8 lagg and Xs 1 ohm",
+       "energy_synchronous_generator", {{"pf_type", "lagg"}}, "got 'lagg'"},
+      {"real power of a three-phase star load with VL = 400 V or 415 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
+       {{"VL", "400 V or 415 V"}}, "VL='400 V or 415 V'"},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9, R not 1 ohm, X 2 ohm. What is the sending end "
+       "voltage?",
+       "energy_short_line", {{"R", "not 1 ohm"}}, "R='not 1 ohm'"},
   };
   for (const Case& c : cases) {
     HeldApp t;
@@ -81,23 +93,39 @@ TEST(AskForm, ADoubtedValueIsTheRowsTextAndComputeRefusesIt) {
   }
 }
 
-// A question read right is computed at once, as a press of Compute would.
+// A question read right is computed at once, as a press of Compute would, with the values it
+// states in its rows: names listed before their values, a choice written in a short form, a
+// corrected value.
 TEST(AskForm, AQuestionReadRightIsComputed) {
-  HeldApp t;
-  t.app->ask_text =
-      "Short line: the line's reactance and resistance are 7 ohm and 2 ohm, receiving end voltage 33 kV, load 10 MW "
-      "at pf 0.8. What is the sending end voltage?";
-  ask_question(*t.app);
-  const CapabilityState* s = t.app->view.cap();
-  ASSERT_NE(s, nullptr);
-  EXPECT_EQ(t.started, 1u);
-  for (const auto& want : {std::pair{"R", "2 ohm"}, std::pair{"X", "7 ohm"}}) {
-    const auto row = std::find_if(s->form.rows.begin(), s->form.rows.end(),
-                                  [&](const InputRow& r) { return r.symbol == want.first; });
-    ASSERT_NE(row, s->form.rows.end()) << want.first;
-    EXPECT_EQ(row->value + " " + row->unit, want.second) << want.first;
+  struct Case {
+    const char* q;
+    std::vector<std::pair<const char*, const char*>> rows;  // symbol, value and unit as the row holds them
+  };
+  const Case cases[] = {
+      {"Short line: the line's reactance and resistance are 7 ohm and 2 ohm, receiving end voltage 33 kV, load 10 MW "
+       "at pf 0.8. What is the sending end voltage?",
+       {{"R", "2 ohm"}, {"X", "7 ohm"}}},
+      {"Short line: the resistance and reactance of the line are 1 ohm and 2 ohm, receiving end voltage 11 kV, load 2 MW "
+       "at pf 0.9 lead. What is the sending end voltage?",
+       {{"R", "1 ohm"}, {"X", "2 ohm"}, {"pf_type", "leading "}}},
+      {"Short line: Vr = 11 kV, sorry, 33 kV, load 2 MW at pf 0.9, R 1 ohm, X 2 ohm. What is the sending end voltage?",
+       {{"Vr", "33 kV"}}},
+  };
+  for (const Case& c : cases) {
+    HeldApp t;
+    t.app->ask_text = c.q;
+    ask_question(*t.app);
+    const CapabilityState* s = t.app->view.cap();
+    ASSERT_NE(s, nullptr) << c.q;
+    EXPECT_EQ(t.started, 1u) << c.q;
+    for (const auto& [symbol, value] : c.rows) {
+      const auto row = std::find_if(s->form.rows.begin(), s->form.rows.end(),
+                                    [&](const InputRow& r) { return r.symbol == symbol; });
+      ASSERT_NE(row, s->form.rows.end()) << c.q << ": " << symbol;
+      EXPECT_EQ(row->value + " " + row->unit, value) << c.q << ": " << symbol;
+    }
+    EXPECT_EQ(run_computation(builtin_model_record(), s->form).outcome, "SOLVED") << c.q;
   }
-  EXPECT_EQ(run_computation(builtin_model_record(), s->form).outcome, "SOLVED");
 }
 
 }  // namespace

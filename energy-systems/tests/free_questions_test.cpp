@@ -27,6 +27,8 @@ constexpr std::size_t kRowsPerTopic = 4;
 using question_rows::asked_outputs;
 using question_rows::difference;
 using question_rows::field;
+using question_rows::named_inputs;
+using question_rows::outcome_value;
 using question_rows::same_value;
 
 const Json& table() { return question_rows::free_questions(); }
@@ -493,6 +495,183 @@ TEST(FreeQuestions, NoWrongAnswerShownAsRight) {
     for (const auto& [name, value] : got.members()) inputs.push_back(NamedInput{name, json_to_input(value)});
     const SolveOutcome o = solve(pack, c.capability, inputs, std::nullopt);
     EXPECT_EQ(o.outcome, "INVALID_INPUT") << c.q << ": " << o.message;
+  }
+}
+
+// A question is SOLVED only on evidence the reader can name, and the form it fills is never one
+// press of Compute away from a value the question withdrew, negated or did not write: same-kind
+// values listed after their names whatever stands between, choices in the words engineers write
+// them in, negations and corrections, the headline told by what the question says happens to the
+// quantity, characters that show nothing, numbers run together or given as "a or b", counts of
+// what an input counts. Each row states the outcome, what the form holds, and the meaning the one
+// press of Compute on that form must compute (none: it must refuse).
+TEST(FreeQuestions, SolvedOnlyOnEvidence) {
+  const Pack& pack = model_data().pack;
+  struct Case {
+    const char* q;
+    const char* capability;
+    const char* outcome;
+    const char* target;  // the answer's target, "" for any, "-" for none
+    const char* form;    // JSON object: values the form must hold (compared in SI; texts exactly)
+    const char* meant;   // JSON object: the inputs of the question's meaning; "" when one press must refuse
+  };
+  const char* short_line = R"({"Vr": "11 kV", "P": "2 MW", "pf": 0.9, "R": "1 ohm", "X": "2 ohm"})";
+  const char* short_lead = R"({"Vr": "11 kV", "P": "2 MW", "pf": 0.9, "R": "1 ohm", "X": "2 ohm", "pf_type": "leading"})";
+  const char* star_lead = R"({"VL": "400 V", "IL": "10 A", "pf": 0.8, "connection": "star", "pf_type": "leading"})";
+  const char* gen_lead = R"({"VL": "480 V", "IL": "60 A", "pf": 0.8, "Xs": "1 ohm", "pf_type": "leading"})";
+  const char* stack = R"({"I": "200 A", "N": 100, "V_cell": "0.7 V"})";
+  const Case cases[] = {
+      // Names listed, then values of one kind, in the order written whatever stands between.
+      {"Short line: the resistance and reactance of the line are 1 \u03a9 and 2 \u03a9, receiving end voltage 11 kV, "
+       "load 2 MW at pf 0.9. What is the sending end voltage?",
+       "energy_short_line", "SOLVED", "Vs", short_line, short_line},
+      {"per-unit impedance of a line whose resistance and reactance per phase are 5 ohm and 20 ohm on a 100 MVA 132 kV "
+       "base",
+       "energy_per_unit_impedance", "SOLVED", "Z_pu", R"({"R": "5 ohm", "X": "20 ohm"})",
+       R"({"R": "5 ohm", "X": "20 ohm", "S_base": "100 MVA", "V_base": "132 kV"})"},
+      {"A 100 kVA transformer: the core loss and the full-load copper loss are 800 W and 1500 W. What is the load for "
+       "its maximum efficiency at pf 0.8?",
+       "energy_transformer_max_efficiency", "SOLVED", "load_fraction", R"({"P_core": "800 W", "P_cu_fl": "1500 W"})",
+       R"({"S": "100 kVA", "P_core": "800 W", "P_cu_fl": "1500 W", "pf": 0.8})"},
+      {"two-bus load flow: sending end voltage 33 kV, the reactance and the resistance of the line are 12 ohm and 3 "
+       "ohm, load 10 MW and 5 Mvar. What is the receiving end voltage?",
+       "energy_two_bus_load_flow", "SOLVED", "Vr", R"({"R": "3 ohm", "X": "12 ohm"})",
+       R"({"Vs": "33 kV", "R": "3 ohm", "X": "12 ohm", "P": "10 MW", "Q": "5 Mvar"})"},
+      {"terminal voltage of a battery with 4 V open-circuit voltage, series and polarization resistances of 10 mohm and "
+       "20 mohm, 1000 F polarization capacitance, at 10 A after 60 s",
+       "energy_battery_rc_discharge", "SOLVED", "V_terminal", R"({"R0": "10 mohm", "R1": "20 mohm"})",
+       R"({"OCV": "4 V", "R0": "10 mohm", "R1": "20 mohm", "C1": "1000 F", "I": "10 A", "t": "60 s"})"},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9, the reactance of the line is 2 ohm and 1 ohm. "
+       "What is the sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"R": "2 ohm or 1 ohm", "X": "2 ohm or 1 ohm"})", ""},
+      // A choice written in another word, or in a short form next to its quantity.
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9 lead, R 1 ohm X 2 ohm. What is the sending end "
+       "voltage?",
+       "energy_short_line", "SOLVED", "Vs", R"({"pf_type": "leading"})", short_lead},
+      {"Medium line: receiving end voltage 132 kV, load 50 MW at pf 0.8 (ldg), R 10 ohm, X 40 ohm, B 0.0003 S. What is "
+       "the sending end voltage?",
+       "energy_medium_line", "SOLVED", "Vs", R"({"pf_type": "leading"})",
+       R"({"Vr": "132 kV", "P": "50 MW", "pf": 0.8, "R": "10 ohm", "X": "40 ohm", "B": "0.0003 S", "pf_type": "leading"})"},
+      {"internal emf of a synchronous generator with VL 480 V, IL 60 A, 0.8 pf capacitive and Xs 1 ohm",
+       "energy_synchronous_generator", "SOLVED", "E_line", R"({"pf_type": "leading"})", gen_lead},
+      {"what is the reactive power of a three-phase star load at 400 V line voltage, 10 A line current and pf 0.8 lead",
+       "energy_three_phase_power", "SOLVED", "Q", R"({"pf_type": "leading"})", star_lead},
+      {"what is the real power of a three-phase wye load at 400 V line voltage, 10 A line current and pf 0.8",
+       "energy_three_phase_power", "SOLVED", "P", R"({"connection": "star"})",
+       R"({"VL": "400 V", "IL": "10 A", "pf": 0.8, "connection": "star"})"},
+      {"torque of a 4 pole mesh connected induction motor at 400 V 50 Hz, R1 0.5 ohm, X1 1.2 ohm, R2 0.4 ohm, X2 1.2 "
+       "ohm, Xm 30 ohm, slip 4%",
+       "energy_induction_motor", "SOLVED", "T", R"({"connection": "delta"})",
+       R"({"VL": "400 V", "f": "50 Hz", "poles": 4, "R1": "0.5 ohm", "X1": "1.2 ohm", "R2": "0.4 ohm", "X2": "1.2 ohm",
+           "Xm": "30 ohm", "slip": 0.04, "connection": "delta"})"},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9 lagg, R 1 ohm X 2 ohm. What is the sending end "
+       "voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"pf_type": "lagg"})", ""},
+      {"air mass at zenith 60 by the Gueymard model", "energy_air_mass", "NEEDS_INPUT", "", R"({"model": "gueymard"})", ""},
+      // A negated choice: the stated one, or the row holds what the question writes.
+      {"what is the reactive power of a three-phase star load at 400 V, 10 A and pf 0.8, not lagging but leading",
+       "energy_three_phase_power", "SOLVED", "Q", R"({"pf_type": "leading"})", star_lead},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9 leading (not lagging), R 1 ohm X 2 ohm. What is "
+       "the sending end voltage?",
+       "energy_short_line", "SOLVED", "Vs", R"({"pf_type": "leading"})", short_lead},
+      {"internal emf of a synchronous generator with VL 480 V, IL 60 A, pf 0.8 which is leading, not lagging, and Xs 1 "
+       "ohm",
+       "energy_synchronous_generator", "SOLVED", "E_line", R"({"pf_type": "leading"})", gen_lead},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9, not lagging, R 1 ohm X 2 ohm. What is the sending "
+       "end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"pf_type": "not lagging"})", ""},
+      // A correction: the corrected value, named in the message.
+      {"terminal voltage of a battery with OCV 4 V, R0 = 0.5 ohm, I mean 0.05 ohm, R1 20 mohm, C1 1000 F at 10 A after "
+       "60 s",
+       "energy_battery_rc_discharge", "SOLVED", "V_terminal", R"({"R0": "0.05 ohm"})",
+       R"({"OCV": "4 V", "R0": "0.05 ohm", "R1": "20 mohm", "C1": "1000 F", "I": "10 A", "t": "60 s"})"},
+      {"Short line: Vr = 11 kV, sorry, 33 kV, load 2 MW at pf 0.9, R 1 ohm, X 2 ohm. What is the sending end voltage?",
+       "energy_short_line", "SOLVED", "Vs", R"({"Vr": "33 kV"})",
+       R"({"Vr": "33 kV", "P": "2 MW", "pf": 0.9, "R": "1 ohm", "X": "2 ohm"})"},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at p = 200 bar, sorry, 300 bar and 288 K",
+       "energy_hydrogen_tank", "SOLVED", "mass", R"({"p": "300 bar"})", R"({"V": "0.05 m^3", "p": "300 bar", "T": "288 K"})"},
+      {"real power of a three-phase star load with VL = 400 V, IL = 16 A, I mean 18 A, pf 0.8", "energy_three_phase_power",
+       "SOLVED", "P", R"({"IL": "18 A"})", R"({"VL": "400 V", "IL": "18 A", "pf": 0.8, "connection": "star"})"},
+      // A negated number: the stated one, or the row holds what the question writes.
+      {"air mass at zenith not 30 but 20", "energy_air_mass", "SOLVED", "", R"({"zenith": 20})", R"({"zenith": 20})"},
+      {"sun elevation at latitude 40, declination 10 (not 12) and hour angle 30", "energy_sun_angles", "SOLVED",
+       "elevation_deg", R"({"declination": 10})", R"({"latitude": 40, "declination": 10, "hour_angle": 30})"},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9, R not 1 ohm, X 2 ohm. What is the sending end "
+       "voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"R": "not 1 ohm"})", ""},
+      // The headline: the output whose meaning holds what the question says happens to it.
+      {"how much hydrogen is fed to a fuel cell stack of 100 cells at 200 A and 0.7 V", "energy_fuel_cell_stack", "SOLVED",
+       "H2_fed_kg_s", stack, stack},
+      {"how much hydrogen must be supplied to a fuel cell stack with 100 cells at 200 A and 0.7 V",
+       "energy_fuel_cell_stack", "SOLVED", "H2_fed_kg_s", stack, stack},
+      {"how much hydrogen does a fuel cell stack with 100 cells use at 200 A and 0.7 V", "energy_fuel_cell_stack",
+       "SOLVED", "H2_kg_s", stack, stack},
+      {"how much hydrogen is stored in a 50 L tank at 700 bar and 288 K", "energy_hydrogen_tank", "SOLVED", "mass",
+       R"({"V": "50 L"})", R"({"V": "50 L", "p": "700 bar", "T": "288 K"})"},
+      {"how much hydrogen does an electrolyser with 100 cells produce at 1000 A and 1.9 V", "energy_electrolyser",
+       "SOLVED", "H2_kg_s", R"({"N": 100})", R"({"I": "1000 A", "N": 100, "V_cell": "1.9 V"})"},
+      {"how much hydrogen is released by a fuel cell stack with 100 cells at 200 A and 0.7 V", "energy_fuel_cell_stack",
+       "NEEDS_INPUT", "-", stack, stack},
+      // Characters that show nothing are dropped; numbers run together or given as "a or b" are held
+      // as written.
+      {"real power of a three-phase star load with VL = 4\u200b15 V, IL = 10 A, pf 0.\u200b8", "energy_three_phase_power",
+       "SOLVED", "P", R"({"VL": "415 V", "pf": 0.8})",
+       R"({"VL": "415 V", "IL": "10 A", "pf": 0.8, "connection": "star"})"},
+      {"Short line: receiving end voltage 1\ufeff1 kV, load 2 MW at pf 0.9, R 1 ohm X 2 ohm. What is the sending end "
+       "voltage?",
+       "energy_short_line", "SOLVED", "Vs", R"({"Vr": "11 kV"})", short_line},
+      {"internal emf of a synchronous generator with VL 48\u00ad0 V, IL 60 A, pf 0.8 and Xs 1 ohm",
+       "energy_synchronous_generator", "SOLVED", "E_line", R"({"VL": "480 V"})",
+       R"({"VL": "480 V", "IL": "60 A", "pf": 0.8, "Xs": "1 ohm"})"},
+      {"real power of a three-phase star load with VL = 4 15 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "4 15 V"})", ""},
+      {"real power of a three-phase star load with VL = 4\u2009""15 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "4 15 V"})", ""},
+      {"real power of a three-phase star load with VL = 400 V or 415 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "400 V or 415 V"})", ""},
+      {"what is the mass of hydrogen in a tank of V = 0.05 m^3 or 0.06 m^3 at 700 bar and 288 K", "energy_hydrogen_tank",
+       "NEEDS_INPUT", "mass", R"({"V": "0.05 m^3 or 0.06 m^3"})", ""},
+      // A count before the word for what an input counts.
+      {"how much hydrogen does a stack of 60 cells use at 200 A and 0.7 V", "energy_fuel_cell_stack", "SOLVED", "H2_kg_s",
+       R"({"N": 60})", R"({"I": "200 A", "N": 60, "V_cell": "0.7 V"})"},
+      {"how much hydrogen does a fuel cell stack made of 50 cells use at 200 A and 0.7 V", "energy_fuel_cell_stack",
+       "SOLVED", "H2_kg_s", R"({"N": 50})", R"({"I": "200 A", "N": 50, "V_cell": "0.7 V"})"},
+      {"electrical power of a stack of 60 cells at 0.7 V and 200 A", "energy_stack_electrical_power", "SOLVED", "",
+       R"({"N": 60})", R"({"I": "200 A", "N": 60, "V_cell": "0.7 V"})"},
+  };
+  for (const Case& c : cases) {
+    const Json a = answer_question(pack, c.q);
+    const std::string all = json_to_text(a);
+    EXPECT_EQ(field(a, "capability").text(), c.capability) << c.q << "\n" << all;
+    EXPECT_EQ(field(a, "outcome").text(), c.outcome) << c.q << "\n" << all;
+    if (std::string_view(c.target) == "-") {
+      EXPECT_TRUE(field(a, "target").is_null()) << c.q << "\n" << all;
+    } else if (*c.target) {
+      EXPECT_EQ(json_to_text(field(a, "target")), json_to_text(Json::string(c.target))) << c.q << "\n" << all;
+    }
+    const Json& form = field(field(a, "request"), "inputs");
+    const JsonParseResult want = json_parse(c.form);
+    ASSERT_TRUE(want.ok()) << c.form;
+    for (const auto& [name, value] : want.value->members()) {
+      const Json* g = form.find(name);
+      EXPECT_TRUE(g != nullptr && same_value(*g, value)) << c.q << ": " << name << " holds " << (g ? json_to_text(*g) : "nothing");
+    }
+    // One press of Compute on the form.
+    const SolveOutcome pressed = solve(pack, c.capability, named_inputs(form), std::nullopt);
+    if (!*c.meant) {
+      EXPECT_NE(pressed.outcome, "SOLVED") << c.q << ": one press computes the form";
+      continue;
+    }
+    const JsonParseResult meant = json_parse(c.meant);
+    ASSERT_TRUE(meant.ok()) << c.meant;
+    const SolveOutcome right = solve(pack, c.capability, named_inputs(*meant.value), std::nullopt);
+    ASSERT_EQ(right.outcome, "SOLVED") << c.q << ": " << right.message;
+    ASSERT_EQ(pressed.outcome, "SOLVED") << c.q << ": " << pressed.message;
+    for (const OutputRow& row : right.values) {
+      const std::optional<Json> got = outcome_value(pressed, row.name);
+      EXPECT_TRUE(got && same_value(*got, row.value)) << c.q << ": " << row.name << " = " << (got ? json_to_text(*got) : "nothing")
+                                                      << ", meant " << json_to_text(row.value);
+    }
   }
 }
 

@@ -41,6 +41,8 @@
 namespace {
 
 using question_rows::field;
+using question_rows::named_inputs;
+using question_rows::outcome_value;
 using question_rows::same_value;
 
 // ---------------------------------------------------------------------------------------------
@@ -434,18 +436,6 @@ std::optional<Json> answer_value(const Json& a, const std::string& output) {
     if (row.items().size() >= 2 && row.items()[0].text() == output) return row.items()[1];
   return std::nullopt;
 }
-std::optional<Json> outcome_value(const SolveOutcome& o, const std::string& output) {
-  for (const OutputRow& row : o.values)
-    if (row.name == output) return row.value;
-  return std::nullopt;
-}
-
-std::vector<NamedInput> named_inputs(const Json& inputs) {
-  std::vector<NamedInput> out;
-  for (const auto& [name, value] : inputs.members()) out.push_back(NamedInput{name, json_to_input(value)});
-  return out;
-}
-
 // Every documented question and every free question the reader computes right.
 std::vector<Base> base_questions(const Pack& pack) {
   std::vector<Base> out;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/solve.h"
 #include "json.h"
 #include "num.h"
 #include "proc_fixture.h"
@@ -96,6 +97,20 @@ inline std::string difference(const Json& row, const Json& answer) {
       if (want.find(name) == nullptr) add(name + " read as " + json_to_text(value) + " but not stated");
   if (!why.empty()) add(field(answer, "message").text());
   return why;
+}
+
+// The value of an output in an outcome, as the answer's values hold it; none without it.
+inline std::optional<Json> outcome_value(const SolveOutcome& o, const std::string& output) {
+  for (const OutputRow& row : o.values)
+    if (row.name == output) return row.value;
+  return std::nullopt;
+}
+
+// A JSON object of inputs as the engine's named inputs, in order.
+inline std::vector<NamedInput> named_inputs(const Json& inputs) {
+  std::vector<NamedInput> out;
+  for (const auto& [name, value] : inputs.members()) out.push_back(NamedInput{name, json_to_input(value)});
+  return out;
 }
 
 }  // namespace question_rows

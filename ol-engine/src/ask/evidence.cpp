@@ -540,12 +540,6 @@ std::optional<std::vector<std::string>> outputs_of_asked_flow(const ProcedureSpe
                                                              const std::vector<std::string>& tied,
                                                              std::span<const AskToken> toks,
                                                              const QuantityPhrase& asked) {
-  std::vector<const OutputSpec*> outputs;
-  for (const std::string& symbol : tied)
-    for (const OutputSpec& o : proc.outputs)
-      if (o.symbol == symbol) outputs.push_back(&o);
-  if (std::none_of(outputs.begin(), outputs.end(), [](const OutputSpec* o) { return !output_flows(*o).empty(); }))
-    return std::nullopt;
   // The flows the asked clause writes outside the asked phrase; "made of" says what a thing is.
   std::vector<std::string_view> flows;
   const auto [v, end] = question_verb_span(toks);
@@ -559,6 +553,12 @@ std::optional<std::vector<std::string>> outputs_of_asked_flow(const ProcedureSpe
       flows.push_back(*f);
   }
   if (flows.empty()) return std::nullopt;
+  std::vector<const OutputSpec*> outputs;
+  for (const std::string& symbol : tied)
+    for (const OutputSpec& o : proc.outputs)
+      if (o.symbol == symbol) outputs.push_back(&o);
+  if (std::none_of(outputs.begin(), outputs.end(), [](const OutputSpec* o) { return !output_flows(*o).empty(); }))
+    return std::nullopt;
   // The quantities (an output and the outputs of its phrase in other units) that say one of them.
   std::vector<std::vector<std::string>> quantities;
   for (const OutputSpec* o : outputs) {

@@ -297,6 +297,13 @@ struct Reader {
   std::vector<WordSet> input_sets;   // input_word_set of each declared input
   std::vector<WordSet> output_sets;  // output_set with the symbol's pieces, of each output
   WordSet input_symbols;             // the declared inputs' symbols, lower case
+  // Of each declared input, the things it counts (counted_things), read when first needed.
+  mutable std::vector<std::optional<std::string>> input_counts;
+  const std::string& counted_things_of(const InputSpec& in) const {
+    std::optional<std::string>& c = input_counts[static_cast<std::size_t>(&in - proc.inputs.data())];
+    if (!c) c = counted_things(in);
+    return *c;
+  }
   bool has_structured = false;
 
   const WordSet& input_set(const InputSpec& in) const {
@@ -310,6 +317,7 @@ struct Reader {
     for (const InputSpec& in : proc.inputs) {
       input_sets.push_back(input_word_set(in));
       input_symbols.insert(str_change_case(in.symbol, false));
+      input_counts.emplace_back();
       has_structured = has_structured || is_structured(in.type);
     }
   }
@@ -1147,7 +1155,11 @@ struct Reader {
       names.push_back(std::move(name));
       name.clear();
     }
-    if (!name.empty()) names.push_back(std::move(name));
+    // A name right after another value is that value's ("4 V open-circuit voltage, series and
+    // polarization resistances of ..."), but for an input's symbol.
+    const bool after_value = p > 0 && (unit[p - 1] || toks[p - 1].kind == AskTokenKind::Number);
+    if (!name.empty() && !(after_value && !(name.size() == 1 && input_symbols.contains(toks[p].lower))))
+      names.push_back(std::move(name));
     std::reverse(names.begin(), names.end());
     return names;
   }
@@ -1224,7 +1236,7 @@ struct Reader {
     const std::string things = normalize_word(without_apostrophes(toks[k + 1].lower));
     std::optional<std::size_t> found;
     for (std::size_t c = 0; c < inputs.size(); ++c) {
-      if (counted_things(*inputs[c]) != things) continue;
+      if (counted_things_of(*inputs[c]) != things) continue;
       if (found) return std::nullopt;
       found = c;
     }
@@ -1244,12 +1256,15 @@ struct Reader {
     const auto plain = [](const Stated& s) {
       return !s.clock && !s.run_on && s.unread.empty() && s.doubtful == NumberForms::Doubtful::No;
     };
-    // Percentages list with percentages only ("0% and 10%").
+    // A run goes on over values of its kind ("10 mohm and 20 mohm, 1000 F": the two resistances),
+    // a value without a unit taking the next one's ("2 and 7 ohm"); percentages list with
+    // percentages only ("0% and 10%").
+    const auto goes_on = [&](const Stated& a, const Stated& b) {
+      return plain(a) && plain(b) && a.pct == b.pct && (kind_of(a) == kind_of(b) || !a.unit) && joined(a, b);
+    };
     for (std::size_t r = 0; r < nums.size();) {
       std::vector<std::size_t> run{r};
-      while (run.back() + 1 < nums.size() && plain(nums[run.back()]) && plain(nums[run.back() + 1]) &&
-             nums[run.back()].pct == nums[run.back() + 1].pct && joined(nums[run.back()], nums[run.back() + 1]))
-        run.push_back(run.back() + 1);
+      while (run.back() + 1 < nums.size() && goes_on(nums[run.back()], nums[run.back() + 1])) run.push_back(run.back() + 1);
       r = run.back() + 1;
       if (run.size() < 2) continue;
       // One kind: the last value's; the values before it are of that kind, or written without a

@@ -210,6 +210,11 @@ QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size
 
 bool question_verb_at(std::span<const AskToken> tokens, std::size_t i) {
   if (i >= tokens.size() || tokens[i].kind != AskTokenKind::Word || !is_question_verb(tokens[i].lower)) return false;
+  // "which" after a word, a value or a comma opens a clause about what stands before it ("pf 0.8,
+  // which is leading"), not a question.
+  if (tokens[i].lower == "which" && i > 0 &&
+      (tokens[i - 1].kind != AskTokenKind::Symbol || tokens[i - 1].text == "," || tokens[i - 1].text == ")"))
+    return false;
   // "state of charge" names a quantity; "state" asks only when no "of" follows.
   return !(tokens[i].lower == "state" && i + 1 < tokens.size() && tokens[i + 1].kind == AskTokenKind::Word &&
            tokens[i + 1].lower == "of");
