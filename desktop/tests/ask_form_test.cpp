@@ -118,7 +118,8 @@ TEST(AskForm, AQuestionReadRightIsComputed) {
     const CapabilityState* s = t.app->view.cap();
     ASSERT_NE(s, nullptr) << c.q;
     EXPECT_EQ(t.started, 1u) << c.q;
-    for (const auto& [symbol, value] : c.rows) {
+    for (const auto& want : c.rows) {
+      const std::string symbol = want.first, value = want.second;
       const auto row = std::find_if(s->form.rows.begin(), s->form.rows.end(),
                                     [&](const InputRow& r) { return r.symbol == symbol; });
       ASSERT_NE(row, s->form.rows.end()) << c.q << ": " << symbol;

@@ -34,6 +34,70 @@ bool name_word(const AskToken& t) {
 
 }  // namespace
 
+std::optional<std::size_t> unit_without_prefix(std::string_view text, const std::vector<std::string>& units) {
+  static constexpr std::string_view kPrefixes[] = {"", "k", "M", "G", "m", "u", "\u00b5", "n"};
+  std::optional<std::size_t> found;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (units[i].empty() || text.size() < units[i].size() || !text.ends_with(units[i])) continue;
+    const std::string_view prefix = text.substr(0, text.size() - units[i].size());
+    if (std::find(std::begin(kPrefixes), std::end(kPrefixes), prefix) == std::end(kPrefixes)) continue;
+    if (found) return std::nullopt;
+    found = i;
+  }
+  return found;
+}
+
+std::vector<UntoldGroup> untold_placements(std::span<const GatedValue> values, std::span<const GatedInput> inputs,
+                                           std::vector<std::pair<std::size_t, std::size_t>> pending,
+                                           const TextMapOf<float>& weights) {
+  const auto same_kind = [](const std::optional<DimExponents>& a, const std::optional<DimExponents>& b) {
+    return a.has_value() == b.has_value() && (!a || dims_equal(*a, *b));
+  };
+  std::vector<UntoldGroup> untold;
+  std::sort(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    const std::optional<DimExponents> kind = values[pending[0].first].kind;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    std::erase_if(pending, [&](const auto& pr) {
+      if (!same_kind(values[pr.first].kind, kind)) return false;
+      pairs.push_back(pr);
+      return true;
+    });
+    if (pairs.size() < 2) continue;
+    std::vector<std::size_t> columns;
+    std::vector<std::string> units;
+    std::vector<const WordSet*> sets;
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+      sets.push_back(inputs[c].words);
+      if (!same_kind(inputs[c].kind, kind)) continue;
+      columns.push_back(c);
+      units.push_back(inputs[c].unit);
+    }
+    std::vector<TiedValue> tied;
+    for (const auto& [r, c] : pairs) {
+      const GatedValue& v = values[r];
+      Tie tie = Tie::None;
+      if (v.listed) {
+        tie = Tie::Listed;
+      } else if (const std::optional<std::size_t> u = kind && !v.unit.empty() ? unit_without_prefix(v.unit, units) : std::nullopt) {
+        tie = columns[*u] == c ? Tie::Unit : Tie::Other;
+      } else if (v.counted) {
+        tie = *v.counted == c ? Tie::Counted : Tie::Other;
+      } else if (!v.in_run) {
+        tie = tie_by_words(input_named_by(*v.own, sets, columns, weights), c);
+      }
+      tied.push_back(TiedValue{r, c, tie});
+    }
+    if (told_apart(tied)) continue;
+    std::vector<std::string> texts, names;
+    for (const auto& [r, c] : pairs) texts.push_back(values[r].text);
+    for (std::size_t c = 0; c < inputs.size(); ++c)
+      if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& pr) { return pr.second == c; })) names.push_back(inputs[c].symbol);
+    untold.push_back(UntoldGroup{std::move(pairs), untold_values_doubt(texts, names)});
+  }
+  return untold;
+}
+
 bool told_apart(std::span<const TiedValue> placed) {
   std::size_t untold = 0;
   for (const TiedValue& v : placed) {
@@ -580,6 +644,63 @@ std::optional<std::vector<std::string>> outputs_of_asked_flow(const ProcedureSpe
   }
   if (quantities.size() != 1) return std::vector<std::string>{};
   return quantities[0];
+}
+
+bool symbols_listed_before_values(std::span<const AskToken> t, std::size_t i, const WordSet& symbols) {
+  const std::size_t n = t.size();
+  const auto mark = [&](std::size_t k, char c) { return t[k].kind == AskTokenKind::Symbol && t[k].text.size() == 1 && t[k].text[0] == c; };
+  if (i < 2 || i + 2 >= n || !(mark(i - 1, ',') || is_word(t[i - 1], "and")) || t[i - 2].kind != AskTokenKind::Word ||
+      !symbols.contains(t[i - 2].lower) || t[i + 2].kind != AskTokenKind::Number)
+    return false;
+  std::size_t j = i + 3;
+  if (j < n && mark(j, '%')) {
+    ++j;
+  } else if (const std::optional<UnitReading> u = read_unit_after(t, n, i + 2)) {
+    j += u->tokens;
+  }
+  if (j < n && mark(j, ',')) ++j;
+  if (j < n && is_word(t[j], "and")) ++j;
+  return j > i + 3 && j < n && t[j].kind == AskTokenKind::Number;
+}
+
+std::optional<std::string> or_value_after(std::span<const AskToken> t, std::vector<bool>& used, std::size_t v) {
+  const std::size_t n = t.size();
+  std::size_t j = v + 1;
+  while (j < n && used[j] && t[j].text != "," && t[j].text != ";") ++j;
+  if (j + 1 >= n || !is_word(t[j], "or") || t[j + 1].kind != AskTokenKind::Number || used[j + 1]) return std::nullopt;
+  std::string other = t[j + 1].text;
+  std::size_t last = j + 1;
+  if (last + 1 < n && t[last + 1].text == "%") {
+    other += "%";
+    ++last;
+  } else if (const std::optional<UnitReading> u = read_unit_after(t, n, j + 1)) {
+    other += " " + u->text;
+    last += u->tokens;
+  }
+  for (std::size_t k = j; k <= last; ++k) used[k] = true;
+  return other;
+}
+
+std::string counted_things(const InputSpec& in) {
+  const std::vector<AskToken> t = tokenize(in.meaning);
+  if (t.size() < 3 || !is_word(t[0], "number") || !is_word(t[1], "of") || t[2].kind != AskTokenKind::Word) return {};
+  return normalize_word(without_apostrophes(t[2].lower));
+}
+
+std::vector<bool> hyphenated_name_words_written(std::span<const AskToken> tokens, std::string_view name) {
+  std::vector<bool> out(tokens.size(), false);
+  std::vector<std::string> hyphenated;
+  for (const AskToken& t : tokenize(name))
+    if (t.kind == AskTokenKind::Word && t.lower.find('-') != std::string::npos) hyphenated.push_back(t.lower);
+  if (hyphenated.empty()) return out;
+  const auto named = [&](const std::string& w) { return std::find(hyphenated.begin(), hyphenated.end(), w) != hyphenated.end(); };
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (tokens[k].kind != AskTokenKind::Word) continue;
+    if (named(tokens[k].lower)) out[k] = true;
+    if (k + 1 < tokens.size() && tokens[k + 1].kind == AskTokenKind::Word && named(tokens[k].lower + "-" + tokens[k + 1].lower))
+      out[k] = out[k + 1] = true;
+  }
+  return out;
 }
 
 std::string joined_with_and(const std::vector<std::string>& xs) {

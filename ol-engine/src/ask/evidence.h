@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ask/answer.h"
+#include "ask/lists.h"
 #include "ask/reading.h"
 #include "ask/tokens.h"
 #include "ask/words.h"
@@ -38,6 +39,45 @@ struct TiedValue {
   Tie tie;
 };
 
+// The words of a value that may name the input it belongs to: the name written right before it,
+// and the one written right after it.
+struct OwnWords {
+  std::vector<ContextWord> before, after;
+};
+
+// A stated value as the gate reads it, and an input open to the stated values.
+struct GatedValue {
+  std::optional<DimExponents> kind;    // its unit's dimension; none for a pure number
+  std::string unit;                    // its unit as written ("kVA"); empty for none
+  const OwnWords* own = nullptr;       // its own words
+  bool listed = false;                 // paired by a list of names before it
+  bool in_run = false;                 // written in a run of values of its kind
+  std::optional<std::size_t> counted;  // the input whose things it counts
+  std::string text;                    // as the question writes it
+};
+struct GatedInput {
+  std::optional<DimExponents> kind;  // the dimension of its kind; none for a pure number
+  std::string unit;                  // its kind's unit ("VA")
+  const WordSet* words = nullptr;    // its word set
+  std::string symbol;
+};
+// The groups of (value, input) placements of one kind, two or more, that the question does not
+// tell apart (told_apart over the evidence of each: a list of names before them, a unit only its
+// input of the kind is in, the things it counts, its own words naming its input with the
+// placement's margin; a value in a run has no words of its own), in the order of their first
+// value, each with its doubt naming the values and the inputs.
+struct UntoldGroup {
+  std::vector<std::pair<std::size_t, std::size_t>> placements;
+  std::string doubt;
+};
+std::vector<UntoldGroup> untold_placements(std::span<const GatedValue> values, std::span<const GatedInput> inputs,
+                                           std::vector<std::pair<std::size_t, std::size_t>> placements,
+                                           const TextMapOf<float>& weights);
+
+// The unit a unit text is written in without its prefix, when the unit is one of `units` ("kVA"
+// of "VA"); the position in `units`, or none.
+std::optional<std::size_t> unit_without_prefix(std::string_view text, const std::vector<std::string>& units);
+
 // Whether values of one kind placed on inputs of that kind are told apart: each is tied to its
 // input but for at most one, whose own words name no input of the kind: it takes the one input of
 // the kind the others leave.
@@ -47,11 +87,6 @@ bool told_apart(std::span<const TiedValue> placed);
 // its kind alone).
 Tie tie_by_words(std::optional<std::size_t> named, std::size_t input);
 
-// The words of a value that may name the input it belongs to: the name written right before it,
-// and the one written right after it.
-struct OwnWords {
-  std::vector<ContextWord> before, after;
-};
 // The own words of the value at token k (with `span` tokens of its unit after it), with their
 // weights: the name words written right before it, back to a word that names nothing, after at
 // most one linking word ("resistance of 4 ohm", "R = 4 ohm"), unless they follow another value
@@ -95,8 +130,10 @@ ChoiceWritten read_choice(const InputSpec& input, std::span<const AskToken> toke
 // A question with the values it withdraws taken out: a value the question corrects ("R0 = 0.5
 // ohm, I mean 0.05 ohm", "11 kV, sorry, 33 kV", "a, correction: b", "a - no, b") or writes after
 // "not" beside the value it states ("not 30 but 20 degrees", "20 degrees (not 30)", "20, not
-// 30") leaves only the value that stands, in the unit written with either; each such value is
-// named in a note. The number forms are those of the tokens (read_whole_numbers) and stay
+// 30", "a (sorry, b)", "a, actually b") leaves only the value that stands, in the unit written
+// with either; each such value is named in a note. A value after "not" with nothing in its place
+// ("R not 1 ohm") becomes one doubtful number "not 1" (NumberForms::Doubtful::Negated), which an
+// input holds as written. The number forms are those of the tokens (read_whole_numbers) and stay
 // aligned with them.
 struct Settled {
   std::vector<AskToken> tokens;
@@ -114,6 +151,25 @@ std::optional<std::vector<std::string>> outputs_of_asked_flow(const ProcedureSpe
                                                              const std::vector<std::string>& tied,
                                                              std::span<const AskToken> tokens,
                                                              const QuantityPhrase& asked);
+
+// Whether the symbol at i, before "=" or ":", ends a list of the `symbols` (the inputs', lower
+// case) that a list of values follows ("R, X = 1 ohm, 2 ohm"): the values are the list's, paired
+// in the order written, not the last symbol's.
+bool symbols_listed_before_values(std::span<const AskToken> tokens, std::size_t i, const WordSet& symbols);
+
+// The value written after "or" right after the value at the number token v and the tokens of its
+// unit marked `used` ("400 V or 415 V": "415 V"), as written; its tokens are marked used. None
+// when no "or" and number follow: a value given as "a or b" is neither of them alone.
+std::optional<std::string> or_value_after(std::span<const AskToken> tokens, std::vector<bool>& used, std::size_t v);
+
+// The things a number input counts: the word after "number of" that opens its meaning ("number
+// of cells in series": "cell"), in index form; empty for an input that counts nothing. A whole
+// number written right before that word ("60 cells") is that input's count.
+std::string counted_things(const InputSpec& input);
+
+// The tokens that write a hyphenated word of a capability's name ("fuel-cell", or "fuel" and
+// "cell"): words that say which capability it is, not what an input of it is.
+std::vector<bool> hyphenated_name_words_written(std::span<const AskToken> tokens, std::string_view name);
 
 // The words of every writing of the input's choices, its own and the others.
 std::vector<std::string> choice_writing_words(const InputSpec& input);

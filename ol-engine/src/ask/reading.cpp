@@ -234,21 +234,6 @@ std::string written_after(std::span<const AskToken> t, std::size_t k) {
   return s;
 }
 
-// The unit a unit text is written in without its prefix, when the unit is one of `units`
-// ("kVA" of "VA"); the position in `units`, or none.
-std::optional<std::size_t> unit_without_prefix(std::string_view text, const std::vector<std::string>& units) {
-  static constexpr std::string_view kPrefixes[] = {"", "k", "M", "G", "m", "u", "\u00b5", "n"};
-  std::optional<std::size_t> found;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    if (units[i].empty() || text.size() < units[i].size() || !text.ends_with(units[i])) continue;
-    const std::string_view prefix = text.substr(0, text.size() - units[i].size());
-    if (std::find(std::begin(kPrefixes), std::end(kPrefixes), prefix) == std::end(kPrefixes)) continue;
-    if (found) return std::nullopt;
-    found = i;
-  }
-  return found;
-}
-
 // A number stated in the question, with what the reader reads after it.
 struct Stated {
   std::size_t token = 0;
@@ -440,7 +425,7 @@ struct Reader {
       const InputSpec* x = input_of_symbol(toks[i].lower);
       const std::size_t v = i + 2;
       const AskToken& tv = toks[v];
-      if (used[v] || symbols_listed_before_values(i)) continue;
+      if (used[v] || symbols_listed_before_values(toks, i, input_symbols)) continue;
       if (x == nullptr) {
         if (index.symbols.contains(toks[i].lower) && (tv.kind == AskTokenKind::Number || tv.kind == AskTokenKind::Group)) {
           used[v] = true;
@@ -468,7 +453,7 @@ struct Reader {
       if (tv.kind == AskTokenKind::Number && v + 1 < n && used[v + 1] && single(toks[v + 1], "%")) text += "%";
       // "VL = 400 V or 415 V": the input holds both as written, which its row refuses.
       if (tv.kind == AskTokenKind::Number)
-        if (std::optional<std::string> other = or_value_after(v)) {
+        if (std::optional<std::string> other = or_value_after(toks, used, v)) {
           reasons.push_back(untold_values_doubt({text, *other}, {x->symbol}));
           text += " or " + *other;
           value = InputValue(text);
@@ -501,43 +486,6 @@ struct Reader {
       place(x->symbol, std::move(*value));
       used[i] = used[i + 1] = true;
     }
-  }
-
-  // Whether the symbol at i, before "=" or ":", ends a list of symbols that a list of values
-  // follows ("R, X = 1 ohm, 2 ohm"): the values are the list's, in the order written.
-  bool symbols_listed_before_values(std::size_t i) const {
-    if (i < 2 || !(single(toks[i - 1], ",") || is_word(toks[i - 1], "and")) || toks[i - 2].kind != AskTokenKind::Word ||
-        input_of_symbol(toks[i - 2].lower) == nullptr || toks[i + 2].kind != AskTokenKind::Number)
-      return false;
-    std::size_t j = i + 3;
-    if (j < n && single(toks[j], "%")) {
-      ++j;
-    } else if (const std::optional<UnitReading> u = read_unit_after(toks, n, i + 2)) {
-      j += u->tokens;
-    }
-    if (j < n && single(toks[j], ",")) ++j;
-    if (j < n && is_word(toks[j], "and")) ++j;
-    return j > i + 3 && j < n && toks[j].kind == AskTokenKind::Number;
-  }
-
-  // The value written after "or" right after the value at the number token v and the tokens it
-  // takes ("400 V or 415 V": "415 V"), as written; the tokens are marked used. None when no "or"
-  // and number follow.
-  std::optional<std::string> or_value_after(std::size_t v) {
-    std::size_t j = v + 1;
-    while (j < n && used[j] && !single(toks[j], ",;")) ++j;
-    if (j + 1 >= n || !is_word(toks[j], "or") || toks[j + 1].kind != AskTokenKind::Number || used[j + 1]) return std::nullopt;
-    std::string other = toks[j + 1].text;
-    std::size_t last = j + 1;
-    if (last + 1 < n && single(toks[last + 1], "%")) {
-      other += "%";
-      ++last;
-    } else if (const std::optional<UnitReading> u = read_unit_after(toks, n, j + 1)) {
-      other += " " + u->text;
-      last += u->tokens;
-    }
-    for (std::size_t k = j; k <= last; ++k) used[k] = true;
-    return other;
   }
 
   bool number_at(std::size_t k) const {
@@ -1243,14 +1191,6 @@ struct Reader {
     return found;
   }
 
-  // The things a number input counts: the word after "number of" that opens its meaning ("number
-  // of cells in series": "cell"); empty for an input that counts nothing.
-  static std::string counted_things(const InputSpec& in) {
-    const std::vector<AskToken> t = tokenize(in.meaning);
-    if (t.size() < 3 || !is_word(t[0], "number") || !is_word(t[1], "of") || t[2].kind != AskTokenKind::Word) return {};
-    return normalize_word(without_apostrophes(t[2].lower));
-  }
-
   NamedLists named_lists(std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs) const {
     NamedLists out;
     const auto plain = [](const Stated& s) {
@@ -1317,61 +1257,29 @@ struct Reader {
     return out;
   }
 
-  // Values of one kind given to two or more inputs of that kind (one unit's dimension, or pure
-  // numbers) keep the inputs the placement gave them only when the question tells them apart (see
-  // told_apart): a list of names before them names each (`told_by_names`), the unit of each is
-  // that input's alone ("kVA" of a rating among powers in W), it counts what that input counts, or
-  // its own words (its symbol or name written right before or after it) name that input with the
-  // placement's margin over the others of the kind. A value written in a run of values of its kind
-  // ("1 ohm and 2 ohm") has no words of its own: those before the run name the run. Else the
-  // reading doubts them, naming the values and the inputs: the groups of such pairs.
+  // Values of one kind given to two or more inputs of that kind keep the inputs the placement
+  // gave them only when the question tells them apart (untold_placements); else the reading doubts
+  // them, naming the values and the inputs: the groups of such pairs.
   std::vector<std::vector<std::pair<std::size_t, std::size_t>>> told_values(
       const std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs, const std::vector<const WordSet*>& sets,
       const std::vector<std::pair<std::size_t, std::size_t>>& all_pairs, const std::vector<bool>& told_by_names) {
+    std::vector<GatedValue> values;
+    for (std::size_t r = 0; r < nums.size(); ++r) {
+      const Stated& s = nums[r];
+      values.push_back(GatedValue{kind_of(s), s.unit ? s.unit->text : std::string(), &s.own, told_by_names[r], s.in_run,
+                                  s.counted, value_text(s)});
+    }
+    std::vector<GatedInput> open;
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+      const DimExponents* d = kind_dim(pack, inputs[c]->kind);
+      const bool pure = d == nullptr || is_dimensionless(*d);
+      open.push_back(GatedInput{pure ? std::nullopt : std::optional(*d), pure ? std::string() : pack.kinds.find(inputs[c]->kind)->second.unit,
+                                sets[c], inputs[c]->symbol});
+    }
     std::vector<std::vector<std::pair<std::size_t, std::size_t>>> untold;
-    std::vector<std::pair<std::size_t, std::size_t>> pending(all_pairs.begin(), all_pairs.end());
-    std::sort(pending.begin(), pending.end());
-    while (!pending.empty()) {
-      const std::optional<DimExponents> kind = kind_of(nums[pending[0].first]);
-      std::vector<std::pair<std::size_t, std::size_t>> pairs;
-      std::erase_if(pending, [&](const auto& pr) {
-        if (kind_of(nums[pr.first]) != kind) return false;
-        pairs.push_back(pr);
-        return true;
-      });
-      if (pairs.size() < 2) continue;
-      std::vector<std::size_t> columns;
-      std::vector<std::string> units;
-      for (std::size_t c = 0; c < inputs.size(); ++c) {
-        const DimExponents* d = kind_dim(pack, inputs[c]->kind);
-        const bool of_kind = kind ? d != nullptr && dims_equal(*d, *kind) : d == nullptr || is_dimensionless(*d);
-        if (!of_kind) continue;
-        columns.push_back(c);
-        units.push_back(kind ? pack.kinds.find(inputs[c]->kind)->second.unit : std::string());
-      }
-      std::vector<TiedValue> tied;
-      for (const auto& [r, c] : pairs) {
-        const Stated& s = nums[r];
-        Tie tie = Tie::None;
-        if (told_by_names[r]) {
-          tie = Tie::Listed;
-        } else if (const std::optional<std::size_t> u = kind && s.unit ? unit_without_prefix(s.unit->text, units) : std::nullopt) {
-          tie = columns[*u] == c ? Tie::Unit : Tie::Other;
-        } else if (s.counted) {
-          tie = *s.counted == c ? Tie::Counted : Tie::Other;
-        } else if (!s.in_run) {
-          tie = tie_by_words(input_named_by(s.own, sets, columns, index.idf), c);
-        }
-        tied.push_back(TiedValue{r, c, tie});
-      }
-      if (told_apart(tied)) continue;
-      std::vector<std::string> values, names;
-      for (const auto& [r, c] : pairs) values.push_back(value_text(nums[r]));
-      for (std::size_t c = 0; c < inputs.size(); ++c)
-        if (std::any_of(pairs.begin(), pairs.end(), [&](const auto& pr) { return pr.second == c; }))
-          names.push_back(inputs[c]->symbol);
-      reasons.push_back(untold_values_doubt(values, names));
-      untold.push_back(std::move(pairs));
+    for (UntoldGroup& g : untold_placements(values, open, all_pairs, index.idf)) {
+      reasons.push_back(std::move(g.doubt));
+      untold.push_back(std::move(g.placements));
     }
     return untold;
   }
@@ -1989,28 +1897,6 @@ QuestionMarks question_marks(std::span<const AskToken> tokens) {
   return m;
 }
 
-namespace {
-
-// The tokens that write a hyphenated word of a name ("fuel-cell", or "fuel" and "cell").
-std::vector<bool> writes_hyphenated_name_words(std::span<const AskToken> tokens, std::string_view name) {
-  std::vector<bool> out(tokens.size(), false);
-  std::vector<std::string> hyphenated;
-  for (const AskToken& t : tokenize(name))
-    if (t.kind == AskTokenKind::Word && t.lower.find('-') != std::string::npos) hyphenated.push_back(t.lower);
-  if (hyphenated.empty()) return out;
-  const auto named = [&](const std::string& w) { return std::find(hyphenated.begin(), hyphenated.end(), w) != hyphenated.end(); };
-  for (std::size_t k = 0; k < tokens.size(); ++k) {
-    if (tokens[k].kind != AskTokenKind::Word) continue;
-    if (named(tokens[k].lower)) out[k] = true;
-    if (k + 1 < tokens.size() && tokens[k + 1].kind == AskTokenKind::Word &&
-        named(tokens[k].lower + "-" + tokens[k + 1].lower))
-      out[k] = out[k + 1] = true;
-  }
-  return out;
-}
-
-}  // namespace
-
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
                                 std::span<const AskToken> tokens) {
   return choose_target(index, pack, procedure, tokens, question_marks(tokens));
@@ -2036,7 +1922,7 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   // asked phrase (that names a result), the units of stated values and the hyphenated words of the
   // capability's name ("fuel cell" of a fuel-cell stack: not its fuel utilization), except the
   // words of the inputs that were read.
-  const std::vector<bool> of_name = writes_hyphenated_name_words(tokens, procedure.name);
+  const std::vector<bool> of_name = hyphenated_name_words_written(tokens, procedure.name);
   WordSet mentioned;
   for (std::size_t k = 0; k < tokens.size(); ++k)
     if (!r.asked[k] && !r.unit[k] && !of_name[k])
