@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,19 @@ struct HeldApp {
     };
     app->request_redraw = [] {};
   }
+  // Asks the question as the top bar does; the capability view it opens, or none.
+  const CapabilityState* ask(const char* q) {
+    app->ask_text = q;
+    ask_question(*app);
+    return app->view.cap();
+  }
 };
+
+// The row of an input in a capability's form; none without it.
+const InputRow* row_of(const CapabilityState& s, std::string_view symbol) {
+  const auto row = std::find_if(s.form.rows.begin(), s.form.rows.end(), [&](const InputRow& r) { return r.symbol == symbol; });
+  return row == s.form.rows.end() ? nullptr : &*row;
+}
 
 TEST(AskForm, ADoubtedValueIsTheRowsTextAndComputeRefusesIt) {
   struct Row {
@@ -74,16 +87,13 @@ TEST(AskForm, ADoubtedValueIsTheRowsTextAndComputeRefusesIt) {
   };
   for (const Case& c : cases) {
     HeldApp t;
-    t.app->ask_text = c.q;
-    ask_question(*t.app);
-    const CapabilityState* s = t.app->view.cap();
+    const CapabilityState* s = t.ask(c.q);
     ASSERT_NE(s, nullptr) << c.q;
     ASSERT_EQ(s->key, c.key) << c.q;
     EXPECT_EQ(t.started, 0u) << c.q;  // a doubted reading is not computed
     for (const Row& want : c.rows) {
-      const auto row = std::find_if(s->form.rows.begin(), s->form.rows.end(),
-                                    [&](const InputRow& r) { return r.symbol == want.symbol; });
-      ASSERT_NE(row, s->form.rows.end()) << c.q << ": " << want.symbol;
+      const InputRow* row = row_of(*s, want.symbol);
+      ASSERT_NE(row, nullptr) << c.q << ": " << want.symbol;
       EXPECT_EQ(row->value, want.value) << c.q << ": " << want.symbol;
       if (*want.value) { EXPECT_EQ(row->unit, "") << c.q << ": " << want.symbol; }
     }
@@ -113,16 +123,12 @@ TEST(AskForm, AQuestionReadRightIsComputed) {
   };
   for (const Case& c : cases) {
     HeldApp t;
-    t.app->ask_text = c.q;
-    ask_question(*t.app);
-    const CapabilityState* s = t.app->view.cap();
+    const CapabilityState* s = t.ask(c.q);
     ASSERT_NE(s, nullptr) << c.q;
     EXPECT_EQ(t.started, 1u) << c.q;
-    for (const auto& want : c.rows) {
-      const std::string symbol = want.first, value = want.second;
-      const auto row = std::find_if(s->form.rows.begin(), s->form.rows.end(),
-                                    [&](const InputRow& r) { return r.symbol == symbol; });
-      ASSERT_NE(row, s->form.rows.end()) << c.q << ": " << symbol;
+    for (const auto& [symbol, value] : c.rows) {
+      const InputRow* row = row_of(*s, symbol);
+      ASSERT_NE(row, nullptr) << c.q << ": " << symbol;
       EXPECT_EQ(row->value + " " + row->unit, value) << c.q << ": " << symbol;
     }
     EXPECT_EQ(run_computation(builtin_model_record(), s->form).outcome, "SOLVED") << c.q;

@@ -33,6 +33,29 @@ using question_rows::same_value;
 
 const Json& table() { return question_rows::free_questions(); }
 
+// The answer's capability, outcome and target as a row states them ("" for any target, "-" for
+// none).
+void expect_heading(const Json& a, const std::string& q, const char* capability, const char* outcome, const char* target) {
+  const std::string all = json_to_text(a);
+  EXPECT_EQ(field(a, "capability").text(), capability) << q << "\n" << all;
+  EXPECT_EQ(field(a, "outcome").text(), outcome) << q << "\n" << all;
+  if (std::string_view(target) == "-") {
+    EXPECT_TRUE(field(a, "target").is_null()) << q << "\n" << all;
+  } else if (*target) {
+    EXPECT_EQ(json_to_text(field(a, "target")), json_to_text(Json::string(target))) << q << "\n" << all;
+  }
+}
+
+// The inputs of an answer's form hold each value of a JSON object (compared in SI; texts exactly).
+void expect_form_holds(const Json& form, const std::string& q, const char* values) {
+  const JsonParseResult want = json_parse(values);
+  ASSERT_TRUE(want.ok()) << values;
+  for (const auto& [name, value] : want.value->members()) {
+    const Json* g = form.find(name);
+    EXPECT_TRUE(g != nullptr && same_value(*g, value)) << q << ": " << name << " holds " << (g ? json_to_text(*g) : "nothing");
+  }
+}
+
 TEST(FreeQuestions, TableCoversEveryTopicWithCapabilitiesOfThePack) {
   const Pack& pack = model_data().pack;
   const auto& rows = field(table(), "rows").items();
@@ -317,12 +340,7 @@ TEST(FreeQuestions, NeverSolvedWithAnotherValue) {
     if (*c.message) { EXPECT_NE(field(a, "message").text().find(c.message), std::string::npos) << c.q << "\n" << all; }
     const Json& got = field(a, "inputs");
     EXPECT_TRUE(json_equal(got, field(field(a, "request"), "inputs"))) << c.q;
-    const JsonParseResult want = json_parse(c.inputs);
-    ASSERT_TRUE(want.ok()) << c.inputs;
-    for (const auto& [name, value] : want.value->members()) {
-      const Json* g = got.find(name);
-      EXPECT_TRUE(g != nullptr && same_value(*g, value)) << c.q << ": " << name << " read as " << (g ? json_to_text(*g) : "nothing");
-    }
+    expect_form_holds(got, c.q, c.inputs);
     std::istringstream absent(c.absent);
     for (std::string name; absent >> name;) EXPECT_EQ(got.find(name), nullptr) << c.q << ": " << name;
   }
@@ -473,21 +491,9 @@ TEST(FreeQuestions, NoWrongAnswerShownAsRight) {
   };
   for (const Case& c : cases) {
     const Json a = answer_question(pack, c.q);
-    const std::string all = json_to_text(a);
-    EXPECT_EQ(field(a, "capability").text(), c.capability) << c.q << "\n" << all;
-    EXPECT_EQ(field(a, "outcome").text(), c.outcome) << c.q << "\n" << all;
-    if (std::string_view(c.target) == "-") {
-      EXPECT_TRUE(field(a, "target").is_null()) << c.q << "\n" << all;
-    } else if (*c.target) {
-      EXPECT_EQ(json_to_text(field(a, "target")), json_to_text(Json::string(c.target))) << c.q << "\n" << all;
-    }
+    expect_heading(a, c.q, c.capability, c.outcome, c.target);
     const Json& got = field(field(a, "request"), "inputs");
-    const JsonParseResult want = json_parse(c.inputs);
-    ASSERT_TRUE(want.ok()) << c.inputs;
-    for (const auto& [name, value] : want.value->members()) {
-      const Json* g = got.find(name);
-      EXPECT_TRUE(g != nullptr && same_value(*g, value)) << c.q << ": " << name << " read as " << (g ? json_to_text(*g) : "nothing");
-    }
+    expect_form_holds(got, c.q, c.inputs);
     std::istringstream absent(c.absent);
     for (std::string name; absent >> name;) EXPECT_EQ(got.find(name), nullptr) << c.q << ": " << name;
     if (!c.refused) continue;
@@ -641,21 +647,9 @@ TEST(FreeQuestions, SolvedOnlyOnEvidence) {
   };
   for (const Case& c : cases) {
     const Json a = answer_question(pack, c.q);
-    const std::string all = json_to_text(a);
-    EXPECT_EQ(field(a, "capability").text(), c.capability) << c.q << "\n" << all;
-    EXPECT_EQ(field(a, "outcome").text(), c.outcome) << c.q << "\n" << all;
-    if (std::string_view(c.target) == "-") {
-      EXPECT_TRUE(field(a, "target").is_null()) << c.q << "\n" << all;
-    } else if (*c.target) {
-      EXPECT_EQ(json_to_text(field(a, "target")), json_to_text(Json::string(c.target))) << c.q << "\n" << all;
-    }
+    expect_heading(a, c.q, c.capability, c.outcome, c.target);
     const Json& form = field(field(a, "request"), "inputs");
-    const JsonParseResult want = json_parse(c.form);
-    ASSERT_TRUE(want.ok()) << c.form;
-    for (const auto& [name, value] : want.value->members()) {
-      const Json* g = form.find(name);
-      EXPECT_TRUE(g != nullptr && same_value(*g, value)) << c.q << ": " << name << " holds " << (g ? json_to_text(*g) : "nothing");
-    }
+    expect_form_holds(form, c.q, c.form);
     // One press of Compute on the form.
     const SolveOutcome pressed = solve(pack, c.capability, named_inputs(form), std::nullopt);
     if (!*c.meant) {

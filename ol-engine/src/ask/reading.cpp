@@ -565,14 +565,16 @@ struct Reader {
       if (is_structured(in.type) && !placed.contains(in.symbol)) structured.push_back(&in);
     // Lists written one after the other after as many names ("currents and times of [1, 10] and
     // [100, 10]") pair with the names in the order written.
+    // Whether list r + 1 is written right after list r, after "," or "and" or both.
+    const auto next_follows = [&](std::size_t r) {
+      std::size_t j = cand_last[r] + 1;
+      if (j < n && single(toks[j], ",")) ++j;
+      if (j < n && is_word(toks[j], "and")) ++j;
+      return j == cands[r + 1].first && j > cand_last[r] + 1;
+    };
     if (cands.size() >= 2 && structured.size() >= 2) {
       bool one_after_the_other = true;
-      for (std::size_t r = 0; r + 1 < cands.size(); ++r) {
-        std::size_t j = cand_last[r] + 1;
-        if (j < n && single(toks[j], ",")) ++j;
-        if (j < n && is_word(toks[j], "and")) ++j;
-        one_after_the_other = one_after_the_other && j == cands[r + 1].first && j > cand_last[r] + 1;
-      }
+      for (std::size_t r = 0; r + 1 < cands.size(); ++r) one_after_the_other = one_after_the_other && next_follows(r);
       const std::vector<std::vector<std::string>> names =
           one_after_the_other ? names_before(cands[0].first) : std::vector<std::vector<std::string>>{};
       std::size_t naming = 0;
@@ -596,12 +598,8 @@ struct Reader {
     // Lists written one right after the other ("[1, 10] and [100, 10]"): the words before the
     // first and after the last are the run's, no one list's.
     std::vector<bool> in_run(cands.size(), false);
-    for (std::size_t r = 0; r + 1 < cands.size(); ++r) {
-      std::size_t j = cand_last[r] + 1;
-      if (j < n && single(toks[j], ",")) ++j;
-      if (j < n && is_word(toks[j], "and")) ++j;
-      if (j == cands[r + 1].first && j > cand_last[r] + 1) in_run[r] = in_run[r + 1] = true;
-    }
+    for (std::size_t r = 0; r + 1 < cands.size(); ++r)
+      if (next_follows(r)) in_run[r] = in_run[r + 1] = true;
     std::vector<const WordSet*> sets;
     for (const InputSpec* in : structured) sets.push_back(&input_set(*in));
     // The inputs of these (candidate, input) pairs take the lists as the question writes them, all
