@@ -598,6 +598,10 @@ TEST(FreeQuestions, SolvedOnlyOnEvidence) {
        "energy_hydrogen_tank", "SOLVED", "mass", R"({"p": "300 bar"})", R"({"V": "0.05 m^3", "p": "300 bar", "T": "288 K"})"},
       {"real power of a three-phase star load with VL = 400 V, IL = 16 A, I mean 18 A, pf 0.8", "energy_three_phase_power",
        "SOLVED", "P", R"({"IL": "18 A"})", R"({"VL": "400 V", "IL": "18 A", "pf": 0.8, "connection": "star"})"},
+      {"what is the solar declination on day 172, I mean day 173", "energy_solar_declination", "SOLVED", "", R"({"n": 173})",
+       R"({"n": 173})"},
+      {"air mass at zenith 60 degrees, no wait, 65", "energy_air_mass", "SOLVED", "", R"({"zenith": 65})",
+       R"({"zenith": 65})"},
       // A negated number: the stated one, or the row holds what the question writes.
       {"air mass at zenith not 30 but 20", "energy_air_mass", "SOLVED", "", R"({"zenith": 20})", R"({"zenith": 20})"},
       {"sun elevation at latitude 40, declination 10 (not 12) and hour angle 30", "energy_sun_angles", "SOLVED",

@@ -406,28 +406,37 @@ struct WrittenValue {
   std::size_t first, end;
   std::optional<UnitReading> unit;
   bool pct = false;
+  std::string worded;  // a unit written as a word after it ("degrees")
 };
+
+// Whether anything after the number belongs to the value: its unit, "%" or a unit word.
+bool with_unit(const WrittenValue& v) { return v.end > v.first + 1; }
 
 std::optional<WrittenValue> value_at(std::span<const AskToken> t, const NumberForms& forms, std::size_t i) {
   if (i >= t.size() || t[i].kind != AskTokenKind::Number || (i > 0 && t[i - 1].text == "^")) return std::nullopt;
   if (i < forms.doubtful.size() && forms.doubtful[i] != NumberForms::Doubtful::No) return std::nullopt;
   for (const auto& [first, last] : forms.glued)
     if (i >= first && i <= last) return std::nullopt;
-  WrittenValue v{i, i + 1, std::nullopt, false};
+  WrittenValue v{i, i + 1, std::nullopt, false, {}};
   if (i + 1 < t.size() && t[i + 1].text == "%") {
     v.pct = true;
     v.end = i + 2;
   } else if ((v.unit = read_unit_after(t, t.size(), i))) {
     v.end = i + 1 + v.unit->tokens;
+  } else if (i + 1 < t.size() && t[i + 1].kind == AskTokenKind::Word &&
+             (t[i + 1].lower == "degrees" || t[i + 1].lower == "degree" || t[i + 1].lower == "hours" || t[i + 1].lower == "hour")) {
+    v.worded = t[i + 1].lower;
+    v.end = i + 2;
   }
   return v;
 }
 
-// Whether a value restates another of one quantity: units of one dimension, or a unit written
-// with one of them only, or none.
+// Whether a value restates another of one quantity: units of one dimension, "%" or the same unit
+// word with both, or a unit written with one of them only, or none.
 bool one_quantity(const WrittenValue& a, const WrittenValue& b) {
   if (a.unit && b.unit) return dims_equal(a.unit->unit.exponents, b.unit->unit.exponents);
-  return !(a.pct && b.unit) && !(b.pct && a.unit);
+  if (with_unit(a) && with_unit(b)) return a.pct == b.pct && a.worded == b.worded;
+  return true;
 }
 
 std::string written_text(std::span<const AskToken> t, std::size_t first, std::size_t end) {
@@ -440,7 +449,7 @@ std::string written_text(std::span<const AskToken> t, std::size_t first, std::si
 // one ("11 kV, sorry, 33": "33 kV").
 std::string stated_text(std::span<const AskToken> t, const WrittenValue& v, const WrittenValue& other) {
   std::string s = written_text(t, v.first, v.end);
-  if (!v.unit && !v.pct && (other.unit || other.pct))
+  if (!with_unit(v) && with_unit(other))
     s += (t[other.first + 1].space_before ? " " : "") + written_text(t, other.first + 1, other.end);
   return s;
 }
@@ -452,16 +461,18 @@ std::string restatement_note(const std::string& stands, const std::string& withd
   return corrected ? b + " is taken for " + a + ", which the question corrects" : b + " is taken, not " + a;
 }
 
-// The words that withdraw the value before them: "sorry", "I mean", "I meant", "correction",
-// "actually", "make that", "or rather", "rather", and "no" after a mark, perhaps in brackets ("11
-// kV (sorry, 33 kV)"); the position after them and whether a bracket opened them, or none.
-std::optional<std::pair<std::size_t, bool>> correction_after(std::span<const AskToken> t, std::size_t j) {
+// The words that withdraw the value at `first` ending before j: "sorry", "I mean", "I meant",
+// "correction", "actually", "make that", "or rather", "rather", "wait", and "no" after a mark,
+// perhaps in brackets ("11 kV (sorry, 33 kV)"), with "wait" after them ("no, wait") and the name
+// written before the value again ("day 172, I mean day 173"); the position after them and whether
+// a bracket opened them, or none.
+std::optional<std::pair<std::size_t, bool>> correction_after(std::span<const AskToken> t, std::size_t first, std::size_t j) {
   const std::size_t n = t.size();
   bool mark = false, bracket = false;
   if (j < n && (t[j].text == "," || t[j].text == "-" || t[j].text == "(")) bracket = t[j].text == "(", ++j, mark = true;
   if (j >= n || t[j].kind != AskTokenKind::Word) return std::nullopt;
   const std::string& w = t[j].lower;
-  if (w == "sorry" || w == "correction" || w == "actually" || w == "rather" || (w == "no" && mark)) {
+  if (w == "sorry" || w == "correction" || w == "actually" || w == "rather" || w == "wait" || (w == "no" && mark)) {
     ++j;
   } else if ((w == "i" && j + 1 < n && (is_word(t[j + 1], "mean") || is_word(t[j + 1], "meant"))) ||
              (w == "or" && j + 1 < n && is_word(t[j + 1], "rather")) || (w == "make" && j + 1 < n && is_word(t[j + 1], "that"))) {
@@ -470,6 +481,11 @@ std::optional<std::pair<std::size_t, bool>> correction_after(std::span<const Ask
     return std::nullopt;
   }
   if (j < n && (t[j].text == "," || t[j].text == ":")) ++j;
+  if (j < n && is_word(t[j], "wait") && w != "wait") {
+    ++j;
+    if (j < n && (t[j].text == "," || t[j].text == ":")) ++j;
+  }
+  if (first > 0 && j < n && t[first - 1].kind == AskTokenKind::Word && is_word(t[j], t[first - 1].lower)) ++j;
   return std::pair(j, bracket);
 }
 
@@ -489,7 +505,7 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
       kept.push_back(k);
     }
     out.tokens[at].space_before = t[blank].space_before;
-    if (!v.unit && !v.pct && (other.unit || other.pct))
+    if (!with_unit(v) && with_unit(other))
       for (std::size_t k = other.first + 1; k < other.end; ++k) {
         out.tokens.push_back(t[k]);
         kept.push_back(k);
@@ -522,7 +538,7 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
           }
         }
       // "a, sorry, b", "a, I mean b", "a (sorry, b)": b.
-      if (const std::optional<std::pair<std::size_t, bool>> c = correction_after(t, b->end))
+      if (const std::optional<std::pair<std::size_t, bool>> c = correction_after(t, b->first, b->end))
         if (const std::optional<WrittenValue> later = value_at(t, forms, c->first); later && one_quantity(*b, *later)) {
           const std::size_t end = c->second && later->end < n && t[later->end].text == ")" ? later->end + 1 : later->end;
           if (!c->second || end > later->end) {
