@@ -641,6 +641,12 @@ TEST(FreeQuestions, SolvedOnlyOnEvidence) {
        "NEEDS_INPUT", "P", R"({"VL": "400 V or 415 V"})", ""},
       {"what is the mass of hydrogen in a tank of V = 0.05 m^3 or 0.06 m^3 at 700 bar and 288 K", "energy_hydrogen_tank",
        "NEEDS_INPUT", "mass", R"({"V": "0.05 m^3 or 0.06 m^3"})", ""},
+      {"Short line: Vr = 11 kV, load 2 MW at pf 0.9, R = 1 ohm or 2 ohm, X 2 ohm. What is the sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"R": "1 ohm or 2 ohm"})", ""},
+      {"Short line: receiving end voltage 1 1 kV, load 2 MW at pf 0.9, R 1 ohm X 2 ohm. What is the sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"Vr": "1 1 kV"})", ""},
+      {"internal emf of a synchronous generator with VL 48\u00a00 V, IL 60 A, pf 0.8 and Xs 1 ohm",
+       "energy_synchronous_generator", "NEEDS_INPUT", "", R"({"VL": "48 0 V"})", ""},
       // A count before the word for what an input counts.
       {"how much hydrogen does a stack of 60 cells use at 200 A and 0.7 V", "energy_fuel_cell_stack", "SOLVED", "H2_kg_s",
        R"({"N": 60})", R"({"I": "200 A", "N": 60, "V_cell": "0.7 V"})"},
