@@ -15,15 +15,6 @@ constexpr float kTellRatio = 1.5f;  // the margin by which words tell one input 
 constexpr std::size_t kNameWordsBefore = 4;
 constexpr std::size_t kNameWordsAfter = 3;
 
-bool is_word(const AskToken& t, std::string_view w) { return t.kind == AskTokenKind::Word && t.lower == w; }
-
-// A word between a name and its value that links them ("resistance of 4 ohm", "R is 4 ohm").
-bool linking(const AskToken& t) {
-  static constexpr std::string_view kLinks[] = {"of", "is", "are", "was", "were", "be"};
-  if (t.kind == AskTokenKind::Symbol) return t.text == "=" || t.text == ":";
-  return t.kind == AskTokenKind::Word && std::find(std::begin(kLinks), std::end(kLinks), t.lower) != std::end(kLinks);
-}
-
 // A word that can be part of a name: no stop word in all its pieces, no connector, not "and".
 bool name_word(const AskToken& t) {
   if (t.kind != AskTokenKind::Word || t.lower == "and" || is_connector_word(t.lower)) return false;
@@ -33,6 +24,12 @@ bool name_word(const AskToken& t) {
 }
 
 }  // namespace
+
+bool links_name_to_value(const AskToken& t) {
+  static constexpr std::string_view kLinks[] = {"of", "is", "are", "was", "were", "be"};
+  if (t.kind == AskTokenKind::Symbol) return t.text == "=" || t.text == ":";
+  return t.kind == AskTokenKind::Word && std::find(std::begin(kLinks), std::end(kLinks), t.lower) != std::end(kLinks);
+}
 
 std::optional<std::size_t> unit_without_prefix(std::string_view text, const std::vector<std::string>& units) {
   static constexpr std::string_view kPrefixes[] = {"", "k", "M", "G", "m", "u", "\u00b5", "n"};
@@ -121,7 +118,7 @@ OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t 
       if (!p.empty() && !is_stop_word(p)) side.push_back(ContextWord{std::move(p), weight});
   };
   std::size_t j = k;
-  if (j > 0 && linking(tokens[j - 1]) && !stops[j - 1]) --j;
+  if (j > 0 && links_name_to_value(tokens[j - 1]) && !stops[j - 1]) --j;
   const std::size_t end = j;
   while (j > 0 && end - j < kNameWordsBefore && !stops[j - 1] && name_word(tokens[j - 1])) --j;
   // Name words right after another value are that value's ("5 kWh pack of 3.2 V": "pack" is the
@@ -272,10 +269,6 @@ bool is_anchor(const AskToken& t, const std::vector<std::string_view>& anchors) 
   return false;
 }
 
-bool ends_sentence(const AskToken& t) {
-  return t.kind == AskTokenKind::Symbol && t.text.size() == 1 && std::string_view(".;?!").find(t.text[0]) != std::string_view::npos;
-}
-
 // Whether tokens first..last stand next to a word of the qualified quantity: up to five tokens
 // after it in one clause ("pf 0.8 (lead)", "pf of 0.9 (lead)"), one before it ("lead pf"), or in
 // the same token ("Y-connected").
@@ -284,7 +277,7 @@ bool beside_anchor(std::span<const AskToken> t, std::size_t first, std::size_t l
   for (std::size_t j = first; j <= last; ++j)
     if (is_anchor(t[j], anchors)) return true;
   for (std::size_t back = 1; back <= 5 && back <= first; ++back) {
-    if (ends_sentence(t[first - back]) || t[first - back].text == ",") break;
+    if (sentence_end(t[first - back]) || t[first - back].text == ",") break;
     if (is_anchor(t[first - back], anchors)) return true;
   }
   return last + 1 < t.size() && is_anchor(t[last + 1], anchors);
@@ -371,7 +364,7 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
   for (std::size_t j = 0; j < tokens.size(); ++j) {
     if (!is_anchor(tokens[j], anchors)) continue;
     std::size_t k = j + 1;
-    if (k < tokens.size() && (linking(tokens[k]) || tokens[k].text == "=")) ++k;
+    if (k < tokens.size() && links_name_to_value(tokens[k])) ++k;
     if (k < tokens.size() && tokens[k].kind == AskTokenKind::Number) ++k;
     if (k < tokens.size() && tokens[k].text == "(") ++k;
     if (k >= tokens.size() || tokens[k].kind != AskTokenKind::Word) continue;
@@ -439,18 +432,12 @@ bool one_quantity(const WrittenValue& a, const WrittenValue& b) {
   return true;
 }
 
-std::string written_text(std::span<const AskToken> t, std::size_t first, std::size_t end) {
-  std::string s;
-  for (std::size_t k = first; k < end; ++k) s += (k > first && t[k].space_before ? " " : "") + t[k].text;
-  return s;
-}
-
 // The value that stands as it is read: with the unit of the one it restates when written without
 // one ("11 kV, sorry, 33": "33 kV").
 std::string stated_text(std::span<const AskToken> t, const WrittenValue& v, const WrittenValue& other) {
-  std::string s = written_text(t, v.first, v.end);
+  std::string s = written_span(t, v.first, v.end - 1);
   if (!with_unit(v) && with_unit(other))
-    s += (t[other.first + 1].space_before ? " " : "") + written_text(t, other.first + 1, other.end);
+    s += (t[other.first + 1].space_before ? " " : "") + written_span(t, other.first + 1, other.end - 1);
   return s;
 }
 
@@ -518,7 +505,7 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
         if (a->end < n && is_word(t[a->end], "but"))
           if (const std::optional<WrittenValue> b = value_at(t, forms, a->end + 1); b && one_quantity(*a, *b)) {
             keep_value(*b, *a, i);
-            out.notes.push_back(restatement_note(stated_text(t, *b, *a), written_text(t, a->first, a->end), false));
+            out.notes.push_back(restatement_note(stated_text(t, *b, *a), written_span(t, a->first, a->end - 1), false));
             i = b->end;
             continue;
           }
@@ -532,7 +519,7 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
           const std::size_t end = bracket && a->end < n && t[a->end].text == ")" ? a->end + 1 : a->end;
           if (!bracket || end > a->end) {
             keep_value(*b, *a, i);
-            out.notes.push_back(restatement_note(stated_text(t, *b, *a), written_text(t, a->first, a->end), false));
+            out.notes.push_back(restatement_note(stated_text(t, *b, *a), written_span(t, a->first, a->end - 1), false));
             i = end;
             continue;
           }
@@ -543,7 +530,7 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
           const std::size_t end = c->second && later->end < n && t[later->end].text == ")" ? later->end + 1 : later->end;
           if (!c->second || end > later->end) {
             keep_value(*later, *b, i);
-            out.notes.push_back(restatement_note(stated_text(t, *later, *b), written_text(t, b->first, b->end), true));
+            out.notes.push_back(restatement_note(stated_text(t, *later, *b), written_span(t, b->first, b->end - 1), true));
             i = end;
             continue;
           }

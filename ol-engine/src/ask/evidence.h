@@ -74,6 +74,10 @@ std::vector<UntoldGroup> untold_placements(std::span<const GatedValue> values, s
                                            std::vector<std::pair<std::size_t, std::size_t>> placements,
                                            const TextMapOf<float>& weights);
 
+// Whether a token links a name to the value after it: "=", ":", "of", "is", "are", "was",
+// "were" or "be" ("resistance of 4 ohm", "R = 4 ohm", "R and X are ...").
+bool links_name_to_value(const AskToken& t);
+
 // The unit a unit text is written in without its prefix, when the unit is one of `units` ("kVA"
 // of "VA"); the position in `units`, or none.
 std::optional<std::size_t> unit_without_prefix(std::string_view text, const std::vector<std::string>& units);

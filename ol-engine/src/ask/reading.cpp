@@ -14,6 +14,12 @@
 
 namespace ask {
 
+std::string written_span(std::span<const AskToken> t, std::size_t first, std::size_t last) {
+  std::string s;
+  for (std::size_t k = first; k <= last; ++k) s += (k > first && t[k].space_before ? " " : "") + t[k].text;
+  return s;
+}
+
 namespace {
 
 constexpr std::size_t kRunNumbers = 2000;
@@ -22,12 +28,10 @@ constexpr float kUniqueDimensionBonus = 1.0f;
 constexpr float kUniqueUnitBonus = 1.0f;
 constexpr float kTellRatio = 1.5f;  // the margin by which words tell one input of a kind from the others
 
-std::string written_span(std::span<const AskToken> t, std::size_t first, std::size_t last);
 
 bool single(const AskToken& t, std::string_view chars) {
   return t.text.size() == 1 && chars.find(t.text[0]) != std::string_view::npos;
 }
-bool is_word(const AskToken& t, std::string_view w) { return t.kind == AskTokenKind::Word && t.lower == w; }
 
 const DimExponents* kind_dim(const Pack& pack, const std::string& kind) {
   auto it = pack.kinds.find(kind);
@@ -1063,14 +1067,10 @@ struct Reader {
   // and after what the last name is of ("of the line", "per phase"), back to a word or mark that
   // names nothing (a stop word, a connector, a number, a unit).
   std::vector<std::vector<std::string>> names_before(std::size_t k) const {
-    static constexpr std::string_view kLinks[] = {"are", "is", "were", "was", "be", "of"};
     static constexpr std::string_view kArticles[] = {"the", "its", "a", "an", "their"};
     std::size_t p = k;
     if (p > 0 && is_word(toks[p - 1], "respectively")) --p;
-    if (p > 0 && (single(toks[p - 1], "=:") ||
-                  (toks[p - 1].kind == AskTokenKind::Word &&
-                   std::find(std::begin(kLinks), std::end(kLinks), toks[p - 1].lower) != std::end(kLinks))))
-      --p;
+    if (p > 0 && links_name_to_value(toks[p - 1])) --p;
     if (p > 0 && is_word(toks[p - 1], "respectively")) --p;
     // What the last name is of: the words back to the nearest connector, after a name word.
     for (std::size_t j = p; j-- > 0;) {
@@ -1673,13 +1673,6 @@ std::vector<AskToken> with_signs_after_names(std::span<const AskToken> t) {
     out.push_back(a);
   }
   return out;
-}
-
-// The text of tokens first..last as written: a blank before each that had one.
-std::string written_span(std::span<const AskToken> t, std::size_t first, std::size_t last) {
-  std::string s;
-  for (std::size_t k = first; k <= last; ++k) s += (k > first && t[k].space_before ? " " : "") + t[k].text;
-  return s;
 }
 
 // The last token of a power of ten written out after the number at i ("x10^-9", "* 10^3", "x 10^6"),

@@ -48,6 +48,9 @@ struct NumberForms {
 // to 22 degC") are each one token marked doubtful.
 std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, NumberForms& forms);
 
+// The text of tokens first..last as written: a blank before each that had one.
+std::string written_span(std::span<const AskToken> t, std::size_t first, std::size_t last);
+
 // What the reading of every candidate takes from the question alike: the tokens of the units
 // written after numbers (and after "in"), the asked phrase with its tokens, the word pieces, and
 // how its numbers are written.

@@ -56,11 +56,6 @@ constexpr std::array<std::string_view, 27> kContraryWords = {
 
 bool is_filler(std::string_view w) { return in_table(kFillers, w); }
 
-
-bool sentence_end(const AskToken& t) {
-  return t.kind == AskTokenKind::Symbol && !t.text.empty() && std::string_view(".?!;").find(t.text) != std::string_view::npos;
-}
-
 bool context_stop_mark(const AskToken& t) {
   return !t.text.empty() && std::string_view(".?!;,").find(t.text) != std::string_view::npos;
 }
@@ -81,6 +76,12 @@ WordSet meaning_and_symbol_words(std::string_view meaning, std::string_view symb
 WordSet output_words(const OutputSpec& o, bool with_pieces) { return meaning_and_symbol_words(o.meaning, o.symbol, with_pieces); }
 
 }  // namespace
+
+bool sentence_end(const AskToken& t) {
+  return t.kind == AskTokenKind::Symbol && !t.text.empty() && std::string_view(".?!;").find(t.text) != std::string_view::npos;
+}
+
+bool is_word(const AskToken& t, std::string_view w) { return t.kind == AskTokenKind::Word && t.lower == w; }
 
 std::vector<std::string_view> split_all(std::string_view s, char sep) {
   std::vector<std::string_view> out;

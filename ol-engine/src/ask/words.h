@@ -37,10 +37,14 @@ WordSet word_set_from_words(std::vector<std::string> words);
 WordSet input_word_set(const InputSpec& input);
 // Lower case, "-" and "_" as blanks, tokenised, word pieces.
 std::vector<std::string> symbol_phrase_words(std::string_view text);
-// Every piece between separators (empty ones too), normalised.
 // The pieces of a text between every separator, empty ones included.
 std::vector<std::string_view> split_all(std::string_view s, char sep);
+// Every piece between separators (empty ones too), normalised.
 std::vector<std::string> split_normalized_words(std::string_view text, char separator);
+// Whether a token is the word `w` (lower case).
+bool is_word(const AskToken& t, std::string_view w);
+// Whether a token is a mark that ends a sentence: ".", "?", "!" or ";".
+bool sentence_end(const AskToken& t);
 // Content words of at least 3 characters, without "-", not listing words; the pieces of a
 // hyphenated word count as words of their own ("Hay-Davies" gives "hay" and "davies").
 WordSet significant_word_set(std::string_view text);
