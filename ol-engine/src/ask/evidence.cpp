@@ -441,10 +441,13 @@ std::string stated_text(std::span<const AskToken> t, const WrittenValue& v, cons
   return s;
 }
 
-// The note of a value that stands in place of another: "b is taken, not a", or "b is taken for
-// a, which the question corrects"; the question's texts cut as every message cuts them.
-std::string restatement_note(const std::string& stands, const std::string& withdrawn, bool corrected) {
-  const std::string b = text_for_message(stands, false), a = text_for_message(withdrawn, false);
+// The note of a value that stands in place of others: "b is taken, not a", or "c is taken for a
+// and b, which the question corrects" (after a correction last); the question's texts cut as
+// every message cuts them.
+std::string restatement_note(const std::string& stands, const std::vector<std::string>& withdrawn, bool corrected) {
+  std::vector<std::string> shown;
+  for (const std::string& w : withdrawn) shown.push_back(text_for_message(w, false));
+  const std::string b = text_for_message(stands, false), a = joined_with_and(shown);
   return corrected ? b + " is taken for " + a + ", which the question corrects" : b + " is taken, not " + a;
 }
 
@@ -498,43 +501,60 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
         kept.push_back(k);
       }
   };
+  // One restatement after the standing value v, whose text ends before j: "(not a)", ", not a",
+  // "not a" keep v; a correction ("a, sorry, b", "a (I mean b)") leaves the value after it.
+  struct Link {
+    WrittenValue stands, withdrawn;
+    std::size_t end;
+    bool corrected;
+  };
+  const auto link_after = [&](const WrittenValue& v, std::size_t j0) -> std::optional<Link> {
+    std::size_t j = j0;
+    const bool bracket = j < n && t[j].text == "(";
+    if (j < n && (bracket || t[j].text == ",")) ++j;
+    if (j < n && is_word(t[j], "not"))
+      if (const std::optional<WrittenValue> a = value_at(t, forms, j + 1); a && one_quantity(*a, v)) {
+        const std::size_t end = bracket && a->end < n && t[a->end].text == ")" ? a->end + 1 : a->end;
+        if (!bracket || end > a->end) return Link{v, *a, end, false};
+      }
+    if (const std::optional<std::pair<std::size_t, bool>> c = correction_after(t, v.first, j0))
+      if (const std::optional<WrittenValue> later = value_at(t, forms, c->first); later && one_quantity(v, *later)) {
+        const std::size_t end = c->second && later->end < n && t[later->end].text == ")" ? later->end + 1 : later->end;
+        if (!c->second || end > later->end) return Link{*later, v, end, true};
+      }
+    return std::nullopt;
+  };
   for (std::size_t i = 0; i < n;) {
-    // "not a but b": b.
+    // The first restatement at i: "not a but b" leaves b, and so does "b (not a)" or "a, sorry, b".
+    std::optional<Link> chain;
     if (is_word(t[i], "not"))
       if (const std::optional<WrittenValue> a = value_at(t, forms, i + 1))
         if (a->end < n && is_word(t[a->end], "but"))
-          if (const std::optional<WrittenValue> b = value_at(t, forms, a->end + 1); b && one_quantity(*a, *b)) {
-            keep_value(*b, *a, i);
-            out.notes.push_back(restatement_note(stated_text(t, *b, *a), written_span(t, a->first, a->end - 1), false));
-            i = b->end;
-            continue;
-          }
-    if (const std::optional<WrittenValue> b = value_at(t, forms, i)) {
-      // "b (not a)", "b, not a", "b not a": b.
-      std::size_t j = b->end;
-      const bool bracket = j < n && t[j].text == "(";
-      if (j < n && (bracket || t[j].text == ",")) ++j;
-      if (j < n && is_word(t[j], "not"))
-        if (const std::optional<WrittenValue> a = value_at(t, forms, j + 1); a && one_quantity(*a, *b)) {
-          const std::size_t end = bracket && a->end < n && t[a->end].text == ")" ? a->end + 1 : a->end;
-          if (!bracket || end > a->end) {
-            keep_value(*b, *a, i);
-            out.notes.push_back(restatement_note(stated_text(t, *b, *a), written_span(t, a->first, a->end - 1), false));
-            i = end;
-            continue;
-          }
+          if (const std::optional<WrittenValue> b = value_at(t, forms, a->end + 1); b && one_quantity(*a, *b))
+            chain = Link{*b, *a, b->end, false};
+    if (!chain)
+      if (const std::optional<WrittenValue> b = value_at(t, forms, i)) chain = link_after(*b, b->end);
+    if (chain) {
+      // Restatements compose: the value that stands last is the one read ("400 V, sorry, 415 V, I
+      // mean 440 V": 440 V; "not 30 but 20, sorry, 25": 25).
+      std::vector<WrittenValue> withdrawn{chain->withdrawn};
+      while (const std::optional<Link> next = link_after(chain->stands, chain->end)) {
+        withdrawn.push_back(next->withdrawn);
+        *chain = *next;
+      }
+      // A value written without its unit takes the unit of the nearest value it restates.
+      const WrittenValue* unit_of = &withdrawn.back();
+      for (std::size_t w = withdrawn.size(); w-- > 0;)
+        if (with_unit(withdrawn[w])) {
+          unit_of = &withdrawn[w];
+          break;
         }
-      // "a, sorry, b", "a, I mean b", "a (sorry, b)": b.
-      if (const std::optional<std::pair<std::size_t, bool>> c = correction_after(t, b->first, b->end))
-        if (const std::optional<WrittenValue> later = value_at(t, forms, c->first); later && one_quantity(*b, *later)) {
-          const std::size_t end = c->second && later->end < n && t[later->end].text == ")" ? later->end + 1 : later->end;
-          if (!c->second || end > later->end) {
-            keep_value(*later, *b, i);
-            out.notes.push_back(restatement_note(stated_text(t, *later, *b), written_span(t, b->first, b->end - 1), true));
-            i = end;
-            continue;
-          }
-        }
+      keep_value(chain->stands, *unit_of, i);
+      std::vector<std::string> texts;
+      for (const WrittenValue& w : withdrawn) texts.push_back(written_span(t, w.first, w.end - 1));
+      out.notes.push_back(restatement_note(stated_text(t, chain->stands, *unit_of), texts, chain->corrected));
+      i = chain->end;
+      continue;
     }
     // "not a" with nothing that says what it is instead: one doubtful number "not a", which the
     // input it is placed on holds as written.

@@ -135,7 +135,8 @@ ChoiceWritten read_choice(const InputSpec& input, std::span<const AskToken> toke
 // ohm, I mean 0.05 ohm", "11 kV, sorry, 33 kV", "a, correction: b", "a - no, b") or writes after
 // "not" beside the value it states ("not 30 but 20 degrees", "20 degrees (not 30)", "20, not
 // 30", "a (sorry, b)", "a, actually b") leaves only the value that stands, in the unit written
-// with either; each such value is named in a note. A value after "not" with nothing in its place
+// with either; restatements of a restated value compose ("a, sorry, b, I mean c", "not a but b,
+// sorry, c": c). Each value that stands is named in a note with the values it replaces. A value after "not" with nothing in its place
 // ("R not 1 ohm") becomes one doubtful number "not 1" (NumberForms::Doubtful::Negated), which an
 // input holds as written. The number forms are those of the tokens (read_whole_numbers) and stay
 // aligned with them.

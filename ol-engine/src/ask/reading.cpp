@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ask/accounting.h"
 #include "ask/agree.h"
 #include "ask/evidence.h"
 #include "ask/lists.h"
@@ -146,6 +147,12 @@ std::vector<bool> unit_tokens(std::span<const AskToken> toks) {
     }
     for (std::size_t j = k + 1; j <= end && j < n; ++j) unit[j] = true;
   }
+  // The word of a duration ("days" of "3 days", "week" of "in a week") is its unit; "hours" is a
+  // unit word of its own (unread_units_of).
+  for (std::size_t k = 0; k < n; ++k)
+    if (k == 0 || toks[k - 1].text != "^")
+      if (const std::optional<std::size_t> d = duration_word_after(toks, k); d && toks[*d].lower != "hour" && toks[*d].lower != "hours")
+        unit[*d] = true;
   return unit;
 }
 
@@ -250,6 +257,7 @@ struct Stated {
   std::size_t run_first = 0;          // the first stated value of its run (itself when in none)
   std::optional<std::size_t> counted;  // the number input whose things it counts ("60 cells")
   std::optional<std::string> clock;   // a clock time "hh:mm" that it begins
+  std::optional<DurationUnit> duration;  // the unit of a duration written after it ("3 days")
   bool run_on = false;                // its unit runs on into more that is not read ("W/m2")
   std::vector<std::string> unread;    // the units of a unit word after it that is not read ("volts")
   std::size_t span = 0;               // the tokens after it that belong to its value
@@ -282,6 +290,9 @@ struct Reader {
   TextMapOf<InputValue> placed;
   std::vector<std::string> reasons;
   std::vector<std::size_t> negations;  // the contrary words read with what they negate
+  std::vector<std::string> notes;      // what the reading chose where the words left a choice
+  // Of each input placed from a stated value, the tokens of that value (the number to its unit).
+  TextMapOf<std::pair<std::size_t, std::size_t>> placed_from;
   std::size_t unplaced = 0;
   std::vector<WordSet> input_sets;   // input_word_set of each declared input
   std::vector<WordSet> output_sets;  // output_set with the symbol's pieces, of each output
@@ -472,6 +483,7 @@ struct Reader {
       written.insert_or_assign(x->symbol, text);
       place(x->symbol, std::move(*value));
       used[i] = used[i + 1] = used[v] = true;
+      placed_from.insert_or_assign(x->symbol, std::pair(v, value_end(v)));
     }
     // An input's symbol right before a number names it, as "=" does, when another input's symbol
     // follows the number and its unit ("R 1 ohm X 2 ohm"): the words after a value would give it to
@@ -489,7 +501,15 @@ struct Reader {
       if (!value) continue;
       place(x->symbol, std::move(*value));
       used[i] = used[i + 1] = true;
+      placed_from.insert_or_assign(x->symbol, std::pair(i + 1, value_end(i + 1)));
     }
+  }
+
+  // The last token of the value at the number token v: its unit's, as far as it was taken.
+  std::size_t value_end(std::size_t v) const {
+    std::size_t last = v;
+    while (last + 1 < n && used[last + 1] && (unit[last + 1] || single(toks[last + 1], "%"))) ++last;
+    return last;
   }
 
   bool number_at(std::size_t k) const {
@@ -694,6 +714,7 @@ struct Reader {
   bool compatible(const InputSpec& in, const Stated& s) const {
     const double x = toks[s.token].value;
     if (s.clock) return !dimensioned(pack, in.kind) && takes_clock_time(in) && in.type != "integer";
+    if (s.duration) return counts_hours(in);
     if (s.run_on) return false;
     if (!s.unread.empty()) return !dimensioned(pack, in.kind) && in.type != "integer" && names_unit_of(in, s.unread);
     bool ok = dimensioned(pack, in.kind) ? unit_fits(pack, in.kind, s.unit) : no_unit_or_dimensionless(s.unit);
@@ -713,6 +734,7 @@ struct Reader {
     const AskToken& t = toks[s.token];
     if (s.clock) return *s.clock;
     if (s.pct) return t.text + "%";
+    if (s.duration) return t.text + " " + toks[s.token + 1].text;
     return s.unit ? t.text + " " + s.unit->text : t.text;
   }
 
@@ -723,9 +745,14 @@ struct Reader {
     bool clock_input = false;
     for (const InputSpec& in : proc.inputs)
       clock_input = clock_input || (is_number_type(in.type) && !placed.contains(in.symbol) && takes_clock_time(in));
+    // A duration ("3 days", "in a week") is read when an input open counts hours.
+    bool hours_input = false;
+    for (const InputSpec& in : proc.inputs) hours_input = hours_input || (!placed.contains(in.symbol) && counts_hours(in));
     std::vector<bool> minutes(n, false);  // the minutes of a clock time: part of its value
     for (std::size_t k = 0; k < n; ++k) {
-      if (toks[k].kind != AskTokenKind::Number || used[k] || minutes[k] || (k > 0 && toks[k - 1].text == "^")) continue;
+      const bool article = hours_input && !used[k] && duration_article_at(toks, k);
+      if ((toks[k].kind != AskTokenKind::Number && !article) || used[k] || minutes[k] || (k > 0 && toks[k - 1].text == "^"))
+        continue;
       // A whole number written after a word that the capability's meanings write with it
       // ("transformer 1") is part of a name, not a stated value.
       if (k > 0 && toks[k - 1].kind == AskTokenKind::Word && named != index.numbered_names.end()) {
@@ -738,7 +765,11 @@ struct Reader {
       s.doubtful = doubtful_at(k);
       std::size_t span = 0;
       if (clock_input && s.doubtful == NumberForms::Doubtful::No) s.clock = clock_text_at(toks, k);
-      if (s.clock) {
+      if (hours_input && !s.clock && !s.pct && s.doubtful == NumberForms::Doubtful::No && duration_word_after(toks, k))
+        s.duration = duration_unit(toks[k + 1].lower);
+      if (s.duration) {
+        span = 1;
+      } else if (s.clock) {
         minutes[k + 2] = true;
         span = 2;
       } else if (s.pct) {
@@ -774,6 +805,13 @@ struct Reader {
     // A whole number written right before the word for the things an input counts ("60 cells")
     // is that count.
     for (Stated& st : nums) st.counted = counted_input(st, inputs);
+    // One duration and one open input that counts hours: the duration is its value.
+    std::vector<std::size_t> hour_columns, durations;
+    for (std::size_t c = 0; c < inputs.size(); ++c)
+      if (counts_hours(*inputs[c])) hour_columns.push_back(c);
+    for (std::size_t r = 0; r < nums.size(); ++r)
+      if (nums[r].duration) durations.push_back(r);
+    if (hour_columns.size() == 1 && durations.size() == 1) nums[durations[0]].counted = hour_columns[0];
     // Values listed after the names they pair with in the order written ("R and X are 2 ohm and 7
     // ohm"): their pairs, and the values whose names do not pair with them one to one.
     const NamedLists lists_of_names = named_lists(nums, inputs);
@@ -986,6 +1024,7 @@ struct Reader {
             break;
           }
       if (result_words && in.required) continue;
+      placed_from.insert_or_assign(in.symbol, std::pair(s.token, s.token + s.span));
       const double x = t.value;
       if (!untold_text[r].empty()) {
         place(in.symbol, InputValue(untold_text[r]));
@@ -993,6 +1032,11 @@ struct Reader {
         place(in.symbol, InputValue(value_text(s)));
       } else if (s.clock) {
         place(in.symbol, InputValue(*s.clock));
+      } else if (s.duration) {
+        // A duration on an input that counts hours, converted exactly ("a week": 168).
+        const double hours = duration_in_hours(t.kind == AskTokenKind::Number ? x : 1.0, *s.duration);
+        place(in.symbol, InputValue(hours));
+        notes.push_back(text_for_message(value_text(s), false) + " is read as " + hours_text(hours) + " hours");
       } else if (!std::isfinite(x)) {
         place(in.symbol, not_finite(in, value_text(s)));
       } else if (dimensioned(pack, in.kind)) {
@@ -1192,7 +1236,7 @@ struct Reader {
   NamedLists named_lists(std::vector<Stated>& nums, const std::vector<const InputSpec*>& inputs) const {
     NamedLists out;
     const auto plain = [](const Stated& s) {
-      return !s.clock && !s.run_on && s.unread.empty() && s.doubtful == NumberForms::Doubtful::No;
+      return !s.clock && !s.duration && !s.run_on && s.unread.empty() && s.doubtful == NumberForms::Doubtful::No;
     };
     // A run goes on over values of its kind ("10 mohm and 20 mohm, 1000 F": the two resistances),
     // a value without a unit taking the next one's ("2 and 7 ohm"); percentages list with
@@ -1290,6 +1334,43 @@ struct Reader {
     for (const OutputSpec& o : proc.outputs)
       if (context_score(s.context, output_set(o, false), index.idf) > 0.0f) return false;
     return true;
+  }
+
+  // Words that state a quantity no step read ("half its rated current", "three days"): a doubt
+  // each, and the input they concern holds them as written; an input that took a number of them
+  // by mistake loses it.
+  void unread_quantity_words() {
+    WordSet own = union_of({text_words(proc.name), text_words(proc.topic)});
+    for (const std::string& k : proc.keywords)
+      for (std::string& w : text_words(k)) own.insert(std::move(w));
+    for (const InputSpec& in : proc.inputs) {
+      for (std::string& w : text_words(in.meaning)) own.insert(std::move(w));
+      own.insert(normalize_word(str_change_case(in.symbol, false)));
+    }
+    for (const OutputSpec& o : proc.outputs) {
+      for (std::string& w : text_words(o.meaning)) own.insert(std::move(w));
+      own.insert(normalize_word(str_change_case(o.symbol, false)));
+    }
+    own.merge(choice_words_of(proc));
+    std::vector<QuantityInput> inputs;
+    for (const InputSpec& in : proc.inputs) {
+      if (!is_number_type(in.type)) continue;
+      QuantityInput q;
+      q.spec = &in;
+      q.words = &input_set(in);
+      if (const DimExponents* d = kind_dim(pack, in.kind); d != nullptr && !is_dimensionless(*d)) q.kind = *d;
+      if (auto it = placed_from.find(in.symbol); it != placed_from.end() && placed.contains(in.symbol)) {
+        q.placed = it->second;
+        q.placed_text = written_span(toks, it->second.first, it->second.second);
+      }
+      q.counts = counted_things_of(in);
+      inputs.push_back(std::move(q));
+    }
+    for (const UnreadQuantity& q : unread_quantities(toks, inputs, own, unit, asked, index.idf)) {
+      reasons.push_back(q.doubt);
+      if (q.withdrawn && placed.erase(inputs[*q.withdrawn].spec->symbol) > 0) ++unplaced;
+      if (q.input) place(inputs[*q.input].spec->symbol, InputValue(q.held));
+    }
   }
 
   // The choices written, read before the stated numbers: a number a choice is written with
@@ -1904,6 +1985,7 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   r.read_choices();
   r.stated_numbers();
   r.choice_words();
+  r.unread_quantity_words();
   WordSet q;
   for (const std::string& p : marks.pieces) q.insert(normalize_word(p));
   CapabilityReading rd;
@@ -1939,6 +2021,7 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
     }
   }
   fit_checks(index, pack, procedure, tokens, marks, r.input_sets, q, rd, r.reasons);
+  rd.notes.insert(rd.notes.begin(), r.notes.begin(), r.notes.end());
   rd.doubts = std::move(r.reasons);
   rd.unread = r.unplaced;
   rd.read_negations = std::move(r.negations);

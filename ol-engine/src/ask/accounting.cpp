@@ -1,0 +1,353 @@
+#include "ask/accounting.h"
+
+#include <algorithm>
+#include <array>
+
+#include "ask/evidence.h"
+#include "ask/reading.h"
+#include "py/repr.h"
+#include "text.h"
+#include "units.h"
+
+namespace ask {
+
+namespace {
+
+struct DurationWord {
+  std::string_view word;
+  DurationUnit unit;
+};
+constexpr DurationWord kDurationWords[] = {
+    {"day", {24, 1}},    {"days", {24, 1}},   {"week", {168, 1}},   {"weeks", {168, 1}},   {"hour", {1, 1}},
+    {"hours", {1, 1}},   {"h", {1, 1}},       {"hr", {1, 1}},       {"hrs", {1, 1}},       {"minute", {1, 60}},
+    {"minutes", {1, 60}}, {"min", {1, 60}},   {"mins", {1, 60}},
+};
+
+// Words after which an article counts one period ("in a week").
+constexpr std::string_view kPeriodWords[] = {"in", "over", "for", "during", "within", "throughout"};
+
+// A part of a value ("half", "two-thirds"), a multiple of it ("twice", "triple").
+constexpr std::string_view kPartWords[] = {"half",    "halves",  "quarter", "quarters", "third",    "thirds",
+                                           "fourth",  "fourths", "fifth",   "fifths",   "sixth",    "sixths",
+                                           "seventh", "sevenths", "eighth", "eighths",  "ninth",    "ninths",
+                                           "tenth",   "tenths"};
+constexpr std::string_view kMultipleWords[] = {"twice", "double", "doubled", "triple", "tripled", "treble",
+                                               "thrice", "quadruple", "quadrupled"};
+constexpr std::string_view kNumberWords[] = {
+    "zero",    "one",     "two",       "three",    "four",     "five",    "six",       "seven",    "eight",
+    "nine",    "ten",     "eleven",    "twelve",   "thirteen", "fourteen", "fifteen",  "sixteen",  "seventeen",
+    "eighteen", "nineteen", "twenty",   "thirty",   "forty",    "fifty",   "sixty",     "seventy",  "eighty",
+    "ninety",  "hundred", "thousand",  "million",  "billion",  "dozen"};
+// Words that call a value a rating ("rated 250 A", "full-load current 180 A"), and the words a
+// percentage is taken of ("at 75 % load", "75 % rating").
+constexpr std::string_view kRatingWords[] = {"rated", "rating", "ratings", "nominal", "nameplate", "full-load"};
+constexpr std::string_view kPartOfWords[] = {"load", "rating", "rated", "capacity", "full", "nominal"};
+constexpr std::string_view kPossessives[] = {"the", "its", "their", "a", "an", "his", "her", "this", "that"};
+// Units written as words.
+constexpr std::string_view kUnitWords[] = {"volt",   "volts",  "kilovolt", "kilovolts", "amp",     "amps",   "ampere",
+                                           "amperes", "watt",  "watts",    "kilowatt",  "kilowatts", "megawatt",
+                                           "megawatts", "hertz", "ohm",    "ohms",      "degree",  "degrees", "radian",
+                                           "radians", "kelvin", "kelvins", "celsius",  "meter",   "meters", "metre",
+                                           "metres",  "second", "seconds", "percent",  "kilogram", "kilograms", "gram",
+                                           "grams",   "joule",  "joules",  "pascal",    "pascals", "liter",  "liters",
+                                           "litre",   "litres"};
+
+template <std::size_t N>
+bool one_of(std::string_view w, const std::string_view (&words)[N]) {
+  return std::find(std::begin(words), std::end(words), w) != std::end(words);
+}
+
+std::vector<std::string> pieces_of(const AskToken& t) {
+  std::vector<std::string> out;
+  for (std::string_view p : split_all(t.lower, '-'))
+    if (!p.empty()) out.push_back(without_apostrophes(p));
+  return out;
+}
+
+// A word that writes a part or multiple of a value ("half", "two-thirds", "twice").
+bool part_word(const AskToken& t) {
+  if (t.kind != AskTokenKind::Word) return false;
+  for (const std::string& p : pieces_of(t))
+    if (one_of(p, kPartWords) || one_of(p, kMultipleWords)) return true;
+  return false;
+}
+
+// A number written in words ("three", "twenty-five").
+bool number_word(const AskToken& t) {
+  if (t.kind != AskTokenKind::Word) return false;
+  const std::vector<std::string> pieces = pieces_of(t);
+  return !pieces.empty() &&
+         std::all_of(pieces.begin(), pieces.end(), [](const std::string& p) { return one_of(p, kNumberWords); });
+}
+
+bool percent_after(std::span<const AskToken> t, std::size_t k) {
+  return k + 1 < t.size() && (t[k + 1].text == "%" || is_word(t[k + 1], "percent"));
+}
+
+// Whether a word is the capability's own (of its name, topic, keywords, inputs' and outputs'
+// meanings and symbols): "double" of a double line-to-ground fault.
+bool own_word(const AskToken& t, const WordSet& own) {
+  if (own.contains(normalize_word(without_apostrophes(t.lower)))) return true;
+  const std::vector<std::string> pieces = pieces_of(t);
+  return pieces.size() > 1 &&
+         std::all_of(pieces.begin(), pieces.end(), [&](const std::string& p) { return own.contains(normalize_word(p)); });
+}
+
+bool unit_word(const AskToken& t) {
+  return t.kind == AskTokenKind::Word && (one_of(t.lower, kUnitWords) || duration_unit(t.lower).has_value());
+}
+
+// The dimension of a unit written right after k, as a symbol or a word; none for a plain number's.
+std::optional<DimExponents> unit_dimension(std::span<const AskToken> t, std::size_t k) {
+  if (k >= t.size()) return std::nullopt;
+  const UnitParseResult u = units_parse(t[k].text);
+  if (!u.ok() || is_dimensionless(u.dim->exponents)) return std::nullopt;
+  return u.dim->exponents;
+}
+
+// Whether an input takes a part of another value, as a fraction or a percentage ("load as a
+// fraction of the rating (or a percentage)", "slip (fraction or %)").
+bool takes_part(const InputSpec& in) {
+  return in.meaning.find("fraction") != std::string::npos || in.meaning.find("percent") != std::string::npos;
+}
+
+// Whether the word at j calls a value a rating: "rated", "nominal", "full-load", "full load".
+bool calls_rating(std::span<const AskToken> t, std::size_t j) {
+  if (t[j].kind != AskTokenKind::Word) return false;
+  if (one_of(t[j].lower, kRatingWords)) return true;
+  return (is_word(t[j], "full") && j + 1 < t.size() && is_word(t[j + 1], "load")) ||
+         (is_word(t[j], "load") && j > 0 && is_word(t[j - 1], "full"));
+}
+
+// Whether a token ends a stretch of words that name one thing: a mark, a number, a connector,
+// "and".
+bool ends_name(const AskToken& t) {
+  return t.kind != AskTokenKind::Word || is_word(t, "and") || is_connector_word(t.lower);
+}
+
+}  // namespace
+
+std::optional<DurationUnit> duration_unit(std::string_view lower) {
+  for (const DurationWord& d : kDurationWords)
+    if (d.word == lower) return d.unit;
+  return std::nullopt;
+}
+
+double duration_in_hours(double x, DurationUnit unit) { return unit.per_hour == 1 ? x * unit.hours : x / unit.per_hour; }
+
+bool counts_hours(const InputSpec& in) {
+  if (!(in.type.empty() || in.type == "number") || in.kind != "number") return false;
+  const std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
+  return !phrase.empty() && (phrase.back() == "hours" || phrase.back() == "hour");
+}
+
+bool duration_article_at(std::span<const AskToken> t, std::size_t k) {
+  if (k == 0 || k + 1 >= t.size() || !(is_word(t[k], "a") || is_word(t[k], "an") || is_word(t[k], "one"))) return false;
+  return t[k - 1].kind == AskTokenKind::Word && one_of(t[k - 1].lower, kPeriodWords) && duration_unit(t[k + 1].lower) &&
+         t[k + 1].kind == AskTokenKind::Word;
+}
+
+std::optional<std::size_t> duration_word_after(std::span<const AskToken> t, std::size_t k) {
+  if (k + 1 >= t.size() || t[k + 1].kind != AskTokenKind::Word || !duration_unit(t[k + 1].lower)) return std::nullopt;
+  if (t[k].kind == AskTokenKind::Number || duration_article_at(t, k)) return k + 1;
+  return std::nullopt;
+}
+
+std::string hours_text(double hours) {
+  std::string s = float_repr(hours);
+  if (s.ends_with(".0")) s.resize(s.size() - 2);
+  return s;
+}
+
+std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const std::vector<QuantityInput>& inputs,
+                                              const WordSet& own, const std::vector<bool>& unit,
+                                              const std::vector<bool>& asked, const TextMapOf<float>& weights) {
+  const std::size_t n = t.size();
+  std::vector<UnreadQuantity> out;
+  std::vector<bool> taken(n, false);
+  const auto placed_at = [&](std::size_t k) -> std::optional<std::size_t> {
+    for (std::size_t c = 0; c < inputs.size(); ++c)
+      if (inputs[c].placed && inputs[c].placed->first <= k && k <= inputs[c].placed->second) return c;
+    return std::nullopt;
+  };
+  const auto in_sentence = [&](std::size_t a, std::size_t b) {
+    for (std::size_t j = std::min(a, b); j < std::max(a, b); ++j)
+      if (sentence_end(t[j])) return false;
+    return true;
+  };
+  // The input whose placed value's words call it a rating ("rated 250 A", "full-load current 180 A"),
+  // nearest before the words at k (else after), in their sentence.
+  const auto rated_input = [&](std::size_t k) -> std::optional<std::size_t> {
+    std::optional<std::size_t> best;
+    std::size_t best_distance = n + 1;
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+      if (!inputs[c].placed || !in_sentence(inputs[c].placed->first, k)) continue;
+      const auto [first, last] = *inputs[c].placed;
+      // The name words right before the value, after a word linking them to it, and right after it.
+      bool rated = false;
+      std::size_t j = first;
+      if (j > 0 && links_name_to_value(t[j - 1])) --j;
+      for (std::size_t taken = 0; j-- > 0 && taken < 4 && !rated && !ends_name(t[j]) && !is_stop_word(t[j].lower); ++taken)
+        rated = calls_rating(t, j);
+      for (j = last + 1; j < n && j <= last + 2 && !rated && !ends_name(t[j]) && !is_stop_word(t[j].lower); ++j)
+        rated = calls_rating(t, j);
+      if (!rated) continue;
+      // Before the words first, then after.
+      const std::size_t distance = first < k ? k - first : n + (first - k);
+      if (distance < best_distance) best = c, best_distance = distance;
+    }
+    return best;
+  };
+  // The input a stretch of name words names among the number inputs (only those that take a part
+  // of a rating, "load as a fraction of the rating", with `parts`).
+  const auto named_input = [&](const std::vector<std::size_t>& words, bool parts) -> std::optional<std::size_t> {
+    std::vector<ContextWord> cw;
+    for (std::size_t j : words)
+      for (const std::string& p : pieces_of(t[j]))
+        if (!is_stop_word(p)) cw.push_back(ContextWord{normalize_word(p), 1.0f});
+    if (cw.empty()) return std::nullopt;
+    std::vector<const WordSet*> sets;
+    std::vector<std::size_t> columns;
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+      sets.push_back(inputs[c].words);
+      if (!parts || takes_part(*inputs[c].spec)) columns.push_back(c);
+    }
+    return input_named_by(cw, sets, columns, weights);
+  };
+  // The placed value nearest before k in its sentence, of a physical kind.
+  const auto nearest_before = [&](std::size_t k) -> std::optional<std::size_t> {
+    std::optional<std::size_t> best;
+    for (std::size_t c = 0; c < inputs.size(); ++c)
+      if (inputs[c].placed && inputs[c].kind && inputs[c].placed->second < k && in_sentence(inputs[c].placed->second, k) &&
+          (!best || inputs[c].placed->second > inputs[*best].placed->second))
+        best = c;
+    return best;
+  };
+  const auto skipped = [&](std::size_t k) { return taken[k] || asked[k] || (t[k].kind == AskTokenKind::Word && own_word(t[k], own)); };
+
+  // Parts and multiples of values.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (skipped(i)) continue;
+    std::size_t first = i, j = i + 1;
+    bool percent = false;
+    if (part_word(t[i])) {
+      // "a quarter", "two thirds", "one and a half".
+      if (i > 0 && !taken[i - 1] && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an") || number_word(t[i - 1]) ||
+                                     t[i - 1].kind == AskTokenKind::Number))
+        first = i - 1;
+    } else if ((is_word(t[i], "times") || is_word(t[i], "fold")) && i > 0 && !taken[i - 1] &&
+               (t[i - 1].kind == AskTokenKind::Number || number_word(t[i - 1]))) {
+      first = i - 1;
+    } else if (t[i].kind == AskTokenKind::Number && percent_after(t, i)) {
+      // "75 % of 180 A", "at 75 % load", "75 % of its rating".
+      j = i + 2;
+      if (j < n && is_word(t[j], "of")) {
+      } else if (j < n && t[j].kind == AskTokenKind::Word) {
+        bool rating = false;
+        for (const std::string& p : pieces_of(t[j])) rating = rating || one_of(p, kPartOfWords);
+        if (!rating) continue;
+      } else {
+        continue;
+      }
+      percent = true;
+    } else {
+      continue;
+    }
+    // What it is a part of: a value ("half of 300 A"), or the words naming one ("its rated current").
+    std::size_t k = j;
+    if (k < n && is_word(t[k], "of")) ++k;
+    while (k < n && t[k].kind == AskTokenKind::Word && one_of(t[k].lower, kPossessives)) ++k;
+    std::optional<std::size_t> reference;
+    std::vector<std::size_t> names;
+    std::size_t last = j - 1;
+    if (k < n && t[k].kind == AskTokenKind::Number && !percent_after(t, k)) {
+      reference = k;
+      last = k;
+      while (last + 1 < n && unit[last + 1]) ++last;
+    } else {
+      for (; k < n && names.size() < 4 && !ends_name(t[k]); ++k) {
+        names.push_back(k);
+        last = k;
+      }
+    }
+    // A percentage an input takes as a part of the rating ("load as a fraction of the rating",
+    // "short-circuit voltage as a fraction or percentage of rated voltage") is read there.
+    if (percent)
+      if (const std::optional<std::size_t> c = placed_at(i); c && takes_part(*inputs[*c].spec)) continue;
+    // The input a number of the words themselves was placed on ("ratio = 0.5 times two", the
+    // "75 %" of "at 75 % load" taken for a power factor).
+    std::optional<std::size_t> own_number;
+    for (std::size_t x = first; x <= last && !own_number; ++x)
+      if (t[x].kind == AskTokenKind::Number && x != reference) own_number = placed_at(x);
+    // The input the words concern: the one their value is placed on ("half of 300 A"), the one
+    // they name ("half its rated current"), the one whose value is called a rating, the one their
+    // own number went to, the value before them.
+    std::optional<std::size_t> input;
+    if (reference) input = placed_at(*reference);
+    if (!input && !names.empty()) input = named_input(names, true);
+    if (!input && !names.empty()) input = named_input(names, false);
+    if (!input) input = rated_input(first);
+    if (!input) input = own_number;
+    if (!input) input = nearest_before(first);
+    // A number of the words placed on another input is no value of that input.
+    std::optional<std::size_t> withdrawn;
+    if (own_number && own_number != input) withdrawn = own_number;
+    for (std::size_t x = first; x <= last; ++x) taken[x] = true;
+    UnreadQuantity q;
+    q.first = first, q.last = last, q.input = input, q.withdrawn = withdrawn;
+    const std::string text = written_span(t, first, last);
+    if (input) {
+      const QuantityInput& in = inputs[*input];
+      const bool inside = in.placed && in.placed->first >= first && in.placed->second <= last;
+      q.held = in.placed && !inside ? in.placed_text + ", " + text : text;
+      q.doubt = text_for_message(text, false) + " states " + in.spec->symbol +
+                " as a part or multiple of another value, which this reader does not read";
+    } else {
+      q.doubt = text_for_message(text, false) + " states a part or multiple of another value, which this reader does not read";
+    }
+    out.push_back(std::move(q));
+  }
+
+  // Numbers in words before a unit, a count, a percentage: "three days", "eleven kV", "five cells".
+  for (std::size_t i = 0; i < n; ++i) {
+    if (skipped(i) || placed_at(i) || !number_word(t[i])) continue;
+    std::size_t last = i;
+    while (last + 1 < n && !taken[last + 1] && (number_word(t[last + 1]) || is_word(t[last + 1], "and")) &&
+           !(is_word(t[last + 1], "and") && (last + 2 >= n || !number_word(t[last + 2]))))
+      ++last;
+    while (last > i && is_word(t[last], "and")) --last;
+    const std::size_t after = last + 1;
+    if (after >= n || (t[after].kind != AskTokenKind::Word && t[after].text != "%")) continue;
+    std::optional<std::size_t> input;
+    bool quantity = false;
+    const std::string thing = normalize_word(without_apostrophes(t[after].lower));
+    if (const std::optional<DimExponents> d = unit_dimension(t, after)) {
+      quantity = true;
+      std::vector<std::size_t> of_kind;
+      for (std::size_t c = 0; c < inputs.size(); ++c)
+        if (inputs[c].kind && dims_equal(*inputs[c].kind, *d)) of_kind.push_back(c);
+      if (of_kind.size() == 1) input = of_kind[0];
+    } else if (duration_unit(t[after].lower)) {
+      quantity = true;
+      for (std::size_t c = 0; c < inputs.size(); ++c)
+        if (counts_hours(*inputs[c].spec)) input = c;
+    } else if (unit_word(t[after]) || t[after].text == "%" || is_word(t[after], "percent")) {
+      quantity = true;
+    } else {
+      for (std::size_t c = 0; c < inputs.size(); ++c)
+        if (!inputs[c].counts.empty() && inputs[c].counts == thing) quantity = true, input = c;
+    }
+    if (!quantity) continue;
+    for (std::size_t x = i; x <= after; ++x) taken[x] = true;
+    UnreadQuantity q;
+    q.first = i, q.last = after, q.input = input;
+    const std::string text = written_span(t, i, after);
+    if (input) q.held = text;
+    q.doubt = text_for_message(text, false) + " is a number in words, which this reader does not read";
+    out.push_back(std::move(q));
+  }
+  std::sort(out.begin(), out.end(), [](const UnreadQuantity& a, const UnreadQuantity& b) { return a.first < b.first; });
+  return out;
+}
+
+}  // namespace ask
