@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -504,6 +505,44 @@ TEST(FreeQuestions, NoWrongAnswerShownAsRight) {
   }
 }
 
+// A row of a table of questions with what their answer and its form must be: the outcome, what the
+// form holds, and the meaning one press of Compute on that form must compute.
+struct EvidenceRow {
+  const char* q;
+  const char* capability;
+  const char* outcome;
+  const char* target;  // the answer's target, "" for any, "-" for none
+  const char* form;    // JSON object: values the form must hold (compared in SI; texts exactly)
+  const char* meant;   // JSON object: the inputs of the question's meaning; "" when one press must refuse
+};
+
+// Each row's answer, its form, and one press of Compute on the form against the meaning's own solve.
+void expect_evidence_rows(std::span<const EvidenceRow> cases) {
+  const Pack& pack = model_data().pack;
+  for (const EvidenceRow& c : cases) {
+    const Json a = answer_question(pack, c.q);
+    expect_heading(a, c.q, c.capability, c.outcome, c.target);
+    const Json& form = field(field(a, "request"), "inputs");
+    expect_form_holds(form, c.q, c.form);
+    // One press of Compute on the form.
+    const SolveOutcome pressed = solve(pack, c.capability, named_inputs(form), std::nullopt);
+    if (!*c.meant) {
+      EXPECT_NE(pressed.outcome, "SOLVED") << c.q << ": one press computes the form";
+      continue;
+    }
+    const JsonParseResult meant = json_parse(c.meant);
+    ASSERT_TRUE(meant.ok()) << c.meant;
+    const SolveOutcome right = solve(pack, c.capability, named_inputs(*meant.value), std::nullopt);
+    ASSERT_EQ(right.outcome, "SOLVED") << c.q << ": " << right.message;
+    ASSERT_EQ(pressed.outcome, "SOLVED") << c.q << ": " << pressed.message;
+    for (const OutputRow& row : right.values) {
+      const std::optional<Json> got = outcome_value(pressed, row.name);
+      EXPECT_TRUE(got && same_value(*got, row.value)) << c.q << ": " << row.name << " = " << (got ? json_to_text(*got) : "nothing")
+                                                      << ", meant " << json_to_text(row.value);
+    }
+  }
+}
+
 // A question is SOLVED only on evidence the reader can name, and the form it fills is never one
 // press of Compute away from a value the question withdrew, negated or did not write: same-kind
 // values listed after their names whatever stands between, choices in the words engineers write
@@ -512,21 +551,12 @@ TEST(FreeQuestions, NoWrongAnswerShownAsRight) {
 // what an input counts. Each row states the outcome, what the form holds, and the meaning the one
 // press of Compute on that form must compute (none: it must refuse).
 TEST(FreeQuestions, SolvedOnlyOnEvidence) {
-  const Pack& pack = model_data().pack;
-  struct Case {
-    const char* q;
-    const char* capability;
-    const char* outcome;
-    const char* target;  // the answer's target, "" for any, "-" for none
-    const char* form;    // JSON object: values the form must hold (compared in SI; texts exactly)
-    const char* meant;   // JSON object: the inputs of the question's meaning; "" when one press must refuse
-  };
   const char* short_line = R"({"Vr": "11 kV", "P": "2 MW", "pf": 0.9, "R": "1 ohm", "X": "2 ohm"})";
   const char* short_lead = R"({"Vr": "11 kV", "P": "2 MW", "pf": 0.9, "R": "1 ohm", "X": "2 ohm", "pf_type": "leading"})";
   const char* star_lead = R"({"VL": "400 V", "IL": "10 A", "pf": 0.8, "connection": "star", "pf_type": "leading"})";
   const char* gen_lead = R"({"VL": "480 V", "IL": "60 A", "pf": 0.8, "Xs": "1 ohm", "pf_type": "leading"})";
   const char* stack = R"({"I": "200 A", "N": 100, "V_cell": "0.7 V"})";
-  const Case cases[] = {
+  const EvidenceRow cases[] = {
       // Names listed, then values of one kind, in the order written whatever stands between.
       {"Short line: the resistance and reactance of the line are 1 \u03a9 and 2 \u03a9, receiving end voltage 11 kV, "
        "load 2 MW at pf 0.9. What is the sending end voltage?",
@@ -655,28 +685,84 @@ TEST(FreeQuestions, SolvedOnlyOnEvidence) {
       {"electrical power of a stack of 60 cells at 0.7 V and 200 A", "energy_stack_electrical_power", "SOLVED", "",
        R"({"N": 60})", R"({"I": "200 A", "N": 60, "V_cell": "0.7 V"})"},
   };
-  for (const Case& c : cases) {
-    const Json a = answer_question(pack, c.q);
-    expect_heading(a, c.q, c.capability, c.outcome, c.target);
-    const Json& form = field(field(a, "request"), "inputs");
-    expect_form_holds(form, c.q, c.form);
-    // One press of Compute on the form.
-    const SolveOutcome pressed = solve(pack, c.capability, named_inputs(form), std::nullopt);
-    if (!*c.meant) {
-      EXPECT_NE(pressed.outcome, "SOLVED") << c.q << ": one press computes the form";
-      continue;
-    }
-    const JsonParseResult meant = json_parse(c.meant);
-    ASSERT_TRUE(meant.ok()) << c.meant;
-    const SolveOutcome right = solve(pack, c.capability, named_inputs(*meant.value), std::nullopt);
-    ASSERT_EQ(right.outcome, "SOLVED") << c.q << ": " << right.message;
-    ASSERT_EQ(pressed.outcome, "SOLVED") << c.q << ": " << pressed.message;
-    for (const OutputRow& row : right.values) {
-      const std::optional<Json> got = outcome_value(pressed, row.name);
-      EXPECT_TRUE(got && same_value(*got, row.value)) << c.q << ": " << row.name << " = " << (got ? json_to_text(*got) : "nothing")
-                                                      << ", meant " << json_to_text(row.value);
-    }
-  }
+  expect_evidence_rows(cases);
+}
+
+// Every word that states a quantity is accounted for: a value restated more than once is the one
+// that stands last; a duration goes to an input that counts hours, converted exactly, and in words
+// it is held as written; a part or multiple of another value and a number in words are held as
+// written on the input they concern, so that one press of Compute refuses them and never computes
+// with the value they qualify or the input's default.
+TEST(FreeQuestions, EveryQuantityWordAccountedFor) {
+  const char* star = R"({"VL": "400 V", "IL": "10 A", "pf": 0.8, "connection": "star"})";
+  const char* aep = R"({"speeds": [3, 6, 9, 12, 25], "powers": [0, 200, 900, 1500, 1500], "k": 2, "c": "8 m/s"})";
+  const std::string weibull = " from a weibull with k 2, c 8 m/s and the power curve speeds [3, 6, 9, 12, 25] and outputs "
+                              "[0, 200, 900, 1500, 1500]";
+  const std::string q_days = "how much energy over 3 days" + weibull + "?", q_week = "energy in a week" + weibull,
+                    q_minutes = "energy in 90 minutes" + weibull, q_hours = "energy over 12 hours" + weibull,
+                    q_words = "energy over three days" + weibull, q_for_one = "energy for one day" + weibull;
+  const auto with_hours = [&](const char* hours) { return std::string(aep).substr(0, std::string(aep).size() - 1) + ", \"hours\": " + hours + "}"; };
+  const std::string h72 = with_hours("72"), h168 = with_hours("168"), h15 = with_hours("1.5"), h12 = with_hours("12"),
+                    h24 = with_hours("24");
+  const EvidenceRow cases[] = {
+      // Restatements composed: the value that stands last.
+      {"real power of a three-phase star load with VL = 400 V, sorry, 415 V, I mean 440 V, IL = 10 A, pf 0.8",
+       "energy_three_phase_power", "SOLVED", "P", R"({"VL": "440 V"})",
+       R"({"VL": "440 V", "IL": "10 A", "pf": 0.8, "connection": "star"})"},
+      {"air mass at zenith not 30 but 20, sorry, 25", "energy_air_mass", "SOLVED", "", R"({"zenith": 25})", R"({"zenith": 25})"},
+      {"Short line: Vr = 11 kV (not 33 kV), sorry, 22, load 2 MW at pf 0.9, R 1 ohm X 2 ohm. What is the sending end "
+       "voltage?",
+       "energy_short_line", "SOLVED", "Vs", R"({"Vr": "22 kV"})",
+       R"({"Vr": "22 kV", "P": "2 MW", "pf": 0.9, "R": "1 ohm", "X": "2 ohm"})"},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at p = 200 bar, I mean 300 bar, sorry, 350 bar and 288 K",
+       "energy_hydrogen_tank", "SOLVED", "mass", R"({"p": "350 bar"})", R"({"V": "0.05 m^3", "p": "350 bar", "T": "288 K"})"},
+      {"sun elevation at latitude 40, declination 10 (not 12), sorry, 11 and hour angle 30", "energy_sun_angles", "SOLVED",
+       "elevation_deg", R"({"declination": 11})", R"({"latitude": 40, "declination": 11, "hour_angle": 30})"},
+      // A duration on an input that counts hours, converted exactly; in words, held as written.
+      {q_days.c_str(), "energy_weibull_aep", "SOLVED", "AEP_MWh", R"({"hours": 72})", h72.c_str()},
+      {q_week.c_str(), "energy_weibull_aep", "SOLVED", "AEP_MWh", R"({"hours": 168})", h168.c_str()},
+      {q_minutes.c_str(), "energy_weibull_aep", "SOLVED", "AEP_MWh", R"({"hours": 1.5})", h15.c_str()},
+      {q_hours.c_str(), "energy_weibull_aep", "SOLVED", "AEP_MWh", R"({"hours": 12})", h12.c_str()},
+      {q_for_one.c_str(), "energy_weibull_aep", "SOLVED", "AEP_MWh", R"({"hours": 24})", h24.c_str()},
+      {q_words.c_str(), "energy_weibull_aep", "NEEDS_INPUT", "AEP_MWh", R"({"hours": "three days"})", ""},
+      // A part or multiple of another value: the input it concerns holds the words as written.
+      {"what is the internal emf of an 11 kV synchronous generator rated 250 A running at half its rated current, pf "
+       "0.8 and Xs 2 ohm",
+       "energy_synchronous_generator", "NEEDS_INPUT", "", R"({"IL": "250 A, half its rated current"})", ""},
+      {"real power of a three-phase star load at 400 V for a motor rated 40 A drawing a quarter of its rated current, pf "
+       "0.85",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "40 A, a quarter of its rated current"})", ""},
+      {"how much hydrogen does a fuel cell stack of 100 cells at 0.7 V use, rated 250 A at two thirds of its rating",
+       "energy_fuel_cell_stack", "NEEDS_INPUT", "", R"({"I": "250 A, two thirds of its rating"})", ""},
+      {"real power of a three-phase star load at 400 V, full-load current 180 A, at 75 % load, pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "180 A, 75 % load"})", ""},
+      {"real power of a three-phase star load at 400 V line voltage, 80 A line current at 75 % load and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "80 A, 75 % load", "VL": "400 V"})", ""},
+      {"real power of a three-phase star load at 400 V, IL = half of 120 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"IL": "half of 120 A"})", ""},
+      {"real power of a three-phase star load at 400 V, line current 3 times 20 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"IL": "3 times 20 A"})", ""},
+      {"terminal voltage of a battery with OCV 4 V, R0 10 mohm, R1 20 mohm, C1 1000 F at double 5 A after 60 s",
+       "energy_battery_rc_discharge", "NEEDS_INPUT", "V_terminal", R"({"I": "double 5 A"})", ""},
+      {"Short line: receiving end voltage 11 kV, load twice 1 MW at pf 0.9, R 1 ohm X 2 ohm. What is the sending end "
+       "voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"P": "twice 1 MW"})", ""},
+      {"how much hydrogen is in a tank of 0.05 m^3 at 50 % of 700 bar and 288 K", "energy_hydrogen_tank", "NEEDS_INPUT",
+       "", R"({"p": "50 % of 700 bar"})", ""},
+      // A number in words.
+      {"how much hydrogen does a stack of five cells use at 200 A and 0.7 V", "energy_fuel_cell_stack", "NEEDS_INPUT", "",
+       R"({"N": "five cells"})", ""},
+      {"real power of a three-phase star load at eleven kV, 10 A line current and pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "eleven kV"})", ""},
+      {"electrical power of an electrolyser stack of twenty cells at 1.9 V and 500 A", "energy_stack_electrical_power",
+       "NEEDS_INPUT", "", R"({"N": "twenty cells"})", ""},
+      // Words of the capability itself state no quantity of their own.
+      {"what is the double line-to-ground fault current with X1 0.1, X2 0.15 and X0 0.05", "energy_dlg_fault", "SOLVED",
+       "Ib", R"({"X1": 0.1})", R"({"X1": 0.1, "X2": 0.15, "X0": 0.05})"},
+      {"real power of a three-phase star load with VL = 400 V, IL = 10 A, pf 0.8", "energy_three_phase_power", "SOLVED", "P",
+       star, star},
+  };
+  expect_evidence_rows(cases);
 }
 
 }  // namespace

@@ -151,8 +151,10 @@ std::vector<bool> unit_tokens(std::span<const AskToken> toks) {
   // unit word of its own (unread_units_of).
   for (std::size_t k = 0; k < n; ++k)
     if (k == 0 || toks[k - 1].text != "^")
-      if (const std::optional<std::size_t> d = duration_word_after(toks, k); d && toks[*d].lower != "hour" && toks[*d].lower != "hours")
-        unit[*d] = true;
+      if (const std::optional<std::size_t> d = duration_word_after(toks, k)) {
+        if (toks[*d].lower != "hour" && toks[*d].lower != "hours") unit[*d] = true;
+        if (toks[k].kind == AskTokenKind::Word) unit[k] = true;  // "one" of "for one day"
+      }
   return unit;
 }
 
