@@ -690,9 +690,9 @@ TEST(FreeQuestions, SolvedOnlyOnEvidence) {
 
 // Every word that states a quantity is accounted for: a value restated more than once is the one
 // that stands last; a duration goes to an input that counts hours, converted exactly, and in words
-// it is held as written; a part or multiple of another value and a number in words are held as
-// written on the input they concern, so that one press of Compute refuses them and never computes
-// with the value they qualify or the input's default.
+// it is held as written; a part or multiple of another value, a number in words and a bound or a
+// peak in place of a value are held as written on the input they concern, so that one press of
+// Compute refuses them and never computes with the value they qualify or the input's default.
 TEST(FreeQuestions, EveryQuantityWordAccountedFor) {
   const char* star = R"({"VL": "400 V", "IL": "10 A", "pf": 0.8, "connection": "star"})";
   const char* aep = R"({"speeds": [3, 6, 9, 12, 25], "powers": [0, 200, 900, 1500, 1500], "k": 2, "c": "8 m/s"})";
@@ -756,6 +756,15 @@ TEST(FreeQuestions, EveryQuantityWordAccountedFor) {
        "NEEDS_INPUT", "P", R"({"VL": "eleven kV"})", ""},
       {"electrical power of an electrolyser stack of twenty cells at 1.9 V and 500 A", "energy_stack_electrical_power",
        "NEEDS_INPUT", "", R"({"N": "twenty cells"})", ""},
+      // A bound or a peak in place of the value.
+      {"real power of a three-phase star load at 400 V, at least 100 A and pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"IL": "at least 100 A"})", ""},
+      {"real power of a three-phase star load at 400 V, a peak current of 100 A and pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"IL": "peak current of 100 A"})", ""},
+      {"what is the hydrogen mass in a 0.05 m^3 tank at more than 700 bar and 288 K", "energy_hydrogen_tank",
+       "NEEDS_INPUT", "", R"({"p": "more than 700 bar"})", ""},
+      {"terminal voltage of a battery with OCV 4 V, R0 10 mohm, R1 20 mohm, C1 1000 F at up to 10 A after 60 s",
+       "energy_battery_rc_discharge", "NEEDS_INPUT", "V_terminal", R"({"I": "up to 10 A"})", ""},
       // Words of the capability itself state no quantity of their own.
       {"what is the double line-to-ground fault current with X1 0.1, X2 0.15 and X0 0.05", "energy_dlg_fault", "SOLVED",
        "Ib", R"({"X1": 0.1})", R"({"X1": 0.1, "X2": 0.15, "X0": 0.05})"},

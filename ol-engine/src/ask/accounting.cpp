@@ -42,6 +42,8 @@ constexpr std::string_view kNumberWords[] = {
 // percentage is taken of ("at 75 % load", "75 % rating").
 constexpr std::string_view kRatingWords[] = {"rated", "rating", "ratings", "nominal", "nameplate", "full-load"};
 constexpr std::string_view kPartOfWords[] = {"load", "rating", "rated", "capacity", "full", "nominal"};
+// Two words before a value that make it a bound, not the value.
+constexpr std::string_view kBounds[] = {"at least", "at most", "up to", "more than", "less than", "greater than"};
 constexpr std::string_view kPossessives[] = {"the", "its", "their", "a", "an", "his", "her", "this", "that"};
 // Units written as words.
 constexpr std::string_view kUnitWords[] = {"volt",   "volts",  "kilovolt", "kilovolts", "amp",     "amps",   "ampere",
@@ -344,6 +346,40 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
     const std::string text = written_span(t, i, after);
     if (input) q.held = text;
     q.doubt = text_for_message(text, false) + " is a number in words, which this reader does not read";
+    out.push_back(std::move(q));
+  }
+  // A bound or a peak in place of the value ("at least 300 A", "up to 5 kW", "100 A peak"): the
+  // value is not the one the input takes.
+  for (std::size_t c = 0; c < inputs.size(); ++c) {
+    if (!inputs[c].placed) continue;
+    const auto [first, last] = *inputs[c].placed;
+    std::size_t from = first, to = last;
+    std::vector<std::size_t> words;  // the words that make it a bound or a peak
+    if (first >= 2 && t[first - 2].kind == AskTokenKind::Word && t[first - 1].kind == AskTokenKind::Word &&
+        one_of(t[first - 2].lower + " " + t[first - 1].lower, kBounds)) {
+      from = first - 2;
+      words = {first - 2, first - 1};
+    } else if (first >= 1 && is_word(t[first - 1], "exceeding")) {
+      from = first - 1;
+      words = {first - 1};
+    } else {
+      // "peak" among the name words right before the value ("a peak current of 100 A").
+      std::size_t j = first;
+      if (j > 0 && links_name_to_value(t[j - 1])) --j;
+      for (std::size_t taken_words = 0; j-- > 0 && taken_words < 4 && !ends_name(t[j]) && !is_stop_word(t[j].lower); ++taken_words)
+        if (is_word(t[j], "peak")) from = j, words = {j};
+    }
+    if (last + 1 < n && is_word(t[last + 1], "peak")) to = last + 1, words.push_back(last + 1);
+    if (words.empty()) continue;
+    bool read = false;
+    for (std::size_t x = from; x <= to; ++x) read = read || taken[x] || asked[x];
+    for (std::size_t x : words) read = read || own_word(t[x], own);
+    if (read) continue;
+    for (std::size_t x = from; x <= to; ++x) taken[x] = true;
+    UnreadQuantity q;
+    q.first = from, q.last = to, q.input = c;
+    q.held = written_span(t, from, to);
+    q.doubt = inputs[c].spec->symbol + " is written as " + text_for_message(q.held, false) + ", which this reader does not read";
     out.push_back(std::move(q));
   }
   std::sort(out.begin(), out.end(), [](const UnreadQuantity& a, const UnreadQuantity& b) { return a.first < b.first; });
