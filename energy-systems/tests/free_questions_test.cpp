@@ -774,4 +774,143 @@ TEST(FreeQuestions, EveryQuantityWordAccountedFor) {
   expect_evidence_rows(cases);
 }
 
+// Numbers with a character inside them or with their digits grouped: a character that shows
+// nothing is dropped and the number read whole; any other character between two digits, and digit
+// groups that are not those of thousands, keep the whole text as written, doubted, never its
+// tail; digits grouped by apostrophes are one number; a point that may group thousands ("5.000
+// W") gives the input both readings, which one press refuses, unless another number of the
+// question writes a decimal point ("0.8", "1,500"). Each row: the outcome, what the form holds,
+// and one press of Compute against the meaning ("" when one press must refuse).
+TEST(FreeQuestions, NumbersWithCharactersInsideOrGroupedDigits) {
+  const Pack& pack = model_data().pack;
+  struct Case {
+    const char* q;
+    const char* capability;
+    const char* outcome;
+    const char* target;  // the answer's target, "" for any, "-" for none
+    const char* form;    // JSON object: values the form must hold (compared in SI; texts exactly)
+    const char* meant;   // JSON object: the inputs of the question's meaning; "" when one press must refuse
+  };
+  const char* star = R"({"VL": "415 V", "IL": "10 A", "pf": 0.8, "connection": "star"})";
+  const char* short_line = R"({"Vr": "11 kV", "P": "2 MW", "pf": 0.9, "R": "1 ohm", "X": "2 ohm"})";
+  const char* generator = R"({"VL": "480 V", "IL": "60 A", "pf": 0.8, "Xs": "1 ohm"})";
+  const char* tank = R"({"V": "0.05 m^3", "p": "700 bar", "T": "288 K"})";
+  const Case cases[] = {
+      // Characters that show nothing (Default_Ignorable_Code_Point) between digits.
+      {"real power of a three-phase star load with VL = 4\ufe0f15 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
+       "SOLVED", "P", R"({"VL": "415 V"})", star},
+      {"Short line: receiving end voltage 1\ufe001 kV, load 2 MW at pf 0.9, R 1 ohm X 2 ohm. What is the sending end "
+       "voltage?",
+       "energy_short_line", "SOLVED", "Vs", R"({"Vr": "11 kV"})", short_line},
+      {"internal emf of a synchronous generator with VL 48\U000e01000 V, IL 60 A, pf 0.8 and Xs 1 ohm",
+       "energy_synchronous_generator", "SOLVED", "E_line", R"({"VL": "480 V"})", generator},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at 7\u180b00 bar and 288 K", "energy_hydrogen_tank", "SOLVED",
+       "mass", R"({"p": "700 bar"})", tank},
+      {"real power of a three-phase star load with VL = 41\u034f5 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
+       "SOLVED", "P", R"({"VL": "415 V"})", star},
+      {"how much hydrogen does an electrolyser with 100 cells produce at 10\u200b00 A and 1.9 V", "energy_electrolyser",
+       "SOLVED", "H2_kg_s", R"({"I": "1000 A"})", R"({"I": "1000 A", "N": 100, "V_cell": "1.9 V"})"},
+      // Any other character between two digits: a combining mark, an enclosing mark, U+2800.
+      {"real power of a three-phase star load with VL = 4\u030115 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "4\u030115 V"})", ""},
+      {"Short line: receiving end voltage 1\u20dd1 kV, load 2 MW at pf 0.9, R 1 ohm X 2 ohm. What is the sending end "
+       "voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"Vr": "1\u20dd1 kV"})", ""},
+      {"internal emf of a synchronous generator with VL 48\u28000 V, IL 60 A, pf 0.8 and Xs 1 ohm",
+       "energy_synchronous_generator", "NEEDS_INPUT", "", R"({"VL": "48\u28000 V"})", ""},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at 7\u030100 bar and 288 K", "energy_hydrogen_tank",
+       "NEEDS_INPUT", "mass", R"({"p": "7\u030100 bar"})", ""},
+      // Digits grouped by apostrophes: one number.
+      {"A 1'500 kVA transformer has 1\u2019200 W core loss and 12'000 W full-load copper loss. What is its maximum "
+       "efficiency at pf 0.8?",
+       "energy_transformer_max_efficiency", "SOLVED", "efficiency_max_pct",
+       R"({"S": "1500 kVA", "P_core": "1200 W", "P_cu_fl": "12000 W"})",
+       R"({"S": "1500 kVA", "P_core": "1200 W", "P_cu_fl": "12000 W", "pf": 0.8})"},
+      {"real power of a three-phase star load at 11'000 V line voltage, 10 A line current and pf 0.8",
+       "energy_three_phase_power", "SOLVED", "P", R"({"VL": "11000 V"})",
+       R"({"VL": "11 kV", "IL": "10 A", "pf": 0.8, "connection": "star"})"},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at 1'000 bar and 288 K", "energy_hydrogen_tank", "SOLVED",
+       "mass", R"({"p": "1000 bar"})", R"({"V": "0.05 m^3", "p": "1000 bar", "T": "288 K"})"},
+      {"how much hydrogen does an electrolyser with 100 cells produce at 1'000.5 A and 1.9 V", "energy_electrolyser",
+       "SOLVED", "H2_kg_s", R"({"I": "1000.5 A"})", R"({"I": "1000.5 A", "N": 100, "V_cell": "1.9 V"})"},
+      // Apostrophes between groups of other than three digits: the text as written.
+      {"real power of a three-phase star load with VL = 4'15 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "4'15 V"})", ""},
+      {"A 1'50 kVA transformer has 1200 W core loss and 12'0000 W full-load copper loss. What is its maximum efficiency "
+       "at pf 0.8?",
+       "energy_transformer_max_efficiency", "NEEDS_INPUT", "efficiency_max_pct",
+       R"({"S": "1'50 kVA", "P_core": "1200 W", "P_cu_fl": "12'0000 W"})", ""},
+      {"how much hydrogen does an electrolyser with 100 cells produce at 1'00 A and 1.9 V", "energy_electrolyser",
+       "NEEDS_INPUT", "H2_kg_s", R"({"I": "1'00 A"})", ""},
+      // A point that may group thousands, and nothing else in the question tells: both readings.
+      {"maximum efficiency of a 100 kVA transformer with 5.000 W core loss, 20000 W full-load copper loss and pf 1",
+       "energy_transformer_max_efficiency", "NEEDS_INPUT", "efficiency_max_pct", R"({"P_core": "5 W or 5000 W"})", ""},
+      {"real power of a three-phase star load at 400 V, a current of 1.200 A and pf 1", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"IL": "1.2 A or 1200 A"})", ""},
+      {"what is the mass of hydrogen in a tank of 1.000 L at 700 bar and 288 K", "energy_hydrogen_tank", "NEEDS_INPUT",
+       "mass", R"({"V": "1 L or 1000 L"})", ""},
+      {"air mass at zenith 60 and 1.000 hPa site pressure", "energy_air_mass", "NEEDS_INPUT", "",
+       R"({"pressure": "1 hPa or 1000 hPa"})", ""},
+      {"what is the synchronous speed of a 4 pole machine at 50.000 Hz", "energy_synchronous_speed", "NEEDS_INPUT", "",
+       R"({"f": "50 Hz or 50000 Hz"})", ""},
+      {"real power of a three-phase star load at 400 V and 10 A with pf 1.000", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"pf": "1 or 1000"})", ""},
+      // Withdrawn, it does not matter how it reads; standing, its doubt goes with it.
+      {"air mass at zenith not 30.000 but 20", "energy_air_mass", "SOLVED", "", R"({"zenith": 20})", R"({"zenith": 20})"},
+      {"Short line: Vr = 11.000 kV, sorry, 33 kV, load 2 MW at pf 1, R 1 ohm X 2 ohm. What is the sending end voltage?",
+       "energy_short_line", "SOLVED", "Vs", R"({"Vr": "33 kV"})",
+       R"({"Vr": "33 kV", "P": "2 MW", "pf": 1, "R": "1 ohm", "X": "2 ohm"})"},
+      {"air mass at zenith 60, no wait, 65.000", "energy_air_mass", "NEEDS_INPUT", "", R"({"zenith": "65 or 65000"})", ""},
+      // A point followed by other than three digits elsewhere in the question: a decimal point.
+      {"maximum efficiency of a 100 kVA transformer with 5.000 W core loss, 20000 W full-load copper loss and pf 0.8",
+       "energy_transformer_max_efficiency", "SOLVED", "efficiency_max_pct", R"({"P_core": "5 W"})",
+       R"({"S": "100 kVA", "P_core": "5 W", "P_cu_fl": "20000 W", "pf": 0.8})"},
+      {"real power of a three-phase star load at 400 V, a current of 1.200 A and pf 0.8", "energy_three_phase_power",
+       "SOLVED", "P", R"({"IL": "1.2 A"})", R"({"VL": "400 V", "IL": "1.2 A", "pf": 0.8, "connection": "star"})"},
+      {"what is the mass of hydrogen in a tank of 1.000 L at 700 bar and 288.15 K", "energy_hydrogen_tank", "SOLVED",
+       "mass", R"({"V": "1 L"})", R"({"V": "1 L", "p": "700 bar", "T": "288.15 K"})"},
+      // Digits grouped by commas elsewhere: a decimal point too.
+      {"maximum efficiency of a 1,500 kVA transformer with 5.000 W core loss, 20000 W full-load copper loss and pf 1",
+       "energy_transformer_max_efficiency", "SOLVED", "efficiency_max_pct", R"({"S": "1500 kVA", "P_core": "5 W"})",
+       R"({"S": "1500 kVA", "P_core": "5 W", "P_cu_fl": "20000 W", "pf": 1})"},
+      {"real power of a three-phase star load at 11,000 V line voltage, 1.200 A line current and pf 1",
+       "energy_three_phase_power", "SOLVED", "P", R"({"VL": "11000 V", "IL": "1.2 A"})",
+       R"({"VL": "11 kV", "IL": "1.2 A", "pf": 1, "connection": "star"})"},
+      {"what is the mass of hydrogen in a tank of 1,000 L at 1.200 bar and 288 K", "energy_hydrogen_tank", "SOLVED",
+       "mass", R"({"V": "1000 L", "p": "1.2 bar"})", R"({"V": "1000 L", "p": "1.2 bar", "T": "288 K"})"},
+      // Three digits after a point that do not end in "00", or after a lone "0": decimals.
+      {"mean wind speed of a weibull distribution with shape factor 2 and scale factor 8 m/s at 1.225 kg/m^3",
+       "energy_weibull_wind", "SOLVED", "v_mean", R"({"rho": "1.225 kg/m^3"})",
+       R"({"k": 2, "c": "8 m/s", "rho": "1.225 kg/m^3"})"},
+      {"what is the mass of hydrogen in a tank of 1.225 m^3 at 700 bar and 288 K", "energy_hydrogen_tank", "SOLVED",
+       "mass", R"({"V": "1.225 m^3"})", R"({"V": "1.225 m^3", "p": "700 bar", "T": "288 K"})"},
+      {"real power of a three-phase star load at 400 V, 10 A and pf 0.500", "energy_three_phase_power", "SOLVED", "P",
+       R"({"pf": 0.5})", R"({"VL": "400 V", "IL": "10 A", "pf": 0.5, "connection": "star"})"},
+      {"how much hydrogen does a fuel cell stack with 100 cells use at 200 A and 0.700 V", "energy_fuel_cell_stack",
+       "SOLVED", "H2_kg_s", R"({"V_cell": "0.7 V"})", R"({"I": "200 A", "N": 100, "V_cell": "0.7 V"})"},
+  };
+  for (const Case& c : cases) {
+    const Json a = answer_question(pack, c.q);
+    expect_heading(a, c.q, c.capability, c.outcome, c.target);
+    const Json& form = field(field(a, "request"), "inputs");
+    expect_form_holds(form, c.q, c.form);
+    // One press of Compute on the form.
+    const SolveOutcome pressed = solve(pack, c.capability, named_inputs(form), std::nullopt);
+    if (!*c.meant) {
+      EXPECT_NE(pressed.outcome, "SOLVED") << c.q << ": one press computes the form";
+      continue;
+    }
+    const JsonParseResult meant = json_parse(c.meant);
+    ASSERT_TRUE(meant.ok()) << c.meant;
+    const SolveOutcome right = solve(pack, c.capability, named_inputs(*meant.value), std::nullopt);
+    ASSERT_EQ(right.outcome, "SOLVED") << c.q << ": " << right.message;
+    ASSERT_EQ(pressed.outcome, "SOLVED") << c.q << ": " << pressed.message;
+    for (const OutputRow& row : right.values) {
+      const std::optional<Json> got = outcome_value(pressed, row.name);
+      EXPECT_TRUE(got && same_value(*got, row.value)) << c.q << ": " << row.name << " = " << (got ? json_to_text(*got) : "nothing")
+                                                      << ", meant " << json_to_text(row.value);
+    }
+  }
+}
+
 }  // namespace

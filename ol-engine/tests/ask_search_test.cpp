@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+#include <unicode/uchar.h>
+
 #include "ask/ask.h"
 #include "ask/index.h"
 #include "ask/search.h"
@@ -68,6 +70,43 @@ TEST(AskTokens, TableOfTexts) {
       EXPECT_EQ(toks[i].space_before, at(w, 4).as_bool()) << shown << " token " << i;
     }
   }
+}
+
+// The transcription's table of the code points that show nothing is ICU's
+// Default_Ignorable_Code_Point, code point for code point, and the tokenizer drops each of them
+// even between two digits ("4\ufe0f5" is "45"); the code points around each range and a spread
+// of others are not dropped, except the format characters (Cf), dropped as before.
+TEST(AskTokens, CharactersThatShowNothing) {
+  std::vector<std::pair<UChar32, UChar32>> table;
+  for (const Json& r : get(fixture(), "default_ignorable").items())
+    table.emplace_back(static_cast<UChar32>(*at(r, 0).as_i64()), static_cast<UChar32>(*at(r, 1).as_i64()));
+  ASSERT_FALSE(table.empty());
+  const auto in_table = [&](UChar32 c) {
+    return std::any_of(table.begin(), table.end(), [c](const auto& r) { return r.first <= c && c <= r.second; });
+  };
+  const auto dropped = [](UChar32 c) {
+    std::string s = "4";
+    append_utf8(s, static_cast<char32_t>(c));
+    s += "5";
+    const std::vector<AskToken> t = tokenize(s);
+    return t.size() == 1 && t[0].kind == AskTokenKind::Number && t[0].text == "45";
+  };
+  const auto surrogate = [](UChar32 c) { return c >= 0xD800 && c <= 0xDFFF; };
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    if (surrogate(c)) continue;
+    const bool ignorable = u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+    ASSERT_EQ(ignorable, in_table(c)) << std::hex << "U+" << c;
+    if (ignorable) EXPECT_TRUE(dropped(c)) << std::hex << "U+" << c;
+  }
+  const auto shows = [&](UChar32 c) { return !surrogate(c) && !in_table(c) && u_charType(c) != U_FORMAT_CHAR; };
+  std::vector<UChar32> others;
+  for (const auto& [first, last] : table)
+    for (const UChar32 c : {first - 1, last + 1})
+      if (c <= 0x10FFFF && shows(c)) others.push_back(c);
+  for (UChar32 c = 0x21; c <= 0x10FFFF; c += 389)
+    if (shows(c)) others.push_back(c);
+  EXPECT_GT(others.size(), 2000u);
+  for (const UChar32 c : others) EXPECT_FALSE(dropped(c)) << std::hex << "U+" << c;
 }
 
 TEST(AskTokens, WordFormsStopWordsAndContentWords) {

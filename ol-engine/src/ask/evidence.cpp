@@ -407,7 +407,11 @@ bool with_unit(const WrittenValue& v) { return v.end > v.first + 1; }
 
 std::optional<WrittenValue> value_at(std::span<const AskToken> t, const NumberForms& forms, std::size_t i) {
   if (i >= t.size() || t[i].kind != AskTokenKind::Number || (i > 0 && t[i - 1].text == "^")) return std::nullopt;
-  if (i < forms.doubtful.size() && forms.doubtful[i] != NumberForms::Doubtful::No) return std::nullopt;
+  // A number whose point may group thousands is one value still, read either way: it may stand or
+  // be withdrawn, and its doubt goes with it.
+  if (i < forms.doubtful.size() && forms.doubtful[i] != NumberForms::Doubtful::No &&
+      forms.doubtful[i] != NumberForms::Doubtful::ThousandsPoint)
+    return std::nullopt;
   for (const auto& [first, last] : forms.glued)
     if (i >= first && i <= last) return std::nullopt;
   WrittenValue v{i, i + 1, std::nullopt, false, {}};

@@ -1,5 +1,7 @@
 #include "ask/reading.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -266,13 +268,40 @@ struct Stated {
   NumberForms::Doubtful doubtful = NumberForms::Doubtful::No;  // no one value ("2 000", "18 to 22")
 };
 
+// The two readings of a number whose point may group thousands, written with what follows it
+// ("5.000 W"): with a decimal point ("5 W", "1.5 W" of "1.500 W") and with the point grouping
+// thousands ("5000 W").
+std::pair<std::string, std::string> thousands_point_readings(std::string_view written) {
+  const std::size_t point = written.find('.');
+  const std::string_view whole = written.substr(0, point), fraction = written.substr(point + 1, 3);
+  const std::string_view rest = written.substr(point + 4);
+  std::string decimal(whole);
+  if (fraction[0] != '0') decimal += "." + std::string(fraction.substr(0, 1));
+  return {decimal + std::string(rest), std::string(whole) + std::string(fraction) + std::string(rest)};
+}
+
 // The doubt of a number that is no one value, written `text` with its unit.
 std::string doubtful_value_doubt(const std::string& text, NumberForms::Doubtful why) {
   switch (why) {
     case NumberForms::Doubtful::Range: return text_for_message(text, false) + " is a range, not one value";
     case NumberForms::Doubtful::Negated: return text_for_message(text, false) + " says only what the value is not";
+    case NumberForms::Doubtful::ThousandsPoint: {
+      const auto [decimal, thousands] = thousands_point_readings(text);
+      return text_for_message(text, false) + " reads as " + decimal + ", or as " + thousands +
+             " where a point groups thousands";
+    }
     default: return text_for_message(text, false) + " is written in a form this reader does not read";
   }
+}
+
+// What the input given a number that is no one value holds, written `text` with its unit: the
+// text as written, which its row does not read as one value; for a point that may group
+// thousands both readings joined by "or" ("5 W or 5000 W"), which its row refuses too, where
+// the text "5.000 W" would be read as 5 W.
+std::string doubtful_value_held(const std::string& text, NumberForms::Doubtful why) {
+  if (why != NumberForms::Doubtful::ThousandsPoint) return text;
+  const auto [decimal, thousands] = thousands_point_readings(text);
+  return decimal + " or " + thousands;
 }
 
 struct Reader {
@@ -372,7 +401,7 @@ struct Reader {
         for (std::size_t k = v + 1; k < std::min(n, v + 1 + u->tokens); ++k) used[k] = true;
       }
       reasons.push_back(doubtful_value_doubt(text, why));
-      return InputValue(std::move(text));
+      return InputValue(doubtful_value_held(text, why));
     }
     if (takes_clock_time(x) && !dimensioned(pack, x.kind))
       if (std::optional<std::string> clock = clock_text_at(toks, v)) {
@@ -1031,7 +1060,7 @@ struct Reader {
       if (!untold_text[r].empty()) {
         place(in.symbol, InputValue(untold_text[r]));
       } else if (s.doubtful != NumberForms::Doubtful::No) {
-        place(in.symbol, InputValue(value_text(s)));
+        place(in.symbol, InputValue(doubtful_value_held(value_text(s), s.doubtful)));
       } else if (s.clock) {
         place(in.symbol, InputValue(*s.clock));
       } else if (s.duration) {
@@ -1723,6 +1752,36 @@ bool later_group(std::string_view s, bool last) {
   return last && s.size() >= 5 && s[3] == '.' && all_ascii_digits(s.substr(0, 3)) && all_ascii_digits(s.substr(4));
 }
 
+// Whether the token is one character glued to a number that no number holds: not ASCII, no
+// letter and no digit (white space makes no token): a combining or enclosing mark, U+2800, a
+// symbol or punctuation mark the character map leaves as it is ("4\u030115", "4\u280015").
+bool foreign_in_number(const AskToken& t) {
+  if (t.kind != AskTokenKind::Symbol || t.text.size() < 2) return false;
+  std::size_t k = 0;
+  const char32_t c = utf8_next(t.text, k);
+  return k == t.text.size() && !ask_is_letter(c) && u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER;
+}
+
+// Whether a number's text may be written with a point that groups thousands: one to three digits
+// with no leading "0", with or without a sign, a point and three digits ending in "00" ("5.000",
+// "1.500", "-12.000"); "1.225" and "0.500" are decimals whatever the point.
+bool point_may_group_thousands(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  const std::size_t point = s.find('.');
+  if (point == std::string_view::npos || point < 1 || point > 3 || s[0] == '0' || s.size() != point + 4) return false;
+  return all_ascii_digits(s.substr(0, point)) && all_ascii_digits(s.substr(point + 1)) && s.ends_with("00");
+}
+
+// Whether a number's text has a point followed by other than three digits ("0.8", "12.5",
+// "1.2345", "2.5e3"): a decimal point whatever the convention.
+bool point_before_other_than_three_digits(std::string_view s) {
+  const std::size_t point = s.find('.');
+  if (point == std::string_view::npos) return false;
+  std::size_t d = point + 1;
+  while (d < s.size() && s[d] >= '0' && s[d] <= '9') ++d;
+  return d - point - 1 != 3;
+}
+
 AskToken number_token(std::string text, bool space_before) {
   const double v = parse_float_text(text).value_or(std::nan(""));
   std::string lower = str_change_case(text, false);
@@ -1880,6 +1939,47 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, Numbe
       i = j;
       continue;
     }
+    // Digits grouped by apostrophes ("1'500", "1'500'000", "1'500.5"): one number when the groups
+    // are those of digits grouped by commas; any other ("1'50", "12'0000") one token of the text as
+    // written, doubted, never its last group alone.
+    j = i;
+    while (j + 2 < t.size() && t[j + 1].kind == AskTokenKind::Symbol && t[j + 1].text == "'" && glued(j + 1) &&
+           t[j + 2].kind == AskTokenKind::Number && glued(j + 2))
+      j += 2;
+    if (j > i) {
+      bool group = leading_group(a.text);
+      for (std::size_t k = i + 2; k <= j && group; k += 2) group = later_group(t[k].text, k == j);
+      std::string digits, written;
+      for (std::size_t k = i; k <= j; ++k) {
+        written += t[k].text;
+        if (k % 2 == i % 2) digits += t[k].text;
+      }
+      if (group) {
+        push(number_token(std::move(digits), a.space_before), std::move(written));
+      } else {
+        push_doubtful(i, j, parse_float_text(digits).value_or(std::nan("")), NumberForms::Doubtful::Form);
+      }
+      i = j;
+      continue;
+    }
+    // A character between digits that no number holds ("4\u030115 V": a combining mark pasted
+    // into "415 V"; U+2800): the numbers it joins are one token of the text as written, doubted,
+    // never the last alone ("15 V").
+    std::size_t end = i;
+    for (;;) {
+      std::size_t k = end + 1;
+      while (glued(k) && foreign_in_number(t[k])) ++k;
+      if (k == end + 1 || !glued(k) || t[k].kind != AskTokenKind::Number) break;
+      end = k;
+    }
+    if (end > i) {
+      std::string digits;
+      for (std::size_t k = i; k <= end; ++k)
+        if (t[k].kind == AskTokenKind::Number) digits += t[k].text;
+      push_doubtful(i, end, parse_float_text(digits).value_or(std::nan("")), NumberForms::Doubtful::Form);
+      i = end;
+      continue;
+    }
     // A number glued to the next ("1.5.3", "2e-1.5A": "2e-1" and ".5") is no number the reader can
     // read; nor is the unit glued after it.
     if (glued(i + 1) && t[i + 1].kind == AskTokenKind::Number) {
@@ -1952,6 +2052,27 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, Numbe
       continue;
     }
     push(a, "");
+  }
+  // A point after one to three digits and before three ending in "00" ("5.000 W", "1.200 A") is a
+  // decimal point in English and groups thousands where much of the world writes so: the number
+  // is 5 W, or 5000 W. Another number of the question tells the point a decimal one: a point
+  // followed by other than three digits ("pf 0.8") or digits grouped by commas ("1,500 kVA").
+  // Else the number is doubtful; numbers in lists are left to the lists' reader.
+  bool decimal_point = false;
+  for (const AskToken& a : t)
+    decimal_point = decimal_point || (a.kind == AskTokenKind::Number && point_before_other_than_three_digits(a.text));
+  for (std::size_t k = 0; k < out.size(); ++k)
+    decimal_point = decimal_point ||
+                    (out[k].kind == AskTokenKind::Number && forms.written[k].find(',') != std::string::npos);
+  if (!decimal_point) {
+    std::vector<bool> listed(out.size(), false);
+    for (const auto& [first, last] : forms.glued)
+      for (std::size_t k = first; k <= last; ++k) listed[k] = true;
+    for (std::size_t k = 0; k < out.size(); ++k)
+      if (out[k].kind == AskTokenKind::Number && forms.doubtful[k] == NumberForms::Doubtful::No &&
+          forms.written[k].empty() && !listed[k] && !(k > 0 && out[k - 1].text == "^") &&
+          point_may_group_thousands(out[k].text))
+        forms.doubtful[k] = NumberForms::Doubtful::ThousandsPoint;
   }
   return out;
 }

@@ -35,17 +35,23 @@ struct NumberForms {
   std::vector<std::string> doubts;
   // Of each token, a number written in a form that is no one value the reader reads, which it
   // made one token ("2 000", "3x10^-9", "18 to 22", "6-9", "not 30" where nothing says what
-  // it is instead): the input it is placed on takes the text as written, with a doubt, never a
-  // number.
-  enum class Doubtful : std::uint8_t { No, Form, Range, Negated };
+  // it is instead, "4\u030115" with a mark between its digits, "1'50"): the input it is placed
+  // on takes the text as written, with a doubt, never a number. A number whose point may group
+  // thousands ("5.000": 5, or 5000) is one token too: the input takes both readings joined by
+  // "or" (ThousandsPoint).
+  enum class Doubtful : std::uint8_t { No, Form, Range, Negated, ThousandsPoint };
   std::vector<Doubtful> doubtful;
 };
 // The tokens with each number read whole: digits grouped by commas (a comma, no blank, exactly three
-// digits: "1,746", "12,500.5") one number, an exponent form whose unit is glued to it ("2e-10A",
-// "3e8m") one number followed by its unit, and a sign written against a number after a name
-// ("UTC-5", "UTC+5.5") the number's sign. Digits grouped by blanks ("2 000"), a power of ten
-// written out ("3x10^-9", "3*10^-9") and a range ("18 to 22", "6-9", "between 18 and 22", "18 degC
-// to 22 degC") are each one token marked doubtful.
+// digits: "1,746", "12,500.5") or by apostrophes ("1'500", "1'500'000.5") one number, an exponent
+// form whose unit is glued to it ("2e-10A", "3e8m") one number followed by its unit, and a sign
+// written against a number after a name ("UTC-5", "UTC+5.5") the number's sign. Digits grouped by
+// blanks ("2 000") or by apostrophes in groups of other than three digits ("1'50"), a power of
+// ten written out ("3x10^-9", "3*10^-9"), a range ("18 to 22", "6-9", "between 18 and 22", "18
+// degC to 22 degC") and a number with a character between its digits that no number holds ("4\u030115":
+// a combining mark, U+2800) are each one token marked doubtful; so is a number whose point may
+// group thousands ("5.000", "12.000") where no other number of the question tells the point
+// ("0.8", "1,500").
 std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, NumberForms& forms);
 
 // The text of tokens first..last as written: a blank before each that had one.

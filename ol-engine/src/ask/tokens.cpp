@@ -22,11 +22,14 @@ bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // Whether a character is one that shows nothing: a format character (general category Cf: the
 // zero-width space and joiners, the word joiner, the soft hyphen, the byte-order mark, the
-// direction marks). Pasted inside a number ("4\u200b15") it would cut it in two where the
+// direction marks) or any other Default_Ignorable_Code_Point (the variation selectors, the
+// combining grapheme joiner, the Mongolian free variation selectors, the Hangul fillers, the
+// tags). Pasted inside a number ("4\u200b15", "4\ufe0f15") it would cut it in two where the
 // question box shows one number.
 bool shows_nothing(char32_t c) {
   if (c < 0xAD) return false;
-  return u_charType(static_cast<UChar32>(c)) == U_FORMAT_CHAR;
+  const auto u = static_cast<UChar32>(c);
+  return u_charType(u) == U_FORMAT_CHAR || u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
 }
 
 // Appends the character with the typographic forms people paste mapped onto ASCII, and nothing
