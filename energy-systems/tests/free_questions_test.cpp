@@ -782,20 +782,11 @@ TEST(FreeQuestions, EveryQuantityWordAccountedFor) {
 // question writes a decimal point ("0.8", "1,500"). Each row: the outcome, what the form holds,
 // and one press of Compute against the meaning ("" when one press must refuse).
 TEST(FreeQuestions, NumbersWithCharactersInsideOrGroupedDigits) {
-  const Pack& pack = model_data().pack;
-  struct Case {
-    const char* q;
-    const char* capability;
-    const char* outcome;
-    const char* target;  // the answer's target, "" for any, "-" for none
-    const char* form;    // JSON object: values the form must hold (compared in SI; texts exactly)
-    const char* meant;   // JSON object: the inputs of the question's meaning; "" when one press must refuse
-  };
   const char* star = R"({"VL": "415 V", "IL": "10 A", "pf": 0.8, "connection": "star"})";
   const char* short_line = R"({"Vr": "11 kV", "P": "2 MW", "pf": 0.9, "R": "1 ohm", "X": "2 ohm"})";
   const char* generator = R"({"VL": "480 V", "IL": "60 A", "pf": 0.8, "Xs": "1 ohm"})";
   const char* tank = R"({"V": "0.05 m^3", "p": "700 bar", "T": "288 K"})";
-  const Case cases[] = {
+  const EvidenceRow cases[] = {
       // Characters that show nothing (Default_Ignorable_Code_Point) between digits.
       {"real power of a three-phase star load with VL = 4\ufe0f15 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
        "SOLVED", "P", R"({"VL": "415 V"})", star},
@@ -889,28 +880,7 @@ TEST(FreeQuestions, NumbersWithCharactersInsideOrGroupedDigits) {
       {"how much hydrogen does a fuel cell stack with 100 cells use at 200 A and 0.700 V", "energy_fuel_cell_stack",
        "SOLVED", "H2_kg_s", R"({"V_cell": "0.7 V"})", R"({"I": "200 A", "N": 100, "V_cell": "0.7 V"})"},
   };
-  for (const Case& c : cases) {
-    const Json a = answer_question(pack, c.q);
-    expect_heading(a, c.q, c.capability, c.outcome, c.target);
-    const Json& form = field(field(a, "request"), "inputs");
-    expect_form_holds(form, c.q, c.form);
-    // One press of Compute on the form.
-    const SolveOutcome pressed = solve(pack, c.capability, named_inputs(form), std::nullopt);
-    if (!*c.meant) {
-      EXPECT_NE(pressed.outcome, "SOLVED") << c.q << ": one press computes the form";
-      continue;
-    }
-    const JsonParseResult meant = json_parse(c.meant);
-    ASSERT_TRUE(meant.ok()) << c.meant;
-    const SolveOutcome right = solve(pack, c.capability, named_inputs(*meant.value), std::nullopt);
-    ASSERT_EQ(right.outcome, "SOLVED") << c.q << ": " << right.message;
-    ASSERT_EQ(pressed.outcome, "SOLVED") << c.q << ": " << pressed.message;
-    for (const OutputRow& row : right.values) {
-      const std::optional<Json> got = outcome_value(pressed, row.name);
-      EXPECT_TRUE(got && same_value(*got, row.value)) << c.q << ": " << row.name << " = " << (got ? json_to_text(*got) : "nothing")
-                                                      << ", meant " << json_to_text(row.value);
-    }
-  }
+  expect_evidence_rows(cases);
 }
 
 }  // namespace
