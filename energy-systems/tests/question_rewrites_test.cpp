@@ -20,8 +20,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -121,9 +123,55 @@ const std::vector<std::string_view> kJoiners = {"and", "or", "is", "are", "where
 
 // At most this many rewrites of each kind for one capability, those whose questions hash lowest,
 // so that the forms spread over the capabilities and their bases and the test stays quick.
-enum Kind { kPairs, kChoices, kCorrections, kUnits, kKinds };
-constexpr std::size_t kPerCapability[kKinds] = {16, 24, 10, 4};
-constexpr const char* kKindNames[kKinds] = {"names then values", "choice words", "negation and correction", "another unit"};
+enum Kind {
+  kPairs,
+  kChoices,
+  kCorrections,
+  kUnits,
+  kRelative,
+  kDurations,
+  kDigitGroups,
+  kInvisible,
+  kComposed,
+  kReadForms,
+  kKinds
+};
+constexpr std::size_t kPerCapability[kKinds] = {16, 24, 10, 4, 6, 8, 6, 10, 12, 8};
+constexpr const char* kKindNames[kKinds] = {"names then values", "choice words",          "negation and correction",
+                                            "another unit",      "relative to another",   "a duration",
+                                            "digit groups",      "characters inside",     "two or three rewrites",
+                                            "read forms"};
+
+// A value written relative to another of its kind, the other stated: {r} the other's number, as
+// the factor times the value; `word` is what the form must hold of it.
+struct RelativeShape {
+  const char* text;
+  double factor;
+  const char* word;
+};
+constexpr RelativeShape kRelativeShapes[] = {{"half of {r}", 2, "half"},      {"a quarter of {r}", 4, "quarter"},
+                                             {"50 % of {r}", 2, "%"},          {"twice {r}", 0.5, "twice"},
+                                             {"{r} at 75 % load", 4.0 / 3.0, "75 % load"}};
+
+// A duration after a question of a capability with an input that counts hours, and its hours; a
+// duration in words must ask, the input holding the words.
+struct DurationShape {
+  const char* text;
+  const char* hours;
+  const char* held;  // the words the input holds, for a duration in words
+};
+constexpr DurationShape kDurationShapes[] = {
+    {" over 3 days", "72", ""},     {" over 2 days", "48", ""},      {" in a week", "168", ""},
+    {" in 2 weeks", "336", ""},     {" in 90 minutes", "1.5", ""},   {" over 12 hours", "12", ""},
+    {" for one day", "24", ""},     {" over three days", "72", "three days"}};
+
+// Characters that show nothing (Default_Ignorable_Code_Point), one of each range and its ends,
+// and marks that show over a digit, which keep the number with its tail one text.
+constexpr char32_t kIgnorables[] = {0x00AD, 0x034F, 0x061C, 0x115F, 0x1160, 0x17B4, 0x17B5, 0x180B, 0x180E, 0x180F,
+                                    0x200B, 0x200D, 0x200F, 0x202A, 0x202E, 0x2060, 0x2064, 0x2066, 0x206F, 0x3164,
+                                    0xFE00, 0xFE0F, 0xFEFF, 0xFFA0, 0xFFF0, 0xFFF8, 0x1BCA0, 0x1BCA3, 0x1D173, 0x1D17A,
+                                    0xE0000, 0xE0001, 0xE007F, 0xE0100, 0xE01EF, 0xE0FFF};
+constexpr char32_t kMarks[] = {0x0301, 0x0327, 0x20DD, 0x20E3, 0x2800};
 
 // ---------------------------------------------------------------------------------------------
 // Text helpers.
@@ -483,6 +531,10 @@ struct Rewrite {
   bool kept;  // the meaning is the base's
   std::string q;
   Json inputs;  // the inputs of its meaning
+  // A rewrite that writes a value the reader does not read must ask, and the form must hold the
+  // words `held` as written for the input `symbol`.
+  bool must_ask = false;
+  std::string symbol = {}, held = {};
 };
 
 Json with_input(const Json& inputs, const std::string& symbol, Json value) {
@@ -708,6 +760,211 @@ void other_units(const Base& b, std::vector<Rewrite>& out) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Rewrites of the quantities themselves.
+
+std::string utf8(char32_t c) { return chars_to_string(std::span<const char32_t>(&c, 1)); }
+
+// A stated value of a physical kind whose place is sure: number and unit as written.
+bool of_a_kind(const Stated& s) { return placed_surely(s) && s.kind != "number" && !s.value.unit.empty() && !s.value.percent; }
+
+// Each such value written as a part or multiple of another of its kind, the other stated: it must
+// ask, the form holding the words for the input.
+void relative_values(const Base& b, std::vector<Rewrite>& out) {
+  for (const Stated& s : b.stated) {
+    if (!of_a_kind(s)) continue;
+    const double x = *parse_float_text(s.value.number);
+    if (!(x > 0)) continue;
+    for (const RelativeShape& shape : kRelativeShapes) {
+      const std::string r = format_sig(x * shape.factor, 6) + " " + s.value.unit;
+      Rewrite rw{&b, kRelative, true, apply(b.q, {Edit{s.value.begin, s.value.end, fill(shape.text, {{"{r}", r}})}}), b.inputs};
+      rw.must_ask = true, rw.symbol = s.symbol, rw.held = shape.word;
+      out.push_back(std::move(rw));
+    }
+  }
+}
+
+// Whether an input counts hours ("hours in the period"): a plain number whose meaning opens with
+// "hours".
+bool counts_hours(const InputSpec& in) {
+  return (in.type.empty() || in.type == "number") && in.kind == "number" && in.meaning.starts_with("hours ");
+}
+
+// A duration written after a question whose capability takes an input that counts hours and that
+// it does not state (its own hours, converted); and a stated time in seconds written in minutes as
+// a word, which the reader does not read (its meaning kept).
+void durations(const Base& b, std::vector<Rewrite>& out) {
+  std::size_t end = b.q.size();
+  while (end > 0 && (b.q[end - 1] == '?' || b.q[end - 1] == '.')) --end;
+  for (const InputSpec& in : b.spec->inputs) {
+    if (!counts_hours(in) || b.inputs.find(in.symbol) != nullptr) continue;
+    for (const DurationShape& d : kDurationShapes) {
+      Rewrite rw{&b, kDurations, false, apply(b.q, {Edit{end, end, d.text}}), with_input(b.inputs, in.symbol, Json::number(d.hours))};
+      if (*d.held) rw.must_ask = true, rw.symbol = in.symbol, rw.held = d.held;
+      out.push_back(std::move(rw));
+    }
+  }
+  for (const Stated& s : b.stated) {
+    if (!of_a_kind(s) || s.value.unit != "s") continue;
+    const double x = *parse_float_text(s.value.number);
+    if (!(x > 0) || std::fmod(x, 60) != 0) continue;
+    out.push_back(Rewrite{&b, kDurations, true,
+                          apply(b.q, {Edit{s.value.begin, s.value.end, format_sig(x / 60, 12) + " minutes"}}), b.inputs});
+  }
+}
+
+// Whether another number of the question settles that a point is a decimal point: a point followed
+// by other than three digits, or digits grouped by a comma.
+bool decimal_point_settled(const std::string& q, std::size_t skip_from, std::size_t skip_to) {
+  for (std::size_t i = 0; i + 2 < q.size(); ++i) {
+    if (i >= skip_from && i < skip_to) continue;
+    if (!digit(q[i]) || (q[i + 1] != '.' && q[i + 1] != ',') || !digit(q[i + 2])) continue;
+    std::size_t j = i + 2;
+    while (j < q.size() && digit(q[j])) ++j;
+    if (q[i + 1] == '.' ? j - (i + 2) != 3 : j - (i + 2) == 3) return true;
+  }
+  return false;
+}
+
+// Each whole stated number of 1000 to 999999 written with its digits grouped by apostrophes (the
+// same number) and by a point: where another number settles the point as a decimal one the value
+// is a thousandth of it, else the question does not say which and must ask.
+void digit_groups(const Base& b, std::vector<Rewrite>& out) {
+  for (const Stated& s : b.stated) {
+    if (!placed_surely(s) || s.value.number.find_first_not_of("0123456789") != std::string::npos) continue;
+    const double x = *parse_float_text(s.value.number);
+    if (x < 1000 || x > 999999) continue;
+    const std::string& d = s.value.number;
+    const std::string head = d.substr(0, d.size() - 3), tail = d.substr(d.size() - 3);
+    const std::string rest = b.q.substr(s.value.begin + d.size(), s.value.end - s.value.begin - d.size());
+    out.push_back(Rewrite{&b, kDigitGroups, true, apply(b.q, {Edit{s.value.begin, s.value.end, head + "'" + tail + rest}}), b.inputs});
+    const std::string q = apply(b.q, {Edit{s.value.begin, s.value.end, head + "." + tail + rest}});
+    if (decimal_point_settled(q, s.value.begin, s.value.begin + d.size() + 1)) {
+      const std::string thousandth = format_sig(x / 1000, 12);
+      const Json value = s.kind == "number" ? (s.value.percent ? Json::number(format_sig(x / 100000, 12)) : Json::number(thousandth))
+                                            : Json::string(thousandth + " " + s.value.unit);
+      out.push_back(Rewrite{&b, kDigitGroups, false, q, with_input(b.inputs, s.symbol, value)});
+    } else if (tail.ends_with("00")) {
+      Rewrite rw{&b, kDigitGroups, true, q, b.inputs};
+      rw.must_ask = true, rw.symbol = s.symbol, rw.held = " or ";
+      out.push_back(std::move(rw));
+    }
+  }
+}
+
+// Where a character can stand inside the number of a stated value: after its first digit, when
+// a digit or a point follows.
+std::optional<std::size_t> inside_number(const std::string& q, const Stated& s) {
+  std::size_t at = s.value.begin + (s.value.number[0] == '-' || s.value.number[0] == '+' ? 1 : 0);
+  if (at + 1 >= s.value.begin + s.value.number.size() || !digit(q[at])) return std::nullopt;
+  if (!digit(q[at + 1]) && q[at + 1] != '.') return std::nullopt;
+  return at + 1;
+}
+
+// Each stated number with a character that shows nothing inside it (the same number), and with a
+// mark over a digit (held whole as written: it must ask).
+void invisible_characters(const Base& b, std::vector<Rewrite>& out) {
+  for (const Stated& s : b.stated) {
+    if (!placed_surely(s)) continue;
+    const std::optional<std::size_t> at = inside_number(b.q, s);
+    if (!at) continue;
+    const std::uint64_t h = text_hash(b.q + s.symbol);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const char32_t c = kIgnorables[(h + k * 13) % std::size(kIgnorables)];
+      out.push_back(Rewrite{&b, kInvisible, true, apply(b.q, {Edit{*at, *at, utf8(c)}}), b.inputs});
+    }
+    const std::string mark = utf8(kMarks[h % std::size(kMarks)]);
+    Rewrite rw{&b, kInvisible, true, apply(b.q, {Edit{*at, *at, mark}}), b.inputs};
+    rw.must_ask = true, rw.symbol = s.symbol, rw.held = mark;
+    out.push_back(std::move(rw));
+  }
+}
+
+// Other values of the unit of a stated number: the k-th (a whole number plus 2 k, any other times
+// 1 + k / 10), written as the value is.
+std::string other_value(const Stated& s, int k) {
+  const double x = *parse_float_text(s.value.number);
+  const bool whole = s.value.number.find_first_of(".eE") == std::string::npos;
+  const std::string o = whole || x == 0 ? format_sig(x + 2 * k, 17) : format_sig(x * (1 + k / 10.0), 6);
+  return o + (s.value.percent ? "%" : "") + (s.value.unit.empty() ? "" : (s.value.glued ? "" : " ") + s.value.unit);
+}
+
+// Rewrites composed: a correction of a correction, a negation then a correction, three of them,
+// a character that shows nothing inside a corrected value; and a choice word with a correction of
+// another value. Each leaves the value meant last.
+void compositions(const Base& b, std::vector<Rewrite>& out) {
+  for (const Stated& s : b.stated) {
+    if (!placed_surely(s)) continue;
+    const std::string v = b.q.substr(s.value.begin, s.value.end - s.value.begin);
+    const std::string o1 = other_value(s, 1), o2 = other_value(s, 2), o3 = other_value(s, 3);
+    std::vector<std::string> texts = {o1 + ", sorry, " + o2 + ", I mean " + v, "not " + o1 + " but " + o2 + ", sorry, " + v,
+                                      "not " + o1 + " but " + o2 + ", sorry, " + o3 + ", I mean " + v,
+                                      o1 + " (not " + o2 + "), actually " + v};
+    if (const std::optional<std::size_t> at = inside_number(b.q, s)) {
+      const std::string inside = b.q.substr(s.value.begin, *at - s.value.begin) + utf8(0x200B) + b.q.substr(*at, s.value.end - *at);
+      texts.push_back(o1 + ", sorry, " + inside);
+    }
+    for (const std::string& t : texts)
+      out.push_back(Rewrite{&b, kComposed, true, apply(b.q, {Edit{s.value.begin, s.value.end, t}}), b.inputs});
+  }
+  // A power-factor type written after the power factor, and another value corrected.
+  const InputSpec* in = input_spec(*b.spec, "pf_type");
+  const auto pf = std::find_if(b.stated.begin(), b.stated.end(), [](const Stated& s) { return s.symbol == "pf"; });
+  if (in == nullptr || pf == b.stated.end() || !choice_words_in(b.q, kPfTypeWords).empty()) return;
+  const std::string base_value = b.inputs.find("pf_type") ? b.inputs.find("pf_type")->text() : choice_default(*in);
+  for (const Stated& s : b.stated) {
+    if (&s == &*pf || !placed_surely(s)) continue;
+    const std::string v = b.q.substr(s.value.begin, s.value.end - s.value.begin);
+    const std::string p = b.q.substr(pf->value.begin, pf->value.end - pf->value.begin);
+    for (const auto& [word, value] : {std::pair("lead", "leading"), std::pair("lagging", "lagging")})
+      out.push_back(Rewrite{&b, kComposed, value == base_value,
+                            apply(b.q, {Edit{pf->value.begin, pf->value.end, p + " " + word},
+                                        Edit{s.value.begin, s.value.end, other_value(s, 1) + ", sorry, " + v}}),
+                            with_input(b.inputs, "pf_type", Json::string(value))});
+  }
+}
+
+// The forms the reader reads that the other kinds do not write: a symbol with a prime ("R2'"), a
+// name right after its value ("11 kV receiving end voltage"), a choice of several words written
+// with "-" and "/" ("open-rack glass/glass").
+void read_forms(const Base& b, std::vector<Rewrite>& out) {
+  for (const Stated& s : b.stated) {
+    if (!s.labelled || s.value.list) continue;
+    const InputSpec& in = *input_spec(*b.spec, s.symbol);
+    if (b.q.compare(s.from, s.symbol.size(), s.symbol) == 0 && s.from + s.symbol.size() < s.value.begin &&
+        word_char(s.symbol.back()))
+      for (const char* prime : {"'", "\u2032"})
+        out.push_back(Rewrite{&b, kReadForms, true, apply(b.q, {Edit{s.from + s.symbol.size(), s.from + s.symbol.size(), prime}}),
+                              b.inputs});
+    const std::string name = clear_name(*b.spec, in);
+    if (!name.empty() && s.from + name.size() < s.value.begin && ascii_iequals(std::string_view(b.q).substr(s.from, name.size()), name) &&
+        s.to == s.value.end) {
+      const std::string v = b.q.substr(s.value.begin, s.value.end - s.value.begin);
+      out.push_back(Rewrite{&b, kReadForms, true, apply(b.q, {Edit{s.from, s.to, v + " " + name}}), b.inputs});
+    }
+  }
+  for (const InputSpec& in : b.spec->inputs) {
+    if (in.type != "choice") continue;
+    for (const std::string& c : in.choices) {
+      std::vector<std::string> words(1);
+      for (char ch : c) {
+        if (ch == '_') {
+          words.emplace_back();
+        } else {
+          words.back().push_back(ch);
+        }
+      }
+      if (words.size() != 4) continue;
+      const std::string written = words[0] + " " + words[1] + " " + words[2] + " " + words[3];
+      const std::vector<std::size_t> at = word_places(b.q, written, true);
+      if (at.size() != 1) continue;
+      for (const std::string& form : {words[0] + "-" + words[1] + " " + words[2] + "/" + words[3],
+                                      words[0] + "-" + words[1] + " " + words[2] + "-" + words[3]})
+        out.push_back(Rewrite{&b, kReadForms, true, apply(b.q, {Edit{at[0], at[0] + written.size(), form}}), b.inputs});
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // The check.
 
 enum Verdict { kSolvedRight, kAsksRefuses, kAsksGivesValue, kAsksAsAnother, kDropped, kWrong, kVerdicts };
@@ -763,11 +1020,19 @@ struct Checker {
     };
     if (field(a, "outcome").text() == "SOLVED") {
       const std::string& capability = field(a, "capability").text();
+      if (r.must_ask) return {kWrong, "SOLVED as " + capability + " though it writes a value the reader does not read"};
       if (capability == r.base->key && asked(r, target) && right(answer_value(a, target), target)) return {kSolvedRight, ""};
       return {kWrong, "SOLVED as " + capability + ", " + gave(target, answer_value(a, target))};
     }
     const Json& request = field(a, "request");
     if (!request.is_object()) return {kAsksRefuses, ""};
+    // Words the reader does not read are held as written by the input they concern.
+    if (r.must_ask && field(request, "key").text() == r.base->key) {
+      const Json* held = field(request, "inputs").find(r.symbol);
+      if (held == nullptr || !held->is_string() || held->text().find(r.held) == std::string::npos)
+        return {kWrong, field(a, "outcome").text() + ", " + r.symbol + " holds " + (held ? json_to_text(*held) : "nothing") +
+                            ", not the words " + r.held + " as written"};
+    }
     const Json& request_target = field(request, "target");
     const std::string& key = field(request, "key").text();
     const SolveOutcome pressed = solve(pack, key, named_inputs(field(request, "inputs")),
@@ -792,10 +1057,16 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
   ASSERT_GT(bases.size(), 100u);
 
   using Generator = void (*)(const Base&, std::vector<Rewrite>&);
-  constexpr Generator kGenerators[kKinds] = {names_then_values, choice_words, negations_and_corrections, other_units};
+  constexpr Generator kGenerators[kKinds] = {names_then_values, choice_words, negations_and_corrections, other_units,
+                                             relative_values,   durations,    digit_groups,             invisible_characters,
+                                             compositions,      read_forms};
   std::map<std::pair<std::string, std::size_t>, std::vector<Rewrite>> per_capability;
   for (const Base& b : bases)
     for (std::size_t k = 0; k < kKinds; ++k) kGenerators[k](b, per_capability[{b.key, k}]);
+  std::size_t generated = 0;
+  for (auto& [at, all] : per_capability) generated += all.size();
+  // OL_ALL_REWRITES=1 runs every rewrite instead of the sample.
+  const bool all_rewrites = std::getenv("OL_ALL_REWRITES") != nullptr && std::string_view(std::getenv("OL_ALL_REWRITES")) == "1";
 
   // Rewrites whose own inputs the capability refuses are dropped (and counted) on the way.
   Checker checker{pack, {}};
@@ -806,7 +1077,7 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
     all.erase(std::unique(all.begin(), all.end(), [](const Rewrite& x, const Rewrite& y) { return x.q == y.q; }), all.end());
     std::size_t taken = 0;
     for (Rewrite& r : all) {
-      if (taken == kPerCapability[at.second]) break;
+      if (taken == kPerCapability[at.second] && !all_rewrites) break;
       if (!checker.expected(r)) {
         ++counts[r.kind][r.kept][kDropped];
         continue;
@@ -816,7 +1087,8 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
     }
   }
 
-  std::string wrong;
+  std::string wrong, asks_now;
+  std::array<std::size_t, kKinds> right_before_asks_now{};
   for (const Rewrite& r : rewrites) {
     if (r.kept) {
       // A rewrite said to keep the meaning computes as its base.
@@ -827,6 +1099,14 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
     }
     const auto [verdict, gave] = checker.check(r);
     ++counts[r.kind][r.kept][verdict];
+    // A form the reader reads, written in a question it reads right, is read right: its rewrite
+    // asks only where the base's reading was a documented form's.
+    const bool read_form = r.kept && !r.must_ask && r.kind != kRelative && r.kind != kDurations;
+    if (read_form && field(r.base->answer, "reading").text() == "reader" &&
+        (verdict == kAsksRefuses || verdict == kAsksGivesValue || verdict == kAsksAsAnother)) {
+      ++right_before_asks_now[r.kind];
+      asks_now += "  [" + std::string(kKindNames[r.kind]) + "] " + r.q + "\n    " + field(answer_question(pack, r.q), "message").text() + "\n";
+    }
     if (verdict == kWrong)
       wrong += "  [" + std::string(kKindNames[r.kind]) + (r.kept ? ", kept" : ", changed") + "] " + r.q + "\n    meant " +
                json_to_text(r.inputs) + "\n    " + gave + "\n";
@@ -836,8 +1116,9 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
   for (const auto& kind : counts)
     for (const auto& meaning : kind)
       for (std::size_t v = 0; v < kVerdicts; ++v) totals[v] += meaning[v];
-  std::printf("%zu rewrites of %zu base questions, and %zu dropped (the capability refuses their meaning)\n", rewrites.size(),
-              bases.size(), totals[kDropped]);
+  std::printf("%zu rewrites of %zu base questions (%s of %zu generated, those whose questions hash lowest for each "
+              "capability and kind), and %zu dropped (the capability refuses their meaning)\n",
+              rewrites.size(), bases.size(), all_rewrites ? "all" : "a sample", generated, totals[kDropped]);
   std::printf("  %-40s", "");
   for (const char* v : kVerdictNames) std::printf("  %s", v);
   std::printf("\n");
@@ -853,6 +1134,13 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
   row("all", totals);
   std::printf("%zu wrong answers ask as another capability, whose form one press computes\n%s", checker.other_capability,
               wrong.c_str());
+  std::size_t asks = 0;
+  std::printf("right before, asks now (a read form in a question the reader reads right):");
+  for (std::size_t k = 0; k < kKinds; ++k) {
+    asks += right_before_asks_now[k];
+    if (right_before_asks_now[k] > 0) std::printf(" %s %zu;", kKindNames[k], right_before_asks_now[k]);
+  }
+  std::printf(" %zu in all\n%s", asks, asks_now.c_str());
   EXPECT_EQ(totals[kWrong], 0u) << totals[kWrong] << " rewrites answered wrong";
 }
 

@@ -203,7 +203,10 @@ Json answer_question(const Pack& pack, std::string_view question) {
   const auto [start, end] = core_token_range(tokens);
   const std::span<const AskToken> core(tokens.data() + start, end - start);
 
-  if (std::optional<Json> a = documented_answer(pack, ix, tokens, core)) return std::move(*a);
+  // A documented question's form reads a number whose point may group thousands as a decimal one;
+  // the free reading says the question does not tell which it is.
+  if (!writes_thousands_point(tokens))
+    if (std::optional<Json> a = documented_answer(pack, ix, tokens, core)) return std::move(*a);
 
   const std::vector<ScoredEntry> candidates = score_terms(ix, question_terms(core));
   if (candidates.empty())

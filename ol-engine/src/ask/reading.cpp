@@ -2077,6 +2077,12 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, Numbe
   return out;
 }
 
+bool writes_thousands_point(std::span<const AskToken> tokens) {
+  NumberForms forms;
+  read_whole_numbers(tokens, forms);
+  return std::find(forms.doubtful.begin(), forms.doubtful.end(), NumberForms::Doubtful::ThousandsPoint) != forms.doubtful.end();
+}
+
 QuestionMarks question_marks(std::span<const AskToken> tokens) {
   QuestionMarks m;
   m.unit = unit_tokens(tokens);

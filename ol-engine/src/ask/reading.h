@@ -54,6 +54,10 @@ struct NumberForms {
 // ("0.8", "1,500").
 std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, NumberForms& forms);
 
+// Whether a number of the question may group thousands with its point ("5.000 W" in a question
+// that writes no decimal point otherwise): the question then says no one value there.
+bool writes_thousands_point(std::span<const AskToken> tokens);
+
 // The text of tokens first..last as written: a blank before each that had one.
 std::string written_span(std::span<const AskToken> t, std::size_t first, std::size_t last);
 
