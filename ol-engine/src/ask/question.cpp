@@ -67,6 +67,20 @@ std::vector<AskToken> with_count_words(std::span<const AskToken> t, const Questi
   return out;
 }
 
+// The tokens without the prime or apostrophe written right after a symbol the capabilities know
+// ("R2' = 0.25 ohm", "X2′ 0.9 ohm": the rotor's values referred to the stator, as engineers
+// write them): the symbol is that symbol.
+std::vector<AskToken> without_primes(std::span<const AskToken> t, const QuestionIndex& ix) {
+  std::vector<AskToken> out;
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const bool prime = t[i].kind == AskTokenKind::Symbol && (t[i].text == "'" || t[i].text == "\u2032") && !t[i].space_before;
+    if (prime && i > 0 && t[i - 1].kind == AskTokenKind::Word && ix.symbols.contains(t[i - 1].lower)) continue;
+    out.push_back(t[i]);
+  }
+  return out;
+}
+
 struct FormMatch {
   const FormTemplate* form;
   std::vector<NamedInput> inputs;
@@ -153,7 +167,7 @@ std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& i
   if (candidates.empty()) return readings;
   const float floor = kCandidateShare * candidates[0].score;
   NumberForms forms;
-  const std::vector<AskToken> whole = read_whole_numbers(with_count_words(tokens, ix), forms);
+  const std::vector<AskToken> whole = read_whole_numbers(with_count_words(without_primes(tokens, ix), ix), forms);
   Settled settled = settle_restatements(whole, forms);
   const std::vector<AskToken>& words = settled.tokens;
   QuestionMarks marks = question_marks(words);
