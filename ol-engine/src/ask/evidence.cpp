@@ -236,6 +236,15 @@ struct Piece {
   std::size_t token;
 };
 
+// The text of a word token split at "-" and at a blank (a count written in digits before a word:
+// "3 phase" of "three-phase").
+std::vector<std::string_view> written_parts(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (std::string_view p : split_all(text, '-'))
+    for (std::string_view q : split_all(p, ' ')) out.push_back(q);
+  return out;
+}
+
 // The question as the words a choice is written in: each word's pieces (at "-", without
 // apostrophes) and each whole number's digits ("Young 1994"). Marks and other numbers stand
 // between no words of a writing ("open-rack glass/glass").
@@ -244,10 +253,7 @@ std::vector<Piece> choice_pieces(std::span<const AskToken> tokens) {
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const AskToken& t = tokens[k];
     if (t.kind == AskTokenKind::Word) {
-      const std::vector<std::string_view> lower = split_all(t.lower, '-'), written = split_all(t.text, '-');
-      for (std::size_t i = 0; i < lower.size(); ++i)
-        if (!lower[i].empty())
-          out.push_back(Piece{without_apostrophes(lower[i]), std::string(i < written.size() ? written[i] : lower[i]), k});
+      for (auto& [lower, written] : written_pieces(t)) out.push_back(Piece{std::move(lower), std::move(written), k});
     } else if (t.kind == AskTokenKind::Number && all_ascii_digits(t.text)) {
       out.push_back(Piece{t.text, t.text, k});
     }
@@ -310,6 +316,16 @@ bool beside_anchor(std::span<const AskToken> t, std::size_t first, std::size_t l
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> written_pieces(const AskToken& t) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (t.kind != AskTokenKind::Word) return out;
+  const std::vector<std::string_view> lower = split_all(t.lower, '-'), written = written_parts(t.text);
+  for (std::size_t i = 0; i < lower.size(); ++i)
+    if (!lower[i].empty())
+      out.emplace_back(without_apostrophes(lower[i]), std::string(written.size() == lower.size() ? written[i] : lower[i]));
+  return out;
+}
 
 std::vector<std::string> choice_writing_words(const InputSpec& in) {
   std::vector<std::string> out;

@@ -180,6 +180,11 @@ std::string counted_things(const InputSpec& input);
 // "cell"): words that say which capability it is, not what an input of it is.
 std::vector<bool> hyphenated_name_words_written(std::span<const AskToken> tokens, std::string_view name);
 
+// The pieces of a word token at "-" ("no-load"), each lower case without apostrophes and as the
+// question writes it ("No", "Load"; "3" of "three-phase" written "3 phase"); none for another
+// token or an empty piece.
+std::vector<std::pair<std::string, std::string>> written_pieces(const AskToken& t);
+
 // The words of every writing of the input's choices, its own and the others.
 std::vector<std::string> choice_writing_words(const InputSpec& input);
 

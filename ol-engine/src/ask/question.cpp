@@ -56,7 +56,9 @@ std::vector<AskToken> with_count_words(std::span<const AskToken> t, const Questi
       if (count >= 1 && count <= 10 && j < t.size() && t[j].kind == AskTokenKind::Word) {
         std::string w = std::string(kSpelledCounts[static_cast<std::size_t>(count - 1)]) + "-" + t[j].lower;
         if (ix.idf.contains(w)) {
-          out.push_back(AskToken{w, w, std::nan(""), a.space_before, AskTokenKind::Word});
+          // Its text is as written ("3 phase", "3-phase"): doubts quote the question's words.
+          std::string text = a.text + (j > i + 1 ? "-" : " ") + t[j].text;
+          out.push_back(AskToken{w, std::move(text), std::nan(""), a.space_before, AskTokenKind::Word});
           i = j;
           continue;
         }

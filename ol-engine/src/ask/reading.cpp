@@ -86,17 +86,6 @@ bool is_abbreviation(const AskToken& t) {
   return letter;
 }
 
-// The pieces of a word token at "-" ("no-load"), each lower case without apostrophes and as the
-// question writes it ("No", "Load"); none for another token or an empty piece.
-std::vector<std::pair<std::string, std::string>> written_pieces(const AskToken& t) {
-  std::vector<std::pair<std::string, std::string>> out;
-  if (t.kind != AskTokenKind::Word) return out;
-  const std::vector<std::string_view> lower = split_all(t.lower, '-'), written = split_all(t.text, '-');
-  for (std::size_t i = 0; i < lower.size(); ++i)
-    if (!lower[i].empty()) out.emplace_back(without_apostrophes(lower[i]), std::string(i < written.size() ? written[i] : lower[i]));
-  return out;
-}
-
 WordSet union_of(std::initializer_list<std::vector<std::string>> lists) {
   WordSet s;
   for (const auto& l : lists) s.insert(l.begin(), l.end());
