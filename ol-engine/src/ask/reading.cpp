@@ -954,8 +954,8 @@ struct Reader {
     // other value count. Those of the asked quantity and its qualifier name the result asked for
     // and what it belongs to; those of a choice ("lagging") name a choice input's value; those of
     // another input that takes a value name that value ("500 m site altitude on day 172"), a
-    // choice input whose choice the question writes among them ("connection of the load" for "in
-    // star"); those of the capability's name say what it is about, its inputs and results alike
+    // choice input whose choice the question writes among them, in its own words or in others
+    // ("connection of the load" for "in star" or "Y-connected"); those of the capability's name say what it is about, its inputs and results alike
     // ("hydrogen" of a hydrogen tank).
     WordSet named_elsewhere;
     if (!a.pairs.empty()) {
