@@ -196,7 +196,7 @@ TEST(FreeQuestions, DoubtsQuoteTheQuestionCut) {
       {"peukert run time at 5 A for test currents and times of [1, 10] and [100, 10] with exponent 1" +
            repeated(",000", 80),
        "1" + repeated(",000", 80), false, "; ", " is read as the number 1" + repeated("0", 199) + "\u2026 (241 characters)"},
-      {"what is the real power of a three-phase load " + repeated("ABCD", 80) + " in star", repeated("abcd", 80), true,
+      {"what is the real power of a three-phase load " + repeated("ABCD", 80) + " in star", repeated("ABCD", 80), true,
        "the question asks about ", ", which this capability does not mention"},
       {"what is the " + repeated("wibble", 60) + " of a three-phase load at 400 V, 10 A and pf 0.8",
        repeated("wibble", 60), true, "the asked ", " is not a word of this capability"},
@@ -514,6 +514,7 @@ struct EvidenceRow {
   const char* target;  // the answer's target, "" for any, "-" for none
   const char* form;    // JSON object: values the form must hold (compared in SI; texts exactly)
   const char* meant;   // JSON object: the inputs of the question's meaning; "" when one press must refuse
+  const char* unsaid = "";  // a text the answer's message must not hold ("" for none)
 };
 
 // Each row's answer, its form, and one press of Compute on the form against the meaning's own solve.
@@ -522,6 +523,9 @@ void expect_evidence_rows(std::span<const EvidenceRow> cases) {
   for (const EvidenceRow& c : cases) {
     const Json a = answer_question(pack, c.q);
     expect_heading(a, c.q, c.capability, c.outcome, c.target);
+    if (*c.unsaid) {
+      EXPECT_EQ(field(a, "message").text().find(c.unsaid), std::string::npos) << c.q << "\n" << json_to_text(a);
+    }
     const Json& form = field(field(a, "request"), "inputs");
     expect_form_holds(form, c.q, c.form);
     // One press of Compute on the form.
@@ -537,8 +541,10 @@ void expect_evidence_rows(std::span<const EvidenceRow> cases) {
     ASSERT_EQ(pressed.outcome, "SOLVED") << c.q << ": " << pressed.message;
     for (const OutputRow& row : right.values) {
       const std::optional<Json> got = outcome_value(pressed, row.name);
-      EXPECT_TRUE(got && same_value(*got, row.value)) << c.q << ": " << row.name << " = " << (got ? json_to_text(*got) : "nothing")
-                                                      << ", meant " << json_to_text(row.value);
+      // A result that is a truth value ("clipped") compares as written.
+      const bool same = got && (same_value(*got, row.value) || (row.value.is_bool() && json_to_text(*got) == json_to_text(row.value)));
+      EXPECT_TRUE(same) << c.q << ": " << row.name << " = " << (got ? json_to_text(*got) : "nothing") << ", meant "
+                        << json_to_text(row.value);
     }
   }
 }
@@ -881,6 +887,179 @@ TEST(FreeQuestions, NumbersWithCharactersInsideOrGroupedDigits) {
        "SOLVED", "H2_kg_s", R"({"V_cell": "0.7 V"})", R"({"I": "200 A", "N": 100, "V_cell": "0.7 V"})"},
   };
   expect_evidence_rows(cases);
+}
+
+
+// A choice written in its own words with marks between them ("open-rack glass/glass",
+// "PV/CDROM", "Kasten/Young") is that choice, and its marks are no words the question asks with;
+// words that write no choice of the input leave it empty.
+TEST(FreeQuestions, ChoiceWordsAcrossMarks) {
+  const char* sapm = R"({"poa": "1000 W/m^2", "T_air": "10 degC", "wind": "1 m/s", "mount": "%s"})";
+  static std::string meant[3];
+  const char* mounts[] = {"open_rack_glass_glass", "close_mount_glass_glass", "insulated_back_glass_polymer"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    meant[i] = sapm;
+    meant[i].replace(meant[i].find("%s"), 2, mounts[i]);
+  }
+  const EvidenceRow rows[] = {
+      {"cell temperature by the Sandia SAPM model at 1000 W/m^2 poa, 10 degC air, wind speed 1 m/s and an open-rack "
+       "glass/glass array",
+       "energy_cell_temperature_sapm", "SOLVED", "", R"({"mount": "open_rack_glass_glass"})", meant[0].c_str(), "'/'"},
+      {"cell temperature by the Sandia SAPM model at 1000 W/m^2 poa, 10 degC air, wind speed 1 m/s for close-mount "
+       "glass/glass modules",
+       "energy_cell_temperature_sapm", "SOLVED", "", R"({"mount": "close_mount_glass_glass"})", meant[1].c_str()},
+      {"cell temperature by the Sandia SAPM model at 1000 W/m^2 poa, 10 degC air, wind speed 1 m/s, insulated-back "
+       "glass/polymer",
+       "energy_cell_temperature_sapm", "SOLVED", "", R"({"mount": "insulated_back_glass_polymer"})", meant[2].c_str()},
+      // No choice of the pack is "close mount glass polymer".
+      {"cell temperature by the Sandia SAPM model at 1000 W/m^2 poa, 10 degC air, wind speed 1 m/s for close-mount "
+       "glass/polymer modules",
+       "energy_cell_temperature_sapm", "NEEDS_INPUT", "", R"({"wind": "1 m/s"})", ""},
+      {"equation of time on day 100 by the PV/CDROM formula", "energy_equation_of_time", "SOLVED", "",
+       R"({"method": "pvcdrom"})", R"({"n": 100, "method": "pvcdrom"})", "'/'"},
+      {"air mass at zenith 60 by the Kasten/Young model", "energy_air_mass", "SOLVED", "AM_relative",
+       R"({"model": "kastenyoung1989"})", R"({"zenith": 60, "model": "kastenyoung1989"})", "'/'"},
+  };
+  expect_evidence_rows(rows);
+}
+
+// Values of one kind whose words before them name no input are told apart by the words after
+// them, up to the next value ("11 kV on the high-voltage side and 415 V on the low-voltage
+// side"); a name written right before a value still binds first.
+TEST(FreeQuestions, WordsAfterAValueTellItApart) {
+  const char* loading = R"({"sn": "500 kVA", "V_hv": "11 kV", "V_lv": "415 V", "vk": 0.05, "vkr": 0.01, "P0": "1 kW",
+                            "i0": 0.005, "P": "300 kW", "Q": "150 kvar"})";
+  const EvidenceRow rows[] = {
+      {"A 500 kVA transformer rated 11 kV on the high-voltage side and 415 V on the low-voltage side, vk 5%, vkr 1%, "
+       "no-load loss 1 kW, no-load current 0.5%, carries 300 kW and 150 kvar. What is the low-voltage side voltage "
+       "under load?",
+       "energy_transformer_loading", "SOLVED", "", R"({"V_hv": "11 kV", "V_lv": "415 V"})", loading},
+      {"A 500 kVA transformer has 11 kV on its high-voltage side and 415 V on its low-voltage side, vk 5%, vkr 1%, P0 1 "
+       "kW, i0 0.5%, P 300 kW and Q 150 kvar. What is the low-voltage side voltage under load?",
+       "energy_transformer_loading", "SOLVED", "", R"({"V_hv": "11 kV", "V_lv": "415 V"})", loading},
+      {"By the power law, what is the wind speed at another height if the wind is 6 m/s with 20 m for the measurement "
+       "height and 100 m for the target height?",
+       "energy_wind_shear_power_law", "SOLVED", "v2", R"({"h1": "20 m", "h2": "100 m"})",
+       R"({"v1": "6 m/s", "h1": "20 m", "h2": "100 m"})"},
+      {"Wind speed by the logarithmic profile: 6 m/s measured, 20 m as the measurement height and 100 m as the target "
+       "height, roughness length 0.1 m. What is the wind speed at h2?",
+       "energy_wind_shear_log", "SOLVED", "v2", R"({"h1": "20 m", "h2": "100 m", "z0": "0.1 m"})",
+       R"({"v1": "6 m/s", "h1": "20 m", "h2": "100 m", "z0": "0.1 m"})"},
+      {"With 12 kV at the generator and 11 kV at the infinite bus, a transfer reactance of 5 ohm and 10 MW transferred, "
+       "what is the power angle?",
+       "energy_power_angle", "SOLVED", "delta_deg", R"({"V1": "11 kV", "V2": "12 kV"})",
+       R"({"V1": "11 kV", "V2": "12 kV", "X": "5 ohm", "P": "10 MW"})"},
+      {"PVWatts inverter: an inverter rated 6 kW DC fed with 4.2 kW DC from the array. What is the AC output?",
+       "energy_pvwatts_inverter", "SOLVED", "", R"({"pdc": "4.2 kW", "pdc0": "6 kW"})", R"({"pdc": "4.2 kW", "pdc0": "6 kW"})"},
+      // A name right before a value binds first, and words after it that name another input leave
+      // it untold.
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9, resistance 1 ohm reactance 2 ohm. What is the "
+       "sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"R": "1 ohm or 2 ohm", "X": "1 ohm or 2 ohm"})", ""},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9, R 1 ohm X 2 ohm. What is the sending end voltage?",
+       "energy_short_line", "SOLVED", "Vs", R"({"R": "1 ohm", "X": "2 ohm"})",
+       R"({"Vr": "11 kV", "P": "2 MW", "pf": 0.9, "R": "1 ohm", "X": "2 ohm"})"},
+  };
+  expect_evidence_rows(rows);
+}
+
+// A symbol written with a prime or an apostrophe right after it ("R2'", "X2′", "R2’": values
+// referred to the other side) is that symbol, with "=" or without.
+TEST(FreeQuestions, SymbolsWrittenWithAPrime) {
+  const char* motor = R"({"VL": "400 V", "f": "50 Hz", "poles": 4, "R1": "0.5 ohm", "X1": "1.2 ohm", "R2": "0.25 ohm",
+                          "X2": "0.9 ohm", "Xm": "30 ohm", "slip": 0.04, "connection": "star"})";
+  const char* breakdown = R"({"VL": "400 V", "f": "50 Hz", "poles": 4, "R1": "0.5 ohm", "X1": "1.2 ohm", "R2": "0.25 ohm",
+                              "X2": "0.9 ohm", "Xm": "30 ohm", "connection": "star"})";
+  const char* rotor = R"({"R2": "0.25 ohm", "X2": "0.9 ohm"})";
+  const EvidenceRow rows[] = {
+      {"induction motor torque at 400 V 50 Hz, 4 poles, R1 = 0.5 \u03a9, X1 = 1.2 \u03a9, R2' = 0.25 \u03a9, X2' = 0.9 "
+       "\u03a9, Xm 30 ohm, slip 4%, star connected",
+       "energy_induction_motor", "SOLVED", "T", rotor, motor},
+      {"induction motor torque at 400 V 50 Hz, 4 poles, R1 = 0.5 \u03a9, X1 = 1.2 \u03a9, R2\u2032 = 0.25 \u03a9, "
+       "X2\u2032 = 0.9 \u03a9, Xm 30 ohm, slip 4%, star connected",
+       "energy_induction_motor", "SOLVED", "T", rotor, motor},
+      {"induction motor torque at 400 V 50 Hz, 4 poles, R1 0.5 ohm, X1 1.2 ohm, R2' 0.25 ohm, X2' 0.9 ohm, Xm 30 ohm, "
+       "slip 4%, star connected",
+       "energy_induction_motor", "SOLVED", "T", rotor, motor},
+      {"breakdown torque of a 4 pole induction motor at 400 V 50 Hz, R1 0.5 ohm, X1 1.2 ohm, R2\u2019 0.25 ohm, "
+       "X2\u2019 0.9 ohm, Xm 30 ohm, star connected",
+       "energy_induction_max_torque", "SOLVED", "", rotor, breakdown},
+      {"Transformer regulation from its equivalent circuit: S = 10 kVA, V1 = 1000 V, V2 = 100 V, Req' = 1 ohm, Xeq' = 2 "
+       "ohm, Rc = 10000 ohm, Xm = 5000 ohm, load = 0.75, pf = 0.8. What is the voltage regulation?",
+       "energy_transformer_performance", "SOLVED", "regulation_pct", R"({"Req": "1 ohm", "Xeq": "2 ohm"})",
+       R"({"S": "10 kVA", "V1": "1000 V", "V2": "100 V", "Req": "1 ohm", "Xeq": "2 ohm", "Rc": "10000 ohm",
+           "Xm": "5000 ohm", "load": 0.75, "pf": 0.8})"},
+  };
+  expect_evidence_rows(rows);
+}
+
+// What the reader doubts is true: a word of the capability's inputs' or results' meanings, or a
+// unit it writes, is no foreign word ("real" of its real power, "kilogram" of "per kg"), a stop
+// word is no asked word ("does"), a hyphenated word negates nothing ("no-load loss"), and a choice
+// written in other words ("Y-connected") names its input's words ("load"), which then describe no
+// result.
+TEST(FreeQuestions, OnlyTrueDoubts) {
+  const char* loading = R"({"sn": "630 kVA", "V_hv": "20 kV", "V_lv": "400 V", "vk": 0.06, "vkr": 0.012, "P0": "1.5 kW",
+                            "i0": 0.003, "P": "400 kW", "Q": "150 kvar"})";
+  const char* max_eff = R"({"S": "100 kVA", "P_core": "500 W", "P_cu_fl": "2000 W", "pf": 1})";
+  const char* electrolyser = R"({"I": "1000 A", "N": 100, "V_cell": "1.9 V"})";
+  const EvidenceRow rows[] = {
+      // "does" is no asked word.
+      {"How much does the cell temperature rise above 25 degC air at 1000 W/m^2 poa with 45 degC noct?",
+       "energy_cell_temperature_noct", "NEEDS_INPUT", "-", R"({"noct": "45 degC"})",
+       R"({"poa": "1000 W/m^2", "T_air": "25 degC", "noct": "45 degC"})", "'doe'"},
+      {"How much does a 100 kVA transformer with 500 W core loss and 2000 W full-load copper loss at pf 0.8 lose at "
+       "maximum efficiency?",
+       "energy_transformer_max_efficiency", "NEEDS_INPUT", "-", R"({"P_core": "500 W"})",
+       R"({"S": "100 kVA", "P_core": "500 W", "P_cu_fl": "2000 W", "pf": 0.8})", "'doe'"},
+      {"How much does the wind speed change from 6 m/s at 10 m to a hub height of 100 m by the power law?",
+       "energy_wind_shear_power_law", "NEEDS_INPUT", "-", R"({"v1": "6 m/s"})",
+       R"({"v1": "6 m/s", "h1": "10 m", "h2": "100 m"})", "'doe'"},
+      // "real" of a capability's real power.
+      {"What is the real efficiency of a short line with receiving end voltage 11 kV, load 2 MW at pf 0.9, R 1 ohm and X "
+       "2 ohm?",
+       "energy_short_line", "SOLVED", "efficiency_pct", R"({"R": "1 ohm", "X": "2 ohm"})",
+       R"({"Vr": "11 kV", "P": "2 MW", "pf": 0.9, "R": "1 ohm", "X": "2 ohm"})"},
+      {"How much real power does a 500 kVA transformer with 11 kV on the high-voltage side and 415 V on the low-voltage "
+       "side, vk 5%, vkr 1%, P0 1 kW, i0 0.5%, P 300 kW and Q 150 kvar lose?",
+       "energy_transformer_loading", "NEEDS_INPUT", "", R"({"V_hv": "11 kV", "V_lv": "415 V"})",
+       R"({"sn": "500 kVA", "V_hv": "11 kV", "V_lv": "415 V", "vk": 0.05, "vkr": 0.01, "P0": "1 kW", "i0": 0.005,
+           "P": "300 kW", "Q": "150 kvar"})",
+       "'real'"},
+      {"What is the real power loss of a parallel transformer pair with S1 500 kVA, vk1 5%, vkr1 1%, S2 300 kVA, vk2 6%, "
+       "vkr2 1.2%, V_lv 400 V, P 600 kW and Q 200 kvar?",
+       "energy_parallel_transformers", "NEEDS_INPUT", "-", R"({"S1": "500 kVA", "S2": "300 kVA"})",
+       R"({"S1": "500 kVA", "vk1": 0.05, "vkr1": 0.01, "S2": "300 kVA", "vk2": 0.06, "vkr2": 0.012, "V_lv": "400 V",
+           "P": "600 kW", "Q": "200 kvar"})",
+       "'real'"},
+      // "no-load" negates nothing.
+      {"For a 100 kVA transformer with a no-load loss of 500 W and a full-load copper loss of 2000 W at pf 1, what is the "
+       "load for maximum efficiency?",
+       "energy_transformer_max_efficiency", "SOLVED", "", R"({"P_core": "500 W"})", max_eff},
+      {"A 630 kVA transformer, 20 kV on the high-voltage side and 400 V on the low-voltage side, vk 6%, vkr 1.2%, no-load "
+       "loss 1.5 kW, no-load current 0.3%, supplies P 400 kW and Q 150 kvar. What is the total real loss?",
+       "energy_transformer_loading", "SOLVED", "P_loss", R"({"P0": "1.5 kW", "i0": 0.003})", loading},
+      {"SLG fault with X1 = 0.1, X2 = 0.1, X0 = 0.1 and a no-load voltage Vf = 1.0: what is the fault current Ia?",
+       "energy_slg_fault", "NEEDS_INPUT", "Ia", R"({"Vf": 1.0})", R"({"X1": 0.1, "X2": 0.1, "X0": 0.1, "Vf": 1.0})", "'no'"},
+      // "kilogram" of a capability that writes "per kg" and "kWh/kg".
+      {"What is the isothermal work in kWh per kilogram to compress hydrogen with p1 1 bar, p2 700 bar at 300 K?",
+       "energy_hydrogen_isothermal_compression", "SOLVED", "", R"({"p1": "1 bar", "p2": "700 bar"})",
+       R"({"p1": "1 bar", "p2": "700 bar", "T": "300 K"})"},
+      {"What is the isentropic compression work in kWh per kilogram for hydrogen with p1 30 bar, T1 300 K and p2 100 "
+       "bar?",
+       "energy_hydrogen_isentropic_compression", "SOLVED", "", R"({"p1": "30 bar", "p2": "100 bar"})",
+       R"({"p1": "30 bar", "T1": "300 K", "p2": "100 bar"})"},
+      {"Electrolyser: how much electricity per kilogram does it take with 100 cells at 1000 A and 1.9 V?",
+       "energy_electrolyser", "SOLVED", "specific_energy_kWh_per_kg", R"({"N": 100})", electrolyser},
+      // The connection's words ("load") name the choice written as "Y-connected".
+      {"A Y-connected 11 kV load takes 200 A at pf 0.9. What is its real power?", "energy_three_phase_power", "SOLVED", "P",
+       R"({"VL": "11 kV", "IL": "200 A", "connection": "star"})",
+       R"({"VL": "11 kV", "IL": "200 A", "pf": 0.9, "connection": "star"})"},
+      {"A Y-connected 400 V load takes 10 A at pf 0.8 leading. What is its reactive power?", "energy_three_phase_power",
+       "SOLVED", "Q", R"({"VL": "400 V", "IL": "10 A", "connection": "star"})",
+       R"({"VL": "400 V", "IL": "10 A", "pf": 0.8, "connection": "star", "pf_type": "leading"})"},
+  };
+  expect_evidence_rows(rows);
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ Tie tie_by_words(std::optional<std::size_t> named, std::size_t input) {
 }
 
 OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t span, const std::vector<bool>& stops,
-                   const std::vector<bool>& silent, const WordSet& symbols) {
+                   const std::vector<bool>& silent, const std::vector<bool>& of_name, const WordSet& symbols) {
   OwnWords out;
   const auto take = [&](std::vector<ContextWord>& side, std::size_t j, float weight) {
     if (silent[j]) return;
@@ -131,6 +131,29 @@ OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t 
   if (j < tokens.size() && is_word(tokens[j], "of")) ++j;
   for (std::size_t taken = 0; j < tokens.size() && taken < kNameWordsAfter && !stops[j] && name_word(tokens[j]); ++j, ++taken)
     take(out.after, j, taken == 0 ? 1.5f : 0.5f);
+  // Those words, and the words after them up to the next value, a comma, a listing word or the
+  // sentence's end: what the value is, said after it ("11 kV on the high-voltage side and 415 V
+  // on the low-voltage side"). Stop words, connectors, units and the words that say which
+  // capability it is give none ("2 A of a single-diode model"), and the name written right before
+  // the next value is that value's ("2 A of a diode with photocurrent 5 A").
+  std::size_t last = j;
+  while (last < tokens.size()) {
+    const AskToken& t = tokens[last];
+    if (t.kind == AskTokenKind::Number || t.kind == AskTokenKind::Group || t.text == "," || sentence_end(t)) break;
+    if (t.kind == AskTokenKind::Word && is_listing_word(normalize_word(without_apostrophes(t.lower)))) break;
+    ++last;
+  }
+  if (last < tokens.size() && (tokens[last].kind == AskTokenKind::Number || tokens[last].kind == AskTokenKind::Group)) {
+    std::size_t named = last;
+    if (named > j && links_name_to_value(tokens[named - 1]) && !stops[named - 1]) --named;
+    for (std::size_t taken = 0; named > j && taken < kNameWordsBefore && !stops[named - 1] && name_word(tokens[named - 1]); ++taken)
+      --named;
+    last = named;
+  }
+  out.further = out.after;
+  for (; j < last; ++j)
+    if (tokens[j].kind == AskTokenKind::Word && !stops[j] && !of_name[j] && name_word(tokens[j]))
+      take(out.further, j, out.further.empty() ? 1.5f : 0.5f);
   return out;
 }
 
@@ -167,9 +190,10 @@ std::optional<std::size_t> input_named_by(const std::vector<ContextWord>& words,
 std::optional<std::size_t> input_named_by(const OwnWords& own, const std::vector<const WordSet*>& sets,
                                           const std::vector<std::size_t>& columns, const TextMapOf<float>& weights) {
   const std::optional<std::size_t> before = input_named_by(own.before, sets, columns, weights);
+  if (!before) return input_named_by(own.further, sets, columns, weights);
   const std::optional<std::size_t> after = input_named_by(own.after, sets, columns, weights);
-  if (before && after && *before != *after) return std::nullopt;
-  return before ? before : after;
+  if (after && *after != *before) return std::nullopt;
+  return before;
 }
 
 namespace {
@@ -207,23 +231,31 @@ constexpr ChoiceAnchor kChoiceAnchors[] = {
 };
 
 struct Piece {
-  std::string text;
+  std::string text;     // lower case, without apostrophes
+  std::string written;  // as the question writes it
   std::size_t token;
 };
 
+// The text of a word token split at "-" and at a blank (a count written in digits before a word:
+// "3 phase" of "three-phase").
+std::vector<std::string_view> written_parts(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (std::string_view p : split_all(text, '-'))
+    for (std::string_view q : split_all(p, ' ')) out.push_back(q);
+  return out;
+}
+
 // The question as the words a choice is written in: each word's pieces (at "-", without
-// apostrophes), each whole number's digits; none for any other token, where no writing runs on.
-std::vector<std::optional<Piece>> choice_pieces(std::span<const AskToken> tokens) {
-  std::vector<std::optional<Piece>> out;
+// apostrophes) and each whole number's digits ("Young 1994"). Marks and other numbers stand
+// between no words of a writing ("open-rack glass/glass").
+std::vector<Piece> choice_pieces(std::span<const AskToken> tokens) {
+  std::vector<Piece> out;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const AskToken& t = tokens[k];
     if (t.kind == AskTokenKind::Word) {
-      for (std::string_view p : split_all(t.lower, '-'))
-        if (!p.empty()) out.push_back(Piece{without_apostrophes(p), k});
+      for (auto& [lower, written] : written_pieces(t)) out.push_back(Piece{std::move(lower), std::move(written), k});
     } else if (t.kind == AskTokenKind::Number && all_ascii_digits(t.text)) {
-      out.push_back(Piece{t.text, k});
-    } else {
-      out.push_back(std::nullopt);
+      out.push_back(Piece{t.text, t.text, k});
     }
   }
   return out;
@@ -285,6 +317,16 @@ bool beside_anchor(std::span<const AskToken> t, std::size_t first, std::size_t l
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> written_pieces(const AskToken& t) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (t.kind != AskTokenKind::Word) return out;
+  const std::vector<std::string_view> lower = split_all(t.lower, '-'), written = written_parts(t.text);
+  for (std::size_t i = 0; i < lower.size(); ++i)
+    if (!lower[i].empty())
+      out.emplace_back(without_apostrophes(lower[i]), std::string(written.size() == lower.size() ? written[i] : lower[i]));
+  return out;
+}
+
 std::vector<std::string> choice_writing_words(const InputSpec& in) {
   std::vector<std::string> out;
   for (const Writing& w : writings_of(in)) out.insert(out.end(), w.words.begin(), w.words.end());
@@ -293,7 +335,7 @@ std::vector<std::string> choice_writing_words(const InputSpec& in) {
 
 ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens, const TextMapOf<float>& known_words) {
   ChoiceWritten out;
-  const std::vector<std::optional<Piece>> pieces = choice_pieces(tokens);
+  const std::vector<Piece> pieces = choice_pieces(tokens);
   const std::vector<Writing> writings = writings_of(in);
   const std::vector<std::string_view> anchors = anchors_of(in);
   std::vector<const std::string*> stated, negated;
@@ -305,14 +347,16 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
   for (const Writing& w : writings)
     for (std::size_t p = 0; p + w.words.size() <= pieces.size(); ++p) {
       bool same = true;
-      for (std::size_t i = 0; i < w.words.size() && same; ++i) same = pieces[p + i] && pieces[p + i]->text == w.words[i];
+      for (std::size_t i = 0; i < w.words.size() && same; ++i) same = pieces[p + i].text == w.words[i];
       if (!same) continue;
-      const std::size_t first = pieces[p]->token, last = pieces[p + w.words.size() - 1]->token;
+      const std::size_t first = pieces[p].token, last = pieces[p + w.words.size() - 1].token;
       if (w.beside && !beside_anchor(tokens, first, last, anchors)) continue;
       for (std::size_t i = 0; i < w.words.size(); ++i) {
         matched[p + i] = true;
-        if (tokens[pieces[p + i]->token].kind == AskTokenKind::Number) out.numbers.push_back(pieces[p + i]->token);
+        if (tokens[pieces[p + i].token].kind == AskTokenKind::Number) out.numbers.push_back(pieces[p + i].token);
       }
+      for (std::size_t k = first; k <= last; ++k)
+        if (std::find(out.tokens.begin(), out.tokens.end(), k) == out.tokens.end()) out.tokens.push_back(k);
       // "not lagging", "(not lagging)": what the choice is not.
       std::size_t before = first;
       if (before > 0 && tokens[before - 1].text == "(") --before;
@@ -349,13 +393,13 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
   // A word that begins writings of two choices but ends none ("Gueymard" of "gueymard 1993" and
   // "gueymard 2003"): which one it is, it does not say.
   for (std::size_t p = 0; p < pieces.size(); ++p) {
-    if (!pieces[p] || matched[p]) continue;
+    if (matched[p]) continue;
     std::vector<const std::string*> begun;
     for (const Writing& w : writings)
-      if (w.words.size() >= 2 && w.words[0] == pieces[p]->text) add(begun, w.choice);
+      if (w.words.size() >= 2 && w.words[0] == pieces[p].text) add(begun, w.choice);
     if (begun.size() < 2) continue;
-    out.value = pieces[p]->text;
-    out.doubt = text_in_quotes_for_message(pieces[p]->text) + " does not say which value of " + in.symbol + " it is";
+    out.value = pieces[p].text;
+    out.doubt = text_in_quotes_for_message(pieces[p].written) + " does not say which value of " + in.symbol + " it is";
     return out;
   }
   // A word right after the qualified quantity or its value that reads as no choice and as no word
@@ -381,14 +425,12 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
 
 void doubt_unread_contrary_words(AskReading& reading, std::span<const AskToken> tokens) {
   for (std::size_t k = 0; k < tokens.size(); ++k) {
-    if (tokens[k].kind != AskTokenKind::Word) continue;
+    // A piece of a hyphenated word negates nothing: "no-load loss" is a loss.
+    if (tokens[k].kind != AskTokenKind::Word || tokens[k].lower.find('-') != std::string::npos) continue;
     if (std::find(reading.read_negations.begin(), reading.read_negations.end(), k) != reading.read_negations.end()) continue;
-    for (std::string_view p : split_all(tokens[k].lower, '-')) {
-      const std::string w = without_apostrophes(p);
-      if (w.empty() || !is_contrary_word(w)) continue;
-      reading.doubts.push_back("the word '" + w + "' changes the meaning in a way this reader does not read");
-      return;
-    }
+    if (!is_contrary_word(without_apostrophes(tokens[k].lower))) continue;
+    reading.doubts.push_back("the word '" + tokens[k].text + "' changes the meaning in a way this reader does not read");
+    return;
   }
 }
 

@@ -40,9 +40,10 @@ struct TiedValue {
 };
 
 // The words of a value that may name the input it belongs to: the name written right before it,
-// and the one written right after it.
+// the one written right after it, and with that one the words after it up to the next value, a
+// comma, a listing word or the sentence's end (`further`: "11 kV on the high-voltage side").
 struct OwnWords {
-  std::vector<ContextWord> before, after;
+  std::vector<ContextWord> before, after, further;
 };
 
 // A stated value as the gate reads it, and an input open to the stated values.
@@ -95,10 +96,12 @@ Tie tie_by_words(std::optional<std::size_t> named, std::size_t input);
 // weights: the name words written right before it, back to a word that names nothing, after at
 // most one linking word ("resistance of 4 ohm", "R = 4 ohm"), unless they follow another value
 // right after it (they are its name), but for one of the `symbols` (the inputs' symbols, lower
-// case); and those right after its unit ("4 ohm resistance", "4 ohm of resistance"). Tokens marked
-// in `stops` (units) end the words, those in `silent` (the asked quantity's) give none.
+// case); those right after its unit ("4 ohm resistance", "4 ohm of resistance"), and the further
+// words after them. Tokens marked in `stops` (units) end the words before and right after it and
+// give no further words, those in `silent` (the asked quantity's) give none, and those in
+// `of_name` (the hyphenated words of the capability's name: "single-diode") no further words.
 OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t span, const std::vector<bool>& stops,
-                   const std::vector<bool>& silent, const WordSet& symbols);
+                   const std::vector<bool>& silent, const std::vector<bool>& of_name, const WordSet& symbols);
 
 // The score of the words that may name a value against an input's word set: as the context
 // score, but a word written twice counts with its larger weight ("stack of 80 cells": "cells"
@@ -110,8 +113,9 @@ float naming_score(const std::vector<ContextWord>& words, const WordSet& set, co
 std::optional<std::size_t> input_named_by(const std::vector<ContextWord>& words, const std::vector<const WordSet*>& sets,
                                           const std::vector<std::size_t>& columns, const TextMapOf<float>& weights);
 
-// The input among `columns` that a value's own words name: the one the words before it or those
-// after it name (input_named_by), when the two do not name two inputs; none else.
+// The input among `columns` that a value's own words name: the one the words before it name
+// (input_named_by), unless the name right after it names another; where the words before it name
+// none, the one the words after it name, up to the next value (`further`); none else.
 std::optional<std::size_t> input_named_by(const OwnWords& own, const std::vector<const WordSet*>& sets,
                                           const std::vector<std::size_t>& columns, const TextMapOf<float>& weights);
 
@@ -124,6 +128,7 @@ struct ChoiceWritten {
   std::optional<std::string> doubt;
   std::vector<std::size_t> negations;
   std::vector<std::size_t> numbers;  // the number tokens of the writings read ("1994" of "Young 1994")
+  std::vector<std::size_t> tokens;   // every token of the writings read, marks between their words too
 };
 // A choice is written as its own words anywhere ("lagging", "open rack glass glass"), in the other
 // words engineers write it in ("capacitive", "wye", "Kasten-Young"), or in short forms next to the
@@ -175,6 +180,11 @@ std::string counted_things(const InputSpec& input);
 // The tokens that write a hyphenated word of a capability's name ("fuel-cell", or "fuel" and
 // "cell"): words that say which capability it is, not what an input of it is.
 std::vector<bool> hyphenated_name_words_written(std::span<const AskToken> tokens, std::string_view name);
+
+// The pieces of a word token at "-" ("no-load"), each lower case without apostrophes and as the
+// question writes it ("No", "Load"; "3" of "three-phase" written "3 phase"); none for another
+// token or an empty piece.
+std::vector<std::pair<std::string, std::string>> written_pieces(const AskToken& t);
 
 // The words of every writing of the input's choices, its own and the others.
 std::vector<std::string> choice_writing_words(const InputSpec& input);

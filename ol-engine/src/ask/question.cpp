@@ -56,13 +56,29 @@ std::vector<AskToken> with_count_words(std::span<const AskToken> t, const Questi
       if (count >= 1 && count <= 10 && j < t.size() && t[j].kind == AskTokenKind::Word) {
         std::string w = std::string(kSpelledCounts[static_cast<std::size_t>(count - 1)]) + "-" + t[j].lower;
         if (ix.idf.contains(w)) {
-          out.push_back(AskToken{w, w, std::nan(""), a.space_before, AskTokenKind::Word});
+          // Its text is as written ("3 phase", "3-phase"): doubts quote the question's words.
+          std::string text = a.text + (j > i + 1 ? "-" : " ") + t[j].text;
+          out.push_back(AskToken{w, std::move(text), std::nan(""), a.space_before, AskTokenKind::Word});
           i = j;
           continue;
         }
       }
     }
     out.push_back(a);
+  }
+  return out;
+}
+
+// The tokens without the prime or apostrophe written right after a symbol the capabilities know
+// ("R2' = 0.25 ohm", "X2′ 0.9 ohm": the rotor's values referred to the stator, as engineers
+// write them): the symbol is that symbol.
+std::vector<AskToken> without_primes(std::span<const AskToken> t, const QuestionIndex& ix) {
+  std::vector<AskToken> out;
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const bool prime = t[i].kind == AskTokenKind::Symbol && (t[i].text == "'" || t[i].text == "\u2032") && !t[i].space_before;
+    if (prime && i > 0 && t[i - 1].kind == AskTokenKind::Word && ix.symbols.contains(t[i - 1].lower)) continue;
+    out.push_back(t[i]);
   }
   return out;
 }
@@ -153,7 +169,7 @@ std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& i
   if (candidates.empty()) return readings;
   const float floor = kCandidateShare * candidates[0].score;
   NumberForms forms;
-  const std::vector<AskToken> whole = read_whole_numbers(with_count_words(tokens, ix), forms);
+  const std::vector<AskToken> whole = read_whole_numbers(with_count_words(without_primes(tokens, ix), ix), forms);
   Settled settled = settle_restatements(whole, forms);
   const std::vector<AskToken>& words = settled.tokens;
   QuestionMarks marks = question_marks(words);

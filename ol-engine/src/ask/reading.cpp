@@ -318,6 +318,8 @@ struct Reader {
   // so they give no context words to the values around them.
   const std::vector<bool> asked;
   const std::vector<bool> asked_and_qualifier;
+  // Tokens of the hyphenated words of the capability's name: they say which capability it is.
+  const std::vector<bool> of_name;
   TextMapOf<InputValue> placed;
   std::vector<std::string> reasons;
   std::vector<std::size_t> negations;  // the contrary words read with what they negate
@@ -344,7 +346,8 @@ struct Reader {
   Reader(const QuestionIndex& ix, const Pack& p, const ProcedureSpec& pr, std::span<const AskToken> t,
          const QuestionMarks& m)
       : index(ix), pack(p), proc(pr), toks(t), n(t.size()), used(t.size(), false), unit(m.unit), pieces(m.pieces),
-        numbers(m.numbers), asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)) {
+        numbers(m.numbers), asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)),
+        of_name(hyphenated_name_words_written(t, pr.name)), choice_read(t.size(), false) {
     for (const InputSpec& in : proc.inputs) {
       input_sets.push_back(input_word_set(in));
       input_symbols.insert(str_change_case(in.symbol, false));
@@ -648,7 +651,7 @@ struct Reader {
     std::vector<OwnWords> own;
     for (std::size_t r = 0; r < cands.size(); ++r) {
       contexts.push_back(context_words_around(toks, cands[r].first, 0, &unit, &asked));
-      own.push_back(own_words(toks, cands[r].first, cand_last[r] - cands[r].first, unit, asked, input_symbols));
+      own.push_back(own_words(toks, cands[r].first, cand_last[r] - cands[r].first, unit, asked, of_name, input_symbols));
     }
     // Lists written one right after the other ("[1, 10] and [100, 10]"): the words before the
     // first and after the last are the run's, no one list's.
@@ -818,7 +821,7 @@ struct Reader {
       ContextSides sides;
       s.context = context_words_around(toks, k, span, &unit, &asked, &sides);
       s.naming = naming_words(s.context, sides);
-      s.own = own_words(toks, k, span, unit, asked, input_symbols);
+      s.own = own_words(toks, k, span, unit, asked, of_name, input_symbols);
       s.span = span;
       if (s.doubtful != NumberForms::Doubtful::No) reasons.push_back(doubtful_value_doubt(value_text(s), s.doubtful));
       nums.push_back(std::move(s));
@@ -1020,14 +1023,15 @@ struct Reader {
     // other value count. Those of the asked quantity and its qualifier name the result asked for
     // and what it belongs to; those of a choice ("lagging") name a choice input's value; those of
     // another input that takes a value name that value ("500 m site altitude on day 172"), a
-    // choice input whose choice the question writes among them ("connection of the load" for "in
-    // star"); those of the capability's name say what it is about, its inputs and results alike
+    // choice input whose choice the question writes among them, in its own words or in others
+    // ("connection of the load" for "in star" or "Y-connected"); those of the capability's name say what it is about, its inputs and results alike
     // ("hydrogen" of a hydrogen tank).
     WordSet named_elsewhere;
     if (!a.pairs.empty()) {
       named_elsewhere = choice_words_of(proc);
       for (const InputSpec& in : proc.inputs)
-        if (placed.contains(in.symbol) || (in.type == "choice" && written_choices(in, pieces).size() == 1))
+        if (placed.contains(in.symbol) ||
+            (in.type == "choice" && (written_choices(in, pieces).size() == 1 || writes_one_choice(in))))
           named_elsewhere.insert(input_set(in).begin(), input_set(in).end());
       for (const auto& [r, c] : a.pairs) named_elsewhere.insert(sets[c]->begin(), sets[c]->end());
       for (std::string& w : text_words(proc.name)) named_elsewhere.insert(std::move(w));
@@ -1405,13 +1409,22 @@ struct Reader {
   }
 
   // The choices written, read before the stated numbers: a number a choice is written with
-  // ("Young 1994") is no stated value.
+  // ("Young 1994") is no stated value; the tokens of the writings read ("open-rack glass/glass")
+  // are the choice's, no words the question asks with.
   std::vector<std::pair<const InputSpec*, ChoiceWritten>> choices_written;
+  std::vector<bool> choice_read;
+  // Whether the question writes one choice of the input in any of its writings ("Y-connected").
+  bool writes_one_choice(const InputSpec& in) const {
+    for (const auto& [x, w] : choices_written)
+      if (x == &in) return w.value && !w.doubt;
+    return false;
+  }
   void read_choices() {
     for (const InputSpec& in : proc.inputs) {
       if (in.type != "choice" || placed.contains(in.symbol)) continue;
       ChoiceWritten w = read_choice(in, toks, index.idf);
       for (std::size_t k : w.numbers) used[k] = true;
+      for (std::size_t k : w.tokens) choice_read[k] = true;
       choices_written.emplace_back(&in, std::move(w));
     }
   }
@@ -1430,9 +1443,34 @@ struct Reader {
 
 // Step 6: the asked output and the checks of the capability's fit.
 void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& proc, std::span<const AskToken> toks,
-                const QuestionMarks& marks, const std::vector<WordSet>& input_sets, const WordSet& q, AskReading& rd,
-                std::vector<std::string>& reasons) {
+                const QuestionMarks& marks, const std::vector<bool>& choice_read, const std::vector<WordSet>& input_sets,
+                const WordSet& q, AskReading& rd, std::vector<std::string>& reasons) {
   const std::vector<bool>& unit = marks.unit;
+  // The words of all its inputs' and results' meanings, and their symbols (with their pieces):
+  // none of them is foreign to it ("real" of "real power" asked of a capability whose target is
+  // another output).
+  WordSet meaning_words;
+  for (const InputSpec& in : proc.inputs)
+    for (std::string& w : text_words(in.meaning)) meaning_words.insert(std::move(w));
+  for (const OutputSpec& o : proc.outputs)
+    for (std::string& w : text_words(o.meaning)) meaning_words.insert(std::move(w));
+  WordSet symbol_words;
+  const auto add_symbol = [&](const std::string& symbol) {
+    const std::string lower = str_change_case(symbol, false);
+    symbol_words.insert(normalize_word(lower));
+    for (std::string& p : split_normalized_words(lower, '_'))
+      if (!p.empty()) symbol_words.insert(std::move(p));
+  };
+  for (const InputSpec& in : proc.inputs) add_symbol(in.symbol);
+  for (const OutputSpec& o : proc.outputs) add_symbol(o.symbol);
+  // A unit written as a word ("kilogram") for a unit its words write ("kg" of "kWh/kg").
+  const auto names_own_unit = [&](std::string_view lower, const WordSet& words) {
+    for (const auto& [word, named] : kUnitNameWords)
+      if (word == lower) return words.contains(normalize_word(str_change_case(named, false)));
+    return false;
+  };
+  // A word the question writes that is a stop word as written or in index form ("does": "doe").
+  const auto stop_word = [](std::string_view lower, const std::string& word) { return is_stop_word(lower) || is_stop_word(word); };
   const float threshold = significant_weight(index);
   const auto significant = [&](const std::string& w) {
     auto it = index.idf.find(w);
@@ -1542,32 +1580,27 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     const auto own = [&]() -> const WordSet& {
       if (own_words) return *own_words;
       own_words = choice_words_of(proc);
-      const auto add_symbol = [&](const std::string& symbol) {
-        const std::string lower = str_change_case(symbol, false);
-        own_words->insert(normalize_word(lower));
-        for (std::string& p : split_normalized_words(lower, '_'))
-          if (!p.empty()) own_words->insert(std::move(p));
-      };
-      for (const InputSpec& in : proc.inputs) add_symbol(in.symbol);
-      for (const OutputSpec& o : proc.outputs) add_symbol(o.symbol);
+      own_words->insert(symbol_words.begin(), symbol_words.end());
+      own_words->insert(meaning_words.begin(), meaning_words.end());
       return *own_words;
     };
     const auto in_capability = [&](const std::string& w) {
       return std::any_of(entry->groups.begin(), entry->groups.end(), [&](const TermGroup& g) { return g.terms.contains(w); }) ||
              own().contains(w);
     };
-    const auto not_mentioned = [&](const std::string& w) {
-      reasons.push_back("the question asks about " + text_in_quotes_for_message(w) +
+    const auto not_mentioned = [&](const std::string& written) {
+      reasons.push_back("the question asks about " + text_in_quotes_for_message(written) +
                         ", which this capability does not mention");
     };
-    // A unit written after a number is part of a stated value, not a word the question asks with.
+    // A unit written after a number is part of a stated value, and the words of a choice read are
+    // its value ("open-rack glass/glass"): not words the question asks with.
     bool done = false;
     for (std::size_t i = 0; i < n; ++i) {
       const AskToken& t = toks[i];
-      if (unit[i] || !is_abbreviation(t)) continue;
+      if (unit[i] || choice_read[i] || !is_abbreviation(t)) continue;
       const std::string w = normalize_word(t.lower);
       if (index.idf.contains(w) && !in_capability(w)) {
-        not_mentioned(w);
+        not_mentioned(t.text);
         done = true;
         break;
       }
@@ -1575,15 +1608,17 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     const auto [v, end] = question_verb_span(toks);
     for (std::size_t i = v; i < end && !done; ++i) {
       const AskToken& t = toks[i];
-      if (unit[i]) continue;
+      if (unit[i] || choice_read[i]) continue;
       if (t.kind == AskTokenKind::Word) {
-        for (const std::string& piece : split_normalized_words(without_apostrophes(t.lower), '-')) {
-          if (is_stop_word(piece) || utf8_char_count(piece) < 2) continue;
+        for (const auto& [lower, written] : written_pieces(t)) {
+          const std::string piece = normalize_word(lower);
+          if (stop_word(lower, piece) || utf8_char_count(piece) < 2) continue;
           const bool bad = (is_abbreviation(t) || is_arithmetic_word(piece))
                                ? !in_capability(piece)
-                               : significant(piece) && !in_capability(piece) && !topic_word(piece);
+                               : significant(piece) && !in_capability(piece) && !topic_word(piece) &&
+                                     !names_own_unit(lower, own());
           if (bad) {
-            not_mentioned(piece);
+            not_mentioned(written);
             done = true;
             break;
           }
@@ -1655,30 +1690,34 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     for (std::string& w : text_words(tout->meaning)) cw.insert(std::move(w));
     for (std::string& w : text_words(wout->meaning)) cw.insert(std::move(w));
   }
-  const WordSet cw_words = cw;  // without the target's symbol
+  cw.insert(meaning_words.begin(), meaning_words.end());
+  const WordSet cw_words = cw;  // without the symbols
   if (tout != nullptr) {
     const std::string lower = str_change_case(tout->symbol, false);
     for (std::string& p : split_normalized_words(lower, '_')) cw.insert(std::move(p));
     cw.insert(normalize_word(lower));
   }
-  for (const std::string& w : pr.words) {
+  cw.insert(symbol_words.begin(), symbol_words.end());
+  for (std::size_t i = 0; i < pr.words.size(); ++i) {
+    const std::string& w = pr.words[i];
     const std::string x = normalize_word(w);
-    if (is_stop_word(x) || is_listing_word(x)) continue;
+    const std::string& written = toks[pr.positions[i]].text;
+    if (stop_word(w, x) || is_listing_word(x)) continue;
     // Words the choice of the output read as its name ("phase c").
     if (std::find(choice.read_words.begin(), choice.read_words.end(), x) != choice.read_words.end()) continue;
     // A short word is a symbol unless the capability's own words use it ("dc" of "DC output").
     if (utf8_char_count(x) < 3 && !(utf8_char_count(x) == 2 && cw_words.contains(x))) {
-      reasons.push_back("the asked quantity is written as the symbol '" + x + "'");
+      reasons.push_back("the asked quantity is written as the symbol " + text_in_quotes_for_message(written));
       break;
     }
-    bool ok = cw.contains(x);
+    bool ok = cw.contains(x) || names_own_unit(w, cw);
     if (!ok && w.find('-') != std::string::npos) {
       ok = true;
       for (const std::string& p : split_normalized_words(w, '-'))
         ok = ok && (utf8_char_count(p) < 3 || is_stop_word(p) || is_listing_word(p) || cw.contains(p));
     }
     if (!ok) {
-      reasons.push_back("the asked " + text_in_quotes_for_message(x) + " is not a word of this capability");
+      reasons.push_back("the asked " + text_in_quotes_for_message(written) + " is not a word of this capability");
       break;
     }
   }
@@ -1701,12 +1740,12 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
     for (std::size_t k = 0; k < pr.qualifier.size(); ++k) {
       // A unit that the answer is asked in ("in W") names no result.
       if (unit[pr.qualifier_positions[k]]) continue;
-      const std::string& w = pr.qualifier[k];
-      for (const std::string& p : split_normalized_words(w, '-')) {
+      for (const auto& [lower, written] : written_pieces(toks[pr.qualifier_positions[k]])) {
+        const std::string p = normalize_word(lower);
         // A word no capability knows tells nothing about this one ("star-connected").
         if (is_stop_word(p) || is_listing_word(p) || !index.idf.contains(p)) continue;
-        if (!cw2.contains(p) && !topic_word(p)) {
-          reasons.push_back("the question asks about a result of '" + p + "', which this capability does not name");
+        if (!cw2.contains(p) && !topic_word(p) && !names_own_unit(lower, cw2)) {
+          reasons.push_back("the question asks about a result of '" + written + "', which this capability does not name");
           done = true;
           break;
         }
@@ -2124,11 +2163,10 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   // asked phrase (that names a result), the units of stated values and the hyphenated words of the
   // capability's name ("fuel cell" of a fuel-cell stack: not its fuel utilization), except the
   // words of the inputs that were read.
-  const std::vector<bool> of_name = hyphenated_name_words_written(tokens, procedure.name);
-  WordSet mentioned;
+  TextMapOf<std::string> mentioned;  // each word in index form, as the question first writes it
   for (std::size_t k = 0; k < tokens.size(); ++k)
-    if (!r.asked[k] && !r.unit[k] && !of_name[k])
-      for (std::string& p : collect_word_pieces(tokens.subspan(k, 1))) mentioned.insert(normalize_word(p));
+    if (!r.asked[k] && !r.unit[k] && !r.of_name[k])
+      for (const auto& [lower, written] : written_pieces(tokens[k])) mentioned.try_emplace(normalize_word(lower), written);
   for (const InputSpec& in : procedure.inputs)
     if (r.placed.contains(in.symbol))
       for (const std::string& w : r.input_set(in)) mentioned.erase(w);
@@ -2142,14 +2180,15 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
       for (const std::string& w : content_words(in.meaning)) {
         if (is_listing_word(w)) continue;
         auto weight = index.idf.find(w);
-        if (mentioned.contains(w) && weight != index.idf.end() && weight->second >= threshold) {
-          r.reasons.push_back("the question mentions '" + w + "' of the optional input " + in.symbol + ", which is not read");
+        if (auto said = mentioned.find(w); said != mentioned.end() && weight != index.idf.end() && weight->second >= threshold) {
+          r.reasons.push_back("the question mentions '" + said->second + "' of the optional input " + in.symbol +
+                              ", which is not read");
           break;
         }
       }
     }
   }
-  fit_checks(index, pack, procedure, tokens, marks, r.input_sets, q, rd, r.reasons);
+  fit_checks(index, pack, procedure, tokens, marks, r.choice_read, r.input_sets, q, rd, r.reasons);
   rd.notes.insert(rd.notes.begin(), r.notes.begin(), r.notes.end());
   rd.doubts = std::move(r.reasons);
   rd.unread = r.unplaced;

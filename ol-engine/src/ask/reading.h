@@ -92,8 +92,8 @@ Json decide_answer(const Pack& pack, const QuestionIndex& index, const std::vect
                    const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes);
 
 // After the given (formula) readings, the readings of the best procedure candidates (at most 12,
-// none below 0.3 times the best score) of the question's tokens with counts joined to their words
-// and numbers read whole (read_whole_numbers), each with its bonus added and the notes that begin
+// none below 0.3 times the best score) of the question's tokens with the primes after symbols
+// dropped ("R2'"), counts joined to their words and numbers read whole (read_whole_numbers), each with its bonus added and the notes that begin
 // with "the wording" as doubts; all ordered, and every reading doubted for the first contrary word
 // ("not", "dont" ...) of the question.
 std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& index, std::span<const AskToken> tokens,
