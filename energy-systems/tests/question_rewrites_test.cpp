@@ -1026,10 +1026,13 @@ struct Checker {
     }
     const Json& request = field(a, "request");
     if (!request.is_object()) return {kAsksRefuses, ""};
-    // Words the reader does not read are held as written by the input they concern.
+    // Words the reader does not read are held as written by the input they concern, or that input
+    // is left to the user when it is required; never a number, another text or the input's default.
     if (r.must_ask && field(request, "key").text() == r.base->key) {
       const Json* held = field(request, "inputs").find(r.symbol);
-      if (held == nullptr || !held->is_string() || held->text().find(r.held) == std::string::npos)
+      const InputSpec* in = input_spec(*r.base->spec, r.symbol);
+      const bool left = held == nullptr && in != nullptr && in->required;
+      if (!left && (held == nullptr || !held->is_string() || held->text().find(r.held) == std::string::npos))
         return {kWrong, field(a, "outcome").text() + ", " + r.symbol + " holds " + (held ? json_to_text(*held) : "nothing") +
                             ", not the words " + r.held + " as written"};
     }

@@ -281,10 +281,10 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
     std::optional<std::size_t> own_number;
     for (std::size_t x = first; x <= last && !own_number; ++x)
       if (t[x].kind == AskTokenKind::Number && x != reference) own_number = placed_at(x);
-    // The input the words concern: the one their value is placed on ("half of 300 A"), the one
-    // named right before them ("Xs = 50 % of 20 ohm"), the one they name ("half its rated
-    // current"), the one whose value is called a rating, the one their own number went to, the
-    // value before them.
+    // The input the words concern: the one whose symbol is written right before them ("R twice
+    // 0.5 ohm"), the one their value is placed on ("half of 300 A"), the one named right before
+    // them ("a resistance of twice 0.5 ohm"), the one they name ("half its rated current"), the one
+    // whose value is called a rating, the one their own number went to, the value before them.
     // The name words right before them, after a word linking them ("r = twice 0.75 cm").
     std::vector<std::size_t> before;
     {
@@ -293,10 +293,13 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
       while (b-- > 0 && before.size() < 4 && !taken[b] && !ends_name(t[b]) && !is_stop_word(t[b].lower)) before.push_back(b);
     }
     std::optional<std::size_t> input;
-    if (reference) input = placed_at(*reference);
-    if (!input && !before.empty())
+    if (!before.empty())
       for (std::size_t c = 0; c < inputs.size() && !input; ++c)
         if (str_change_case(inputs[c].spec->symbol, false) == t[before[0]].lower) input = c;
+    // A percentage of no value written right after a value and "at" is a part of that value
+    // ("1.6 kW at 75 % load").
+    if (!input && percent && !reference && first >= 2 && is_word(t[first - 1], "at")) input = placed_at(first - 2);
+    if (!input && reference) input = placed_at(*reference);
     if (!input && !before.empty()) input = named_input(before, false);
     if (!input && !names.empty()) input = named_input(names, true);
     if (!input && !names.empty()) input = named_input(names, false);

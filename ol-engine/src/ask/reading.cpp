@@ -347,7 +347,8 @@ struct Reader {
          const QuestionMarks& m)
       : index(ix), pack(p), proc(pr), toks(t), n(t.size()), used(t.size(), false), unit(m.unit), pieces(m.pieces),
         numbers(m.numbers), asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)),
-        of_name(hyphenated_name_words_written(t, pr.name)), choice_read(t.size(), false) {
+        of_name(hyphenated_name_words_written(t, pr.name)), choice_read(t.size(), false), asked_phrase(t.size(), false) {
+    for (std::size_t k : m.asked.positions) asked_phrase[k] = true;
     for (const InputSpec& in : proc.inputs) {
       input_sets.push_back(input_word_set(in));
       input_symbols.insert(str_change_case(in.symbol, false));
@@ -1401,7 +1402,7 @@ struct Reader {
       q.counts = counted_things_of(in);
       inputs.push_back(std::move(q));
     }
-    for (const UnreadQuantity& q : unread_quantities(toks, inputs, own, unit, asked, index.idf)) {
+    for (const UnreadQuantity& q : unread_quantities(toks, inputs, own, unit, asked_phrase, index.idf)) {
       reasons.push_back(q.doubt);
       if (q.withdrawn && placed.erase(inputs[*q.withdrawn].spec->symbol) > 0) ++unplaced;
       if (q.input) place(inputs[*q.input].spec->symbol, InputValue(q.held));
@@ -1413,6 +1414,7 @@ struct Reader {
   // are the choice's, no words the question asks with.
   std::vector<std::pair<const InputSpec*, ChoiceWritten>> choices_written;
   std::vector<bool> choice_read;
+  std::vector<bool> asked_phrase;  // the words of the asked phrase alone
   // Whether the question writes one choice of the input in any of its writings ("Y-connected").
   bool writes_one_choice(const InputSpec& in) const {
     for (const auto& [x, w] : choices_written)
@@ -2253,10 +2255,22 @@ Json decide_answer(const Pack& pack, const QuestionIndex& index, const std::vect
     if (r.complete()) complete.push_back(&r);
   const AskReading& top = readings[0];
   if (complete.empty()) {
+    // The reading shown: the best one, or a later one that needs nothing, places every stated
+    // value where the best leaves one unplaced, and has no doubt the best has not ("slip 0̧.022":
+    // the motor's reading holds it, the breakdown torque's leaves it out).
+    const AskReading* shown = &top;
+    if (top.unread > 0)
+      for (const AskReading& r : readings)
+        if (r.needs.empty() && r.unread == 0 && std::all_of(r.doubts.begin(), r.doubts.end(), [&](const std::string& d) {
+              return std::find(top.doubts.begin(), top.doubts.end(), d) != top.doubts.end();
+            })) {
+          shown = &r;
+          break;
+        }
     std::vector<std::string> keys;
     for (const AskReading& r : readings)
-      if (r.key != top.key) keys.push_back(r.key);
-    return build_answer(pack, top, "reader", alternatives_list(pack, keys));
+      if (r.key != shown->key) keys.push_back(r.key);
+    return build_answer(pack, *shown, "reader", alternatives_list(pack, keys));
   }
   const AskReading& c0 = *complete[0];
   const std::vector<const AskReading*> rivals =
