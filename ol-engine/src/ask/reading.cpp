@@ -1196,11 +1196,12 @@ struct Reader {
   struct NameWords {
     WordSet words;
     std::string symbol, head;
+    std::vector<std::string> phrase;  // the words of its meaning's phrase, in index form
   };
   static NameWords name_words(const InputSpec& in) {
     NameWords w;
     const std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
-    for (const std::string& x : phrase) w.words.insert(normalize_word(x));
+    for (const std::string& x : phrase) w.words.insert(normalize_word(x)), w.phrase.push_back(normalize_word(x));
     if (!phrase.empty()) w.head = normalize_word(phrase.back());
     w.symbol = normalize_word(str_change_case(in.symbol, false));
     for (std::string& p : split_normalized_words(str_change_case(in.symbol, false), '_'))
@@ -1232,6 +1233,9 @@ struct Reader {
       for (const NameWords& x : words) {
         float score = 0.0f;
         for (const std::string& w : name) score += w == x.symbol ? 2.0f : x.words.contains(w) ? 1.0f : 0.0f;
+        // A name that is the whole phrase of an input's meaning ("surface azimuth") names it more
+        // than a word of it that is another input's symbol ("azimuth").
+        if (name.size() >= 2 && name == x.phrase) score += 2.0f;
         row.push_back(score);
       }
       naming += std::any_of(row.begin(), row.end(), [](float x) { return x > 0.0f; });
@@ -1295,7 +1299,7 @@ struct Reader {
         one_kind = one_kind && (kind_of(s) == kind || (kind && !s.unit));
       }
       if (!one_kind) continue;
-      const std::vector<std::vector<std::string>> names = names_before(nums[run[0]].token);
+      std::vector<std::vector<std::string>> names = names_before(nums[run[0]].token);
       if (names.size() < 2) continue;
       std::vector<std::size_t> columns;
       for (std::size_t c = 0; c < inputs.size(); ++c) {
@@ -1306,6 +1310,19 @@ struct Reader {
       if (columns.size() < 2) continue;
       std::vector<const InputSpec*> of_kind;
       for (std::size_t c : columns) of_kind.push_back(inputs[c]);
+      // Names before the ones the values pair with that name no input of their kind are words of
+      // what goes before ("for hydrogen, initial pressure and final pressure are ...", "with 3%
+      // slip, R1 and X1 are ...").
+      if (names.size() > run.size()) {
+        const std::size_t extra = names.size() - run.size();
+        bool none = true;
+        for (std::size_t i = 0; i < extra && none; ++i)
+          for (const InputSpec* in : of_kind) {
+            const NameWords x = name_words(*in);
+            none = none && std::none_of(names[i].begin(), names[i].end(), [&](const std::string& w) { return x.words.contains(w); });
+          }
+        if (none) names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(extra));
+      }
       std::size_t naming = 0;
       const std::optional<std::vector<std::size_t>> named = inputs_named(names, of_kind, naming);
       if (naming < 2) continue;  // words before a list that are no names of its values
