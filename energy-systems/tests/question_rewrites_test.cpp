@@ -587,6 +587,8 @@ void names_then_values(const Base& b, std::vector<Rewrite>& out) {
       if (!s1.labelled || !s2.labelled || s1.kind != s2.kind || s1.to > s2.from) continue;
       const UnitParseResult u = units_parse(s1.value.unit);
       const bool impedance = u.ok() && u.dim->exponents == ohm;
+      // "per phase" is said of the impedances of a capability that says it of them.
+      const bool per_phase = input_spec(*b.spec, s1.symbol)->meaning.find("per phase") != std::string::npos;
       const std::string w1 = clear_name(*b.spec, *input_spec(*b.spec, s1.symbol));
       const std::string w2 = clear_name(*b.spec, *input_spec(*b.spec, s2.symbol));
       std::vector<std::pair<std::string, std::string>> names = {{s1.symbol, s2.symbol}};
@@ -597,7 +599,7 @@ void names_then_values(const Base& b, std::vector<Rewrite>& out) {
       const std::string a = b.q.substr(s1.value.begin, s1.value.end - s1.value.begin);
       const std::string c = b.q.substr(s2.value.begin, s2.value.end - s2.value.begin);
       for (const PairShape& shape : kPairShapes) {
-        if (shape.impedance_only && !impedance) continue;
+        if (shape.impedance_only && (!impedance || !per_phase)) continue;
         for (const auto& [n1, n2] : names) {
           const auto clause = [&](const std::string& first, const std::string& second) {
             return fill(shape.text, {{"{A}", first}, {"{B}", second}, {"{S}", subject}, {"{a}", a}, {"{b}", c}});
@@ -935,8 +937,10 @@ void read_forms(const Base& b, std::vector<Rewrite>& out) {
       for (const char* prime : {"'", "\u2032"})
         out.push_back(Rewrite{&b, kReadForms, true, apply(b.q, {Edit{s.from + s.symbol.size(), s.from + s.symbol.size(), prime}}),
                               b.inputs});
+    // A name right after the value; not one that is a unit's word ("on 172 day").
     const std::string name = clear_name(*b.spec, in);
-    if (!name.empty() && s.from + name.size() < s.value.begin && ascii_iequals(std::string_view(b.q).substr(s.from, name.size()), name) &&
+    const bool unit_word = name == "day" || name == "hour" || name == "hours" || units_parse(name).ok();
+    if (!name.empty() && !unit_word && s.from + name.size() < s.value.begin && ascii_iequals(std::string_view(b.q).substr(s.from, name.size()), name) &&
         s.to == s.value.end) {
       const std::string v = b.q.substr(s.value.begin, s.value.end - s.value.begin);
       out.push_back(Rewrite{&b, kReadForms, true, apply(b.q, {Edit{s.from, s.to, v + " " + name}}), b.inputs});

@@ -558,8 +558,10 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
     std::size_t j = j0;
     const bool bracket = j < n && t[j].text == "(";
     if (j < n && (bracket || t[j].text == ",")) ++j;
+    // "a, not b but c" says what the next value is, not what a is not.
     if (j < n && is_word(t[j], "not"))
-      if (const std::optional<WrittenValue> a = value_at(t, forms, j + 1); a && one_quantity(*a, v)) {
+      if (const std::optional<WrittenValue> a = value_at(t, forms, j + 1);
+          a && one_quantity(*a, v) && !(a->end < n && is_word(t[a->end], "but"))) {
         const std::size_t end = bracket && a->end < n && t[a->end].text == ")" ? a->end + 1 : a->end;
         if (!bracket || end > a->end) return Link{v, *a, end, false};
       }

@@ -1289,6 +1289,17 @@ struct Reader {
       while (run.back() + 1 < nums.size() && goes_on(nums[run.back()], nums[run.back() + 1])) run.push_back(run.back() + 1);
       r = run.back() + 1;
       if (run.size() < 2) continue;
+      // Values past as many as the names before the run, each named by its own words after it, are
+      // no values of the list ("S and P_core are 100 kVA and 500 W, 2000 W full-load copper loss").
+      if (const std::size_t listed = names_before(nums[run[0]].token).size(); listed >= 2 && listed < run.size()) {
+        std::vector<const WordSet*> sets;
+        std::vector<std::size_t> all;
+        for (std::size_t c = 0; c < inputs.size(); ++c) sets.push_back(&input_set(*inputs[c])), all.push_back(c);
+        bool named = true;
+        for (std::size_t i = listed; i < run.size() && named; ++i)
+          named = input_named_by(nums[run[i]].own.after, sets, all, index.idf).has_value();
+        if (named) run.resize(listed);
+      }
       // One kind: the last value's; the values before it are of that kind, or written without a
       // unit, which then is the last one's ("2 and 7 ohm").
       const Stated& last = nums[run.back()];
