@@ -946,6 +946,25 @@ struct Reader {
       unique_bonus[c] = kUniqueDimensionBonus;
       std::erase(a.free_rows, r);
     }
+    // A value left unplaced whose own words name one input of its kind that no value takes
+    // ("180 surface azimuth", "surface tilt 30" beside it) goes to it: the words around it named
+    // another input as well, but its own name only this one.
+    for (auto it = a.free_rows.begin(); it != a.free_rows.end();) {
+      if (nums[*it].pct) {  // a percentage is of something ("at 75 % load") as often as it is a value
+        ++it;
+        continue;
+      }
+      std::vector<std::size_t> of_kind;
+      for (std::size_t c = 0; c < inputs.size(); ++c)
+        if (compatible(*inputs[c], nums[*it])) of_kind.push_back(c);
+      const std::optional<std::size_t> c = input_named_by(nums[*it].own, sets, of_kind, index.idf);
+      if (!c || std::any_of(a.pairs.begin(), a.pairs.end(), [&](const auto& pr) { return pr.second == *c; })) {
+        ++it;
+        continue;
+      }
+      a.pairs.emplace_back(*it, *c);
+      it = a.free_rows.erase(it);
+    }
     // Values whose inputs the question does not tell: each of those inputs takes the values as
     // written, joined by "or", so that no number is taken for one of them.
     std::vector<std::string> untold_text(nums.size());
