@@ -1192,7 +1192,10 @@ struct Reader {
             std::find(std::begin(kArticles), std::end(kArticles), t.lower) != std::end(kArticles))
           continue;
         std::string w = normalize_word(without_apostrophes(t.lower));
-        if (is_stop_word(w) || is_connector_word(t.lower) || t.lower == "respectively" || name.size() == 4) break;
+        // An input's symbol is a name even where it is a stop word ("I and IL are 2 A and 5 A").
+        if ((is_stop_word(w) && !input_symbols.contains(t.lower)) || is_connector_word(t.lower) || t.lower == "respectively" ||
+            name.size() == 4)
+          break;
         name.insert(name.begin(), std::move(w));
         continue;
       }
@@ -1340,17 +1343,18 @@ struct Reader {
       if (columns.size() < 2) continue;
       std::vector<const InputSpec*> of_kind;
       for (std::size_t c : columns) of_kind.push_back(inputs[c]);
-      // Names before the ones the values pair with that name no input of their kind are words of
-      // what goes before ("for hydrogen, initial pressure and final pressure are ...", "with 3%
-      // slip, R1 and X1 are ...").
+      // Names before the ones the values pair with that write neither the symbol nor the head word
+      // of an input of their kind are words of what goes before ("for hydrogen, initial pressure
+      // and final pressure are ...", "with 3% slip, R1 and X1 are ...", "a single line-to-ground
+      // fault, X1 and X0 are ...").
       if (names.size() > run.size()) {
         const std::size_t extra = names.size() - run.size();
         bool none = true;
-        for (std::size_t i = 0; i < extra && none; ++i)
-          for (const InputSpec* in : of_kind) {
-            const NameWords x = name_words(*in);
-            none = none && std::none_of(names[i].begin(), names[i].end(), [&](const std::string& w) { return x.words.contains(w); });
-          }
+        for (const InputSpec* in : of_kind) {
+          const NameWords x = name_words(*in);
+          for (std::size_t i = 0; i < extra && none; ++i)
+            none = std::none_of(names[i].begin(), names[i].end(), [&](const std::string& w) { return w == x.symbol || w == x.head; });
+        }
         if (none) names.erase(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(extra));
       }
       std::size_t naming = 0;
