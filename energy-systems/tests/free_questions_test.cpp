@@ -1062,4 +1062,47 @@ TEST(FreeQuestions, OnlyTrueDoubts) {
   expect_evidence_rows(rows);
 }
 
+// Names tell values of one kind apart wherever they stand: a name after the second of two values
+// joined by "and" or a comma, a list of names after words that name none of the values' inputs,
+// a symbol that is a stop word ("I"), a unit word that begins an input's name ("30 hour angle");
+// and "a, not b but c" says what the next value is.
+TEST(FreeQuestions, NamesTellValuesApart) {
+  const char* aoi = R"({"tilt": 30, "surface_azimuth": 180, "zenith": 50, "azimuth": 120})";
+  const EvidenceRow cases[] = {
+      {"isothermal compression work for hydrogen, initial pressure and final pressure are 20 bar and 700 bar, "
+       "temperature 298 K",
+       "energy_hydrogen_isothermal_compression", "SOLVED", "w", R"({"p1": "20 bar", "p2": "700 bar"})",
+       R"({"p1": "20 bar", "p2": "700 bar", "T": "298 K"})"},
+      {"efficiency of a 4 pole star-connected induction motor at 400V 50Hz with 3% slip, R1 and X1 are 0.4 ohm and 1 "
+       "ohm, R2 0.3 ohm, X2 1 ohm and Xm 25 ohm",
+       "energy_induction_motor", "SOLVED", "efficiency_pct", R"({"R1": "0.4 ohm", "X1": "1 ohm"})",
+       R"({"VL": "400 V", "f": "50 Hz", "poles": 4, "R1": "0.4 ohm", "X1": "1 ohm", "R2": "0.3 ohm", "X2": "1 ohm",
+           "Xm": "25 ohm", "slip": 0.03, "connection": "star"})"},
+      {"angle of incidence where surface tilt and surface azimuth are 30 and 180, solar zenith 50 and solar azimuth 120",
+       "energy_angle_of_incidence", "SOLVED", "aoi_deg", aoi, aoi},
+      {"angle of incidence for surface tilt 30, surface azimuth 180, solar zenith 50 and 120 solar azimuth",
+       "energy_angle_of_incidence", "SOLVED", "aoi_deg", aoi, aoi},
+      {"isothermal compression work for hydrogen at 300 K, initial pressure 1 bar, 700 bar final pressure",
+       "energy_hydrogen_isothermal_compression", "SOLVED", "w", R"({"p1": "1 bar", "p2": "700 bar"})",
+       R"({"p1": "1 bar", "p2": "700 bar", "T": "300 K"})"},
+      {"terminal voltage of a single-diode pv module where I and IL are 2 A and 5 A, saturation current 1e-10 A, series "
+       "resistance 0 ohm, shunt resistance 1000 ohm and ideality factor 1 V",
+       "energy_single_diode_voltage", "SOLVED", "V", R"({"I": "2 A", "IL": "5 A"})",
+       R"({"I": "2 A", "IL": "5 A", "I0": "1e-10 A", "Rs": "0 ohm", "Rsh": "1000 ohm", "nNsVth": "1 V"})"},
+      {"load fraction for maximum efficiency of a transformer where S and P_core are 100 kVA and 500 W, 2000 W full-load "
+       "copper loss and pf 1",
+       "energy_transformer_max_efficiency", "SOLVED", "load_fraction", R"({"S": "100 kVA", "P_core": "500 W", "P_cu_fl": "2000 W"})",
+       R"({"S": "100 kVA", "P_core": "500 W", "P_cu_fl": "2000 W", "pf": 1})"},
+      {"sun elevation at latitude 40 with declination 23.45 and 30 hour angle", "energy_sun_angles", "SOLVED",
+       "elevation_deg", R"({"hour_angle": 30})", R"({"latitude": 40, "declination": 23.45, "hour_angle": 30})"},
+      {"sunrise at latitude 60, 10 longitude, utc offset 1 on day 172", "energy_sunrise_sunset", "SOLVED", "",
+       R"({"latitude": 60, "longitude": 10})", R"({"latitude": 60, "longitude": 10, "n": 172, "utc_offset": 1})"},
+      {"thrust on the rotor of an actuator disc with axial induction factor 0.3, not 1.3475 kg/m^3 but 1.225 kg/m^3 air, "
+       "80 m diameter and 12 m/s free-stream speed",
+       "energy_actuator_disc", "SOLVED", "T", R"({"a": 0.3, "rho": "1.225 kg/m^3"})",
+       R"({"a": 0.3, "rho": "1.225 kg/m^3", "D": "80 m", "v": "12 m/s"})"},
+  };
+  expect_evidence_rows(cases);
+}
+
 }  // namespace

@@ -1149,6 +1149,7 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
   }
   std::printf(" %zu in all\n%s", asks, asks_now.c_str());
   EXPECT_EQ(totals[kWrong], 0u) << totals[kWrong] << " rewrites answered wrong";
+  EXPECT_EQ(asks, 0u) << asks << " rewrites of forms the reader reads ask, where their questions are read right";
 }
 
 }  // namespace

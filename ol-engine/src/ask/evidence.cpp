@@ -150,10 +150,11 @@ OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t 
       --named;
     last = named;
   }
+  // They are its name: each word weighs alike, as the name written before it does.
   out.further = out.after;
+  for (ContextWord& w : out.further) w.weight = 1.0f;
   for (; j < last; ++j)
-    if (tokens[j].kind == AskTokenKind::Word && !stops[j] && !of_name[j] && name_word(tokens[j]))
-      take(out.further, j, out.further.empty() ? 1.5f : 0.5f);
+    if (tokens[j].kind == AskTokenKind::Word && !stops[j] && !of_name[j] && name_word(tokens[j])) take(out.further, j, 1.0f);
   return out;
 }
 

@@ -453,6 +453,18 @@ struct Reader {
     return k + 1 < n ? unread_units_of(toks[k + 1], index) : std::vector<std::string>{};
   }
 
+  // Whether the word at j and the word after it are both words of one input's name ("hour angle").
+  bool names_with_next(std::size_t j) const {
+    if (toks[j + 1].kind != AskTokenKind::Word) return false;
+    const std::string a = normalize_word(without_apostrophes(toks[j].lower)), b = normalize_word(without_apostrophes(toks[j + 1].lower));
+    for (const InputSpec& in : proc.inputs) {
+      const std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
+      for (std::size_t i = 0; i + 1 < phrase.size(); ++i)
+        if (normalize_word(phrase[i]) == a && normalize_word(phrase[i + 1]) == b) return true;
+    }
+    return false;
+  }
+
   // Whether a plain-number input is in one of these units ("aoi" of "70 degrees").
   static bool names_unit_of(const InputSpec& in, const std::vector<std::string>& units) {
     const std::string named = plain_number_unit(in.meaning);
@@ -816,6 +828,9 @@ struct Reader {
           span = s.unit->tokens;
         } else {
           s.unread = unread_units_of_after(k);
+          // A unit word that begins an input's name with the word after it is that name ("30 hour
+          // angle").
+          if (!s.unread.empty() && k + 2 < n && names_with_next(k + 1)) s.unread.clear();
           span = s.unread.empty() ? 0 : 1;
         }
       }
@@ -833,7 +848,8 @@ struct Reader {
       if (is_number_type(in.type) && !placed.contains(in.symbol)) inputs.push_back(&in), sets.push_back(&input_set(in));
     for (std::size_t r = 0; r < nums.size(); ++r) nums[r].run_first = r;
     for (std::size_t r = 0; r + 1 < nums.size(); ++r)
-      if (joined(nums[r], nums[r + 1]) && (kind_of(nums[r]) == kind_of(nums[r + 1]) || !nums[r].unit)) {
+      if (joined(nums[r], nums[r + 1]) && (kind_of(nums[r]) == kind_of(nums[r + 1]) || !nums[r].unit) &&
+          !named_apart(nums[r], nums[r + 1], inputs)) {
         nums[r].in_run = nums[r + 1].in_run = true;
         nums[r + 1].run_first = nums[r].run_first;
       }
@@ -1270,6 +1286,18 @@ struct Reader {
     return out;
   }
 
+  // Whether two values written one after the other are told apart by names of their own: the
+  // name written right before the first and the words right after the second name two inputs
+  // ("solar zenith 50 and 120 solar azimuth", "initial pressure 1 bar, 700 bar final pressure").
+  bool named_apart(const Stated& a, const Stated& b, const std::vector<const InputSpec*>& inputs) const {
+    std::vector<const WordSet*> sets;
+    std::vector<std::size_t> all;
+    for (std::size_t c = 0; c < inputs.size(); ++c) sets.push_back(&input_set(*inputs[c])), all.push_back(c);
+    const std::optional<std::size_t> x = input_named_by(a.own.before, sets, all, index.idf);
+    const std::optional<std::size_t> y = x ? input_named_by(b.own.further, sets, all, index.idf) : std::nullopt;
+    return x && y && *x != *y;
+  }
+
   // Two stated values written one after the other, joined by "and", "," or ", and".
   bool joined(const Stated& a, const Stated& b) const {
     std::size_t j = a.token + a.span + 1;
@@ -1304,7 +1332,8 @@ struct Reader {
     // a value without a unit taking the next one's ("2 and 7 ohm"); percentages list with
     // percentages only ("0% and 10%").
     const auto goes_on = [&](const Stated& a, const Stated& b) {
-      return plain(a) && plain(b) && a.pct == b.pct && (kind_of(a) == kind_of(b) || !a.unit) && joined(a, b);
+      return plain(a) && plain(b) && a.pct == b.pct && (kind_of(a) == kind_of(b) || !a.unit) && joined(a, b) &&
+             !named_apart(a, b, inputs);
     };
     for (std::size_t r = 0; r < nums.size();) {
       std::vector<std::size_t> run{r};
