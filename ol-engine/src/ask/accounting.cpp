@@ -107,12 +107,6 @@ std::optional<DimExponents> unit_dimension(std::span<const AskToken> t, std::siz
   return u.dim->exponents;
 }
 
-// Whether an input takes a part of another value, as a fraction or a percentage ("load as a
-// fraction of the rating (or a percentage)", "slip (fraction or %)").
-bool takes_part(const InputSpec& in) {
-  return in.meaning.find("fraction") != std::string::npos || in.meaning.find("percent") != std::string::npos;
-}
-
 // Whether the word at j calls a value a rating: "rated", "nominal", "full-load", "full load".
 bool calls_rating(std::span<const AskToken> t, std::size_t j) {
   if (t[j].kind != AskTokenKind::Word) return false;
@@ -128,6 +122,10 @@ bool ends_name(const AskToken& t) {
 }
 
 }  // namespace
+
+bool takes_part(const InputSpec& in) {
+  return in.meaning.find("fraction") != std::string::npos || in.meaning.find("percent") != std::string::npos;
+}
 
 std::optional<DurationUnit> duration_unit(std::string_view lower) {
   for (const DurationWord& d : kDurationWords)
@@ -267,14 +265,16 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
       last = k;
       while (last + 1 < n && unit[last + 1]) ++last;
     } else {
-      for (; k < n && names.size() < 4 && !ends_name(t[k]); ++k) {
+      for (; k < n && names.size() < 4 && !ends_name(t[k]) && !is_stop_word(t[k].lower); ++k) {
         names.push_back(k);
         last = k;
       }
     }
     // A percentage an input takes as a part of the rating ("load as a fraction of the rating",
     // "short-circuit voltage as a fraction or percentage of rated voltage") is read there.
-    if (percent)
+    // ("2 kW at 75 % load" is a part of the value before it all the same.)
+    const bool after_value = percent && first >= 2 && is_word(t[first - 1], "at") && placed_at(first - 2);
+    if (percent && !after_value)
       if (const std::optional<std::size_t> c = placed_at(i); c && takes_part(*inputs[*c].spec)) continue;
     // The input a number of the words themselves was placed on ("ratio = 0.5 times two", the
     // "75 %" of "at 75 % load" taken for a power factor).

@@ -38,6 +38,9 @@ std::optional<std::size_t> duration_word_after(std::span<const AskToken> tokens,
 // Whether the word at k counts one duration: "a", "an" or "one" after "in", "over", "for",
 // "during", "within" or "throughout", before a duration word.
 bool duration_article_at(std::span<const AskToken> tokens, std::size_t k);
+// Whether an input takes a part of another value, as a fraction or a percentage ("load as a
+// fraction of the rating (or a percentage)", "slip (fraction or %)").
+bool takes_part(const InputSpec& input);
 // A number of hours as a question reads it: "72", "1.5".
 std::string hours_text(double hours);
 

@@ -453,6 +453,13 @@ struct Reader {
     return k + 1 < n ? unread_units_of(toks[k + 1], index) : std::vector<std::string>{};
   }
 
+  // Whether a word (in index form) is the symbol of an input or the head word of its meaning's
+  // phrase ("load" of "load as a fraction of the rating"; not of "no-load current").
+  static bool names_head(const InputSpec& in, const std::string& w) {
+    const std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
+    return normalize_word(str_change_case(in.symbol, false)) == w || (!phrase.empty() && normalize_word(phrase.back()) == w);
+  }
+
   // Whether the word at j and the word after it are both words of one input's name ("hour angle").
   bool names_with_next(std::size_t j) const {
     if (toks[j + 1].kind != AskTokenKind::Word) return false;
@@ -863,6 +870,19 @@ struct Reader {
     for (std::size_t r = 0; r < nums.size(); ++r)
       if (nums[r].duration) durations.push_back(r);
     if (hour_columns.size() == 1 && durations.size() == 1) nums[durations[0]].counted = hour_columns[0];
+    // A percentage right before a word of the one open input that takes a part of a rating ("at 75
+    // % load": the load as a fraction of the rating) is its value.
+    for (Stated& st : nums) {
+      const std::size_t k = st.token;
+      if (st.counted || !st.pct || k + 2 >= n || toks[k + 2].kind != AskTokenKind::Word) continue;
+      // "2 kW at 75 % load" says what another value is at.
+      if (k >= 2 && is_word(toks[k - 1], "at") && (unit[k - 2] || toks[k - 2].kind == AskTokenKind::Number)) continue;
+      const std::string w = normalize_word(without_apostrophes(toks[k + 2].lower));
+      std::vector<std::size_t> columns;
+      for (std::size_t c = 0; c < inputs.size(); ++c)
+        if (takes_part(*inputs[c]) && names_head(*inputs[c], w)) columns.push_back(c);
+      if (columns.size() == 1) st.counted = columns[0];
+    }
     // Values listed after the names they pair with in the order written ("R and X are 2 ohm and 7
     // ohm"): their pairs, and the values whose names do not pair with them one to one.
     const NamedLists lists_of_names = named_lists(nums, inputs);
@@ -931,6 +951,25 @@ struct Reader {
         a.free_rows.clear();
       }
     }
+    // A value left unplaced whose own words name one input of its kind that no value takes
+    // ("180 surface azimuth", "surface tilt 30" beside it) goes to it: the words around it named
+    // another input as well, but its own name only this one.
+    for (auto it = a.free_rows.begin(); it != a.free_rows.end();) {
+      if (nums[*it].pct) {  // a percentage is of something ("at 75 % load") as often as it is a value
+        ++it;
+        continue;
+      }
+      std::vector<std::size_t> of_kind;
+      for (std::size_t c = 0; c < inputs.size(); ++c)
+        if (compatible(*inputs[c], nums[*it])) of_kind.push_back(c);
+      const std::optional<std::size_t> c = input_named_by(nums[*it].own, sets, of_kind, index.idf);
+      if (!c || std::any_of(a.pairs.begin(), a.pairs.end(), [&](const auto& pr) { return pr.second == *c; })) {
+        ++it;
+        continue;
+      }
+      a.pairs.emplace_back(*it, *c);
+      it = a.free_rows.erase(it);
+    }
     // A value left unplaced whose unit's dimension is that of exactly one input still open, and of
     // no other value left unplaced, goes to that input: the only open one of its dimension now
     // ("50 kVA" once the losses in W are placed).
@@ -961,25 +1000,6 @@ struct Reader {
       a.pairs.emplace_back(r, c);
       unique_bonus[c] = kUniqueDimensionBonus;
       std::erase(a.free_rows, r);
-    }
-    // A value left unplaced whose own words name one input of its kind that no value takes
-    // ("180 surface azimuth", "surface tilt 30" beside it) goes to it: the words around it named
-    // another input as well, but its own name only this one.
-    for (auto it = a.free_rows.begin(); it != a.free_rows.end();) {
-      if (nums[*it].pct) {  // a percentage is of something ("at 75 % load") as often as it is a value
-        ++it;
-        continue;
-      }
-      std::vector<std::size_t> of_kind;
-      for (std::size_t c = 0; c < inputs.size(); ++c)
-        if (compatible(*inputs[c], nums[*it])) of_kind.push_back(c);
-      const std::optional<std::size_t> c = input_named_by(nums[*it].own, sets, of_kind, index.idf);
-      if (!c || std::any_of(a.pairs.begin(), a.pairs.end(), [&](const auto& pr) { return pr.second == *c; })) {
-        ++it;
-        continue;
-      }
-      a.pairs.emplace_back(*it, *c);
-      it = a.free_rows.erase(it);
     }
     // Values whose inputs the question does not tell: each of those inputs takes the values as
     // written, joined by "or", so that no number is taken for one of them.
@@ -1332,7 +1352,7 @@ struct Reader {
     // a value without a unit taking the next one's ("2 and 7 ohm"); percentages list with
     // percentages only ("0% and 10%").
     const auto goes_on = [&](const Stated& a, const Stated& b) {
-      return plain(a) && plain(b) && a.pct == b.pct && (kind_of(a) == kind_of(b) || !a.unit) && joined(a, b) &&
+      return plain(a) && plain(b) && (kind_of(a) == kind_of(b) || !a.unit) && joined(a, b) &&
              !named_apart(a, b, inputs);
     };
     for (std::size_t r = 0; r < nums.size();) {
