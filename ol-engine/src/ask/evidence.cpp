@@ -112,10 +112,12 @@ Tie tie_by_words(std::optional<std::size_t> named, std::size_t input) {
 OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t span, const std::vector<bool>& stops,
                    const std::vector<bool>& silent, const std::vector<bool>& of_name, const WordSet& symbols) {
   OwnWords out;
+  // A value "rated" so much is the rating its input names ("an inverter rated 6 kW": the DC input
+  // rating).
   const auto take = [&](std::vector<ContextWord>& side, std::size_t j, float weight) {
     if (silent[j]) return;
     for (std::string& p : split_normalized_words(without_apostrophes(tokens[j].lower), '-'))
-      if (!p.empty() && !is_stop_word(p)) side.push_back(ContextWord{std::move(p), weight});
+      if (!p.empty() && !is_stop_word(p)) side.push_back(ContextWord{p == "rated" ? std::string("rating") : std::move(p), weight});
   };
   std::size_t j = k;
   if (j > 0 && links_name_to_value(tokens[j - 1]) && !stops[j - 1]) --j;

@@ -1543,6 +1543,12 @@ struct Reader {
   }
 };
 
+// A word and the other form a capability's words may write it in ("rated": "rating").
+std::vector<std::string> forms_of(const std::string& w) {
+  if (w == "rated") return {w, "rating"};
+  return {w};
+}
+
 // Step 6: the asked output and the checks of the capability's fit.
 void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& proc, std::span<const AskToken> toks,
                 const QuestionMarks& marks, const std::vector<bool>& choice_read, const std::vector<WordSet>& input_sets,
@@ -1686,9 +1692,12 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
       own_words->insert(meaning_words.begin(), meaning_words.end());
       return *own_words;
     };
-    const auto in_capability = [&](const std::string& w) {
-      return std::any_of(entry->groups.begin(), entry->groups.end(), [&](const TermGroup& g) { return g.terms.contains(w); }) ||
-             own().contains(w);
+    const auto in_capability = [&](const std::string& word) {
+      const std::vector<std::string> forms = forms_of(word);
+      return std::any_of(forms.begin(), forms.end(), [&](const std::string& w) {
+        return std::any_of(entry->groups.begin(), entry->groups.end(), [&](const TermGroup& g) { return g.terms.contains(w); }) ||
+               own().contains(w);
+      });
     };
     const auto not_mentioned = [&](const std::string& written) {
       reasons.push_back("the question asks about " + text_in_quotes_for_message(written) +
@@ -1812,7 +1821,8 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
       reasons.push_back("the asked quantity is written as the symbol " + text_in_quotes_for_message(written));
       break;
     }
-    bool ok = cw.contains(x) || names_own_unit(w, cw);
+    const std::vector<std::string> forms = forms_of(x);
+    bool ok = std::any_of(forms.begin(), forms.end(), [&](const std::string& f) { return cw.contains(f); }) || names_own_unit(w, cw);
     if (!ok && w.find('-') != std::string::npos) {
       ok = true;
       for (const std::string& p : split_normalized_words(w, '-'))
@@ -1846,7 +1856,9 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
         const std::string p = normalize_word(lower);
         // A word no capability knows tells nothing about this one ("star-connected").
         if (is_stop_word(p) || is_listing_word(p) || !index.idf.contains(p)) continue;
-        if (!cw2.contains(p) && !topic_word(p) && !names_own_unit(lower, cw2)) {
+        const std::vector<std::string> forms = forms_of(p);
+        if (std::none_of(forms.begin(), forms.end(), [&](const std::string& f) { return cw2.contains(f); }) && !topic_word(p) &&
+            !names_own_unit(lower, cw2)) {
           reasons.push_back("the question asks about a result of '" + written + "', which this capability does not name");
           done = true;
           break;
