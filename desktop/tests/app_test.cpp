@@ -497,6 +497,59 @@ TEST(AppFrame, CtrlKRightAfterEscapeFocusesTheSearchBox) {
   }
 }
 
+// The event loop's batches, one a frame: every press and every release of a key or button reaches
+// a frame of its own, however quickly they follow one another (a quick double Tab is two Tabs);
+// other events, and presses and releases of other keys, join the batch they come in.
+TEST(Shell, EveryPressAndReleaseOfAKeyReachesAFrameOfItsOwn) {
+  enum Kind { Down, Up, ButtonDown, ButtonUp, Motion };
+  struct Ev {
+    Kind kind;
+    SDL_Scancode key = SDL_SCANCODE_TAB;
+  };
+  const auto event = [](const Ev& e) {
+    SDL_Event ev{};
+    switch (e.kind) {
+      case Down: ev.type = SDL_KEYDOWN, ev.key.keysym.scancode = e.key; break;
+      case Up: ev.type = SDL_KEYUP, ev.key.keysym.scancode = e.key; break;
+      case ButtonDown: ev.type = SDL_MOUSEBUTTONDOWN, ev.button.button = SDL_BUTTON_LEFT; break;
+      case ButtonUp: ev.type = SDL_MOUSEBUTTONUP, ev.button.button = SDL_BUTTON_LEFT; break;
+      case Motion: ev.type = SDL_MOUSEMOTION; break;
+    }
+    return ev;
+  };
+  // The sizes of the batches the events fall into, in order.
+  const auto batches = [&](const std::vector<Ev>& events) {
+    std::vector<int> sizes{0};
+    FrameBatch batch;
+    for (const Ev& e : events) {
+      if (batch.waits(event(e))) {
+        batch = FrameBatch();
+        sizes.push_back(0);
+        EXPECT_FALSE(batch.waits(event(e)));  // the first of a batch never waits
+      }
+      ++sizes.back();
+    }
+    return sizes;
+  };
+  const SDL_Scancode K = SDL_SCANCODE_K, CTRL = SDL_SCANCODE_LCTRL;
+  struct Case {
+    const char* what;
+    std::vector<Ev> events;
+    std::vector<int> sizes;
+  };
+  const Case cases[] = {
+      {"a Tab", {{Down}, {Up}}, {1, 1}},
+      {"a quick double Tab", {{Down}, {Up}, {Down}, {Up}}, {1, 1, 1, 1}},
+      {"Ctrl+K", {{Down, CTRL}, {Down, K}, {Up, K}, {Up, CTRL}}, {2, 2}},
+      {"two keys pressed together", {{Down}, {Down, K}, {Up}, {Up, K}}, {2, 2}},
+      {"a key held, repeating", {{Down}, {Down}, {Down}, {Up}}, {3, 1}},
+      {"a double click with the pointer moving", {{Motion}, {ButtonDown}, {Motion}, {ButtonUp}, {ButtonDown}, {ButtonUp}},
+       {3, 1, 1, 1}},
+      {"a release of a key pressed before, and other keys", {{Up}, {Down, K}, {Motion}, {Up, K}}, {3, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(batches(c.events), c.sizes) << c.what;
+}
+
 // The keyboard route, as a user without a mouse goes: Ctrl+K, a search and Enter open and compute a
 // capability; Tab moves into its first field with the text selected, so what is typed replaces
 // it, and Ctrl+Enter computes with it; Shift+Tab goes back to the search box; Tab goes on through
