@@ -49,11 +49,16 @@ static FakeKey fake_key;
 static FakeButton fake_button;
 static FakeMotion fake_motion;
 
-// Lets the program take in each event before the next one comes, as a user's typing would.
+// Lets the program take in each key before the next one comes, as a user's typing would.
 static void pause_a_little(Display* d) {
   XSync(d, False);
   usleep(30 * 1000);
 }
+
+// A key is let go of at once after it is pressed (the program sees the press and the release in
+// frames of their own all the same): held while this tool waits for a loaded machine to run it,
+// the key would repeat, in the X server and in the toolkit.
+static void key_sent(Display* d) { XSync(d, False); }
 
 static int key(Display* d, KeySym sym, Bool press) {
   const KeyCode code = XKeysymToKeycode(d, sym);
@@ -80,7 +85,7 @@ static int chord(Display* d, const char* spec) {
   if (sym == NoSymbol) return 0;
   for (int i = 0; i < n; ++i) key(d, mods[i], True);
   int ok = key(d, sym, True);
-  pause_a_little(d);
+  key_sent(d);
   ok = key(d, sym, False) && ok;
   for (int i = n - 1; i >= 0; --i) key(d, mods[i], False);
   pause_a_little(d);
@@ -94,7 +99,7 @@ static int type_char(Display* d, char c) {
   const Bool shift = c >= 'A' && c <= 'Z';
   if (shift) key(d, XK_Shift_L, True);
   int ok = key(d, sym, True);
-  pause_a_little(d);
+  key_sent(d);
   ok = key(d, sym, False) && ok;
   if (shift) key(d, XK_Shift_L, False);
   pause_a_little(d);

@@ -344,7 +344,6 @@ check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, copy 
   # Opened at its top and computed; its answer lies below the fold.
   "$input_tool" type "induction motor" && "$input_tool" keys Return || fail "reach: the keys could not be sent"
   shot_after_change "reach: the opened capability" "$central" "$hash"
-  top_title=$(region_hash "$shot" "$title")
   (( $(count_colour "$shot" "$good") == 0 )) || fail "reach: the answer is in view at the top"
   # Filled: Tab into the first field, its text selected, and a value typed over it.
   "$input_tool" keys Tab || fail "reach: the keys could not be sent"
@@ -352,6 +351,10 @@ check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, copy 
   (( $(count_near "$shot" "$selection") > 20 )) || fail "reach: the first field shows no selected text"
   "$input_tool" type 400 || fail "reach: the keys could not be sent"
   shot_after_change "reach: the typed value" "$central" "$hash"
+  # The top of the view as it stays: taken here, not as the capability opens, when the frame that
+  # first draws a character new to the window can stand for a while (on a loaded machine) before
+  # the one that draws it with its glyph.
+  top_title=$(region_hash "$shot" "$title")
   # Tab on until the view follows the keyboard below the fold: the field it reaches is drawn in
   # the window, its text selected.
   for tabs in $(seq 12); do
