@@ -372,6 +372,7 @@ void map_keys() {
   io.KeyMap[ImGuiKey_PageDown] = SDL_SCANCODE_PAGEDOWN;
   io.KeyMap[ImGuiKey_Home] = SDL_SCANCODE_HOME;
   io.KeyMap[ImGuiKey_End] = SDL_SCANCODE_END;
+  io.KeyMap[ImGuiKey_LeftArrow] = SDL_SCANCODE_LEFT;
 }
 
 // A frame of the test context with these keys pressed (as the SDL backend reports them).
@@ -494,6 +495,59 @@ TEST(AppFrame, CtrlKRightAfterEscapeFocusesTheSearchBox) {
     EXPECT_TRUE(box_has_focus()) << (same_frame ? "Escape and Ctrl+K in one frame" : "Ctrl+K after Escape");
     EXPECT_FALSE(io.KeyCtrl);
   }
+}
+
+// The event loop's batches, one a frame: every press and every release of a key or button reaches
+// a frame of its own, however quickly they follow one another (a quick double Tab is two Tabs);
+// other events, and presses and releases of other keys, join the batch they come in.
+TEST(Shell, EveryPressAndReleaseOfAKeyReachesAFrameOfItsOwn) {
+  enum Kind { Down, Up, ButtonDown, ButtonUp, Motion };
+  struct Ev {
+    Kind kind;
+    SDL_Scancode key = SDL_SCANCODE_TAB;
+  };
+  const auto event = [](const Ev& e) {
+    SDL_Event ev{};
+    switch (e.kind) {
+      case Down: ev.type = SDL_KEYDOWN, ev.key.keysym.scancode = e.key; break;
+      case Up: ev.type = SDL_KEYUP, ev.key.keysym.scancode = e.key; break;
+      case ButtonDown: ev.type = SDL_MOUSEBUTTONDOWN, ev.button.button = SDL_BUTTON_LEFT; break;
+      case ButtonUp: ev.type = SDL_MOUSEBUTTONUP, ev.button.button = SDL_BUTTON_LEFT; break;
+      case Motion: ev.type = SDL_MOUSEMOTION; break;
+    }
+    return ev;
+  };
+  // The sizes of the batches the events fall into, in order.
+  const auto batches = [&](const std::vector<Ev>& events) {
+    std::vector<int> sizes{0};
+    FrameBatch batch;
+    for (const Ev& e : events) {
+      if (batch.waits(event(e))) {
+        batch = FrameBatch();
+        sizes.push_back(0);
+        EXPECT_FALSE(batch.waits(event(e)));  // the first of a batch never waits
+      }
+      ++sizes.back();
+    }
+    return sizes;
+  };
+  const SDL_Scancode K = SDL_SCANCODE_K, CTRL = SDL_SCANCODE_LCTRL;
+  struct Case {
+    const char* what;
+    std::vector<Ev> events;
+    std::vector<int> sizes;
+  };
+  const Case cases[] = {
+      {"a Tab", {{Down}, {Up}}, {1, 1}},
+      {"a quick double Tab", {{Down}, {Up}, {Down}, {Up}}, {1, 1, 1, 1}},
+      {"Ctrl+K", {{Down, CTRL}, {Down, K}, {Up, K}, {Up, CTRL}}, {2, 2}},
+      {"two keys pressed together", {{Down}, {Down, K}, {Up}, {Up, K}}, {2, 2}},
+      {"a key held, repeating", {{Down}, {Down}, {Down}, {Up}}, {3, 1}},
+      {"a double click with the pointer moving", {{Motion}, {ButtonDown}, {Motion}, {ButtonUp}, {ButtonDown}, {ButtonUp}},
+       {3, 1, 1, 1}},
+      {"a release of a key pressed before, and other keys", {{Up}, {Down, K}, {Motion}, {Up, K}}, {3, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(batches(c.events), c.sizes) << c.what;
 }
 
 // The keyboard route, as a user without a mouse goes: Ctrl+K, a search and Enter open and compute a
@@ -642,6 +696,61 @@ TEST(AppFrame, SearchBoxKeys) {
   EXPECT_EQ(t->selected_hit, 1u);
   for (int k = 0; k < 3; ++k) frame_with_keys(*t, ui, {SDL_SCANCODE_UP}, false);
   EXPECT_EQ(t->selected_hit, 0u);
+}
+
+// Ctrl+K gives the search box the keyboard with its text all selected, so that a new search
+// replaces the old one, and Enter opens the first hit of what the box then holds: after a search
+// opened with Enter (the box kept its edit state), after the keyboard was in another field, and
+// while the box still has the keyboard.
+TEST(AppFrame, CtrlKSelectsTheSearchSoANewOneReplacesIt) {
+  UiContext ui;  // its own: no text field of an earlier test holds the keyboard
+  install_fonts(ui, FontStage::FirstView);
+  ui.make_current();
+  ImGuiIO& io = ImGui::GetIO();
+  const std::string first = "State of charge by coulomb counting", second = "water electrolyser";
+  const std::vector<SearchHit> first_hits = search_with_cache(first, 60), second_hits = search_with_cache(second, 60);
+  ASSERT_FALSE(first_hits.empty());
+  ASSERT_FALSE(second_hits.empty());
+  ASSERT_NE(first_hits[0].key, second_hits[0].key);
+  enum class Before { SearchedWithEnter, InAnotherField, StillTyping };
+  const std::pair<Before, const char*> cases[] = {{Before::SearchedWithEnter, "after a search opened with Enter"},
+                                                  {Before::InAnotherField, "after another field had the keyboard"},
+                                                  {Before::StillTyping, "while the box has the keyboard"}};
+  for (const auto& [before, what] : cases) {
+    TestApp t;
+    const auto frames = [&](int n) {
+      for (int k = 0; k < n; ++k) frame_with_keys(*t, ui, {}, false);
+    };
+    const auto ctrl_k = [&] {
+      frame_with_keys(*t, ui, {SDL_SCANCODE_K}, true);
+      frames(2);
+    };
+    const auto typed = [&](const std::string& text) {
+      io.AddInputCharactersUTF8(text.c_str());
+      frames(1);
+    };
+    frames(1);
+    ctrl_k();
+    typed(first);
+    if (before == Before::SearchedWithEnter) {
+      frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
+      ASSERT_EQ(t->view.kind, ViewKind::Capability) << what;
+      ASSERT_EQ(t.cap().key, first_hits[0].key) << what;
+    } else if (before == Before::InAnotherField) {
+      t->route.request = FocusStop{FocusStop::Kind::Ask};
+      frames(3);
+      ASSERT_EQ(t->route.at, (FocusStop{FocusStop::Kind::Ask})) << what;
+    }
+    ASSERT_EQ(t->search_text, first) << what;
+    ctrl_k();
+    ASSERT_EQ(t->route.at, (FocusStop{FocusStop::Kind::Search})) << what;
+    typed(second);
+    EXPECT_EQ(t->search_text, second) << what;
+    frame_with_keys(*t, ui, {SDL_SCANCODE_RETURN}, false);
+    ASSERT_EQ(t->view.kind, ViewKind::Capability) << what;
+    EXPECT_EQ(t.cap().key, second_hits[0].key) << what;
+  }
+  test_ui();  // the shared context is current again
 }
 
 // Draws one whole frame of the App `width` points wide; the style, colour and font stacks must come
@@ -1040,6 +1149,88 @@ TEST(AppFrame, TheRouteScrollsWhatItMovesToIntoView) {
   EXPECT_TRUE(scrolled);
 }
 
+// The field the keyboard is in is shown with its label: clicked where the view's top edge cuts its
+// label off, it is scrolled down into view whole; scrolled away from by the page keys, it stays
+// where the user put it until they type in it or move its caret, and then comes back into view.
+TEST(AppFrame, TheFieldTheKeyboardIsInComesIntoViewWhereTheUserTypes) {
+  for (const ImVec2 size : {SMALL_WINDOW, LARGE_WINDOW}) {
+    TestWindow w(MOTOR, true, size);
+    TestApp& t = w.t;
+    const std::string at = " at " + std::to_string(static_cast<int>(size.x));
+    const ImRect view = central_scroll_area().InnerRect;
+    // The row of the field that has the keyboard: from its label, 24 points above the line the
+    // toolkit tells the input method of, to the field's lower edge.
+    struct Row {
+      float top, bottom, text;
+    };
+    const auto row = [] {
+      const float text = GImGui->PlatformImePos.y;
+      return Row{text - 24, text + ImGui::GetFontSize() + 4, text};
+    };
+    const auto shown = [&](const Row& r) { return r.top >= view.Min.y && r.bottom <= view.Max.y; };
+    const auto has_keyboard = [] { return GImGui->ActiveId != 0 && GImGui->ActiveId == GImGui->InputTextState.ID; };
+    // The form's last text field, reached by Tab.
+    const std::vector<FocusStop> route = focus_route(&t.cap().form);
+    std::size_t k = route.size() - 1;
+    while (stop_holds_no_text(route[k], &t.cap().form)) --k;
+    t->route.at = route[k - 1];
+    w.tab(false);
+    ASSERT_EQ(t->route.at, route[k]) << at;
+    ASSERT_TRUE(has_keyboard()) << at;
+    const Row tabbed = row();
+    ASSERT_TRUE(shown(tabbed)) << at;
+
+    // The view held where its top edge cuts the field's label off, and a click on the field. The
+    // toolkit places what lies above the view's top a pixel or so an item lower than the offset
+    // says, so the field's place is found by clicking down from the view's top, and the view held
+    // higher again while the label still shows.
+    ImGuiIO& io = ImGui::GetIO();
+    const ImGuiID field = GImGui->InputTextState.ID;
+    const float x = GImGui->PlatformImePos.x + 4;
+    float hold = w.scroll() + (tabbed.text - view.Min.y) - 4;
+    float clicked = -1;  // where the click reached the field
+    for (int tries = 0; tries < 4 && clicked < 0; ++tries) {
+      for (float y = view.Min.y + 1; y < view.Min.y + 80 && clicked < 0; y += 2) {
+        ImGui::ClearActiveID();
+        t->route.hold_view_at = hold;
+        w.frames(2);
+        io.MousePos = ImVec2(x, y);
+        w.frame();
+        io.MouseDown[0] = true;
+        w.frame();
+        if (GImGui->ActiveId == field) clicked = y;
+        io.MouseDown[0] = false;
+        w.frame();
+      }
+      // Its label line, at least 14 points tall, stands above the field's upper edge, which lies
+      // less than 2 points above where the click reached it.
+      if (clicked >= 0 && clicked - view.Min.y >= 14) hold += clicked - view.Min.y - 4, clicked = -1;
+    }
+    ASSERT_GE(clicked, 0) << at << ": no click reached the field with its label cut off";
+    io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    w.frames(3);
+    ASSERT_TRUE(has_keyboard()) << at;
+    EXPECT_TRUE(shown(row())) << at << ": clicked";
+
+    // Scrolled away: the view stays there while nothing is typed, and follows the caret.
+    const int away = w.scroll() > view.GetHeight() ? SDL_SCANCODE_PAGEUP : SDL_SCANCODE_PAGEDOWN;
+    const auto scroll_away = [&] {
+      for (int n = 0; n < 3; ++n) w.frames(2, {away});
+      ASSERT_FALSE(shown(row())) << at << ": the page keys did not take the view from the field";
+      w.frames(3);
+      ASSERT_FALSE(shown(row())) << at << ": the view went back before anything was typed";
+    };
+    scroll_away();
+    ImGui::GetIO().AddInputCharactersUTF8("7");
+    w.frames(3);
+    EXPECT_TRUE(shown(row())) << at << ": typed";
+    scroll_away();
+    w.frames(3, {SDL_SCANCODE_LEFT});
+    EXPECT_TRUE(shown(row())) << at << ": the caret moved";
+    EXPECT_TRUE(has_keyboard()) << at;
+  }
+}
+
 // PageDown and PageUp scroll the central view by a page (less than what it shows, more than half of
 // it) wherever the keyboard is; Home and End go to its top and bottom while no text field holds the
 // keyboard, and are a field's own while one does.
@@ -1336,15 +1527,16 @@ TEST(AppFrame, EscapeClosesTheAboutWindowOutsideATextField) {
 }
 
 // A question that leaves a required input unread opens its capability with the keyboard in that
-// row: the reading card's message and the row are both in view where the view is tall enough for
-// them, else the card's first lines are (the view at its top). The questions are the model's own
-// example questions, each with one of its values left out in turn.
-TEST(AppFrame, AReadingShowsItsMessageWithTheRowItLeavesTheKeyboardIn) {
+// row, and the row is in view, its label and its field: with the reading card's message where the
+// view is tall enough for both, by itself where it is not (what is typed must be seen going in).
+// The questions are the model's own example questions, each with one of its values left out in
+// turn.
+TEST(AppFrame, AReadingShowsTheRowItLeavesTheKeyboardInWithItsMessageWhereBothFit) {
   const ImU32 bad = to_imgui(palette(true).bad);
   for (const ImVec2 size : {SMALL_WINDOW, LARGE_WINDOW}) {
     TestWindow w(MOTOR, false, size);
     const float spacing = ImGui::GetStyle().ItemSpacing.y;
-    int both = 0, card_only = 0, scrolled = 0;
+    int both = 0, row_only = 0, scrolled = 0;
     for (const auto& [key, cap] : model_document(0).caps) {
       const std::size_t colon = cap.question.find(": ");
       if (colon == std::string::npos) continue;
@@ -1376,34 +1568,36 @@ TEST(AppFrame, AReadingShowsItsMessageWithTheRowItLeavesTheKeyboardIn) {
         w.frames(3);
         EXPECT_EQ(w.t->route.at, (FocusStop{FocusStop::Kind::Value, static_cast<std::size_t>(row - form.rows.begin())}))
             << what;
-        const auto message = drawn_extent(bad);  // none when it lies outside the view
-        if (!message) {
-          ADD_FAILURE() << what << ": the message is not in view";
-          continue;
-        }
+        ASSERT_TRUE(w.t->route.reading_card_says) << what << ": no reading card";
         const ImRect view = central_scroll_area().InnerRect;
-        EXPECT_GE(message->first, view.Min.y) << what;
-        EXPECT_LE(message->second, view.Max.y) << what;
         // Where the toolkit tells the input method the field's text line is; the row reaches from
         // its label, at most 24 points above, to the field's lower edge.
         const ImVec2 text = GImGui->PlatformImePos;
         const float row_top = text.y - 24, row_bottom = text.y + ImGui::GetFontSize() + 4;
-        const float needs = row_bottom - message->first + 2 * spacing;
+        EXPECT_GE(row_top, view.Min.y) << what;
+        EXPECT_LE(row_bottom, view.Max.y) << what;
+        if (w.scroll() > 0) ++scrolled;
+        const float says = *w.t->route.reading_card_says;  // the message's top, drawn or not
+        const float needs = row_bottom - says + 2 * spacing;
         if (needs <= view.GetHeight() - 8) {
           ++both;
-          if (w.scroll() > 0) ++scrolled;
-          EXPECT_GE(row_top, view.Min.y) << what;
-          EXPECT_LE(row_bottom, view.Max.y) << what;
+          const auto message = drawn_extent(bad);  // none when it lies outside the view
+          if (!message) {
+            ADD_FAILURE() << what << ": the message is not in view";
+            continue;
+          }
+          EXPECT_GE(message->first, view.Min.y) << what;
+          EXPECT_LE(message->second, view.Max.y) << what;
         } else if (needs > view.GetHeight() + 8) {
-          ++card_only;
-          EXPECT_EQ(w.scroll(), 0.0f) << what;
+          ++row_only;
+          EXPECT_LT(says, view.Min.y) << what << ": the message and the row fit together";
         }
       }
     }
     // Both rules were put to the test where they can be, at this size.
     EXPECT_GT(both, 0);
     EXPECT_GT(scrolled, 0);
-    if (size.y == SMALL_WINDOW.y) { EXPECT_GT(card_only, 0); }
+    if (size.y == SMALL_WINDOW.y) { EXPECT_GT(row_only, 0); }
   }
 }
 

@@ -1,34 +1,43 @@
 #!/usr/bin/env bash
-# End-to-end checks of the program's window.
+# End-to-end checks of the program's window, in three parts that each run on their own (and may run
+# side by side), every part under a private Xvfb server of its own:
 #   window_test.sh no-display PROGRAM   without any display the program says why and exits with 1
-#   window_test.sh xvfb PROGRAM [INPUT] under a private Xvfb server, for both themes: the window's
-#                                       title, class, size, minimum size and icon, and that its
-#                                       first frame was drawn with the theme's panel colour, also where
-#                                       EGL finds no driver (the window then opens through GLX); then
-#                                       with --open of a capability, that its computed answer is
-#                                       drawn (screenshot kept as window-open.png in the working
-#                                       folder); with INPUT (the window_input tool), that editing an
-#                                       input marks that answer stale and typing the value back takes
-#                                       the mark away (window-stale.png, window-restored.png); and
-#                                       that the keyboard alone opens a capability from the search,
-#                                       Tabs into its first input and computes with a value typed
-#                                       there, and that a 2 MiB paste is refused with a message
-#                                       (window-keyboard.png, window-paste.png); and, in a window of
-#                                       800×600, that the keyboard alone opens, fills and computes a
-#                                       worked example and reads and copies its whole answer: Tab
-#                                       brings a field below the fold into view, then the Compute
-#                                       button; Space on it computes and brings the answer into view;
-#                                       Tab goes on to the first output's Copy button, and Space puts
-#                                       that value on the clipboard; PageDown pages on to where End
-#                                       goes, the bottom (window-reach.png); exit 77 (skipped) where
-#                                       no X server can be started
+#   window_test.sh start PROGRAM [INPUT]
+#                                       for both themes: the window's title, class, size, minimum
+#                                       size and icon, and that its first frame was drawn with the
+#                                       theme's panel colour, also where EGL finds no driver (the
+#                                       window then opens through GLX); then with --open of a
+#                                       capability, that its computed answer is drawn (screenshot kept
+#                                       as window-open.png in the working folder)
+#   window_test.sh edit PROGRAM INPUT   with the window_input tool: that editing an input marks that
+#                                       answer stale and typing the value back takes the mark away
+#                                       (window-stale.png, window-restored.png); and that the
+#                                       keyboard alone opens a capability from the search, Tabs into
+#                                       its first input and computes with a value typed there, and
+#                                       that a 2 MiB paste is refused with a message
+#                                       (window-keyboard.png, window-paste.png)
+#   window_test.sh reach PROGRAM INPUT  in a window of 800×600, that the keyboard alone opens, fills
+#                                       and computes a worked example and reads and copies its whole
+#                                       answer: Tab brings a field below the fold into view, then the
+#                                       Compute button; Space on it computes and brings the answer
+#                                       into view; Tab goes on to the first output's Copy button, and
+#                                       Space puts that value on the clipboard; PageDown pages on to
+#                                       where End goes, the bottom (window-reach.png)
+# Each part exits 77 (skipped) where no X server can be started, and edit and reach without INPUT.
+# The screenshots are taken and measured by INPUT where it is given (one look at the window costs
+# it a few milliseconds, against about a second for ImageMagick's), else by ImageMagick. Each part
+# ends with a line that says how long it took.
 set -uo pipefail
 mode=$1
 prog=$2
 input_tool=${3:-}
 TITLE="OLVENA Energy Systems"
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {  # the last screenshot, if any, is kept as window-fail.png
+  echo "FAIL: $*"
+  [[ -n ${shot:-} && -s ${shot:-} ]] && convert "$shot" window-fail.png 2>/dev/null
+  exit 1
+}
 now_ms() { date +%s%3N; }
 
 if [[ $mode == no-display ]]; then
@@ -47,6 +56,11 @@ if [[ $mode == no-display ]]; then
   exit 0
 fi
 
+if [[ $mode != start && -z $input_tool ]]; then
+  echo "SKIP: the $mode part drives the window with the window_input tool, which was not built"
+  exit 77
+fi
+part_start=$(now_ms)
 for tool in Xvfb xwininfo xprop import convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"; exit 77; }
 done
@@ -65,12 +79,48 @@ trap cleanup EXIT
 source "$(dirname "${BASH_SOURCE[0]}")/private_xvfb.sh"
 start_private_xvfb "$tmp"
 
+# How long a wait for the window to show something may last before the part fails: generous, for a
+# loaded machine (the program's frames are drawn by a software rasteriser).
+WAIT_MS=60000
+
+shot=$tmp/shot.ppm
+take_shot() {  # the window's pixels now, into $shot
+  if [[ -n $input_tool ]]; then
+    "$input_tool" shot "$wid" "$shot" 2>/dev/null
+  else
+    import -window "$wid" "$shot" 2>/dev/null
+  fi
+}
+keep_shot() { convert "$shot" "$1" 2>/dev/null; }  # the last screenshot, as a PNG file in the working folder
+
+# Pixels of exactly this colour in the screenshot; pixels within 4% of it (blending may round a
+# channel either way); the colour of one pixel.
+count_colour() {
+  if [[ -n $input_tool ]]; then
+    "$input_tool" count "$1" "$2"
+  else
+    convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:
+  fi
+}
+count_near() { "$input_tool" count "$1" "$2" 4; }
+pixel_at() {  # png x y
+  if [[ -n $input_tool ]]; then
+    "$input_tool" pixel "$1" "$2" "$3"
+  else
+    convert "$1" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null
+  fi
+}
+# The pixels of a region of a screenshot as one hash: equal hashes, equal pixels.
+region_hash() { "$input_tool" hash "$1" "$2"; }
+
 window_env=()  # variables the next start_window gives the program
 start_window() {  # program arguments...; sets app_pid and wid
   wid=""
   env "${window_env[@]}" "$prog" "$@" >"$tmp/out" 2>"$tmp/err" &
   app_pid=$!
-  for _ in $(seq 200); do
+  local t0
+  t0=$(now_ms)
+  while (( $(now_ms) - t0 < WAIT_MS )); do
     wid=$(xwininfo -name "$TITLE" 2>/dev/null | awk '/Window id:/ {print $4}')
     [[ -n $wid ]] && break
     kill -0 "$app_pid" 2>/dev/null || fail "the program ended: $(cat "$tmp/err")"
@@ -92,9 +142,9 @@ check_theme() {  # theme expected-side-panel-pixel [what]
   t0=$(now_ms)
   start_window --theme "$theme"
   # The first frame: the side panel shows the theme's panel colour below the topic list.
-  for _ in $(seq 100); do
-    if import -window "$wid" "$tmp/shot.png" 2>/dev/null; then
-      pixel=$(convert "$tmp/shot.png" -format '%[pixel:p{160,840}]' info: 2>/dev/null)
+  while (( $(now_ms) - t0 < WAIT_MS )); do
+    if take_shot; then
+      pixel=$(pixel_at "$shot" 160 840)
       [[ $pixel == "$want" ]] && break
     fi
     sleep 0.05
@@ -114,26 +164,23 @@ check_theme() {  # theme expected-side-panel-pixel [what]
   echo "ok: $theme theme${what}, first frame within ${ms} ms"
 }
 
-# Pixels of exactly this colour in the screenshot.
-count_colour() { convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:; }
-
 check_open() {  # a capability opened from the command line is computed and its answer drawn
   local answer=0 colours t0 ms
   t0=$(now_ms)
   start_window --theme dark --open energy_systems/energy_three_phase_power
   # The heading "Answer" is drawn in the dark theme's good colour once the result has arrived.
-  for _ in $(seq 200); do
-    if import -window "$wid" "$tmp/shot.png" 2>/dev/null; then
-      answer=$(count_colour "$tmp/shot.png" "srgb(61,214,155)")
+  while (( $(now_ms) - t0 < WAIT_MS )); do
+    if take_shot; then
+      answer=$(count_colour "$shot" "srgb(61,214,155)")
       (( answer > 20 )) && break
     fi
     sleep 0.05
   done
   ms=$(( $(now_ms) - t0 ))
-  cp "$tmp/shot.png" window-open.png 2>/dev/null
+  keep_shot window-open.png
   (( answer > 20 )) || fail "--open: no computed answer drawn ($answer pixels of the answer colour)"
   # Text, cards and the typeset equation: many colours besides the background.
-  colours=$(convert "$tmp/shot.png" -format '%k' info:)
+  colours=$(convert "$shot" -format '%k' info:)
   (( colours > 200 )) || fail "--open: only $colours colours drawn"
   close_window "--open"
   echo "ok: --open computed and drawn within ${ms} ms ($colours colours)"
@@ -148,11 +195,12 @@ first_field_top() {  # png x
              else { if (run >= 15 && run <= 25 && start > 60) { print start; exit } run = 0 } }'
 }
 
-wait_for_pixels() {  # what colour test count; screenshot in $tmp/shot.png, sets $count
-  local what=$1 colour=$2 test=$3 want=$4
-  for _ in $(seq 100); do
-    if import -window "$wid" "$tmp/shot.png" 2>/dev/null; then
-      count=$(count_colour "$tmp/shot.png" "$colour")
+wait_for_pixels() {  # what colour test count; screenshot in $shot, sets $count
+  local what=$1 colour=$2 test=$3 want=$4 t0
+  t0=$(now_ms)
+  while (( $(now_ms) - t0 < WAIT_MS )); do
+    if take_shot; then
+      count=$(count_colour "$shot" "$colour")
       (( count $test want )) && return 0
     fi
     sleep 0.05
@@ -165,7 +213,7 @@ check_stale() {  # an input edited after the answer arrived marks the answer sta
   start_window --theme dark --open energy_systems/energy_three_phase_power
   wait_for_pixels "the answer" "$good" ">" 20
   # The line current's value field: the second field of the first row of inputs.
-  top=$(first_field_top "$tmp/shot.png" "$x")
+  top=$(first_field_top "$shot" "$x")
   [[ -n $top ]] || fail "stale: no input field found"
   wx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
   wy=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
@@ -180,12 +228,12 @@ check_stale() {  # an input edited after the answer arrived marks the answer sta
   "$input_tool" keys ctrl+a && "$input_tool" type 400 || fail "stale: the keys could not be sent"
   # The mark in the bad colour, the heading "Answer" under it dimmed.
   wait_for_pixels "stale: the mark" "$bad" ">" 20
-  (( $(count_colour "$tmp/shot.png" "$good") < 5 )) || fail "stale: the answer is not dimmed"
-  cp "$tmp/shot.png" window-stale.png 2>/dev/null
+  (( $(count_colour "$shot" "$good") < 5 )) || fail "stale: the answer is not dimmed"
+  keep_shot window-stale.png
   "$input_tool" keys ctrl+a && "$input_tool" type 50 || fail "stale: the keys could not be sent"
   wait_for_pixels "restored: the mark is gone" "$bad" "==" 0
-  (( $(count_colour "$tmp/shot.png" "$good") > 20 )) || fail "restored: the answer is still dimmed"
-  cp "$tmp/shot.png" window-restored.png 2>/dev/null
+  (( $(count_colour "$shot" "$good") > 20 )) || fail "restored: the answer is still dimmed"
+  keep_shot window-restored.png
   close_window "stale"
   echo "ok: an edited input marks the answer stale, the value typed back clears the mark"
 }
@@ -210,43 +258,50 @@ check_keyboard_and_paste() {  # Ctrl+K, a search, Enter, Tab, a value, Ctrl+Ente
   wait_for_pixels "keyboard: the typed value marks the answer stale" "$bad" ">" 20
   "$input_tool" keys ctrl+Return || fail "keyboard: the keys could not be sent"
   wait_for_pixels "keyboard: computed with the typed value" "$bad" "==" 0
-  (( $(count_colour "$tmp/shot.png" "$good") > 20 )) || fail "keyboard: no answer after Ctrl+Enter"
-  cp "$tmp/shot.png" window-keyboard.png 2>/dev/null
+  (( $(count_colour "$shot" "$good") > 20 )) || fail "keyboard: no answer after Ctrl+Enter"
+  keep_shot window-keyboard.png
   # 2 MiB on the clipboard, sent in parts as xclip sends it: Ctrl+V in the field pastes nothing and
   # the window says why; the answer stays as it was (the field did not change).
   "$input_tool" clip $((2 * 1024 * 1024)) >"$tmp/clip" &
   clip_pid=$!
-  for _ in $(seq 100); do [[ -s $tmp/clip ]] && break; sleep 0.05; done
+  local t0
+  t0=$(now_ms)
+  while [[ ! -s $tmp/clip ]] && (( $(now_ms) - t0 < WAIT_MS )); do sleep 0.05; done
   [[ -s $tmp/clip ]] || fail "paste: the clipboard could not be owned"
   "$input_tool" keys ctrl+v || fail "paste: the keys could not be sent"
   wait_for_pixels "paste: the message" "$bad" ">" 20
-  (( $(count_colour "$tmp/shot.png" "$good") > 20 )) || fail "paste: the field changed (the answer is dimmed)"
-  cp "$tmp/shot.png" window-paste.png 2>/dev/null
+  (( $(count_colour "$shot" "$good") > 20 )) || fail "paste: the field changed (the answer is dimmed)"
+  keep_shot window-paste.png
   kill "$clip_pid" 2>/dev/null
   wait "$clip_pid" 2>/dev/null
   close_window "keyboard"
   echo "ok: the keyboard opens, fills and computes a capability; a 2 MiB paste is refused with a message"
 }
 
-# Pixels within 4% of this colour (blending may round a channel either way).
-count_near() { convert "$1" -alpha off -fuzz 4% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:; }
-
-# The pixels of a region of a screenshot as one hash: equal hashes, equal pixels.
-region_hash() { convert "$1" -crop "$2" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1; }
-
-# A screenshot in $tmp/shot.png once the region differs from OLD (the frame answering the last key
-# is drawn) and has stopped changing; $hash is the region's hash then.
+# A screenshot in $shot once the region differs from OLD (the frame answering the last key is
+# drawn) and has stopped changing: it stayed the same over STEADY_MS, longer than the frames that
+# answer one key take to follow each other on a loaded machine, and shorter than a phase of the
+# text cursor's blink (0.5 s); $hash is the region's hash then.
+STEADY_MS=300
 shot_after_change() {  # what region old-hash
-  local h prev=""
-  for _ in $(seq 200); do
-    if import -window "$wid" "$tmp/shot.png" 2>/dev/null; then
-      h=$(region_hash "$tmp/shot.png" "$2")
-      if [[ $h != "$3" && $h == "$prev" ]]; then hash=$h; return 0; fi
-      prev=$h
+  local h prev="" since=0 now t0
+  t0=$(now_ms)
+  while (( $(now_ms) - t0 < WAIT_MS )); do
+    if take_shot; then
+      h=$(region_hash "$shot" "$2")
+      now=$(now_ms)
+      if [[ $h == "$3" ]]; then
+        prev=""
+      elif [[ $h != "$prev" ]]; then
+        prev=$h since=$now
+      elif (( now - since >= STEADY_MS )); then
+        hash=$h
+        return 0
+      fi
     fi
-    sleep 0.05
+    sleep 0.03
   done
-  fail "$1: the window did not change"
+  fail "$1: the window did not change, or did not stop changing"
 }
 
 # Returns once the program has handled every event sent before: the pointer goes on or off the
@@ -254,8 +309,8 @@ shot_after_change() {  # what region old-hash
 hover_about=0
 pointer_barrier() {
   local top="800x46+0+0" before wx wy x
-  import -window "$wid" "$tmp/shot.png" 2>/dev/null || fail "barrier: no screenshot"
-  before=$(region_hash "$tmp/shot.png" "$top")
+  take_shot || fail "barrier: no screenshot"
+  before=$(region_hash "$shot" "$top")
   wx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
   wy=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
   hover_about=$((1 - hover_about))
@@ -269,13 +324,15 @@ check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, copy 
   local central="470x550+330+50" title="400x90+340+55" hash top_title bottom pages scrolled=0 tabs clip
   start_window --theme dark
   "$input_tool" resize "$wid" 800 600 || fail "reach: the window could not be resized"
-  for _ in $(seq 100); do
+  local t0
+  t0=$(now_ms)
+  while (( $(now_ms) - t0 < WAIT_MS )); do
     [[ $(xwininfo -id "$wid") == *"Width: 800"*"Height: 600"* ]] && break
     sleep 0.05
   done
   [[ $(xwininfo -id "$wid") == *"Width: 800"*"Height: 600"* ]] || fail "reach: the window is not 800×600"
   wait_for_pixels "reach: the home view" "$good" "==" 0
-  hash=$(region_hash "$tmp/shot.png" "$central")
+  hash=$(region_hash "$shot" "$central")
   "$input_tool" keys ctrl+k
   local status=$?
   if (( status == 77 )); then
@@ -287,55 +344,58 @@ check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, copy 
   # Opened at its top and computed; its answer lies below the fold.
   "$input_tool" type "induction motor" && "$input_tool" keys Return || fail "reach: the keys could not be sent"
   shot_after_change "reach: the opened capability" "$central" "$hash"
-  top_title=$(region_hash "$tmp/shot.png" "$title")
-  (( $(count_colour "$tmp/shot.png" "$good") == 0 )) || fail "reach: the answer is in view at the top"
+  (( $(count_colour "$shot" "$good") == 0 )) || fail "reach: the answer is in view at the top"
   # Filled: Tab into the first field, its text selected, and a value typed over it.
   "$input_tool" keys Tab || fail "reach: the keys could not be sent"
   shot_after_change "reach: Tab into the form" "$central" "$hash"
-  (( $(count_near "$tmp/shot.png" "$selection") > 20 )) || fail "reach: the first field shows no selected text"
+  (( $(count_near "$shot" "$selection") > 20 )) || fail "reach: the first field shows no selected text"
   "$input_tool" type 400 || fail "reach: the keys could not be sent"
   shot_after_change "reach: the typed value" "$central" "$hash"
+  # The top of the view as it stays: taken here, not as the capability opens, when the frame that
+  # first draws a character new to the window can stand for a while (on a loaded machine) before
+  # the one that draws it with its glyph.
+  top_title=$(region_hash "$shot" "$title")
   # Tab on until the view follows the keyboard below the fold: the field it reaches is drawn in
   # the window, its text selected.
   for tabs in $(seq 12); do
     "$input_tool" keys Tab || fail "reach: the keys could not be sent"
     shot_after_change "reach: Tab" "$central" "$hash"
-    if [[ $(region_hash "$tmp/shot.png" "$title") != "$top_title" ]]; then scrolled=1; break; fi
+    if [[ $(region_hash "$shot" "$title") != "$top_title" ]]; then scrolled=1; break; fi
   done
   (( scrolled )) || fail "reach: twelve Tabs down the form and the view did not follow"
-  (( $(count_near "$tmp/shot.png" "$selection") > 20 )) || fail "reach: the field below the fold is not in view"
+  (( $(count_near "$shot" "$selection") > 20 )) || fail "reach: the field below the fold is not in view"
   # Tab on to the Compute button at the foot of the form, 19 stops after the line voltage (the
-  # motor's other values, their units and its connection): it comes into view, the answer under it
-  # not yet.
-  for _ in $(seq $((19 - tabs))); do
-    "$input_tool" keys Tab || fail "reach: the keys could not be sent"
-    shot_after_change "reach: Tab to Compute" "$central" "$hash"
-  done
+  # motor's other values, their units and its connection), the Tabs sent one after the other and
+  # the program let handle them all: it comes into view, the answer under it not yet.
+  local rest=()
+  for _ in $(seq $((19 - tabs))); do rest+=(Tab); done
+  "$input_tool" keys "${rest[@]}" || fail "reach: the keys could not be sent"
+  pointer_barrier
   wait_for_pixels "reach: the Compute button in view" "$compute_fill" ">" 1000
-  (( $(count_colour "$tmp/shot.png" "$good") == 0 )) || fail "reach: the answer is in view above the fold"
+  (( $(count_colour "$shot" "$good") == 0 )) || fail "reach: the answer is in view above the fold"
   clip=$("$input_tool" paste) && fail "reach: the clipboard holds \"$clip\" before any Copy"
   # Computed (Space on the button) with the typed value: the fresh answer comes into view by itself.
   "$input_tool" keys space || fail "reach: the keys could not be sent"
   wait_for_pixels "reach: the answer brought into view" "$good" ">" 20
-  cp "$tmp/shot.png" window-reach.png 2>/dev/null
+  keep_shot window-reach.png
   # Tab to the first output's Copy button, in view beside its value, and Space copies the value
   # with every digit and its unit.
-  hash=$(region_hash "$tmp/shot.png" "$central")
+  hash=$(region_hash "$shot" "$central")
   "$input_tool" keys Tab || fail "reach: the keys could not be sent"
   shot_after_change "reach: Tab to Copy" "$central" "$hash"
-  (( $(count_colour "$tmp/shot.png" "$good") > 20 )) || fail "reach: the answer left the view at its Copy button"
+  (( $(count_colour "$shot" "$good") > 20 )) || fail "reach: the answer left the view at its Copy button"
   "$input_tool" keys space || fail "reach: the keys could not be sent"
   for _ in $(seq 100); do clip=$("$input_tool" paste) && break; sleep 0.05; done
   [[ $clip =~ ^-?[0-9][0-9.]*(e[-+]?[0-9]+)?(\ .+)?$ ]] || fail "reach: Space on Copy put \"$clip\" on the clipboard"
   # Read whole: End goes to the bottom; from the top PageDown pages down to that same place, and a
   # PageDown from there changes nothing.
-  hash=$(region_hash "$tmp/shot.png" "$central")
+  hash=$(region_hash "$shot" "$central")
   "$input_tool" keys End || fail "reach: the keys could not be sent"
   shot_after_change "reach: End" "$central" "$hash"
   bottom=$hash
   "$input_tool" keys Home || fail "reach: the keys could not be sent"
   shot_after_change "reach: Home" "$central" "$hash"
-  [[ $(region_hash "$tmp/shot.png" "$title") == "$top_title" ]] || fail "reach: Home does not go back to the top"
+  [[ $(region_hash "$shot" "$title") == "$top_title" ]] || fail "reach: Home does not go back to the top"
   for pages in $(seq 40); do
     "$input_tool" keys Next || fail "reach: the keys could not be sent"
     shot_after_change "reach: PageDown $pages" "$central" "$hash"
@@ -345,18 +405,26 @@ check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, copy 
   (( pages >= 3 )) || fail "reach: the answer read in $pages pages only"
   "$input_tool" keys Next || fail "reach: the keys could not be sent"
   pointer_barrier
-  [[ $(region_hash "$tmp/shot.png" "$central") == "$bottom" ]] || fail "reach: End stopped short of the bottom"
+  [[ $(region_hash "$shot" "$central") == "$bottom" ]] || fail "reach: End stopped short of the bottom"
   close_window "reach"
   echo "ok: at 800×600 the keyboard opens, fills and computes a worked example, copies \"$clip\" and reads its answer in $pages pages"
 }
 
-check_theme dark "srgb(23,22,29)"
-check_theme light "srgb(238,236,243)"
-# The EGL library's list of drivers read from a file that is not there: no EGL display can start.
-window_env=(__EGL_VENDOR_LIBRARY_FILENAMES="$tmp/no-such-driver.json")
-check_theme dark "srgb(23,22,29)" " without EGL"
-window_env=()
-check_open
-[[ -n $input_tool ]] && check_stale
-[[ -n $input_tool ]] && check_keyboard_and_paste
-[[ -n $input_tool ]] && check_keyboard_reach
+case "$mode" in
+  start)
+    check_theme dark "srgb(23,22,29)"
+    check_theme light "srgb(238,236,243)"
+    # The EGL library's list of drivers read from a file that is not there: no EGL display can start.
+    window_env=(__EGL_VENDOR_LIBRARY_FILENAMES="$tmp/no-such-driver.json")
+    check_theme dark "srgb(23,22,29)" " without EGL"
+    window_env=()
+    check_open
+    ;;
+  edit)
+    check_stale
+    check_keyboard_and_paste
+    ;;
+  reach) check_keyboard_reach ;;
+  *) fail "unknown part $mode" ;;
+esac
+echo "ok: the $mode part took $(( $(now_ms) - part_start )) ms"

@@ -142,6 +142,11 @@ TEST(Re, TranslatesPythonSyntax) {
       // the letters go before a last "-" of its own, which stays a literal; escapes fold too
       {"(?i)[i-][^\u0131-][-I][!--][i\\-]", R"((?i)[iiI\x{130}\x{131}-][^)" "\u0131" R"(iI\x{130}\x{131}-][-IiI\x{130}\x{131}][!--][i\-iI\x{130}\x{131}])"},
       {"(?i)\\\u0130\\\u0131[\\\u0130]", R"((?i)[iI\x{130}\x{131}][iI\x{130}\x{131}][\)" "\u0130" R"(iI\x{130}\x{131}])"},
+      // a group repeated no times is wrapped in a group of one alternative, past comments and
+      // verbose blanks; other repeats, items and groups are not
+      {"(a|^){0}(?:b){,0}?(c)(?#x){00}+", "(?:(a|^)){0}(?:(?:b)){0,0}?(?:(c))(?#){00}+"},
+      {"(?x)(a) {0}((b){0}){0}", "(?x)(?:(a)) {0}(?:((?:(b)){0})){0}"},
+      {"(a){0,1}(a)x{0}(a)\\ {0}[(]{0}(?P=n){0}", "(a){0,1}(a)x{0}(a)\\ {0}[(]{0}(?P=n){0}"},
   };
   for (const auto& c : cases) {
     auto t = re_translate(c.source);

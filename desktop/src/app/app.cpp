@@ -209,7 +209,10 @@ void App::update(UiContext& ui) {
   if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_K)) {
     consume_key(SDL_SCANCODE_K);
     app.focus_search = true;
-    app.route.request.reset();
+    // Through the route, which holds the request until the box has the keyboard: the box's text
+    // is then all selected, so that a new search replaces the old one.
+    app.route.request = FocusStop{FocusStop::Kind::Search};
+    app.route.asked = false;
   }
   keyboard_route_frame(app);
   const bool any_focus = keyboard_taken();

@@ -69,12 +69,6 @@ struct FocusStop {
   friend bool operator==(const FocusStop&, const FocusStop&) = default;
 };
 
-// Where a frame drew the reading card's first lines (screen y): from the card's top down to the
-// line that says what the reading lacks (its message, or the question where it shows none).
-struct ReadingCardLines {
-  float top = 0, says_top = 0, says_bottom = 0;
-};
-
 // Where the keyboard route stands. Text fields take the focus through the toolkit; the Compute
 // button and a choice, which hold no text, keep it here (then no text field has the focus).
 struct KeyboardRoute {
@@ -86,10 +80,15 @@ struct KeyboardRoute {
   // at once.
   std::optional<FocusStop> reveal;
   // The field in `reveal` was given the keyboard by a question's reading: it is shown together with
-  // what the reading card says of it (`reading_card`, as this frame drew it) when the view is tall
-  // enough for both, else the card's first lines are.
+  // what the reading card says of it (from `reading_card_says`, the screen y of the line that says
+  // what the reading lacks, as this frame drew it: its message, or the question where it shows
+  // none) when the view is tall enough for both, else by itself.
   bool from_reading = false;
-  std::optional<ReadingCardLines> reading_card;
+  std::optional<float> reading_card_says;
+  // The field last scrolled into view as it took the keyboard, and the frames left in which it is
+  // looked at again (see route_text_edit).
+  std::optional<FocusStop> settling;
+  int settle_frames = 0;
   // The central view's offset to hold for one frame: that in which the field takes the keyboard,
   // when the toolkit would scroll to the field alone before the route shows it with the card.
   std::optional<float> hold_view_at;

@@ -56,19 +56,16 @@ ImRect no_reading_card(const UiContext& ui, const App& app, const Palette& pal, 
   });
 }
 
-// Returns where its first lines were drawn, down to what it says of the reading (see
-// ReadingCardLines).
-ReadingCardLines reading_card(const UiContext& ui, const App& app, const CapabilityState& s, const Palette& pal,
-                              std::optional<SearchHit>& marked) {
+// Returns where it drew the line that says what the reading lacks (screen y): its message, or the
+// question where it shows none.
+float reading_card(const UiContext& ui, const App& app, const CapabilityState& s, const Palette& pal,
+                   std::optional<SearchHit>& marked) {
   const AskReading& r = *app.reading;
   const std::string_view open_model = s.model_record.id;
   const bool readers_choice = r.hit.model_id == open_model && r.hit.key == s.key;
-  ReadingCardLines lines;
-  const auto says = [&] {
-    lines.says_top = ImGui::GetItemRectMin().y;
-    lines.says_bottom = ImGui::GetItemRectMax().y;
-  };
-  const ImRect whole = card(pal, [&] {
+  float says_top = 0;
+  const auto says = [&] { says_top = ImGui::GetItemRectMin().y; };
+  card(pal, [&] {
     const float body = style_font(ui, TextStyle::Body).size;
     {
       // The label joined to the title's first word by a no-break space: never alone on its line.
@@ -100,8 +97,7 @@ ReadingCardLines reading_card(const UiContext& ui, const App& app, const Capabil
     const auto text = [](const SearchHit& h, std::string_view model) { return h.model_id == model ? h.name : link_text(h); };
     if (auto i = link_row(ui, "Or read as:", pal, others, text, open_model)) marked = *others[*i];
   });
-  lines.top = whole.Min.y;
-  return lines;
+  return says_top;
 }
 
 void overview_header(const UiContext& ui, const IndexModel& m, const Palette& pal) {
@@ -166,19 +162,19 @@ void capability_view(App& app, UiContext& ui, const Palette& pal, AnswerCard rev
   app.focus_input.reset();
   std::optional<SearchHit> marked;
   const CapRef open{s.model_record.id, s.key};
-  app.route.reading_card.reset();
+  app.route.reading_card_says.reset();
   if (app.reading && app.reading_applied_to == open) {
     const AskReading& r = *app.reading;
     bool offered = r.hit.model_id == open.model_id && r.hit.key == open.key;
     for (const SearchHit& h : r.alternatives) offered = offered || (h.model_id == open.model_id && h.key == open.key);
-    if (offered) app.route.reading_card = reading_card(ui, app, s, pal, marked);
+    if (offered) app.route.reading_card_says = reading_card(ui, app, s, pal, marked);
   }
   card(pal, [&] { header_card(ui, s.model_record.id, s.document, s.title, s.topic, pal); });
   FormPresses presses;
   card(pal, [&] { inputs_form(ui, s, pal, focus_input, app.route, presses); });
   // The field the reading leaves the keyboard in is shown with what the card says of it.
   const std::optional<FocusStop>& asked = app.route.reveal;
-  if (focus_input && app.route.reading_card && asked && asked->kind == FocusStop::Kind::Value &&
+  if (focus_input && app.route.reading_card_says && asked && asked->kind == FocusStop::Kind::Value &&
       asked->row < s.form.rows.size() && s.form.rows[asked->row].symbol == *focus_input) {
     app.route.from_reading = true;
     app.route.hold_view_at = ImGui::GetScrollY();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell.h"
 #include "app/views.h"
 
 namespace {
@@ -98,6 +99,9 @@ void keyboard_route_frame(App& app) {
 
 namespace {
 
+// Frames after a field is scrolled into view in which it is looked at again.
+constexpr int SETTLE_FRAMES = 3;
+
 // The last item, from `label_top` down when its label stands above it.
 ImRect last_item_from(std::optional<float> label_top) {
   ImRect r(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
@@ -105,18 +109,17 @@ ImRect last_item_from(std::optional<float> label_top) {
   return r;
 }
 
-// Scrolls the stop the route has just moved to into view (`stop`: it with its label). A field a
+// Scrolls the stop the keyboard has just moved to into view (`stop`: it with its label). A field a
 // question's reading gave the keyboard to is shown with what the reading card says of it when the
-// view is tall enough for both, else with the card's first lines in view instead.
+// view is tall enough for both, else by itself: the keyboard is there, and what is typed must be
+// seen going in.
 void reveal_stop(KeyboardRoute& route, const ImRect& stop) {
-  if (route.from_reading && route.reading_card) {
-    const ReadingCardLines& card = *route.reading_card;
-    const ImRect with_card(ImVec2(stop.Min.x, std::min(card.says_top, stop.Min.y)), stop.Max);
-    scroll_into_view(fits_in_view(with_card) ? with_card
-                                             : ImRect(ImVec2(stop.Min.x, card.top), ImVec2(stop.Max.x, card.says_bottom)));
-  } else {
-    scroll_into_view(stop);
+  ImRect shown = stop;
+  if (route.from_reading && route.reading_card_says) {
+    const ImRect with_card(ImVec2(stop.Min.x, std::min(*route.reading_card_says, stop.Min.y)), stop.Max);
+    if (fits_in_view(with_card)) shown = with_card;
   }
+  scroll_into_view(shown);
   route.reveal.reset();
   route.from_reading = false;
 }
@@ -132,15 +135,40 @@ TextEditState route_text_edit(KeyboardRoute& route, const FocusStop& stop, const
     route.reveal = stop;
     route.from_reading = false;
   }
+  // Where the caret stands before this frame's keys reach the field, while it has the keyboard.
+  const ImGuiContext& g = *GImGui;
+  const ImGuiID item = ImGui::GetID(id);
+  const bool editing = g.ActiveId == item && g.InputTextState.ID == item;
+  const int caret = editing ? g.InputTextState.Stb.cursor : -1;
   const TextEditState st = text_edit(id, text, o, ask);
   if (wanted) route.asked = true;
-  if (st.got_focus) {
+  // The request is met once the field has the keyboard (it may have had it already).
+  if (st.got_focus || (wanted && st.had_focus)) {
     route.at = stop;
     route.request.reset();
+    route.asked = false;
   }
-  // Scrolled into view once it has the focus, that is after the toolkit's own scrolling to a
-  // focused field, which leaves its label out and does not always happen.
-  if (st.got_focus && route.reveal == stop) reveal_stop(route, last_item_from(label_top));
+  const ImRect row = last_item_from(label_top);
+  if (st.got_focus) {
+    // However the keyboard came (Tab, Ctrl+K, a question's reading, a click), the field is
+    // scrolled into view with its label once it has the focus: after the toolkit's own scrolling
+    // to a focused field, which leaves the label out and does not always happen.
+    if (!(route.reveal == stop)) route.from_reading = false;
+    reveal_stop(route, row);
+    route.settling = stop;
+    route.settle_frames = SETTLE_FRAMES;
+  } else if (editing && !st.lost_focus) {
+    // Once scrolled, the toolkit places what now lies above the view's top up to a pixel an item
+    // lower than before: the next frames look again, until the field is in view.
+    const bool settling = route.settling == stop && route.settle_frames > 0;
+    if (settling) --route.settle_frames;
+    // The user types or moves the caret: the field comes back into view wherever the view went.
+    const bool typed = st.changed || g.InputTextState.Stb.cursor != caret;
+    if (typed || (settling && !shown_in_view(row))) {
+      scroll_into_view(row);
+      if (settling) shell_request_redraw();
+    }
+  }
   return st;
 }
 

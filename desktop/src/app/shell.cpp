@@ -220,22 +220,28 @@ void release_heap_spare() {
   malloc_trim(USUAL_TOP_PAD);
 }
 
-// A key or button released in the same batch of events it was pressed in must wait for the next
-// frame, or Dear ImGui (which samples key state once per frame) never sees the press.
-struct PressTracker {
-  std::vector<std::int64_t> pressed;
-  static std::int64_t code(const SDL_Event& e) {
-    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) return e.key.keysym.scancode;
-    return -1 - static_cast<std::int64_t>(e.button.button);
-  }
-  bool releases_pressed(const SDL_Event& e) const {
-    if (e.type != SDL_KEYUP && e.type != SDL_MOUSEBUTTONUP) return false;
-    return std::find(pressed.begin(), pressed.end(), code(e)) != pressed.end();
-  }
-  void note(const SDL_Event& e) {
-    if (e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN) pressed.push_back(code(e));
-  }
-};
+std::int64_t press_code(const SDL_Event& e) {
+  if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) return e.key.keysym.scancode;
+  return -1 - static_cast<std::int64_t>(e.button.button);
+}
+
+bool holds(const std::vector<std::int64_t>& codes, std::int64_t code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+}  // namespace
+
+bool FrameBatch::waits(const SDL_Event& e) {
+  const bool down = e.type == SDL_KEYDOWN || e.type == SDL_MOUSEBUTTONDOWN;
+  const bool up = e.type == SDL_KEYUP || e.type == SDL_MOUSEBUTTONUP;
+  if (!down && !up) return false;
+  const std::int64_t code = press_code(e);
+  if ((up && holds(pressed_, code)) || (down && holds(released_, code))) return true;
+  (down ? pressed_ : released_).push_back(code);
+  return false;
+}
+
+namespace {
 
 class Shell {
  public:
@@ -290,13 +296,12 @@ class Shell {
       } else {
         got = SDL_WaitEvent(&ev) != 0;
       }
-      PressTracker presses;
+      FrameBatch batch;
       while (got) {
-        if (presses.releases_pressed(ev)) {
+        if (batch.waits(ev)) {
           held = ev;
           break;
         }
-        presses.note(ev);
         if (!handle(ev, frames_left)) running = false;
         got = SDL_PollEvent(&ev) != 0;
       }

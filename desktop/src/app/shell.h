@@ -48,6 +48,20 @@ using AppCreator = std::function<std::unique_ptr<AppFrame>(UiContext& ui)>;
 // be created.
 std::optional<std::string> shell_run(const WindowOptions& options, const AppCreator& create);
 
+// The events the event loop hands to the toolkit before one frame. Dear ImGui samples the keys
+// and buttons once per frame, so a key or button released in the batch it was pressed in would
+// never be seen pressed, and one pressed again in the batch that released it would be seen held
+// throughout (the second press of a quick double Tab lost): such an event ends the batch and waits
+// for the next frame.
+class FrameBatch {
+ public:
+  // Whether `e` waits for the next frame; when it does not, it is part of this batch.
+  bool waits(const SDL_Event& e);
+
+ private:
+  std::vector<std::int64_t> pressed_, released_;  // scancodes, and -1 - button for mouse buttons
+};
+
 // Hands one event to the toolkit's SDL backend (the current context). A key event sets the
 // modifier keys as they were when it happened: the backend reads SDL's current modifier state
 // instead, which already holds the releases still waiting in the queue (Ctrl+K typed while a frame

@@ -121,6 +121,11 @@ TextEditState text_edit(const char* id, std::string& text, const TextEditOptions
   if (take_focus) {
     ImGui::SetKeyboardFocusHere();
     shell_request_redraw();  // the field takes the focus in the next frame
+    // The toolkit selects the text of a field it gives the focus to only when the field does not
+    // have it already; one that has it keeps its caret, so its text is selected here.
+    const ImGuiContext& g = *GImGui;
+    const ImGuiID item = ImGui::GetID(id);
+    if (o.select_all && g.ActiveId == item && g.InputTextState.ID == item) GImGui->InputTextState.SelectAll();
   }
   const ImGuiInputTextFlags flags =
       ImGuiInputTextFlags_CallbackResize | (o.select_all ? ImGuiInputTextFlags_AutoSelectAll : ImGuiInputTextFlags_None);

@@ -40,7 +40,7 @@ struct TextEditOptions {
   const char* hint = nullptr;
   float width = -1;  // desired width; negative: all the width available
   ImVec2 margin{8, 5};
-  bool select_all = false;  // the text is all selected when the field gets the focus
+  bool select_all = false;  // the text is all selected when the field gets the focus (or is given it again)
 };
 struct TextEditState {
   bool changed = false;

@@ -143,30 +143,6 @@ bool jit_answers_wrongly(std::string_view source) {
   });
 }
 
-// Whether a program's text repeats something no times ({0}, {0,0}, with any leading zeros). The
-// engine's search skips to where it thinks a match can start, and it takes that from the
-// repeated group as if the group were tried: (?:a|(?=b)){0} found no match in "x" or "", where it
-// matches the empty text at 0. Such programs search without skipping. A "{" escaped or in a class
-// is a literal, and \x{...} a character.
-bool repeats_no_times(std::string_view t) {
-  std::size_t skip_to = 0;  // the end of the \x{...} the scan is in
-  return any_outside_classes(t, [&](std::size_t i) {
-    if (i < skip_to) return false;
-    if (t[i] == '\\') {
-      if (t.substr(i + 1, 2) == "x{") skip_to = t.find('}', i) + 1;
-      return false;
-    }
-    if (t[i] != '{') return false;
-    const std::size_t close = t.find('}', i);
-    if (close == std::string_view::npos) return false;
-    const std::string_view between = t.substr(i + 1, close - i - 1);
-    const std::size_t comma = between.find(',');
-    const auto zeros = [](std::string_view d) { return !d.empty() && d.find_first_not_of('0') == std::string_view::npos; };
-    return comma == std::string_view::npos ? zeros(between)
-                                           : zeros(between.substr(0, comma)) && zeros(between.substr(comma + 1));
-  });
-}
-
 }  // namespace
 
 PyRes<RegexProgram> compile_program(std::string_view text, bool jit_allowed) {
@@ -176,8 +152,7 @@ PyRes<RegexProgram> compile_program(std::string_view text, bool jit_allowed) {
   // In multi-line mode "^" also matches after a newline that ends the text, as Python's does.
   pcre2_code* prog =
       pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                    PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_CIRCUMFLEX |
-                        (repeats_no_times(text) ? PCRE2_NO_START_OPTIMIZE : 0u),
+                    PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_CIRCUMFLEX,
                     &code, &offset, compile_context());
   if (!prog) return py_err(PyErrKind::Other, "re.error: " + engine_message(code));
   std::uint32_t backrefs = 0, options = 0;

@@ -8,6 +8,12 @@
 // start of the pattern, or scoped to a group), so that a verbose comment is read as Python reads
 // it. Comments of both kinds reach the engine as empty comments "(?#)", which match nothing and
 // part the items around them as the comment did, whatever the comment held.
+//
+// A group repeated no times ({0}, {0,0}, {,0}, lazy or possessive) is wrapped in a group of one
+// alternative: the engine passes over a group it repeats no times by the length of the group's
+// first alternative only, so it took what follows that alternative for the start of the pattern
+// (an anchor there made the whole pattern anchored: (?:a|^){0}z found nothing in "bz"). Wrapped,
+// the group is nothing, as Python reads it; its groups keep their numbers and never take part.
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -39,6 +45,15 @@ bool is_repetition(std::string_view between) {
   if (hi.empty()) return all_digits(lo);
   return all_digits(lo) && all_digits(hi);
 }
+
+// A repetition (as is_repetition reads it) whose upper bound is zero.
+bool repeats_no_times(std::string_view between) {
+  const std::string_view hi = between.substr(between.find(',') + 1);  // the whole of {m}
+  return hi.find_first_not_of('0') == std::string_view::npos;
+}
+
+// Python's blanks of verbose mode.
+bool is_verbose_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // The character of \N{name} at byte i of s and the offset after its "}", for a name that names
 // one.
@@ -198,6 +213,13 @@ PyRes<std::string> re_translate(std::string_view s) {
     bool verbose = false, caseless = false;
   };
   std::vector<Mode> mode{Mode{}};
+  // Where each open group begins in the output, and the group just closed while nothing but
+  // comments and verbose blanks has followed it (its beginning and the end of its ")").
+  std::vector<std::size_t> opened_at;
+  struct Span {
+    std::size_t begin, end;
+  };
+  std::optional<Span> closed;
   std::size_t i = 0, n = s.size();
   const auto lone_backslash = [] { return py_err(PyErrKind::Other, "re.error: bad escape (end of pattern)"); };
   // Escapes pair up from the left: an odd run of backslashes at the end leaves a lone one, which is
@@ -207,6 +229,8 @@ PyRes<std::string> re_translate(std::string_view s) {
   if (backslashes % 2 == 1) return lone_backslash();
   while (i < n) {
     char c = s[i];
+    // Any item but a comment or a blank of verbose mode stands between the group and what follows.
+    const std::optional<Span> after_group = std::exchange(closed, std::nullopt);
     if (c == '\\') {
       if (i + 1 == n) return lone_backslash();
       if (!in_class && mode.back().caseless) {
@@ -272,6 +296,7 @@ PyRes<std::string> re_translate(std::string_view s) {
       }
       if (i < n) ++i;
       out += "(?#)";
+      closed = after_group;
       continue;
     }
     if (c == '(' && s.substr(i, 3) == "(?#") {
@@ -281,10 +306,12 @@ PyRes<std::string> re_translate(std::string_view s) {
       }
       if (i < n) ++i;
       out += "(?#)";
+      closed = after_group;
       continue;
     }
     if (c == '(') {
       Mode inner = mode.back();
+      const std::size_t begin = out.size();
       out.push_back('(');
       ++i;
       if (i < n && s[i] == '?') {
@@ -326,12 +353,17 @@ PyRes<std::string> re_translate(std::string_view s) {
         }
       }
       mode.push_back(inner);
+      opened_at.push_back(begin);
       continue;
     }
     if (c == ')') {
-      if (mode.size() > 1) mode.pop_back();
       out.push_back(')');
       ++i;
+      if (mode.size() > 1) {
+        mode.pop_back();
+        closed = Span{opened_at.back(), out.size()};
+        opened_at.pop_back();
+      }
       continue;
     }
     switch (c) {
@@ -362,6 +394,10 @@ PyRes<std::string> re_translate(std::string_view s) {
         std::string_view between =
             close == std::string_view::npos ? std::string_view() : s.substr(i + 1, close - i - 1);
         if (close != std::string_view::npos && is_repetition(between)) {
+          if (after_group && repeats_no_times(between)) {
+            out.insert(after_group->end, ")");
+            out.insert(after_group->begin, "(?:");
+          }
           out.push_back('{');
           if (between.front() == ',') out.push_back('0');  // {,n} is {0,n}
           out.append(between);
@@ -378,6 +414,7 @@ PyRes<std::string> re_translate(std::string_view s) {
         ++i;
         break;
       default:
+        if (mode.back().verbose && is_verbose_blank(c)) closed = after_group;
         out.push_back(c);
         ++i;
     }
