@@ -96,7 +96,9 @@ TEST(AskTokens, CharactersThatShowNothing) {
     if (surrogate(c)) continue;
     const bool ignorable = u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
     ASSERT_EQ(ignorable, in_table(c)) << std::hex << "U+" << c;
-    if (ignorable) EXPECT_TRUE(dropped(c)) << std::hex << "U+" << c;
+    if (ignorable) {
+      EXPECT_TRUE(dropped(c)) << std::hex << "U+" << c;
+    }
   }
   const auto shows = [&](UChar32 c) { return !surrogate(c) && !in_table(c) && u_charType(c) != U_FORMAT_CHAR; };
   std::vector<UChar32> others;

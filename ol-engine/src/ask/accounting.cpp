@@ -223,20 +223,20 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
         best = c;
     return best;
   };
-  const auto skipped = [&](std::size_t k) { return taken[k] || asked[k] || (t[k].kind == AskTokenKind::Word && own_word(t[k], own)); };
+  const auto skipped = [&](std::size_t k) { return taken[k] || asked[k]; };
 
   // Parts and multiples of values.
   for (std::size_t i = 0; i < n; ++i) {
     if (skipped(i)) continue;
     std::size_t first = i, j = i + 1;
     bool percent = false;
-    if (part_word(t[i])) {
+    if (part_word(t[i]) && !own_word(t[i], own)) {
       // "a quarter", "two thirds", "one and a half".
       if (i > 0 && !taken[i - 1] && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an") || number_word(t[i - 1]) ||
                                      t[i - 1].kind == AskTokenKind::Number))
         first = i - 1;
     } else if ((is_word(t[i], "times") || is_word(t[i], "fold")) && i > 0 && !taken[i - 1] &&
-               (t[i - 1].kind == AskTokenKind::Number || number_word(t[i - 1]))) {
+               (t[i - 1].kind == AskTokenKind::Number || number_word(t[i - 1])) && !own_word(t[i], own)) {
       first = i - 1;
     } else if (t[i].kind == AskTokenKind::Number && percent_after(t, i)) {
       // "75 % of 180 A", "at 75 % load", "75 % of its rating".
@@ -327,7 +327,7 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
 
   // Numbers in words before a unit, a count, a percentage: "three days", "eleven kV", "five cells".
   for (std::size_t i = 0; i < n; ++i) {
-    if (skipped(i) || placed_at(i) || !number_word(t[i])) continue;
+    if (skipped(i) || !number_word(t[i]) || placed_at(i) || own_word(t[i], own)) continue;
     std::size_t last = i;
     while (last + 1 < n && !taken[last + 1] && (number_word(t[last + 1]) || is_word(t[last + 1], "and")) &&
            !(is_word(t[last + 1], "and") && (last + 2 >= n || !number_word(t[last + 2]))))
@@ -347,7 +347,7 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
     } else if (duration_unit(t[after].lower)) {
       quantity = true;
       for (std::size_t c = 0; c < inputs.size(); ++c)
-        if (counts_hours(*inputs[c].spec)) input = c;
+        if (inputs[c].hours) input = c;
     } else if (unit_word(t[after]) || t[after].text == "%" || is_word(t[after], "percent")) {
       quantity = true;
     } else {

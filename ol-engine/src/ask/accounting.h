@@ -52,6 +52,7 @@ struct QuantityInput {
   std::optional<std::pair<std::size_t, std::size_t>> placed;  // the tokens of the value placed on it
   std::string placed_text;                                    // that value as the question writes it
   std::string counts;                                         // the things it counts ("cell"), or empty
+  bool hours = false;                                         // it counts hours (counts_hours)
 };
 
 // Words of a question that state a quantity the reading did not read: their tokens, the input

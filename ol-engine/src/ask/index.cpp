@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "ask/accounting.h"
+#include "ask/evidence.h"
 #include "ask/formula.h"
 #include "ask/tokens.h"
 #include "ask/words.h"
@@ -169,6 +171,42 @@ InputSignature input_signature(const std::vector<InputSpec>& inputs, bool requir
   return sig;
 }
 
+QuestionIndex::CapabilityWords capability_words_of(const ProcedureSpec& p) {
+  QuestionIndex::CapabilityWords words;
+  for (std::string& w : text_words(p.name)) words.own.insert(std::move(w));
+  for (std::string& w : text_words(p.topic)) words.own.insert(std::move(w));
+  for (const std::string& k : p.keywords)
+    for (std::string& w : text_words(k)) words.own.insert(std::move(w));
+  const auto add_symbol = [&](const std::string& symbol) {
+    const std::string lower = str_change_case(symbol, false);
+    words.symbols.insert(normalize_word(lower));
+    words.own.insert(normalize_word(lower));
+    for (std::string& piece : split_normalized_words(lower, '_'))
+      if (!piece.empty()) words.symbols.insert(std::move(piece));
+  };
+  for (const InputSpec& in : p.inputs) {
+    for (std::string& w : text_words(in.meaning)) words.meanings.insert(std::move(w));
+    add_symbol(in.symbol);
+    words.input_sets.push_back(input_word_set(in));
+    words.counts.push_back(counted_things(in));
+    words.hours.push_back(counts_hours(in));
+    if (in.type == "choice")
+      for (const std::string& w : choice_writing_words(in)) words.own.insert(normalize_word(w));
+  }
+  for (const OutputSpec& o : p.outputs) {
+    for (std::string& w : text_words(o.meaning)) words.meanings.insert(std::move(w));
+    add_symbol(o.symbol);
+  }
+  words.own.insert(words.meanings.begin(), words.meanings.end());
+  return words;
+}
+
+const QuestionIndex::CapabilityWords& capability_words(const QuestionIndex& index, const ProcedureSpec& procedure,
+                                                       std::optional<QuestionIndex::CapabilityWords>& made) {
+  if (auto it = index.capability_words.find(procedure.key); it != index.capability_words.end()) return it->second;
+  return made.emplace(capability_words_of(procedure));
+}
+
 QuestionIndex build_question_index(const Pack& pack) {
   QuestionIndex ix;
   for (const RelationSpec& r : pack.relations) ix.entries.push_back(relation_entry(r));
@@ -251,6 +289,7 @@ QuestionIndex build_question_index(const Pack& pack) {
     if (!numbered.empty()) ix.numbered_names.emplace(p.key, std::move(numbered));
     std::vector<TextSet>& plain = ix.output_plain_words[p.key];
     for (const OutputSpec& o : p.outputs) plain.push_back(output_plain_words(o));
+    ix.capability_words.emplace(p.key, capability_words_of(p));
     TextSet& topic = ix.topic_name_words[std::string(main_topic(p.topic))];
     for (std::string& w : text_words(p.name)) topic.insert(std::move(w));
     ix.by_inputs[input_signature(p.inputs, true)].push_back(p.key);

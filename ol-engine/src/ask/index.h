@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -90,6 +91,18 @@ struct QuestionIndex {
   // brackets of words only, the pieces of its symbol and the symbol ("real power (three-phase
   // total)": "real", "power", "p"); what a question's words that qualify an asked head word meet.
   TextMapOf<std::vector<TextSet>> output_plain_words;
+  // By procedure key, the words a question may write of the capability, made once: those of the
+  // meanings of all its inputs and outputs; the lower-case symbols of its inputs and outputs in
+  // index form with their pieces at "_"; what it writes of itself (its name, topic, keywords,
+  // those meanings, its symbols in index form and the words of its choices); and of each input in
+  // declared order, its word set (input_word_set), what it counts and whether it counts hours.
+  struct CapabilityWords {
+    TextSet meanings, symbols, own;
+    std::vector<TextSet> input_sets;
+    std::vector<std::string> counts;  // of each input, the things it counts (counted_things)
+    std::vector<bool> hours;          // of each input, whether it counts hours (counts_hours)
+  };
+  TextMapOf<CapabilityWords> capability_words;
 };
 
 // The topic of a procedure's topic text: what stands before " / " ("machines" of "machines / speed
@@ -103,6 +116,13 @@ inline std::uint64_t char_mask(std::u32string_view chars) {
 }
 
 QuestionIndex build_question_index(const Pack& pack);
+
+// The words a question may write of a procedure (QuestionIndex::capability_words), made from it;
+// and those the index holds of it, or, for a procedure the index was not built from, those made
+// into `made`.
+QuestionIndex::CapabilityWords capability_words_of(const ProcedureSpec& procedure);
+const QuestionIndex::CapabilityWords& capability_words(const QuestionIndex& index, const ProcedureSpec& procedure,
+                                                       std::optional<QuestionIndex::CapabilityWords>& made);
 
 // The signature of every input, or of the required ones only; without the marker.
 InputSignature input_signature(const std::vector<InputSpec>& inputs, bool required_only);

@@ -327,16 +327,15 @@ struct Reader {
   // Of each input placed from a stated value, the tokens of that value (the number to its unit).
   TextMapOf<std::pair<std::size_t, std::size_t>> placed_from;
   std::size_t unplaced = 0;
-  std::vector<WordSet> input_sets;   // input_word_set of each declared input
+  const QuestionIndex::CapabilityWords& words;  // the words a question may write of the capability
+  const std::vector<WordSet>& input_sets;        // input_word_set of each declared input
   std::vector<WordSet> output_sets;  // output_set with the symbol's pieces, of each output
   WordSet input_symbols;             // the declared inputs' symbols, lower case
-  // Of each declared input, the things it counts (counted_things), read when first needed.
-  mutable std::vector<std::optional<std::string>> input_counts;
+  // Of each declared input, the things it counts (counted_things) and whether it counts hours.
   const std::string& counted_things_of(const InputSpec& in) const {
-    std::optional<std::string>& c = input_counts[static_cast<std::size_t>(&in - proc.inputs.data())];
-    if (!c) c = counted_things(in);
-    return *c;
+    return words.counts[static_cast<std::size_t>(&in - proc.inputs.data())];
   }
+  bool hours_of(const InputSpec& in) const { return words.hours[static_cast<std::size_t>(&in - proc.inputs.data())]; }
   bool has_structured = false;
 
   const WordSet& input_set(const InputSpec& in) const {
@@ -344,15 +343,14 @@ struct Reader {
   }
 
   Reader(const QuestionIndex& ix, const Pack& p, const ProcedureSpec& pr, std::span<const AskToken> t,
-         const QuestionMarks& m)
+         const QuestionMarks& m, const QuestionIndex::CapabilityWords& w)
       : index(ix), pack(p), proc(pr), toks(t), n(t.size()), used(t.size(), false), unit(m.unit), pieces(m.pieces),
         numbers(m.numbers), asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)),
-        of_name(hyphenated_name_words_written(t, pr.name)), choice_read(t.size(), false), asked_phrase(t.size(), false) {
+        of_name(hyphenated_name_words_written(t, pr.name)), words(w), input_sets(w.input_sets),
+        choice_read(t.size(), false), asked_phrase(t.size(), false) {
     for (std::size_t k : m.asked.positions) asked_phrase[k] = true;
     for (const InputSpec& in : proc.inputs) {
-      input_sets.push_back(input_word_set(in));
       input_symbols.insert(str_change_case(in.symbol, false));
-      input_counts.emplace_back();
       has_structured = has_structured || is_structured(in.type);
     }
   }
@@ -768,7 +766,7 @@ struct Reader {
   bool compatible(const InputSpec& in, const Stated& s) const {
     const double x = toks[s.token].value;
     if (s.clock) return !dimensioned(pack, in.kind) && takes_clock_time(in) && in.type != "integer";
-    if (s.duration) return counts_hours(in);
+    if (s.duration) return hours_of(in);
     if (s.run_on) return false;
     if (!s.unread.empty()) return !dimensioned(pack, in.kind) && in.type != "integer" && names_unit_of(in, s.unread);
     bool ok = dimensioned(pack, in.kind) ? unit_fits(pack, in.kind, s.unit) : no_unit_or_dimensionless(s.unit);
@@ -801,7 +799,7 @@ struct Reader {
       clock_input = clock_input || (is_number_type(in.type) && !placed.contains(in.symbol) && takes_clock_time(in));
     // A duration ("3 days", "in a week") is read when an input open counts hours.
     bool hours_input = false;
-    for (const InputSpec& in : proc.inputs) hours_input = hours_input || (!placed.contains(in.symbol) && counts_hours(in));
+    for (const InputSpec& in : proc.inputs) hours_input = hours_input || (!placed.contains(in.symbol) && hours_of(in));
     std::vector<bool> minutes(n, false);  // the minutes of a clock time: part of its value
     for (std::size_t k = 0; k < n; ++k) {
       const bool article = hours_input && !used[k] && duration_article_at(toks, k);
@@ -866,7 +864,7 @@ struct Reader {
     // One duration and one open input that counts hours: the duration is its value.
     std::vector<std::size_t> hour_columns, durations;
     for (std::size_t c = 0; c < inputs.size(); ++c)
-      if (counts_hours(*inputs[c])) hour_columns.push_back(c);
+      if (hours_of(*inputs[c])) hour_columns.push_back(c);
     for (std::size_t r = 0; r < nums.size(); ++r)
       if (nums[r].duration) durations.push_back(r);
     if (hour_columns.size() == 1 && durations.size() == 1) nums[durations[0]].counted = hour_columns[0];
@@ -1476,18 +1474,7 @@ struct Reader {
   // each, and the input they concern holds them as written; an input that took a number of them
   // by mistake loses it.
   void unread_quantity_words() {
-    WordSet own = union_of({text_words(proc.name), text_words(proc.topic)});
-    for (const std::string& k : proc.keywords)
-      for (std::string& w : text_words(k)) own.insert(std::move(w));
-    for (const InputSpec& in : proc.inputs) {
-      for (std::string& w : text_words(in.meaning)) own.insert(std::move(w));
-      own.insert(normalize_word(str_change_case(in.symbol, false)));
-    }
-    for (const OutputSpec& o : proc.outputs) {
-      for (std::string& w : text_words(o.meaning)) own.insert(std::move(w));
-      own.insert(normalize_word(str_change_case(o.symbol, false)));
-    }
-    own.merge(choice_words_of(proc));
+    const WordSet& own = words.own;
     std::vector<QuantityInput> inputs;
     for (const InputSpec& in : proc.inputs) {
       if (!is_number_type(in.type)) continue;
@@ -1500,6 +1487,7 @@ struct Reader {
         q.placed_text = written_span(toks, it->second.first, it->second.second);
       }
       q.counts = counted_things_of(in);
+      q.hours = hours_of(in);
       inputs.push_back(std::move(q));
     }
     for (const UnreadQuantity& q : unread_quantities(toks, inputs, own, unit, asked_phrase, index.idf)) {
@@ -1551,26 +1539,15 @@ std::vector<std::string> forms_of(const std::string& w) {
 
 // Step 6: the asked output and the checks of the capability's fit.
 void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& proc, std::span<const AskToken> toks,
-                const QuestionMarks& marks, const std::vector<bool>& choice_read, const std::vector<WordSet>& input_sets,
+                const QuestionMarks& marks, const std::vector<bool>& choice_read, const QuestionIndex::CapabilityWords& capability,
+                const std::vector<WordSet>& input_sets,
                 const WordSet& q, AskReading& rd, std::vector<std::string>& reasons) {
   const std::vector<bool>& unit = marks.unit;
   // The words of all its inputs' and results' meanings, and their symbols (with their pieces):
   // none of them is foreign to it ("real" of "real power" asked of a capability whose target is
   // another output).
-  WordSet meaning_words;
-  for (const InputSpec& in : proc.inputs)
-    for (std::string& w : text_words(in.meaning)) meaning_words.insert(std::move(w));
-  for (const OutputSpec& o : proc.outputs)
-    for (std::string& w : text_words(o.meaning)) meaning_words.insert(std::move(w));
-  WordSet symbol_words;
-  const auto add_symbol = [&](const std::string& symbol) {
-    const std::string lower = str_change_case(symbol, false);
-    symbol_words.insert(normalize_word(lower));
-    for (std::string& p : split_normalized_words(lower, '_'))
-      if (!p.empty()) symbol_words.insert(std::move(p));
-  };
-  for (const InputSpec& in : proc.inputs) add_symbol(in.symbol);
-  for (const OutputSpec& o : proc.outputs) add_symbol(o.symbol);
+  const WordSet& meaning_words = capability.meanings;
+  const WordSet& symbol_words = capability.symbols;
   // A unit written as a word ("kilogram") for a unit its words write ("kg" of "kWh/kg").
   const auto names_own_unit = [&](std::string_view lower, const WordSet& words) {
     for (const auto& [word, named] : kUnitNameWords)
@@ -1684,19 +1661,22 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
   if (entry != nullptr) {
     // The words of its choices and the symbols of its labels ("SOC", "T_air" and its pieces) are
     // words the capability mentions too ("open rack glass glass"); gathered when first needed.
-    std::optional<WordSet> own_words;
-    const auto own = [&]() -> const WordSet& {
-      if (own_words) return *own_words;
-      own_words = choice_words_of(proc);
-      own_words->insert(symbol_words.begin(), symbol_words.end());
-      own_words->insert(meaning_words.begin(), meaning_words.end());
-      return *own_words;
+    std::optional<WordSet> choice_words;
+    const auto own = [&](const std::string& w) {
+      if (symbol_words.contains(w) || meaning_words.contains(w)) return true;
+      if (!choice_words) choice_words = choice_words_of(proc);
+      return choice_words->contains(w);
+    };
+    const auto names_own_unit_of = [&](std::string_view lower) {
+      for (const auto& [word, named] : kUnitNameWords)
+        if (word == lower) return own(normalize_word(str_change_case(named, false)));
+      return false;
     };
     const auto in_capability = [&](const std::string& word) {
       const std::vector<std::string> forms = forms_of(word);
       return std::any_of(forms.begin(), forms.end(), [&](const std::string& w) {
         return std::any_of(entry->groups.begin(), entry->groups.end(), [&](const TermGroup& g) { return g.terms.contains(w); }) ||
-               own().contains(w);
+               own(w);
       });
     };
     const auto not_mentioned = [&](const std::string& written) {
@@ -1727,7 +1707,7 @@ void fit_checks(const QuestionIndex& index, const Pack& pack, const ProcedureSpe
           const bool bad = (is_abbreviation(t) || is_arithmetic_word(piece))
                                ? !in_capability(piece)
                                : significant(piece) && !in_capability(piece) && !topic_word(piece) &&
-                                     !names_own_unit(lower, own());
+                                     !names_own_unit_of(lower);
           if (bad) {
             not_mentioned(written);
             done = true;
@@ -2258,7 +2238,8 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
 
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
                                 std::span<const AskToken> tokens, const QuestionMarks& marks) {
-  Reader r(index, pack, procedure, tokens, marks);
+  std::optional<QuestionIndex::CapabilityWords> made;
+  Reader r(index, pack, procedure, tokens, marks, capability_words(index, procedure, made));
   r.reasons = marks.numbers.doubts;
   r.glued_numbers(false);
   r.assignments();
@@ -2302,7 +2283,7 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
       }
     }
   }
-  fit_checks(index, pack, procedure, tokens, marks, r.choice_read, r.input_sets, q, rd, r.reasons);
+  fit_checks(index, pack, procedure, tokens, marks, r.choice_read, r.words, r.input_sets, q, rd, r.reasons);
   rd.notes.insert(rd.notes.begin(), r.notes.begin(), r.notes.end());
   rd.doubts = std::move(r.reasons);
   rd.unread = r.unplaced;
