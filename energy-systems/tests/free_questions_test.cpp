@@ -793,6 +793,13 @@ TEST(FreeQuestions, NumbersWithCharactersInsideOrGroupedDigits) {
   const char* generator = R"({"VL": "480 V", "IL": "60 A", "pf": 0.8, "Xs": "1 ohm"})";
   const char* tank = R"({"V": "0.05 m^3", "p": "700 bar", "T": "288 K"})";
   const EvidenceRow cases[] = {
+      // A sign of an expression between digits: the whole text, never its tail.
+      {"real power of a three-phase star load with VL = 4*15 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "4*15 V"})", ""},
+      {"internal emf of a synchronous generator with VL 480 V, IL 6/10 A, pf 0.8 and Xs 1 ohm",
+       "energy_synchronous_generator", "NEEDS_INPUT", "", R"({"IL": "6/10 A"})", ""},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at 7*100 bar and 288 K", "energy_hydrogen_tank", "NEEDS_INPUT",
+       "", R"({"p": "7*100 bar"})", ""},
       // Characters that show nothing (Default_Ignorable_Code_Point) between digits.
       {"real power of a three-phase star load with VL = 4\ufe0f15 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
        "SOLVED", "P", R"({"VL": "415 V"})", star},

@@ -1889,6 +1889,8 @@ bool later_group(std::string_view s, bool last) {
 // letter and no digit (white space makes no token): a combining or enclosing mark, U+2800, a
 // symbol or punctuation mark the character map leaves as it is ("4\u030115", "4\u280015").
 bool foreign_in_number(const AskToken& t) {
+  // A sign of an expression between two numbers ("4*15 V", "4/15 V") makes no one value either.
+  if (t.kind == AskTokenKind::Symbol && (t.text == "*" || t.text == "/")) return true;
   if (t.kind != AskTokenKind::Symbol || t.text.size() < 2) return false;
   std::size_t k = 0;
   const char32_t c = utf8_next(t.text, k);
@@ -2103,6 +2105,7 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, Numbe
       std::size_t k = end + 1;
       while (glued(k) && foreign_in_number(t[k])) ++k;
       if (k == end + 1 || !glued(k) || t[k].kind != AskTokenKind::Number) break;
+      if (k + 1 < t.size() && t[k].text == "10" && t[k + 1].text == "^") break;  // "3*10^-9": a power of ten
       end = k;
     }
     if (end > i) {
