@@ -724,6 +724,16 @@ TEST(FreeQuestions, EveryQuantityWordAccountedFor) {
        "energy_hydrogen_tank", "SOLVED", "mass", R"({"p": "350 bar"})", R"({"V": "0.05 m^3", "p": "350 bar", "T": "288 K"})"},
       {"sun elevation at latitude 40, declination 10 (not 12), sorry, 11 and hour angle 30", "energy_sun_angles", "SOLVED",
        "elevation_deg", R"({"declination": 11})", R"({"latitude": 40, "declination": 11, "hour_angle": 30})"},
+      // Restated in other words than a correction: the input holds both, joined by "or".
+      {"Short line: Vr = 11 kV, well, 33 kV, load 2 MW at pf 0.9, R 1 ohm X 2 ohm. What is the sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"Vr": "11 kV or 33 kV"})", ""},
+      {"Short line: receiving end voltage 11 kV, well, 33 kV, load 2 MW at pf 0.9, R 1 ohm X 2 ohm. What is the sending "
+       "end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"Vr": "11 kV or 33 kV"})", ""},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at p = 200 bar, perhaps 300 bar and 288 K",
+       "energy_hydrogen_tank", "NEEDS_INPUT", "mass", R"({"p": "200 bar or 300 bar"})", ""},
+      {"real power of a three-phase star load with VL = 400 V, IL = 16 A, hmm, 18 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"IL": "16 A or 18 A"})", ""},
       // A duration on an input that counts hours, converted exactly; in words, held as written.
       {q_days.c_str(), "energy_weibull_aep", "SOLVED", "AEP_MWh", R"({"hours": 72})", h72.c_str()},
       {q_week.c_str(), "energy_weibull_aep", "SOLVED", "AEP_MWh", R"({"hours": 168})", h168.c_str()},

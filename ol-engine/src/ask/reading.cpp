@@ -518,9 +518,10 @@ struct Reader {
       if (!value) continue;
       std::string text = std::holds_alternative<std::string>(*value) ? std::get<std::string>(*value) : tv.text;
       if (tv.kind == AskTokenKind::Number && v + 1 < n && used[v + 1] && single(toks[v + 1], "%")) text += "%";
-      // "VL = 400 V or 415 V": the input holds both as written, which its row refuses.
+      // "VL = 400 V or 415 V", "Vr = 11 kV, well, 33 kV": the input holds both as written, which
+      // its row refuses.
       if (tv.kind == AskTokenKind::Number)
-        if (std::optional<std::string> other = or_value_after(toks, used, v)) {
+        if (std::optional<std::string> other = or_value_after(toks, used, v); other || (other = restated_after(v))) {
           reasons.push_back(untold_values_doubt({text, *other}, {x->symbol}));
           text += " or " + *other;
           value = InputValue(text);
@@ -555,6 +556,35 @@ struct Reader {
       used[i] = used[i + 1] = true;
       placed_from.insert_or_assign(x->symbol, std::pair(i + 1, value_end(i + 1)));
     }
+  }
+
+  // Whether a word names one of the inputs: its symbol, or a word of its word set.
+  bool names_an_input(const AskToken& t) const {
+    if (t.kind != AskTokenKind::Word) return false;
+    if (input_symbols.contains(t.lower)) return true;
+    const std::string w = normalize_word(without_apostrophes(t.lower));
+    return !is_stop_word(w) && std::any_of(input_sets.begin(), input_sets.end(), [&](const WordSet& s) { return s.contains(w); });
+  }
+
+  // A value of the quantity of the value at v written after it in other words than a correction
+  // ("Vr = 11 kV, well, 33 kV"): after a comma and one or two words that name no input, with no
+  // name of its own after it; as written, its tokens marked used. None for any other text.
+  std::optional<std::string> restated_after(std::size_t v) {
+    std::size_t k = value_end(v) + 1;
+    if (k >= n || !single(toks[k], ",")) return std::nullopt;
+    std::size_t words = 0;
+    for (++k; k < n && toks[k].kind == AskTokenKind::Word && words < 2; ++k, ++words)
+      if (names_an_input(toks[k])) return std::nullopt;
+    if (words == 0) return std::nullopt;
+    if (k < n && single(toks[k], ",")) ++k;
+    if (k >= n || toks[k].kind != AskTokenKind::Number || used[k] || doubtful_at(k) != NumberForms::Doubtful::No)
+      return std::nullopt;
+    const std::optional<UnitReading> a = read_unit_after(toks, n, v), b = read_unit_after(toks, n, k);
+    if (a.has_value() != b.has_value() || (a && !dims_equal(a->unit.exponents, b->unit.exponents))) return std::nullopt;
+    const std::size_t end = k + 1 + (b ? b->tokens : 0);
+    if (end < n && names_an_input(toks[end])) return std::nullopt;
+    for (std::size_t j = k; j < end; ++j) used[j] = true;
+    return written_span(toks, k, end - 1);
   }
 
   // The last token of the value at the number token v: its unit's, as far as it was taken.
