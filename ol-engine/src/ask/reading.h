@@ -1,7 +1,8 @@
 // Reading a question as a call of one procedure capability: the values it writes as assignments,
 // the lists it writes, the numbers it states (placed by the words around them), the choice words,
-// the inputs still needed, the asked output and the reasons the capability may not fit. And the
-// ordering of readings and the choice among them.
+// the inputs still needed, the asked output and the reasons the capability may not fit (each a
+// step of its own under ask/reading/, in the order reading/steps.h gives). And the ordering of
+// readings and the choice among them; and the number forms (reading/numbers.cpp).
 #pragma once
 #include <cstdint>
 #include <optional>

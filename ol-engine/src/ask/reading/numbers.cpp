@@ -1,0 +1,406 @@
+// The numbers of a question read whole before any reading: digits grouped by commas or
+// apostrophes, exponent forms with a unit glued to them, a sign after a name ("UTC-5"), and the
+// forms that are no one value (digits grouped by blanks, a power of ten written out, a range, a
+// mark between digits, a point that may group thousands) made one doubtful token each. The
+// readings place the values; they only see the tokens and their NumberForms.
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "ask/lists.h"
+#include "ask/reading.h"
+#include "num.h"
+#include "text.h"
+#include "units.h"
+
+namespace ask {
+
+namespace {
+
+// A whole number of one to three digits with its sign, the first part of a number with digit
+// groups; exactly three digits, the last part possibly with a fraction, the later ones.
+bool leading_group(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  return s.size() >= 1 && s.size() <= 3 && all_ascii_digits(s);
+}
+bool later_group(std::string_view s, bool last) {
+  if (s.size() == 3) return all_ascii_digits(s);
+  return last && s.size() >= 5 && s[3] == '.' && all_ascii_digits(s.substr(0, 3)) && all_ascii_digits(s.substr(4));
+}
+
+// Whether the token is one character glued to a number that no number holds: not ASCII, no
+// letter and no digit (white space makes no token): a combining or enclosing mark, U+2800, a
+// symbol or punctuation mark the character map leaves as it is ("4\u030115", "4\u280015").
+bool foreign_in_number(const AskToken& t) {
+  // A sign of an expression between two numbers ("4*15 V", "4/15 V") makes no one value either.
+  if (t.kind == AskTokenKind::Symbol && (t.text == "*" || t.text == "/")) return true;
+  if (t.kind != AskTokenKind::Symbol || t.text.size() < 2) return false;
+  std::size_t k = 0;
+  const char32_t c = utf8_next(t.text, k);
+  return k == t.text.size() && !ask_is_letter(c) && u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER;
+}
+
+// Whether a number's text may be written with a point that groups thousands: one to three digits
+// with no leading "0", with or without a sign, a point and three digits ending in "00" ("5.000",
+// "1.500", "-12.000"); "1.225" and "0.500" are decimals whatever the point.
+bool point_may_group_thousands(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  const std::size_t point = s.find('.');
+  if (point == std::string_view::npos || point < 1 || point > 3 || s[0] == '0' || s.size() != point + 4) return false;
+  return all_ascii_digits(s.substr(0, point)) && all_ascii_digits(s.substr(point + 1)) && s.ends_with("00");
+}
+
+// Whether a number's text has a point followed by other than three digits ("0.8", "12.5",
+// "1.2345", "2.5e3"): a decimal point whatever the convention.
+bool point_before_other_than_three_digits(std::string_view s) {
+  const std::size_t point = s.find('.');
+  if (point == std::string_view::npos) return false;
+  std::size_t d = point + 1;
+  while (d < s.size() && s[d] >= '0' && s[d] <= '9') ++d;
+  return d - point - 1 != 3;
+}
+
+AskToken number_token(std::string text, bool space_before) {
+  const double v = parse_float_text(text).value_or(std::nan(""));
+  std::string lower = str_change_case(text, false);
+  return AskToken{std::move(lower), std::move(text), v, space_before, AskTokenKind::Number};
+}
+
+bool is_sign(const AskToken& t) { return t.kind == AskTokenKind::Symbol && (t.text == "-" || t.text == "+"); }
+bool unsigned_number(const AskToken& t) {
+  return t.kind == AskTokenKind::Number && !t.text.empty() && t.text[0] != '-' && t.text[0] != '+';
+}
+
+// The tokens with a sign written against a number right after a name made the number's sign
+// ("UTC-5": "UTC", "-5"; "UTC+5.5"), as the tokenizer does after "=": the name is a word of its
+// own that ends in a letter and is no unit, the sign and the number follow it without blanks.
+std::vector<AskToken> with_signs_after_names(std::span<const AskToken> t) {
+  std::vector<AskToken> out;
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const AskToken& a = t[i];
+    if (i > 0 && i + 1 < t.size() && is_sign(a) && !a.space_before && unsigned_number(t[i + 1]) &&
+        !t[i + 1].space_before && !t[i + 1].text.starts_with(".")) {
+      const AskToken& name = t[i - 1];
+      const bool word = name.kind == AskTokenKind::Word && (name.space_before || i == 1) && !name.text.empty() &&
+                        is_ascii_letter(name.text.back()) && !units_parse(name.text).ok();
+      if (word) {
+        out.push_back(number_token(a.text + t[i + 1].text, false));
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(a);
+  }
+  return out;
+}
+
+// The last token of a power of ten written out after the number at i ("x10^-9", "* 10^3", "x 10^6"),
+// and its exponent as a text with its sign; none when none is written there.
+std::optional<std::pair<std::size_t, std::string>> written_power_of_ten(std::span<const AskToken> t, std::size_t i) {
+  const std::size_t n = t.size();
+  std::size_t j = i + 1;  // the "10"
+  if (j < n && t[j].kind == AskTokenKind::Word && t[j].lower == "x10" && !t[j].space_before) {
+  } else if (j + 1 < n && ((t[j].kind == AskTokenKind::Symbol && t[j].text == "*") || (t[j].kind == AskTokenKind::Word && t[j].lower == "x")) &&
+             t[j + 1].kind == AskTokenKind::Number && t[j + 1].text == "10") {
+    ++j;
+  } else {
+    return std::nullopt;
+  }
+  std::size_t k = j + 1;  // the "^"
+  if (k >= n || t[k].text != "^" || t[k].space_before) return std::nullopt;
+  std::string sign;
+  if (k + 1 < n && is_sign(t[k + 1]) && !t[k + 1].space_before) sign = t[++k].text;
+  if (k + 1 >= n || t[k + 1].kind != AskTokenKind::Number || t[k + 1].space_before) return std::nullopt;
+  std::string digits = t[k + 1].text;
+  if (sign.empty() && (digits[0] == '-' || digits[0] == '+')) sign = digits.substr(0, 1), digits.erase(0, 1);
+  if (!all_ascii_digits(digits)) return std::nullopt;
+  return std::pair(k + 1, sign + digits);
+}
+
+// The last token of the digits grouped by blanks that the number at i begins ("2 000", "1 500
+// 000", "2 000.5"), or none: one to three digits, then groups of exactly three, the last possibly
+// with a fraction.
+std::optional<std::size_t> blank_digit_groups(std::span<const AskToken> t, std::size_t i) {
+  if (!leading_group(t[i].text)) return std::nullopt;
+  std::size_t j = i;
+  while (j + 1 < t.size() && t[j + 1].kind == AskTokenKind::Number && t[j + 1].space_before &&
+         unsigned_number(t[j + 1]) && later_group(t[j + 1].text, true)) {
+    ++j;
+    if (t[j].text.size() != 3) break;  // a fraction ends the number
+  }
+  if (j == i) return std::nullopt;
+  return j;
+}
+
+// Two numbers with only a blank between them before one unit ("4 15 V": a blank pasted into
+// "415 V", or two values run together): the second, when the number at i begins them; none else.
+std::optional<std::size_t> numbers_before_one_unit(std::span<const AskToken> t, std::size_t i) {
+  const std::size_t n = t.size();
+  if (i + 1 >= n || t[i + 1].kind != AskTokenKind::Number || !t[i + 1].space_before || !unsigned_number(t[i + 1]))
+    return std::nullopt;
+  if (i + 2 < n && t[i + 2].text == "^") return std::nullopt;
+  if (!read_unit_after(t, n, i + 1)) return std::nullopt;
+  return i + 1;
+}
+
+// The last token of a range that the number at i begins: "18 to 22", "6-9 m/s", "0.8-0.9", "6 - 9
+// m/s", "18 degC to 22 degC" (both ends in units of one kind, not after "from": a change from one
+// to the other), and "between 18 and 22" (with or without units); none for any other text.
+std::optional<std::size_t> range_end(std::span<const AskToken> t, std::size_t i) {
+  const std::size_t n = t.size();
+  const bool between = i > 0 && is_word(t[i - 1], "between");
+  const std::optional<UnitReading> first_unit = read_unit_after(t, n, i);
+  std::size_t j = i + (first_unit ? first_unit->tokens : 0) + 1;  // the word or sign between the ends
+  if (j + 1 >= n || t[j + 1].kind != AskTokenKind::Number) return std::nullopt;
+  if (between) {
+    if (!is_word(t[j], "and")) return std::nullopt;
+  } else if (is_word(t[j], "to")) {
+    if (first_unit && i > 0 && is_word(t[i - 1], "from")) return std::nullopt;
+  } else if (first_unit || !is_sign(t[j]) || !unsigned_number(t[j + 1]) || t[j].space_before != t[j + 1].space_before) {
+    return std::nullopt;
+  }
+  const std::optional<UnitReading> second_unit = read_unit_after(t, n, j + 1);
+  if (first_unit && (!second_unit || !dims_equal(second_unit->unit.exponents, first_unit->unit.exponents)))
+    return std::nullopt;
+  // Whole numbers joined by "-" with no unit after them name a pair ("1-2 0.15": the line from bus
+  // 1 to bus 2), not a range.
+  if (is_sign(t[j]) && !second_unit && all_ascii_digits(t[i].text) && all_ascii_digits(t[j + 1].text)) return std::nullopt;
+  return j + 1;
+}
+
+// The tokens of the question as they are read whole, with their forms: a number of several
+// tokens pushed as one, with its text as written or its doubt.
+struct WholeNumbers {
+  std::span<const AskToken> t;
+  NumberForms& forms;
+  std::vector<AskToken> out;
+
+  bool glued(std::size_t k) const { return k < t.size() && !t[k].space_before; }
+  void push(AskToken tok, std::string written, NumberForms::Doubtful doubtful = NumberForms::Doubtful::No) {
+    out.push_back(std::move(tok));
+    forms.written.push_back(std::move(written));
+    forms.doubtful.push_back(doubtful);
+  }
+  // A number of several tokens that is no one value: one token of the text as written.
+  void push_doubtful(std::size_t first, std::size_t last, double value, NumberForms::Doubtful why) {
+    std::string text = written_span(t, first, last);
+    std::string lower = str_change_case(text, false);
+    push(AskToken{std::move(lower), std::move(text), value, t[first].space_before, AskTokenKind::Number}, "", why);
+  }
+  // A number the reader cannot read, with the unit glued after it: one symbol token, doubted.
+  void push_unread(std::string typed, bool space_before) {
+    forms.doubts.push_back(text_for_message(typed, false) + " is written in a form this reader does not read");
+    push(AskToken{typed, typed, std::nan(""), space_before, AskTokenKind::Symbol}, "");
+  }
+
+  // Each form of a number that the number at i begins: the last token it reads, once its tokens
+  // are pushed; none (nothing pushed) where the number is not written so.
+  std::optional<std::size_t> comma_groups(std::size_t i);
+  std::optional<std::size_t> apostrophe_groups(std::size_t i);
+  std::optional<std::size_t> foreign_marks(std::size_t i);
+  std::optional<std::size_t> glued_numbers(std::size_t i);
+  std::optional<std::size_t> glued_exponent(std::size_t i);
+  std::optional<std::size_t> doubtful_forms(std::size_t i);
+  void mark_thousands_points();
+};
+
+// Numbers joined by commas with no blank on either side: one number when they are digit groups
+// ("1,746", "12,500.5"), else a glued run left to the lists' reader ("1,74", "3,5,8").
+std::optional<std::size_t> WholeNumbers::comma_groups(std::size_t i) {
+  const AskToken& a = t[i];
+  std::size_t j = i;
+  while (j + 2 < t.size() && t[j + 1].kind == AskTokenKind::Symbol && t[j + 1].text == "," && glued(j + 1) &&
+         t[j + 2].kind == AskTokenKind::Number && glued(j + 2))
+    j += 2;
+  if (j == i) return std::nullopt;
+  bool group = leading_group(a.text);
+  for (std::size_t k = i + 2; k <= j && group; k += 2) group = later_group(t[k].text, k == j);
+  if (group) {
+    std::string digits, written;
+    for (std::size_t k = i; k <= j; ++k) {
+      written += t[k].text;
+      if (k % 2 == i % 2) digits += t[k].text;
+    }
+    push(number_token(std::move(digits), a.space_before), std::move(written));
+  } else {
+    forms.glued.emplace_back(out.size(), out.size() + (j - i));
+    for (std::size_t k = i; k <= j; ++k) push(t[k], "");
+  }
+  return j;
+}
+
+// Digits grouped by apostrophes ("1'500", "1'500'000", "1'500.5"): one number when the groups
+// are those of digits grouped by commas; any other ("1'50", "12'0000") one token of the text as
+// written, doubted, never its last group alone.
+std::optional<std::size_t> WholeNumbers::apostrophe_groups(std::size_t i) {
+  const AskToken& a = t[i];
+  std::size_t j = i;
+  while (j + 2 < t.size() && t[j + 1].kind == AskTokenKind::Symbol && t[j + 1].text == "'" && glued(j + 1) &&
+         t[j + 2].kind == AskTokenKind::Number && glued(j + 2))
+    j += 2;
+  if (j == i) return std::nullopt;
+  bool group = leading_group(a.text);
+  for (std::size_t k = i + 2; k <= j && group; k += 2) group = later_group(t[k].text, k == j);
+  std::string digits, written;
+  for (std::size_t k = i; k <= j; ++k) {
+    written += t[k].text;
+    if (k % 2 == i % 2) digits += t[k].text;
+  }
+  if (group) {
+    push(number_token(std::move(digits), a.space_before), std::move(written));
+  } else {
+    push_doubtful(i, j, parse_float_text(digits).value_or(std::nan("")), NumberForms::Doubtful::Form);
+  }
+  return j;
+}
+
+// A character between digits that no number holds ("4\u030115 V": a combining mark pasted into
+// "415 V"; U+2800): the numbers it joins are one token of the text as written, doubted, never
+// the last alone ("15 V").
+std::optional<std::size_t> WholeNumbers::foreign_marks(std::size_t i) {
+  std::size_t end = i;
+  for (;;) {
+    std::size_t k = end + 1;
+    while (glued(k) && foreign_in_number(t[k])) ++k;
+    if (k == end + 1 || !glued(k) || t[k].kind != AskTokenKind::Number) break;
+    if (k + 1 < t.size() && t[k].text == "10" && t[k + 1].text == "^") break;  // "3*10^-9": a power of ten
+    end = k;
+  }
+  if (end == i) return std::nullopt;
+  std::string digits;
+  for (std::size_t k = i; k <= end; ++k)
+    if (t[k].kind == AskTokenKind::Number) digits += t[k].text;
+  push_doubtful(i, end, parse_float_text(digits).value_or(std::nan("")), NumberForms::Doubtful::Form);
+  return end;
+}
+
+// A number glued to the next ("1.5.3", "2e-1.5A": "2e-1" and ".5") is no number the reader can
+// read; nor is the unit glued after it.
+std::optional<std::size_t> WholeNumbers::glued_numbers(std::size_t i) {
+  if (!glued(i + 1) || t[i + 1].kind != AskTokenKind::Number) return std::nullopt;
+  std::size_t end = i + 1;
+  while (glued(end + 1) && t[end + 1].kind == AskTokenKind::Number) ++end;
+  if (glued(end + 1) && t[end + 1].kind == AskTokenKind::Word) ++end;
+  std::string typed;
+  for (std::size_t k = i; k <= end; ++k) typed += t[k].text;
+  push_unread(std::move(typed), t[i].space_before);
+  return end;
+}
+
+// An exponent form that the tokenizer left apart because a unit is glued to it: "3e8m" is "3"
+// and "e8m", "2e-10A" is "2", "e", "-", "10" and "A". An exponent that is no whole number: the
+// number and its unit are not read.
+std::optional<std::size_t> WholeNumbers::glued_exponent(std::size_t i) {
+  const AskToken& a = t[i];
+  const bool plain = a.text.find_first_of("eE") == std::string::npos;
+  if (!plain || !glued(i + 1) || t[i + 1].kind != AskTokenKind::Word) return std::nullopt;
+  const std::string& w = t[i + 1].text;
+  if (w.size() >= 2 && (w[0] == 'e' || w[0] == 'E') && w[1] >= '0' && w[1] <= '9') {
+    std::size_t d = 1;
+    while (d < w.size() && w[d] >= '0' && w[d] <= '9') ++d;
+    push(number_token(a.text + w.substr(0, d), a.space_before), a.text + w.substr(0, d));
+    if (d < w.size()) {
+      std::string rest = w.substr(d);
+      std::string lower = str_change_case(rest, false);
+      push(AskToken{std::move(lower), std::move(rest), std::nan(""), false, AskTokenKind::Word}, "");
+    }
+    return i + 1;
+  }
+  if ((w == "e" || w == "E") && i + 3 < t.size() && (t[i + 2].text == "-" || t[i + 2].text == "+") && glued(i + 2) &&
+      t[i + 3].kind == AskTokenKind::Number && glued(i + 3)) {
+    const std::string exponent = a.text + w + t[i + 2].text + t[i + 3].text;
+    if (all_ascii_digits(t[i + 3].text)) {
+      push(number_token(exponent, a.space_before), exponent);
+      return i + 3;
+    }
+    std::size_t end = i + 3;
+    std::string typed = exponent;
+    if (glued(end + 1) && t[end + 1].kind == AskTokenKind::Word) typed += t[++end].text;
+    push_unread(std::move(typed), a.space_before);
+    return end;
+  }
+  return std::nullopt;
+}
+
+// The forms of several tokens that are no one value, each one doubtful token: a power of ten
+// written out, a range, digits grouped by blanks, two numbers before one unit.
+std::optional<std::size_t> WholeNumbers::doubtful_forms(std::size_t i) {
+  const AskToken& a = t[i];
+  if (const std::optional<std::pair<std::size_t, std::string>> power = written_power_of_ten(t, i)) {
+    const double v = parse_float_text(a.text + "e" + power->second).value_or(std::nan(""));
+    push_doubtful(i, power->first, v, NumberForms::Doubtful::Form);
+    return power->first;
+  }
+  if (const std::optional<std::size_t> last = range_end(t, i)) {
+    push_doubtful(i, *last, a.value, NumberForms::Doubtful::Range);
+    return last;
+  }
+  if (const std::optional<std::size_t> last = blank_digit_groups(t, i)) {
+    std::string digits;
+    for (std::size_t k = i; k <= *last; ++k) digits += t[k].text;
+    push_doubtful(i, *last, parse_float_text(digits).value_or(std::nan("")), NumberForms::Doubtful::Form);
+    return last;
+  }
+  if (const std::optional<std::size_t> last = numbers_before_one_unit(t, i)) {
+    push_doubtful(i, *last, a.value, NumberForms::Doubtful::Form);
+    return last;
+  }
+  return std::nullopt;
+}
+
+// A point after one to three digits and before three ending in "00" ("5.000 W", "1.200 A") is a
+// decimal point in English and groups thousands where much of the world writes so: the number is
+// 5 W, or 5000 W. Another number of the question tells the point a decimal one: a point followed
+// by other than three digits ("pf 0.8") or digits grouped by commas ("1,500 kVA"). Else the
+// number is doubtful; numbers in lists are left to the lists' reader.
+void WholeNumbers::mark_thousands_points() {
+  bool decimal_point = false;
+  for (const AskToken& a : t)
+    decimal_point = decimal_point || (a.kind == AskTokenKind::Number && point_before_other_than_three_digits(a.text));
+  for (std::size_t k = 0; k < out.size(); ++k)
+    decimal_point = decimal_point || (out[k].kind == AskTokenKind::Number && forms.written[k].find(',') != std::string::npos);
+  if (decimal_point) return;
+  std::vector<bool> listed(out.size(), false);
+  for (const auto& [first, last] : forms.glued)
+    for (std::size_t k = first; k <= last; ++k) listed[k] = true;
+  for (std::size_t k = 0; k < out.size(); ++k)
+    if (out[k].kind == AskTokenKind::Number && forms.doubtful[k] == NumberForms::Doubtful::No && forms.written[k].empty() &&
+        !listed[k] && !(k > 0 && out[k - 1].text == "^") && point_may_group_thousands(out[k].text))
+      forms.doubtful[k] = NumberForms::Doubtful::ThousandsPoint;
+}
+
+}  // namespace
+
+std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, NumberForms& forms) {
+  forms = NumberForms{};
+  const std::vector<AskToken> signed_tokens = with_signs_after_names(tokens);
+  WholeNumbers w{signed_tokens, forms, {}};
+  const std::span<const AskToken> t = w.t;
+  w.out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const AskToken& a = t[i];
+    if (a.kind != AskTokenKind::Number || (i > 0 && t[i - 1].text == "^")) {
+      w.push(a, "");
+      continue;
+    }
+    std::optional<std::size_t> last;
+    if ((last = w.comma_groups(i)) || (last = w.apostrophe_groups(i)) || (last = w.foreign_marks(i)) ||
+        (last = w.glued_numbers(i)) || (last = w.glued_exponent(i)) || (last = w.doubtful_forms(i))) {
+      i = *last;
+      continue;
+    }
+    w.push(a, "");
+  }
+  w.mark_thousands_points();
+  return std::move(w.out);
+}
+
+bool writes_thousands_point(std::span<const AskToken> tokens) {
+  NumberForms forms;
+  read_whole_numbers(tokens, forms);
+  return std::find(forms.doubtful.begin(), forms.doubtful.end(), NumberForms::Doubtful::ThousandsPoint) != forms.doubtful.end();
+}
+
+}  // namespace ask

@@ -1,0 +1,141 @@
+// The stated values placed, put on their inputs: as written where the question does not tell
+// them apart, else as the input's kind takes them (a number with its unit, a fraction of a
+// percentage, a clock time, a duration in hours); a value whose words describe a result more
+// than its input leaves a required input empty. The values left go to an optional input they
+// name, as written, or are counted unplaced; the choice words are the next step.
+#include "ask/reading/choices.h"
+#include "ask/reading/stated.h"
+#include "text.h"
+
+namespace ask {
+
+namespace {
+
+// The words that name something other than a value: those of a choice ("lagging") name a choice
+// input's value; those of another input that takes a value name that value ("500 m site altitude
+// on day 172"), a choice input whose choice the question writes among them, in its own words or
+// in others ("connection of the load" for "in star" or "Y-connected"); those of the capability's
+// name say what it is about, its inputs and results alike ("hydrogen" of a hydrogen tank).
+WordSet words_named_elsewhere(const ReadingState& s, const StatedNumbers& st) {
+  WordSet named_elsewhere;
+  if (st.a.pairs.empty()) return named_elsewhere;
+  named_elsewhere = choice_words_of(s.proc);
+  for (const InputSpec& in : s.proc.inputs)
+    if (s.placed.contains(in.symbol) ||
+        (in.type == "choice" && (written_choices(in, s.pieces).size() == 1 || writes_one_choice(s, in))))
+      named_elsewhere.insert(s.input_set(in).begin(), s.input_set(in).end());
+  for (const auto& [r, c] : st.a.pairs) named_elsewhere.insert(st.sets[c]->begin(), st.sets[c]->end());
+  for (std::string& w : text_words(s.proc.name)) named_elsewhere.insert(std::move(w));
+  return named_elsewhere;
+}
+
+// Whether the words around the value placed at (r, c) describe a result instead: only the words
+// that name no other value count (`named_elsewhere`), and those of the asked quantity and its
+// qualifier name the result asked for and what it belongs to. A reason says so.
+bool describes_result(ReadingState& s, const StatedNumbers& st, std::size_t r, std::size_t c,
+                      const WordSet& named_elsewhere) {
+  const InputSpec& in = *st.inputs[c];
+  const Stated& x = st.nums[r];
+  const float own = context_score(x.context, *st.sets[c], s.index.idf) + st.bonus(r, c);
+  std::vector<ContextWord> around = context_words_around(s.toks, x.token, x.span, &s.unit, &s.asked_and_qualifier);
+  const WordSet& own_words = *st.sets[c];
+  std::erase_if(around, [&](const ContextWord& w) { return named_elsewhere.contains(w.word) && !own_words.contains(w.word); });
+  if (s.output_sets.empty())
+    for (const OutputSpec& o : s.proc.outputs) s.output_sets.push_back(output_set(o, true));
+  if (st.told_by_names[r]) return false;
+  for (const WordSet& o : s.output_sets)
+    if (context_score(around, o, s.index.idf) > own) {
+      s.reasons.push_back("the words before " + text_for_message(s.toks[x.token].text, false) + " describe a result, not " +
+                          in.symbol);
+      return true;
+    }
+  return false;
+}
+
+// The value placed at (r, c), put on its input as the input takes it.
+void put_value(ReadingState& s, const StatedNumbers& st, std::size_t r, std::size_t c) {
+  const InputSpec& in = *st.inputs[c];
+  const Stated& x = st.nums[r];
+  const AskToken& t = s.toks[x.token];
+  s.placed_from.insert_or_assign(in.symbol, std::pair(x.token, x.token + x.span));
+  const double v = t.value;
+  if (!st.untold_text[r].empty()) {
+    s.place(in.symbol, InputValue(st.untold_text[r]));
+  } else if (x.doubtful != NumberForms::Doubtful::No) {
+    s.place(in.symbol, InputValue(doubtful_value_held(value_text(s, x), x.doubtful)));
+  } else if (x.clock) {
+    s.place(in.symbol, InputValue(*x.clock));
+  } else if (x.duration) {
+    // A duration on an input that counts hours, converted exactly ("a week": 168).
+    const double hours = duration_in_hours(t.kind == AskTokenKind::Number ? v : 1.0, *x.duration);
+    s.place(in.symbol, InputValue(hours));
+    s.notes.push_back(text_for_message(value_text(s, x), false) + " is read as " + hours_text(hours) + " hours");
+  } else if (!std::isfinite(v)) {
+    s.place(in.symbol, not_finite(s, in, value_text(s, x)));
+  } else if (dimensioned(s.pack, in.kind)) {
+    s.place(in.symbol, InputValue(t.text + " " + x.unit->text));
+  } else if (x.pct) {
+    // A percentage of a pure number is the fraction the procedures take, where the number is
+    // one ("as a fraction or a percentage"); a number in degrees, MW or hours takes no "%".
+    const std::string unit_named = plain_number_unit(in.meaning);
+    if (unit_named.empty()) {
+      s.place(in.symbol, InputValue(v / 100));
+    } else {
+      s.reasons.push_back(in.symbol + " is a number in " + unit_named + ": '%' after its value is not read");
+    }
+  } else if (in.type == "integer") {
+    s.place(in.symbol, InputValue(saturating_int(v)));
+  } else {
+    s.place(in.symbol, InputValue(v));
+  }
+}
+
+// The value at a stated number as the question writes it, with the word after it that may be a
+// unit this reader does not read ("0.2 Ohm", "40 percent").
+std::string written_value(const ReadingState& s, const Stated& x) {
+  if (x.unit || x.clock || x.pct) return value_text(s, x);
+  const std::span<const AskToken> toks = s.toks;
+  const std::size_t k = x.token;
+  const AskToken& t = toks[k];
+  if (k + 1 < s.n && toks[k + 1].kind == AskTokenKind::Word && !is_stop_word(toks[k + 1].lower) &&
+      !is_connector_word(toks[k + 1].lower))
+    return t.text + (toks[k + 1].space_before ? " " : "") + toks[k + 1].text;
+  return t.text;
+}
+
+// A value no input takes whose words name an optional input still open ("armature resistance 0.2
+// Ohm") goes to it as written: the input's default is never taken in its place.
+void put_values_left_on_optional_inputs(ReadingState& s, StatedNumbers& st) {
+  ScoreAssignment& a = st.a;
+  for (auto it = a.free_rows.begin(); it != a.free_rows.end();) {
+    const Stated& x = st.nums[*it];
+    std::vector<std::size_t> open;
+    for (std::size_t c = 0; c < st.inputs.size(); ++c)
+      if (!s.placed.contains(st.inputs[c]->symbol)) open.push_back(c);
+    const std::optional<std::size_t> c = input_named_by(x.naming, st.sets, open, s.index.idf);
+    if (!c || st.inputs[*c]->required) {
+      ++it;
+      continue;
+    }
+    const std::string text = written_value(s, x);
+    s.reasons.push_back(st.inputs[*c]->symbol + " is written as " + text_for_message(text, false) +
+                        ", which this reader does not read");
+    s.place(st.inputs[*c]->symbol, InputValue(text));
+    it = a.free_rows.erase(it);
+  }
+}
+
+}  // namespace
+
+void put_stated_values(ReadingState& s, StatedNumbers& st) {
+  const WordSet named_elsewhere = words_named_elsewhere(s, st);
+  for (const auto& [c, text] : st.doubted_inputs) s.place(st.inputs[c]->symbol, InputValue(text));
+  // A value that may belong to the result, not to this input: a required input is left for the
+  // user to give (one Compute asks for it) rather than computed with it.
+  for (const auto& [r, c] : st.a.pairs)
+    if (!(describes_result(s, st, r, c, named_elsewhere) && st.inputs[c]->required)) put_value(s, st, r, c);
+  put_values_left_on_optional_inputs(s, st);
+  s.unplaced += st.a.free_rows.size();
+}
+
+}  // namespace ask

@@ -1,0 +1,217 @@
+// The numbers a question states, placed on the number inputs still open by the words around them
+// (after the assignments, the lists and the choices read). This file finds the stated numbers
+// with what is written after each and the counts they give; the placement is the parts that
+// follow (names.cpp, scores.cpp, untold.cpp, placed.cpp). The choice words come next.
+#include "ask/reading/stated.h"
+
+#include <algorithm>
+
+#include "ask/accounting.h"
+#include "ask/reading/steps.h"
+#include "text.h"
+
+namespace ask {
+
+namespace {
+
+// The words around a value that may name it, not a value next to it ("1 on day 172": "day"
+// names 172).
+std::vector<ContextWord> naming_words(const std::vector<ContextWord>& context, const ContextSides& sides) {
+  std::vector<ContextWord> out(context.begin(), context.begin() + static_cast<std::ptrdiff_t>(sides.before));
+  const auto after = context.begin() + static_cast<std::ptrdiff_t>(sides.before_total);
+  out.insert(out.end(), after, after + static_cast<std::ptrdiff_t>(sides.after));
+  return out;
+}
+
+// Whether the word at j and the word after it are both words of one input's name ("hour angle").
+bool names_with_next(const ReadingState& s, std::size_t j) {
+  const std::span<const AskToken> toks = s.toks;
+  if (toks[j + 1].kind != AskTokenKind::Word) return false;
+  const std::string a = normalize_word(without_apostrophes(toks[j].lower)), b = normalize_word(without_apostrophes(toks[j + 1].lower));
+  for (const InputSpec& in : s.proc.inputs) {
+    const std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
+    for (std::size_t i = 0; i + 1 < phrase.size(); ++i)
+      if (normalize_word(phrase[i]) == a && normalize_word(phrase[i + 1]) == b) return true;
+  }
+  return false;
+}
+
+// Whether a word (in index form) is the symbol of an input or the head word of its meaning's
+// phrase ("load" of "load as a fraction of the rating"; not of "no-load current").
+bool names_head(const InputSpec& in, const std::string& w) {
+  const std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
+  return normalize_word(str_change_case(in.symbol, false)) == w || (!phrase.empty() && normalize_word(phrase.back()) == w);
+}
+
+// Whether an open input takes a clock time or a duration, so that one is read after a number;
+// and the minutes of the clock times read, which are part of their values.
+struct NumberContext {
+  bool clock_input = false, hours_input = false;
+  std::vector<bool> minutes;
+};
+
+// What is written after the number at k: its unit, a unit word not read, and how many tokens
+// they take.
+void read_after_number(const ReadingState& s, Stated& st, NumberContext& c) {
+  const std::span<const AskToken> toks = s.toks;
+  const std::size_t k = st.token, n = s.n;
+  std::size_t span = 0;
+  if (c.clock_input && st.doubtful == NumberForms::Doubtful::No) st.clock = clock_text_at(toks, k);
+  if (c.hours_input && !st.clock && !st.pct && st.doubtful == NumberForms::Doubtful::No && duration_word_after(toks, k))
+    st.duration = duration_unit(toks[k + 1].lower);
+  if (st.duration) {
+    span = 1;
+  } else if (st.clock) {
+    c.minutes[k + 2] = true;
+    span = 2;
+  } else if (st.pct) {
+    span = 1;
+  } else {
+    st.unit = read_unit_after(toks, n, k);
+    if (st.unit) {
+      st.run_on = unit_runs_on(toks, k, *st.unit);
+      span = st.unit->tokens;
+    } else {
+      st.unread = unread_units_of_after(s, k);
+      // A unit word that begins an input's name with the word after it is that name ("30 hour
+      // angle").
+      if (!st.unread.empty() && k + 2 < n && names_with_next(s, k + 1)) st.unread.clear();
+      span = st.unread.empty() ? 0 : 1;
+    }
+  }
+  st.span = span;
+}
+
+// The stated number at token k, with what is written after it and the words around it; a number
+// that is no one value is doubted.
+Stated stated_at(ReadingState& s, std::size_t k, NumberContext& c) {
+  Stated st;
+  st.token = k;
+  st.pct = k + 1 < s.n && single(s.toks[k + 1], "%");
+  st.doubtful = s.doubtful_at(k);
+  read_after_number(s, st, c);
+  ContextSides sides;
+  st.context = context_words_around(s.toks, k, st.span, &s.unit, &s.asked, &sides);
+  st.naming = naming_words(st.context, sides);
+  st.own = own_words(s.toks, k, st.span, s.unit, s.asked, s.of_name, s.input_symbols);
+  if (st.doubtful != NumberForms::Doubtful::No) s.reasons.push_back(doubtful_value_doubt(value_text(s, st), st.doubtful));
+  return st;
+}
+
+// The numbers no step before has read, in the order written, and the articles that count one
+// duration ("in a week") where an open input counts hours. A whole number written after a word
+// that the capability's meanings write with it ("transformer 1") is part of a name, not a stated
+// value.
+std::vector<Stated> find_stated_numbers(ReadingState& s) {
+  const std::span<const AskToken> toks = s.toks;
+  std::vector<Stated> nums;
+  const auto named = s.index.numbered_names.find(s.proc.key);
+  NumberContext c;
+  for (const InputSpec& in : s.proc.inputs)
+    c.clock_input = c.clock_input || (is_number_type(in.type) && !s.placed.contains(in.symbol) && takes_clock_time(in));
+  // A duration ("3 days", "in a week") is read when an input open counts hours.
+  for (const InputSpec& in : s.proc.inputs) c.hours_input = c.hours_input || (!s.placed.contains(in.symbol) && s.hours_of(in));
+  c.minutes.assign(s.n, false);
+  for (std::size_t k = 0; k < s.n; ++k) {
+    const bool article = c.hours_input && !s.used[k] && duration_article_at(toks, k);
+    if ((toks[k].kind != AskTokenKind::Number && !article) || s.used[k] || c.minutes[k] || (k > 0 && toks[k - 1].text == "^"))
+      continue;
+    if (k > 0 && toks[k - 1].kind == AskTokenKind::Word && named != s.index.numbered_names.end()) {
+      const std::pair<std::string, std::string> written(normalize_word(without_apostrophes(toks[k - 1].lower)), toks[k].text);
+      if (std::find(named->second.begin(), named->second.end(), written) != named->second.end()) continue;
+    }
+    nums.push_back(stated_at(s, k, c));
+  }
+  return nums;
+}
+
+// The runs of values of one kind written one after the other ("1 ohm and 2 ohm"), not told apart
+// by names of their own: a value in a run has no words of its own.
+void mark_runs(const ReadingState& s, StatedNumbers& st) {
+  std::vector<Stated>& nums = st.nums;
+  for (std::size_t r = 0; r < nums.size(); ++r) nums[r].run_first = r;
+  for (std::size_t r = 0; r + 1 < nums.size(); ++r)
+    if (joined(s, nums[r], nums[r + 1]) && (kind_of(nums[r]) == kind_of(nums[r + 1]) || !nums[r].unit) &&
+        !named_apart(s, nums[r], nums[r + 1], st.inputs)) {
+      nums[r].in_run = nums[r + 1].in_run = true;
+      nums[r + 1].run_first = nums[r].run_first;
+    }
+}
+
+// The input among `inputs` that counts the things the word right after the stated number names
+// ("60 cells": the number of cells in series), for a whole number without a unit; none else.
+std::optional<std::size_t> counted_input(const ReadingState& s, const Stated& st, const std::vector<const InputSpec*>& inputs) {
+  const std::span<const AskToken> toks = s.toks;
+  const std::size_t k = st.token;
+  if (st.unit || st.pct || st.clock || st.doubtful != NumberForms::Doubtful::No || !integral_ok(toks[k].value) ||
+      k + 1 >= s.n || toks[k + 1].kind != AskTokenKind::Word)
+    return std::nullopt;
+  const std::string things = normalize_word(without_apostrophes(toks[k + 1].lower));
+  std::optional<std::size_t> found;
+  for (std::size_t c = 0; c < inputs.size(); ++c) {
+    if (s.counted_things_of(*inputs[c]) != things) continue;
+    if (found) return std::nullopt;
+    found = c;
+  }
+  return found;
+}
+
+// A percentage right before a word of the one open input that takes a part of a rating ("at 75
+// % load": the load as a fraction of the rating) is its value; "2 kW at 75 % load" says what
+// another value is at.
+std::optional<std::size_t> part_input(const ReadingState& s, const Stated& st, const std::vector<const InputSpec*>& inputs) {
+  const std::span<const AskToken> toks = s.toks;
+  const std::size_t k = st.token;
+  if (st.counted || !st.pct || k + 2 >= s.n || toks[k + 2].kind != AskTokenKind::Word) return std::nullopt;
+  if (k >= 2 && is_word(toks[k - 1], "at") && (s.unit[k - 2] || toks[k - 2].kind == AskTokenKind::Number)) return std::nullopt;
+  const std::string w = normalize_word(without_apostrophes(toks[k + 2].lower));
+  std::vector<std::size_t> columns;
+  for (std::size_t c = 0; c < inputs.size(); ++c)
+    if (takes_part(*inputs[c]) && names_head(*inputs[c], w)) columns.push_back(c);
+  if (columns.size() == 1) return columns[0];
+  return std::nullopt;
+}
+
+// The counts the stated values are: a whole number written right before the word for the things
+// an input counts ("60 cells"); one duration, when one open input counts hours; a percentage of
+// the one input that takes a part of a rating.
+void mark_counts(const ReadingState& s, StatedNumbers& st) {
+  std::vector<Stated>& nums = st.nums;
+  for (Stated& x : nums) x.counted = counted_input(s, x, st.inputs);
+  std::vector<std::size_t> hour_columns, durations;
+  for (std::size_t c = 0; c < st.inputs.size(); ++c)
+    if (s.hours_of(*st.inputs[c])) hour_columns.push_back(c);
+  for (std::size_t r = 0; r < nums.size(); ++r)
+    if (nums[r].duration) durations.push_back(r);
+  if (hour_columns.size() == 1 && durations.size() == 1) nums[durations[0]].counted = hour_columns[0];
+  for (Stated& x : nums)
+    if (const std::optional<std::size_t> c = part_input(s, x, st.inputs)) x.counted = c;
+}
+
+}  // namespace
+
+bool named_apart(const ReadingState& s, const Stated& a, const Stated& b, const std::vector<const InputSpec*>& inputs) {
+  std::vector<const WordSet*> sets;
+  std::vector<std::size_t> all;
+  for (std::size_t c = 0; c < inputs.size(); ++c) sets.push_back(&s.input_set(*inputs[c])), all.push_back(c);
+  const std::optional<std::size_t> x = input_named_by(a.own.before, sets, all, s.index.idf);
+  const std::optional<std::size_t> y = x ? input_named_by(b.own.further, sets, all, s.index.idf) : std::nullopt;
+  return x && y && *x != *y;
+}
+
+void place_stated_numbers(ReadingState& s) {
+  StatedNumbers st;
+  st.nums = find_stated_numbers(s);
+  for (const InputSpec& in : s.proc.inputs)
+    if (is_number_type(in.type) && !s.placed.contains(in.symbol)) st.inputs.push_back(&in), st.sets.push_back(&s.input_set(in));
+  mark_runs(s, st);
+  mark_counts(s, st);
+  // Values listed after the names they pair with in the order written ("R and X are 2 ohm and 7
+  // ohm"): their pairs, and the values whose names do not pair with them one to one.
+  st.lists_of_names = named_lists(s, st.nums, st.inputs);
+  place_by_scores(s, st);
+  doubt_untold_values(s, st);
+  put_stated_values(s, st);
+}
+
+}  // namespace ask
