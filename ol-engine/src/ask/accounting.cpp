@@ -159,117 +159,173 @@ std::string hours_text(double hours) {
   return s;
 }
 
-std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const std::vector<QuantityInput>& inputs,
-                                              const WordSet& own, const std::vector<bool>& unit,
-                                              const std::vector<bool>& asked, const TextMapOf<float>& weights) {
-  const std::size_t n = t.size();
+namespace {
+
+// The question's words as the quantity words read them, with the tokens the passes have taken.
+struct QuantityWords {
+  std::span<const AskToken> t;
+  const std::vector<QuantityInput>& inputs;
+  const WordSet& own;
+  const std::vector<bool>& unit;
+  const std::vector<bool>& asked;
+  const TextMapOf<float>& weights;
+  std::size_t n;
+  std::vector<bool> taken;
   std::vector<UnreadQuantity> out;
-  std::vector<bool> taken(n, false);
-  const auto placed_at = [&](std::size_t k) -> std::optional<std::size_t> {
+
+  // The input whose placed value the token k is part of.
+  std::optional<std::size_t> placed_at(std::size_t k) const {
     for (std::size_t c = 0; c < inputs.size(); ++c)
       if (inputs[c].placed && inputs[c].placed->first <= k && k <= inputs[c].placed->second) return c;
     return std::nullopt;
-  };
-  const auto in_sentence = [&](std::size_t a, std::size_t b) {
+  }
+  bool in_sentence(std::size_t a, std::size_t b) const {
     for (std::size_t j = std::min(a, b); j < std::max(a, b); ++j)
       if (sentence_end(t[j])) return false;
     return true;
-  };
-  // The input whose placed value's words call it a rating ("rated 250 A", "full-load current 180 A"),
-  // nearest before the words at k (else after), in their sentence.
-  const auto rated_input = [&](std::size_t k) -> std::optional<std::size_t> {
-    std::optional<std::size_t> best;
-    std::size_t best_distance = n + 1;
-    for (std::size_t c = 0; c < inputs.size(); ++c) {
-      if (!inputs[c].placed || !in_sentence(inputs[c].placed->first, k)) continue;
-      const auto [first, last] = *inputs[c].placed;
-      // The name words right before the value, after a word linking them to it, and right after it.
-      bool rated = false;
-      std::size_t j = first;
-      if (j > 0 && links_name_to_value(t[j - 1])) --j;
-      for (std::size_t taken = 0; j-- > 0 && taken < 4 && !rated && !ends_name(t[j]) && !is_stop_word(t[j].lower); ++taken)
-        rated = calls_rating(t, j);
-      for (j = last + 1; j < n && j <= last + 2 && !rated && !ends_name(t[j]) && !is_stop_word(t[j].lower); ++j)
-        rated = calls_rating(t, j);
-      if (!rated) continue;
-      // Before the words first, then after.
-      const std::size_t distance = first < k ? k - first : n + (first - k);
-      if (distance < best_distance) best = c, best_distance = distance;
-    }
-    return best;
-  };
-  // The input a stretch of name words names among the number inputs (only those that take a part
-  // of a rating, "load as a fraction of the rating", with `parts`).
-  const auto named_input = [&](const std::vector<std::size_t>& words, bool parts) -> std::optional<std::size_t> {
-    std::vector<ContextWord> cw;
-    for (std::size_t j : words)
-      for (const std::string& p : pieces_of(t[j]))
-        if (!is_stop_word(p)) cw.push_back(ContextWord{normalize_word(p), 1.0f});
-    if (cw.empty()) return std::nullopt;
-    std::vector<const WordSet*> sets;
-    std::vector<std::size_t> columns;
-    for (std::size_t c = 0; c < inputs.size(); ++c) {
-      sets.push_back(inputs[c].words);
-      if (!parts || takes_part(*inputs[c].spec)) columns.push_back(c);
-    }
-    return input_named_by(cw, sets, columns, weights);
-  };
-  // The placed value nearest before k in its sentence, of a physical kind.
-  const auto nearest_before = [&](std::size_t k) -> std::optional<std::size_t> {
-    std::optional<std::size_t> best;
-    for (std::size_t c = 0; c < inputs.size(); ++c)
-      if (inputs[c].placed && inputs[c].kind && inputs[c].placed->second < k && in_sentence(inputs[c].placed->second, k) &&
-          (!best || inputs[c].placed->second > inputs[*best].placed->second))
-        best = c;
-    return best;
-  };
-  const auto skipped = [&](std::size_t k) { return taken[k] || asked[k]; };
+  }
+  bool skipped(std::size_t k) const { return taken[k] || asked[k]; }
 
-  // Parts and multiples of values.
+  std::optional<std::size_t> rated_input(std::size_t k) const;
+  std::optional<std::size_t> named_input(const std::vector<std::size_t>& words, bool parts) const;
+  std::optional<std::size_t> nearest_before(std::size_t k) const;
+
+  void parts_and_multiples();
+  void numbers_in_words();
+  void bounds_and_peaks();
+};
+
+// The input whose placed value's words call it a rating ("rated 250 A", "full-load current 180
+// A"), nearest before the words at k (else after), in their sentence.
+std::optional<std::size_t> QuantityWords::rated_input(std::size_t k) const {
+  std::optional<std::size_t> best;
+  std::size_t best_distance = n + 1;
+  for (std::size_t c = 0; c < inputs.size(); ++c) {
+    if (!inputs[c].placed || !in_sentence(inputs[c].placed->first, k)) continue;
+    const auto [first, last] = *inputs[c].placed;
+    // The name words right before the value, after a word linking them to it, and right after it.
+    bool rated = false;
+    std::size_t j = first;
+    if (j > 0 && links_name_to_value(t[j - 1])) --j;
+    for (std::size_t words = 0; j-- > 0 && words < 4 && !rated && !ends_name(t[j]) && !is_stop_word(t[j].lower); ++words)
+      rated = calls_rating(t, j);
+    for (j = last + 1; j < n && j <= last + 2 && !rated && !ends_name(t[j]) && !is_stop_word(t[j].lower); ++j)
+      rated = calls_rating(t, j);
+    if (!rated) continue;
+    // Before the words first, then after.
+    const std::size_t distance = first < k ? k - first : n + (first - k);
+    if (distance < best_distance) best = c, best_distance = distance;
+  }
+  return best;
+}
+
+// The input a stretch of name words names among the number inputs (only those that take a part
+// of a rating, "load as a fraction of the rating", with `parts`).
+std::optional<std::size_t> QuantityWords::named_input(const std::vector<std::size_t>& words, bool parts) const {
+  std::vector<ContextWord> cw;
+  for (std::size_t j : words)
+    for (const std::string& p : pieces_of(t[j]))
+      if (!is_stop_word(p)) cw.push_back(ContextWord{normalize_word(p), 1.0f});
+  if (cw.empty()) return std::nullopt;
+  std::vector<const WordSet*> sets;
+  std::vector<std::size_t> columns;
+  for (std::size_t c = 0; c < inputs.size(); ++c) {
+    sets.push_back(inputs[c].words);
+    if (!parts || takes_part(*inputs[c].spec)) columns.push_back(c);
+  }
+  return input_named_by(cw, sets, columns, weights);
+}
+
+// The placed value nearest before k in its sentence, of a physical kind.
+std::optional<std::size_t> QuantityWords::nearest_before(std::size_t k) const {
+  std::optional<std::size_t> best;
+  for (std::size_t c = 0; c < inputs.size(); ++c)
+    if (inputs[c].placed && inputs[c].kind && inputs[c].placed->second < k && in_sentence(inputs[c].placed->second, k) &&
+        (!best || inputs[c].placed->second > inputs[*best].placed->second))
+      best = c;
+  return best;
+}
+
+// Words that write a part or multiple of a value, found at the token i: their first token, the
+// token after the part word itself (`after`), and whether they are a percentage ("75 %").
+struct PartWords {
+  std::size_t first = 0, after = 0;
+  bool percent = false;
+};
+
+// The part or multiple written at i: "half", "a quarter", "two thirds", "one and a half", "twice",
+// "3 times", "75 % of 180 A", "at 75 % load", "75 % of its rating"; none else.
+std::optional<PartWords> part_words_at(std::span<const AskToken> t, std::size_t i, const std::vector<bool>& taken,
+                                       const WordSet& own) {
+  const std::size_t n = t.size();
+  PartWords p{i, i + 1, false};
+  if (part_word(t[i]) && !own_word(t[i], own)) {
+    if (i > 0 && !taken[i - 1] && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an") || number_word(t[i - 1]) ||
+                                   t[i - 1].kind == AskTokenKind::Number))
+      p.first = i - 1;
+  } else if ((is_word(t[i], "times") || is_word(t[i], "fold")) && i > 0 && !taken[i - 1] &&
+             (t[i - 1].kind == AskTokenKind::Number || number_word(t[i - 1])) && !own_word(t[i], own)) {
+    p.first = i - 1;
+  } else if (t[i].kind == AskTokenKind::Number && percent_after(t, i)) {
+    p.after = i + 2;
+    const std::size_t j = p.after;
+    if (j < n && is_word(t[j], "of")) {
+    } else if (j < n && t[j].kind == AskTokenKind::Word) {
+      bool rating = false;
+      for (const std::string& piece : pieces_of(t[j])) rating = rating || one_of(piece, kPartOfWords);
+      if (!rating) return std::nullopt;
+    } else {
+      return std::nullopt;
+    }
+    p.percent = true;
+  } else {
+    return std::nullopt;
+  }
+  return p;
+}
+
+// What a part or multiple is of, written from the token j: a value ("half of 300 A"), with its
+// unit, or the words naming one ("its rated current"); and the last token of the words.
+struct PartOf {
+  std::optional<std::size_t> reference;
+  std::vector<std::size_t> names;
+  std::size_t last = 0;
+};
+PartOf part_of(std::span<const AskToken> t, std::size_t j, const std::vector<bool>& unit) {
+  const std::size_t n = t.size();
+  PartOf p;
+  std::size_t k = j;
+  if (k < n && is_word(t[k], "of")) ++k;
+  while (k < n && t[k].kind == AskTokenKind::Word && one_of(t[k].lower, kPossessives)) ++k;
+  p.last = j - 1;
+  if (k < n && t[k].kind == AskTokenKind::Number && !percent_after(t, k)) {
+    p.reference = k;
+    p.last = k;
+    while (p.last + 1 < n && unit[p.last + 1]) ++p.last;
+  } else {
+    for (; k < n && p.names.size() < 4 && !ends_name(t[k]) && !is_stop_word(t[k].lower); ++k) {
+      p.names.push_back(k);
+      p.last = k;
+    }
+  }
+  return p;
+}
+
+// Parts and multiples of values, outside the asked phrase and the capability's own words. The
+// input the words concern: the one whose symbol is written right before them ("R twice 0.5
+// ohm"), the one their value is placed on ("half of 300 A"), the one named right before them ("a
+// resistance of twice 0.5 ohm"), the one they name ("half its rated current"), the one whose
+// value is called a rating, the one their own number went to, the value before them.
+void QuantityWords::parts_and_multiples() {
   for (std::size_t i = 0; i < n; ++i) {
     if (skipped(i)) continue;
-    std::size_t first = i, j = i + 1;
-    bool percent = false;
-    if (part_word(t[i]) && !own_word(t[i], own)) {
-      // "a quarter", "two thirds", "one and a half".
-      if (i > 0 && !taken[i - 1] && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an") || number_word(t[i - 1]) ||
-                                     t[i - 1].kind == AskTokenKind::Number))
-        first = i - 1;
-    } else if ((is_word(t[i], "times") || is_word(t[i], "fold")) && i > 0 && !taken[i - 1] &&
-               (t[i - 1].kind == AskTokenKind::Number || number_word(t[i - 1])) && !own_word(t[i], own)) {
-      first = i - 1;
-    } else if (t[i].kind == AskTokenKind::Number && percent_after(t, i)) {
-      // "75 % of 180 A", "at 75 % load", "75 % of its rating".
-      j = i + 2;
-      if (j < n && is_word(t[j], "of")) {
-      } else if (j < n && t[j].kind == AskTokenKind::Word) {
-        bool rating = false;
-        for (const std::string& p : pieces_of(t[j])) rating = rating || one_of(p, kPartOfWords);
-        if (!rating) continue;
-      } else {
-        continue;
-      }
-      percent = true;
-    } else {
-      continue;
-    }
-    // What it is a part of: a value ("half of 300 A"), or the words naming one ("its rated current").
-    std::size_t k = j;
-    if (k < n && is_word(t[k], "of")) ++k;
-    while (k < n && t[k].kind == AskTokenKind::Word && one_of(t[k].lower, kPossessives)) ++k;
-    std::optional<std::size_t> reference;
-    std::vector<std::size_t> names;
-    std::size_t last = j - 1;
-    if (k < n && t[k].kind == AskTokenKind::Number && !percent_after(t, k)) {
-      reference = k;
-      last = k;
-      while (last + 1 < n && unit[last + 1]) ++last;
-    } else {
-      for (; k < n && names.size() < 4 && !ends_name(t[k]) && !is_stop_word(t[k].lower); ++k) {
-        names.push_back(k);
-        last = k;
-      }
-    }
+    const std::optional<PartWords> part = part_words_at(t, i, taken, own);
+    if (!part) continue;
+    const std::size_t first = part->first;
+    const bool percent = part->percent;
+    const PartOf of = part_of(t, part->after, unit);
+    const std::optional<std::size_t> reference = of.reference;
+    const std::size_t last = of.last;
     // A percentage an input takes as a part of the rating ("load as a fraction of the rating",
     // "short-circuit voltage as a fraction or percentage of rated voltage") is read there.
     // ("2 kW at 75 % load" is a part of the value before it all the same.)
@@ -281,10 +337,6 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
     std::optional<std::size_t> own_number;
     for (std::size_t x = first; x <= last && !own_number; ++x)
       if (t[x].kind == AskTokenKind::Number && x != reference) own_number = placed_at(x);
-    // The input the words concern: the one whose symbol is written right before them ("R twice
-    // 0.5 ohm"), the one their value is placed on ("half of 300 A"), the one named right before
-    // them ("a resistance of twice 0.5 ohm"), the one they name ("half its rated current"), the one
-    // whose value is called a rating, the one their own number went to, the value before them.
     // The name words right before them, after a word linking them ("r = twice 0.75 cm").
     std::vector<std::size_t> before;
     {
@@ -301,8 +353,8 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
     if (!input && percent && !reference && first >= 2 && is_word(t[first - 1], "at")) input = placed_at(first - 2);
     if (!input && reference) input = placed_at(*reference);
     if (!input && !before.empty()) input = named_input(before, false);
-    if (!input && !names.empty()) input = named_input(names, true);
-    if (!input && !names.empty()) input = named_input(names, false);
+    if (!input && !of.names.empty()) input = named_input(of.names, true);
+    if (!input && !of.names.empty()) input = named_input(of.names, false);
     if (!input) input = rated_input(first);
     if (!input) input = own_number;
     if (!input) input = nearest_before(first);
@@ -324,8 +376,12 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
     }
     out.push_back(std::move(q));
   }
+}
 
-  // Numbers in words before a unit, a count, a percentage: "three days", "eleven kV", "five cells".
+// Numbers in words before a unit, a count, a percentage: "three days", "eleven kV", "five cells".
+// The input they concern is the one of the unit's kind, the one that counts hours or the things
+// they count.
+void QuantityWords::numbers_in_words() {
   for (std::size_t i = 0; i < n; ++i) {
     if (skipped(i) || !number_word(t[i]) || placed_at(i) || own_word(t[i], own)) continue;
     std::size_t last = i;
@@ -363,8 +419,11 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
     q.doubt = text_for_message(text, false) + " is a number in words, which this reader does not read";
     out.push_back(std::move(q));
   }
-  // A bound or a peak in place of the value ("at least 300 A", "up to 5 kW", "100 A peak"): the
-  // value is not the one the input takes.
+}
+
+// A bound or a peak in place of the value ("at least 300 A", "up to 5 kW", "100 A peak"): the
+// value is not the one the input takes.
+void QuantityWords::bounds_and_peaks() {
   for (std::size_t c = 0; c < inputs.size(); ++c) {
     if (!inputs[c].placed) continue;
     const auto [first, last] = *inputs[c].placed;
@@ -397,8 +456,19 @@ std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const
     q.doubt = inputs[c].spec->symbol + " is written as " + text_for_message(q.held, false) + ", which this reader does not read";
     out.push_back(std::move(q));
   }
-  std::sort(out.begin(), out.end(), [](const UnreadQuantity& a, const UnreadQuantity& b) { return a.first < b.first; });
-  return out;
+}
+
+}  // namespace
+
+std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const std::vector<QuantityInput>& inputs,
+                                              const WordSet& own, const std::vector<bool>& unit,
+                                              const std::vector<bool>& asked, const TextMapOf<float>& weights) {
+  QuantityWords w{t, inputs, own, unit, asked, weights, t.size(), std::vector<bool>(t.size(), false), {}};
+  w.parts_and_multiples();
+  w.numbers_in_words();
+  w.bounds_and_peaks();
+  std::sort(w.out.begin(), w.out.end(), [](const UnreadQuantity& a, const UnreadQuantity& b) { return a.first < b.first; });
+  return std::move(w.out);
 }
 
 }  // namespace ask

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 
 #include "num.h"
@@ -136,6 +137,77 @@ bool is_stop_word(std::string_view word) {
   return false;
 }
 
+namespace {
+
+// The end of the bracketed group that the "[" at i opens, its brackets matched within the look-
+// ahead; none for a "[" that no "]" closes there.
+std::optional<std::size_t> bracket_group_end(const std::vector<char32_t>& s, std::size_t i) {
+  const std::size_t n = s.size();
+  std::size_t depth = 0;
+  for (std::size_t j = i; j < n && j < i + kLookAhead + 1; ++j) {
+    if (s[j] == '[') {
+      ++depth;
+    } else if (s[j] == ']' && --depth == 0) {
+      return j + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether a number begins at i: a digit, a point before a digit, or a sign before either where a
+// number may be signed (at the start, after a blank, a bracket, a comma, "=", ":", ";", "<", ">").
+bool number_starts_at(const std::vector<char32_t>& s, std::size_t i) {
+  const std::size_t n = s.size();
+  const char32_t c = s[i];
+  if (c == '+' || c == '-') {
+    const bool digit_next = i + 1 < n && (is_digit(s[i + 1]) || (s[i + 1] == '.' && i + 2 < n && is_digit(s[i + 2])));
+    const bool after_ok =
+        i == 0 || is_ws(s[i - 1]) || std::u32string_view(U"([{,=:;<>").find(s[i - 1]) != std::u32string_view::npos;
+    return digit_next && after_ok;
+  }
+  return is_digit(c) || (c == '.' && i + 1 < n && is_digit(s[i + 1]));
+}
+
+// The end of the number that begins at i: its sign, digits, a point and digits, and an exponent
+// with digits that no letter follows.
+std::size_t number_end(const std::vector<char32_t>& s, std::size_t i) {
+  const std::size_t n = s.size();
+  std::size_t j = i;
+  if (s[j] == '+' || s[j] == '-') ++j;
+  while (j < n && is_digit(s[j])) ++j;
+  if (j + 1 < n && s[j] == '.' && is_digit(s[j + 1])) {
+    ++j;
+    while (j < n && is_digit(s[j])) ++j;
+  }
+  if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+    std::size_t k = j + 1;
+    if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
+    const std::size_t digits = k;
+    while (k < n && is_digit(s[k])) ++k;
+    if (k > digits && !(k < n && ask_is_letter(s[k]))) j = k;
+  }
+  return j;
+}
+
+// The end of the word that begins at i: letters, digits and "_", and "-" or "'" before a letter.
+std::size_t word_end(const std::vector<char32_t>& s, std::size_t i) {
+  const std::size_t n = s.size();
+  std::size_t j = i + 1;
+  while (j < n) {
+    const char32_t d = s[j];
+    if (ask_is_letter(d) || ask_is_numeric(d) || d == '_') {
+      ++j;
+    } else if ((d == '-' || d == '\'') && j + 1 < n && ask_is_letter(s[j + 1])) {
+      ++j;
+    } else {
+      break;
+    }
+  }
+  return j;
+}
+
+}  // namespace
+
 std::vector<AskToken> tokenize(std::string_view text) {
   const std::vector<char32_t> s = mapped_chars(text);
   const std::size_t n = s.size();
@@ -164,46 +236,15 @@ std::vector<AskToken> tokenize(std::string_view text) {
       }
     }
     if (c == '[') {
-      std::size_t depth = 0, end = 0;
-      bool closed = false;
-      for (std::size_t j = i; j < n && j < i + kLookAhead + 1; ++j) {
-        if (s[j] == '[') {
-          ++depth;
-        } else if (s[j] == ']' && --depth == 0) {
-          end = j, closed = true;
-          break;
-        }
-      }
-      std::string t = utf8_of(s, i, closed ? end + 1 : i + 1);
+      const std::optional<std::size_t> end = bracket_group_end(s, i);
+      std::string t = utf8_of(s, i, end ? *end : i + 1);
       std::string lower = str_change_case(t, false);
-      push(std::move(t), std::move(lower), nan, space, closed ? AskTokenKind::Group : AskTokenKind::Symbol);
-      i = closed ? end + 1 : i + 1;
+      push(std::move(t), std::move(lower), nan, space, end ? AskTokenKind::Group : AskTokenKind::Symbol);
+      i = end ? *end : i + 1;
       continue;
     }
-    bool number = false;
-    if (c == '+' || c == '-') {
-      const bool digit_next = i + 1 < n && (is_digit(s[i + 1]) || (s[i + 1] == '.' && i + 2 < n && is_digit(s[i + 2])));
-      const bool after_ok =
-          i == 0 || is_ws(s[i - 1]) || std::u32string_view(U"([{,=:;<>").find(s[i - 1]) != std::u32string_view::npos;
-      number = digit_next && after_ok;
-    } else {
-      number = is_digit(c) || (c == '.' && i + 1 < n && is_digit(s[i + 1]));
-    }
-    if (number) {
-      std::size_t j = i;
-      if (s[j] == '+' || s[j] == '-') ++j;
-      while (j < n && is_digit(s[j])) ++j;
-      if (j + 1 < n && s[j] == '.' && is_digit(s[j + 1])) {
-        ++j;
-        while (j < n && is_digit(s[j])) ++j;
-      }
-      if (j < n && (s[j] == 'e' || s[j] == 'E')) {
-        std::size_t k = j + 1;
-        if (k < n && (s[k] == '+' || s[k] == '-')) ++k;
-        const std::size_t digits = k;
-        while (k < n && is_digit(s[k])) ++k;
-        if (k > digits && !(k < n && ask_is_letter(s[k]))) j = k;
-      }
+    if (number_starts_at(s, i)) {
+      const std::size_t j = number_end(s, i);
       std::string t = utf8_of(s, i, j);
       const double v = parse_float_text(t).value_or(nan);
       std::string lower = str_change_case(t, false);
@@ -212,17 +253,7 @@ std::vector<AskToken> tokenize(std::string_view text) {
       continue;
     }
     if (ask_is_letter(c) || c == '_') {
-      std::size_t j = i + 1;
-      while (j < n) {
-        const char32_t d = s[j];
-        if (ask_is_letter(d) || ask_is_numeric(d) || d == '_') {
-          ++j;
-        } else if ((d == '-' || d == '\'') && j + 1 < n && ask_is_letter(s[j + 1])) {
-          ++j;
-        } else {
-          break;
-        }
-      }
+      const std::size_t j = word_end(s, i);
       std::string t = utf8_of(s, i, j);
       std::string lower = str_change_case(t, false);
       push(std::move(t), std::move(lower), nan, space, AskTokenKind::Word);
