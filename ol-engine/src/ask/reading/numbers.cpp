@@ -197,6 +197,9 @@ struct WholeNumbers {
 
   // Each form of a number that the number at i begins: the last token it reads, once its tokens
   // are pushed; none (nothing pushed) where the number is not written so.
+  std::size_t separated_run(std::size_t i, std::string_view sep) const;
+  bool digit_groups(std::size_t i, std::size_t j) const;
+  std::pair<std::string, std::string> run_texts(std::size_t i, std::size_t j) const;
   std::optional<std::size_t> comma_groups(std::size_t i);
   std::optional<std::size_t> apostrophe_groups(std::size_t i);
   std::optional<std::size_t> foreign_marks(std::size_t i);
@@ -206,24 +209,42 @@ struct WholeNumbers {
   void mark_thousands_points();
 };
 
+// The last number of a run that starts at the number at i and goes on by `sep` and a number,
+// each glued to the one before it ("1,746,000"; "1'500"); i itself where none follows.
+std::size_t WholeNumbers::separated_run(std::size_t i, std::string_view sep) const {
+  std::size_t j = i;
+  while (j + 2 < t.size() && t[j + 1].kind == AskTokenKind::Symbol && t[j + 1].text == sep && glued(j + 1) &&
+         t[j + 2].kind == AskTokenKind::Number && glued(j + 2))
+    j += 2;
+  return j;
+}
+
+// Whether the numbers of the run i..j are digit groups of one number: a leading group of one to
+// three digits and later groups of three, the last of which may carry a fraction.
+bool WholeNumbers::digit_groups(std::size_t i, std::size_t j) const {
+  bool group = leading_group(t[i].text);
+  for (std::size_t k = i + 2; k <= j && group; k += 2) group = later_group(t[k].text, k == j);
+  return group;
+}
+
+// The digits of the run i..j without their separators, and the run as written.
+std::pair<std::string, std::string> WholeNumbers::run_texts(std::size_t i, std::size_t j) const {
+  std::string digits, written;
+  for (std::size_t k = i; k <= j; ++k) {
+    written += t[k].text;
+    if (k % 2 == i % 2) digits += t[k].text;
+  }
+  return {std::move(digits), std::move(written)};
+}
+
 // Numbers joined by commas with no blank on either side: one number when they are digit groups
 // ("1,746", "12,500.5"), else a glued run left to the lists' reader ("1,74", "3,5,8").
 std::optional<std::size_t> WholeNumbers::comma_groups(std::size_t i) {
-  const AskToken& a = t[i];
-  std::size_t j = i;
-  while (j + 2 < t.size() && t[j + 1].kind == AskTokenKind::Symbol && t[j + 1].text == "," && glued(j + 1) &&
-         t[j + 2].kind == AskTokenKind::Number && glued(j + 2))
-    j += 2;
+  const std::size_t j = separated_run(i, ",");
   if (j == i) return std::nullopt;
-  bool group = leading_group(a.text);
-  for (std::size_t k = i + 2; k <= j && group; k += 2) group = later_group(t[k].text, k == j);
-  if (group) {
-    std::string digits, written;
-    for (std::size_t k = i; k <= j; ++k) {
-      written += t[k].text;
-      if (k % 2 == i % 2) digits += t[k].text;
-    }
-    push(number_token(std::move(digits), a.space_before), std::move(written));
+  if (digit_groups(i, j)) {
+    auto [digits, written] = run_texts(i, j);
+    push(number_token(std::move(digits), t[i].space_before), std::move(written));
   } else {
     forms.glued.emplace_back(out.size(), out.size() + (j - i));
     for (std::size_t k = i; k <= j; ++k) push(t[k], "");
@@ -235,21 +256,11 @@ std::optional<std::size_t> WholeNumbers::comma_groups(std::size_t i) {
 // are those of digits grouped by commas; any other ("1'50", "12'0000") one token of the text as
 // written, doubted, never its last group alone.
 std::optional<std::size_t> WholeNumbers::apostrophe_groups(std::size_t i) {
-  const AskToken& a = t[i];
-  std::size_t j = i;
-  while (j + 2 < t.size() && t[j + 1].kind == AskTokenKind::Symbol && t[j + 1].text == "'" && glued(j + 1) &&
-         t[j + 2].kind == AskTokenKind::Number && glued(j + 2))
-    j += 2;
+  const std::size_t j = separated_run(i, "'");
   if (j == i) return std::nullopt;
-  bool group = leading_group(a.text);
-  for (std::size_t k = i + 2; k <= j && group; k += 2) group = later_group(t[k].text, k == j);
-  std::string digits, written;
-  for (std::size_t k = i; k <= j; ++k) {
-    written += t[k].text;
-    if (k % 2 == i % 2) digits += t[k].text;
-  }
-  if (group) {
-    push(number_token(std::move(digits), a.space_before), std::move(written));
+  auto [digits, written] = run_texts(i, j);
+  if (digit_groups(i, j)) {
+    push(number_token(std::move(digits), t[i].space_before), std::move(written));
   } else {
     push_doubtful(i, j, parse_float_text(digits).value_or(std::nan("")), NumberForms::Doubtful::Form);
   }
