@@ -137,8 +137,7 @@ TextEditState route_text_edit(KeyboardRoute& route, const FocusStop& stop, const
   }
   // Where the caret stands before this frame's keys reach the field, while it has the keyboard.
   const ImGuiContext& g = *GImGui;
-  const ImGuiID item = ImGui::GetID(id);
-  const bool editing = g.ActiveId == item && g.InputTextState.ID == item;
+  const bool editing = text_field_editing(id);
   const int caret = editing ? g.InputTextState.Stb.cursor : -1;
   const TextEditState st = text_edit(id, text, o, ask);
   if (wanted) route.asked = true;

@@ -115,6 +115,12 @@ void label_italic(const UiContext& ui, const Color32& colour, std::string_view t
   label_in(ui, "math-it", style_font(ui, TextStyle::Body).size, colour, text);
 }
 
+bool text_field_editing(const char* id) {
+  const ImGuiContext& g = *GImGui;
+  const ImGuiID item = ImGui::GetID(id);
+  return g.ActiveId == item && g.InputTextState.ID == item;
+}
+
 TextEditState text_edit(const char* id, std::string& text, const TextEditOptions& o, bool take_focus) {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, o.margin);
   ImGui::SetNextItemWidth(o.width < 0 ? ImGui::GetContentRegionAvail().x : o.width);
@@ -123,9 +129,7 @@ TextEditState text_edit(const char* id, std::string& text, const TextEditOptions
     shell_request_redraw();  // the field takes the focus in the next frame
     // The toolkit selects the text of a field it gives the focus to only when the field does not
     // have it already; one that has it keeps its caret, so its text is selected here.
-    const ImGuiContext& g = *GImGui;
-    const ImGuiID item = ImGui::GetID(id);
-    if (o.select_all && g.ActiveId == item && g.InputTextState.ID == item) GImGui->InputTextState.SelectAll();
+    if (o.select_all && text_field_editing(id)) GImGui->InputTextState.SelectAll();
   }
   const ImGuiInputTextFlags flags =
       ImGuiInputTextFlags_CallbackResize | (o.select_all ? ImGuiInputTextFlags_AutoSelectAll : ImGuiInputTextFlags_None);

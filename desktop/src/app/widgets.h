@@ -48,6 +48,8 @@ struct TextEditState {
   bool lost_focus = false;  // the field gave the focus up this frame
   bool got_focus = false;   // the field took the focus this frame
 };
+// Whether the text field `id` (in the current ID scope) is being edited: it holds the keyboard.
+bool text_field_editing(const char* id);
 // A single-line text field on `text`. `take_focus` gives it the keyboard focus.
 TextEditState text_edit(const char* id, std::string& text, const TextEditOptions& o, bool take_focus = false);
 

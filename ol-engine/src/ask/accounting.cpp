@@ -5,6 +5,7 @@
 
 #include "ask/evidence.h"
 #include "ask/reading.h"
+#include "ask/reading/values.h"
 #include "py/repr.h"
 #include "text.h"
 #include "units.h"
@@ -45,14 +46,6 @@ constexpr std::string_view kPartOfWords[] = {"load", "rating", "rated", "capacit
 // Two words before a value that make it a bound, not the value.
 constexpr std::string_view kBounds[] = {"at least", "at most", "up to", "more than", "less than", "greater than"};
 constexpr std::string_view kPossessives[] = {"the", "its", "their", "a", "an", "his", "her", "this", "that"};
-// Units written as words.
-constexpr std::string_view kUnitWords[] = {"volt",   "volts",  "kilovolt", "kilovolts", "amp",     "amps",   "ampere",
-                                           "amperes", "watt",  "watts",    "kilowatt",  "kilowatts", "megawatt",
-                                           "megawatts", "hertz", "ohm",    "ohms",      "degree",  "degrees", "radian",
-                                           "radians", "kelvin", "kelvins", "celsius",  "meter",   "meters", "metre",
-                                           "metres",  "second", "seconds", "percent",  "kilogram", "kilograms", "gram",
-                                           "grams",   "joule",  "joules",  "pascal",    "pascals", "liter",  "liters",
-                                           "litre",   "litres"};
 
 template <std::size_t N>
 bool one_of(std::string_view w, const std::string_view (&words)[N]) {
@@ -95,8 +88,9 @@ bool own_word(const AskToken& t, const WordSet& own) {
          std::all_of(pieces.begin(), pieces.end(), [&](const std::string& p) { return own.contains(normalize_word(p)); });
 }
 
+// A unit written as a word ("volts", "days"): one the unit reader does not read, or a duration.
 bool unit_word(const AskToken& t) {
-  return t.kind == AskTokenKind::Word && (one_of(t.lower, kUnitWords) || duration_unit(t.lower).has_value());
+  return t.kind == AskTokenKind::Word && (unit_of_unit_word(t.lower) || duration_unit(t.lower));
 }
 
 // The dimension of a unit written right after k, as a symbol or a word; none for a plain number's.

@@ -117,7 +117,7 @@ OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t 
   const auto take = [&](std::vector<ContextWord>& side, std::size_t j, float weight) {
     if (silent[j]) return;
     for (std::string& p : split_normalized_words(without_apostrophes(tokens[j].lower), '-'))
-      if (!p.empty() && !is_stop_word(p)) side.push_back(ContextWord{p == "rated" ? std::string("rating") : std::move(p), weight});
+      if (!p.empty() && !is_stop_word(p)) side.push_back(ContextWord{std::string(capability_word_form(p)), weight});
   };
   std::size_t j = k;
   if (j > 0 && links_name_to_value(tokens[j - 1]) && !stops[j - 1]) --j;

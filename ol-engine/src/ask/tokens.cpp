@@ -268,6 +268,8 @@ std::vector<AskToken> tokenize(std::string_view text) {
   return toks;
 }
 
+std::string_view capability_word_form(std::string_view w) { return w == "rated" ? std::string_view("rating") : w; }
+
 std::string normalize_word(std::string_view w) {
   static constexpr std::pair<std::string_view, std::string_view> kGreek[] = {
       {"σ", "sigma"}, {"μ", "mu"}, {"µ", "mu"},     {"λ", "lambda"}, {"α", "alpha"}, {"β", "beta"},

@@ -49,6 +49,9 @@ std::vector<AskToken> tokenize(std::string_view text);
 
 // The index form of a (lower-case) word: single Greek letters spelled out, simple plurals folded.
 std::string normalize_word(std::string_view word);
+// The form the capabilities' words write a word in where a question may write another ("rated":
+// "rating"); the word itself for any other.
+std::string_view capability_word_form(std::string_view word);
 
 // The content words of a text in index form, in order, duplicates kept: word tokens without
 // apostrophes, stop words dropped, plus the pieces of hyphenated words.

@@ -18,7 +18,8 @@ constexpr std::size_t kSiblings = 64;
 
 // A word and the other form a capability's words may write it in ("rated": "rating").
 std::vector<std::string> forms_of(const std::string& w) {
-  if (w == "rated") return {w, "rating"};
+  const std::string_view form = capability_word_form(w);
+  if (form != w) return {w, std::string(form)};
   return {w};
 }
 
