@@ -196,7 +196,8 @@ TEST(FreeQuestions, DoubtsQuoteTheQuestionCut) {
       {"peukert run time at 5 A for test currents and times of [1, 10] and [100, 10] with exponent 1" +
            repeated(",000", 80),
        "1" + repeated(",000", 80), false, "; ", " is read as the number 1" + repeated("0", 199) + "\u2026 (241 characters)"},
-      {"what is the real power of a three-phase load " + repeated("ABCD", 80) + " in star", repeated("ABCD", 80), true,
+      // An abbreviation the capability does not mention is named in index form (lower case).
+      {"what is the real power of a three-phase load " + repeated("ABCD", 80) + " in star", repeated("abcd", 80), true,
        "the question asks about ", ", which this capability does not mention"},
       {"what is the " + repeated("wibble", 60) + " of a three-phase load at 400 V, 10 A and pf 0.8",
        repeated("wibble", 60), true, "the asked ", " is not a word of this capability"},

@@ -1,7 +1,7 @@
 // The doubts of the question reader say only what is true, checked over the whole pack: a word of
 // a capability's inputs' or results' meanings, written into a question for that capability, is
-// never called foreign to it, and every word a doubt quotes as the question's stands in the
-// question as it is written.
+// never called foreign to it, and every word a doubt quotes of the question stands in the
+// question as it is written, or in index form where the doubt names a word by that form.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -56,25 +56,61 @@ bool calls_foreign(const std::string& doubt, const std::string& word) {
   return false;
 }
 
-// The words a doubt quotes as the question writes them; none for a doubt that quotes what the
+// The words a doubt quotes of the question, and whether it quotes them as written (else in index
+// form: lower case, without apostrophes, plurals folded); none for a doubt that quotes what the
 // question does not write ("the result is the 'x' one, which the question does not say") or a
 // text cut for the message.
-std::vector<std::string> quoted_question_words(const std::string& doubt) {
-  static const std::regex kQuoting[] = {
-      std::regex("^the asked '(.*)' is not a word of this capability$"),
-      std::regex("^the question asks about '(.*)', which this capability does not mention$"),
-      std::regex("^the question asks about a result of '(.*)', which this capability does not name$"),
-      std::regex("^the question mentions '(.*)' of the optional input .*"),
-      std::regex("^the word '(.*)' changes the meaning in a way this reader does not read$"),
-      std::regex("^the asked quantity is written as the symbol '(.*)'$"),
-      std::regex("^'(.*)' does not say which value of .*"),
-      std::regex("^the word '(.*)' reads as no value of .*"),
+struct Quoted {
+  std::string word;
+  bool as_written;
+};
+std::vector<Quoted> quoted_question_words(const std::string& doubt) {
+  static const std::pair<std::regex, bool> kQuoting[] = {
+      {std::regex("^the asked '(.*)' is not a word of this capability$"), false},
+      {std::regex("^the question asks about '(.*)', which this capability does not mention$"), false},
+      {std::regex("^the question asks about a result of '(.*)', which this capability does not name$"), false},
+      {std::regex("^the question mentions '(.*)' of the optional input .*"), false},
+      {std::regex("^the word '(.*)' changes the meaning in a way this reader does not read$"), false},
+      {std::regex("^the asked quantity is written as the symbol '(.*)'$"), false},
+      {std::regex("^'(.*)' does not say which value of .*"), true},
+      {std::regex("^the word '(.*)' reads as no value of .*"), true},
+      {std::regex("^the question writes '(.*)'(?: with \\S+)?, which this reader does not read$"), true},
   };
-  std::vector<std::string> out;
+  std::vector<Quoted> out;
   std::smatch m;
-  for (const std::regex& r : kQuoting)
-    if (std::regex_match(doubt, m, r) && m[1].str().find("\u2026") == std::string::npos) out.push_back(m[1].str());
+  for (const auto& [r, as_written] : kQuoting)
+    if (std::regex_match(doubt, m, r) && m[1].str().find("\u2026") == std::string::npos) out.push_back({m[1].str(), as_written});
   return out;
+}
+
+// Whether `word` is the index form of a word the text writes, or of a piece of one at "-"; a count
+// from 1 to 10 written in digits before a word is in index form the count spelled out ("3 phase":
+// "three").
+bool written_in_index_form(const std::string& text, const std::string& word) {
+  static constexpr std::string_view kCounts[] = {"one", "two", "three", "four", "five",
+                                                 "six", "seven", "eight", "nine", "ten"};
+  // A sign of arithmetic is named as written.
+  if (word.size() == 1 && std::string_view("/+*|").find(word[0]) != std::string_view::npos)
+    return text.find(word) != std::string::npos;
+  const std::vector<AskToken> tokens = tokenize(text);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const AskToken& t = tokens[i];
+    if (t.kind == AskTokenKind::Number && t.value >= 1 && t.value <= 10 && t.value == static_cast<int>(t.value)) {
+      const std::string count(kCounts[static_cast<std::size_t>(t.value) - 1]);
+      std::size_t j = i + 1;
+      if (j < tokens.size() && tokens[j].text == "-") ++j;
+      if (word == count || (j < tokens.size() && tokens[j].kind == AskTokenKind::Word &&
+                            normalize_word(count + "-" + without_apostrophes(tokens[j].lower)) == word))
+        return true;
+    }
+    if (t.kind != AskTokenKind::Word) continue;
+    std::vector<std::string> forms{without_apostrophes(t.lower)};
+    for (std::string_view p : split_all(t.lower, '-'))
+      if (!p.empty()) forms.push_back(without_apostrophes(p));
+    for (const std::string& f : forms)
+      if (f == word || normalize_word(f) == word) return true;
+  }
+  return false;
 }
 
 // Whether `word` stands in `text` as a whole word (not inside a longer word or number), exactly.
@@ -158,9 +194,10 @@ TEST(FreeQuestions, DoubtsSayOnlyWhatIsTrue) {
     for (const AskReading& r : readings_of(pack, ix, q)) {
       ++readings;
       for (const std::string& d : r.doubts)
-        for (const std::string& w : quoted_question_words(d)) {
+        for (const Quoted& w : quoted_question_words(d)) {
           ++quotes;
-          EXPECT_TRUE(written_as_word(q, w)) << q << "\n  " << r.key << ": " << d;
+          EXPECT_TRUE(w.as_written ? written_as_word(q, w.word) : written_in_index_form(q, w.word))
+              << q << "\n  " << r.key << ": " << d;
         }
     }
   std::printf("meaning words of %zu capabilities: %zu words in %zu readings, none called foreign\n", capabilities, words,

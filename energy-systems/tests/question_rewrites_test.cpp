@@ -933,7 +933,7 @@ void read_forms(const Base& b, std::vector<Rewrite>& out) {
     if (!s.labelled || s.value.list) continue;
     const InputSpec& in = *input_spec(*b.spec, s.symbol);
     if (b.q.compare(s.from, s.symbol.size(), s.symbol) == 0 && s.from + s.symbol.size() < s.value.begin &&
-        word_char(s.symbol.back()))
+        word_char(s.symbol.back()) && !word_char(b.q[s.from + s.symbol.size()]))
       for (const char* prime : {"'", "\u2032"})
         out.push_back(Rewrite{&b, kReadForms, true, apply(b.q, {Edit{s.from + s.symbol.size(), s.from + s.symbol.size(), prime}}),
                               b.inputs});

@@ -403,6 +403,7 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
     if (begun.size() < 2) continue;
     out.value = pieces[p].text;
     out.doubt = text_in_quotes_for_message(pieces[p].written) + " does not say which value of " + in.symbol + " it is";
+    out.tokens.push_back(pieces[p].token);
     return out;
   }
   // A word right after the qualified quantity or its value that reads as no choice and as no word
@@ -421,6 +422,7 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
       continue;
     out.value = w.text;
     out.doubt = "the word " + text_in_quotes_for_message(w.text) + " reads as no value of " + in.symbol;
+    out.tokens.push_back(k);
     return out;
   }
   return out;
@@ -432,7 +434,8 @@ void doubt_unread_contrary_words(AskReading& reading, std::span<const AskToken> 
     if (tokens[k].kind != AskTokenKind::Word || tokens[k].lower.find('-') != std::string::npos) continue;
     if (std::find(reading.read_negations.begin(), reading.read_negations.end(), k) != reading.read_negations.end()) continue;
     if (!is_contrary_word(without_apostrophes(tokens[k].lower))) continue;
-    reading.doubts.push_back("the word '" + tokens[k].text + "' changes the meaning in a way this reader does not read");
+    reading.doubts.push_back("the word '" + without_apostrophes(tokens[k].lower) +
+                             "' changes the meaning in a way this reader does not read");
     return;
   }
 }

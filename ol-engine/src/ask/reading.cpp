@@ -114,6 +114,7 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   place_stated_numbers(s);
   place_choice_words(s);
   unread_quantity_words(s);
+  cover_every_word(s);
   WordSet q;  // the question word set
   for (const std::string& p : marks.pieces) q.insert(normalize_word(p));
   CapabilityReading rd = assemble_reading(s);

@@ -107,6 +107,10 @@ bool is_question_verb(std::string_view w) { return question_verb_of(w).has_value
 bool is_listing_word(std::string_view w) { return in_table(kListingWords, w); }
 bool is_arithmetic_word(std::string_view w) { return in_table(kArithmeticWords, w); }
 bool is_contrary_word(std::string_view w) { return in_table(kContraryWords, w); }
+bool in_word_tables(std::string_view w) {
+  return is_stop_word(w) || in_table(kConnectors, w) || in_table(kYesNoLeads, w) || is_question_verb(w) || is_filler(w) ||
+         in_table(kQualifierPrepositions, w) || in_table(kQualifierSkips, w) || is_listing_word(w);
+}
 
 std::vector<std::string> collect_word_pieces(std::span<const AskToken> tokens) {
   std::vector<std::string> out;

@@ -28,6 +28,10 @@ std::optional<std::string_view> question_verb_of(std::string_view w);
 bool is_listing_word(std::string_view w);
 bool is_arithmetic_word(std::string_view w);
 bool is_contrary_word(std::string_view w);
+// Whether a word is one of the reader's word tables: a stop word, a connector, a yes/no lead word,
+// a question verb, a leading filler, a qualifier preposition or a word skipped inside a qualifier,
+// a listing word.
+bool in_word_tables(std::string_view w);
 
 // Word tokens' lower-case texts split at "-", empty pieces dropped, apostrophes removed.
 std::vector<std::string> collect_word_pieces(std::span<const AskToken> tokens);

@@ -11,12 +11,12 @@ namespace {
 // What an optional input left empty may be mentioned by: the question's words outside the asked
 // phrase (that names a result), the units of stated values and the hyphenated words of the
 // capability's name ("fuel cell" of a fuel-cell stack: not its fuel utilization), except the
-// words of the inputs that were read; each word in index form, as the question first writes it.
-TextMapOf<std::string> words_mentioned(const ReadingState& s) {
-  TextMapOf<std::string> mentioned;
+// words of the inputs that were read; each word in index form.
+WordSet words_mentioned(const ReadingState& s) {
+  WordSet mentioned;
   for (std::size_t k = 0; k < s.toks.size(); ++k)
     if (!s.asked[k] && !s.unit[k] && !s.of_name[k])
-      for (const auto& [lower, written] : written_pieces(s.toks[k])) mentioned.try_emplace(normalize_word(lower), written);
+      for (const auto& [lower, written] : written_pieces(s.toks[k])) mentioned.insert(normalize_word(lower));
   for (const InputSpec& in : s.proc.inputs)
     if (s.placed.contains(in.symbol))
       for (const std::string& w : s.input_set(in)) mentioned.erase(w);
@@ -24,13 +24,13 @@ TextMapOf<std::string> words_mentioned(const ReadingState& s) {
 }
 
 // The reason for an optional input the question mentions by a significant word of its meaning.
-void doubt_optional_input_mentioned(ReadingState& s, const InputSpec& in, const TextMapOf<std::string>& mentioned,
+void doubt_optional_input_mentioned(ReadingState& s, const InputSpec& in, const WordSet& mentioned,
                                     float threshold) {
   for (const std::string& w : content_words(in.meaning)) {
     if (is_listing_word(w)) continue;
     auto weight = s.index.idf.find(w);
-    if (auto said = mentioned.find(w); said != mentioned.end() && weight != s.index.idf.end() && weight->second >= threshold) {
-      s.reasons.push_back("the question mentions '" + said->second + "' of the optional input " + in.symbol +
+    if (mentioned.contains(w) && weight != s.index.idf.end() && weight->second >= threshold) {
+      s.reasons.push_back("the question mentions '" + w + "' of the optional input " + in.symbol +
                           ", which is not read");
       break;
     }
@@ -43,7 +43,7 @@ CapabilityReading assemble_reading(ReadingState& s) {
   CapabilityReading rd;
   rd.key = s.proc.key;
   const float threshold = significant_weight(s.index);
-  const TextMapOf<std::string> mentioned = words_mentioned(s);
+  const WordSet mentioned = words_mentioned(s);
   for (const InputSpec& in : s.proc.inputs) {
     if (auto it = s.placed.find(in.symbol); it != s.placed.end()) {
       rd.inputs.push_back(NamedInput{in.symbol, std::move(it->second)});

@@ -108,6 +108,7 @@ void read_written_assignments(ReadingState& s) {
     if (x == nullptr) {
       if (s.index.symbols.contains(toks[i].lower) && (tv.kind == AskTokenKind::Number || tv.kind == AskTokenKind::Group)) {
         s.used[v] = true;
+        s.accounted[i] = s.accounted[i + 1] = true;  // read as another capability's symbol
         ++s.unplaced;
       }
       continue;

@@ -229,7 +229,7 @@ struct Mentions {
       if (f.s.unit[i] || f.s.choice_read[i] || !is_abbreviation(t)) continue;
       const std::string w = normalize_word(t.lower);
       if (f.s.index.idf.contains(w) && !in_capability(w)) {
-        not_mentioned(t.text);
+        not_mentioned(w);
         return true;
       }
     }
@@ -253,7 +253,7 @@ struct Mentions {
                                : f.significant(piece) && !in_capability(piece) && !f.topic_word(piece) &&
                                      !names_own_unit_of(lower);
           if (bad) {
-            not_mentioned(written);
+            not_mentioned(piece);
             done = true;
             break;
           }
@@ -369,7 +369,7 @@ void check_asked_words(FitCheck& f) {
     // Words the choice of the output read as its name ("phase c").
     if (std::find(f.choice.read_words.begin(), f.choice.read_words.end(), x) != f.choice.read_words.end()) continue;
     if (utf8_char_count(x) < 3 && !(utf8_char_count(x) == 2 && cw_words.contains(x))) {
-      f.s.reasons.push_back("the asked quantity is written as the symbol " + text_in_quotes_for_message(written));
+      f.s.reasons.push_back("the asked quantity is written as the symbol " + text_in_quotes_for_message(x));
       break;
     }
     const std::vector<std::string> forms = forms_of(x);
@@ -381,7 +381,7 @@ void check_asked_words(FitCheck& f) {
         ok = ok && (utf8_char_count(p) < 3 || is_stop_word(p) || is_listing_word(p) || cw.contains(p));
     }
     if (!ok) {
-      f.s.reasons.push_back("the asked " + text_in_quotes_for_message(written) + " is not a word of this capability");
+      f.s.reasons.push_back("the asked " + text_in_quotes_for_message(x) + " is not a word of this capability");
       break;
     }
   }
@@ -419,7 +419,8 @@ void check_qualifier_words(FitCheck& f) {
       const std::vector<std::string> forms = forms_of(p);
       if (std::none_of(forms.begin(), forms.end(), [&](const std::string& g) { return cw2.contains(g); }) &&
           !f.topic_word(p) && !names_own_unit(lower, cw2)) {
-        f.s.reasons.push_back("the question asks about a result of '" + written + "', which this capability does not name");
+        f.s.reasons.push_back("the question asks about a result of " + text_in_quotes_for_message(p) +
+                              ", which this capability does not name");
         return;
       }
     }

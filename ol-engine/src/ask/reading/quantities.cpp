@@ -36,8 +36,12 @@ void unread_quantity_words(ReadingState& s) {
   const std::vector<QuantityInput> inputs = quantity_inputs(s);
   for (const UnreadQuantity& q : unread_quantities(s.toks, inputs, s.words.own, s.unit, s.asked_phrase, s.index.idf)) {
     s.reasons.push_back(q.doubt);
+    for (std::size_t k = q.first; k <= q.last && k < s.n; ++k) s.accounted[k] = true;
     if (q.withdrawn && s.placed.erase(inputs[*q.withdrawn].spec->symbol) > 0) ++s.unplaced;
-    if (q.input) s.place(inputs[*q.input].spec->symbol, InputValue(q.held));
+    if (q.input) {
+      s.place(inputs[*q.input].spec->symbol, InputValue(q.held));
+      s.held_by_words.insert(inputs[*q.input].spec->symbol);
+    }
   }
 }
 

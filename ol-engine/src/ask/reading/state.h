@@ -56,6 +56,10 @@ struct ReadingState {
 
   // What the steps leave to the next.
   std::vector<bool> used;  // tokens a step has read: no later step reads them again
+  // Tokens whose words a step read as what it does not read, with a doubt of their own ("half
+  // its rated current", "at least 100 A"): no other step doubts them again.
+  std::vector<bool> accounted;
+  TextSet held_by_words;  // the inputs that hold such words as written
   TextMapOf<InputValue> placed;
   // Of each input placed from a stated value, the tokens of that value (the number to its unit).
   TextMapOf<std::pair<std::size_t, std::size_t>> placed_from;

@@ -37,6 +37,11 @@ void place_choice_words(ReadingState& s);
 // each, and the input they concern holds them as written. quantities.cpp.
 void unread_quantity_words(ReadingState& s);
 
+// Every token of the question covered by what the reading read, the capability's words, the word
+// tables or the neutral words; a token nothing covers makes the reading ask, and a value whose
+// own words hold it is held with them as written. coverage.cpp.
+void cover_every_word(ReadingState& s);
+
 // The reading's inputs in declared order, the required inputs left empty, and the optional ones
 // the question mentions but no step read. assembly.cpp.
 CapabilityReading assemble_reading(ReadingState& s);

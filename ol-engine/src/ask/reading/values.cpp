@@ -158,7 +158,9 @@ std::optional<InputValue> dimensioned_value(ReadingState& s, const InputSpec& x,
     if (!std::isfinite(tv.value)) return not_finite(s, x, std::move(text));
     return InputValue(std::move(text));
   }
-  // A unit that fits only as far as it is read ("kg" of "kg/m3" for a mass) is not taken.
+  // A unit that fits only as far as it is read ("kg" of "kg/m3" for a mass) is not taken; a word
+  // written after the number in place of a unit of the kind ("400 v") is the unit the doubt names.
+  if (!implicit && !fits && v + 1 < s.n && s.toks[v + 1].kind == AskTokenKind::Word) s.accounted[v + 1] = true;
   if (!implicit)
     s.reasons.push_back(fits ? text_for_message(tv.text + " " + written_after(s.toks, v), false) +
                                    " is written in a unit this reader does not read"

@@ -1,0 +1,326 @@
+// Every word of the question accounted for: a reading is complete only when each token is covered
+// by what it read or by words that cannot change a value. A token is covered by
+//   - what a step read: a value's number and unit, an assignment, a list, a choice's words, the
+//     words a step doubted itself (a part of another value, a bound), the asked phrase;
+//   - a placed value's name (a word of its input's meaning or its symbol) with the words linking
+//     it to the value ("of", "=", "is", "at", ":"; "and" after a value);
+//   - the neutral words (neutral.h), anywhere;
+//   - outside a value's own words only: the capability's words (its name, topic, keywords, its
+//     inputs' and outputs' meanings and symbols, its choices), the words of the field the other
+//     capabilities hold (the checks of the asked quantity judge those), the reader's word tables
+//     and the marks between words.
+// A value's own words are those written between it and its name, or between it and the nearest
+// neutral word, covered word, mark or other value before it, and those after its unit up to its
+// next name, a neutral word, a word of the capability's name, a listing word, a mark or the next
+// value; a bracket written right after it is its own whole. There a word of the capability covers
+// nothing ("a maximum of 240 V"). A token nothing covers makes the reading ask, with a doubt
+// quoting it as written: where it stands among a placed value's own words, or in a clause that
+// names a placed input ("if the current were halved"), that input holds the value and the words
+// as the question writes them, so that a form filled from the reading refuses them, never the
+// bare value; elsewhere the doubt alone says why the reading asks.
+#include <algorithm>
+
+#include "ask/neutral.h"
+#include "ask/reading/steps.h"
+#include "ask/accounting.h"
+#include "ask/reading/values.h"
+#include "py/repr.h"
+
+namespace ask {
+
+namespace {
+
+// The pieces of a word token at "-", each lower case without apostrophes; empty pieces dropped.
+std::vector<std::string> pieces_of(const AskToken& t) {
+  std::vector<std::string> out;
+  for (std::string_view p : split_all(t.lower, '-'))
+    if (!p.empty()) out.push_back(without_apostrophes(p));
+  return out;
+}
+
+// Whether every piece of a word token passes `test` (the whole word first).
+template <class Test>
+bool every_piece(const AskToken& t, Test test) {
+  if (t.kind != AskTokenKind::Word) return false;
+  if (test(without_apostrophes(t.lower))) return true;
+  const std::vector<std::string> pieces = pieces_of(t);
+  return !pieces.empty() && std::all_of(pieces.begin(), pieces.end(), test);
+}
+
+bool neutral(const AskToken& t) { return every_piece(t, [](const std::string& p) { return is_neutral_word(p); }); }
+
+// A word linking a name to its value or values to one another: "=", ":", "of", "is", "at", "and",
+// a hyphen joining a number to the word after it ("100-cell").
+bool linking(std::span<const AskToken> t, std::size_t k) {
+  if (links_name_to_value(t[k]) || is_word(t[k], "at") || is_word(t[k], "and")) return true;
+  return t[k].text == "-" && k > 0 && k + 1 < t.size() && !t[k].space_before && !t[k + 1].space_before;
+}
+
+// A word that opens a condition on the values: "if", "when", "suppose", "assuming", "provided".
+bool opens_condition(const AskToken& t) {
+  return is_word(t, "if") || is_word(t, "when") || is_word(t, "suppose") || is_word(t, "assuming") || is_word(t, "provided");
+}
+
+// Words that say over what time a duration or a time is taken ("over 3 days", "after 60 s").
+constexpr std::string_view kPeriodWords[] = {"in", "over", "for", "during", "within", "throughout", "after"};
+bool period_word(std::string_view w) {
+  return std::find(std::begin(kPeriodWords), std::end(kPeriodWords), w) != std::end(kPeriodWords);
+}
+
+// Whether the value at [first, last] is a time or a duration: its unit a duration word or of
+// the dimension of time.
+bool time_value(const ReadingState& s, std::size_t first, std::size_t last) {
+  if (last == first) return false;
+  if (duration_unit(s.toks[first + 1].lower)) return true;
+  const std::optional<UnitReading> u = read_unit_after(s.toks, s.n, first);
+  if (!u) return false;
+  DimExponents time{};
+  time[kDimS] = DimExponent{1, 1};
+  return dims_equal(u->unit.exponents, time);
+}
+
+struct Coverage {
+  ReadingState& s;
+  std::vector<bool> read;      // covered by what a step read
+  std::vector<bool> own_zone;  // among a value's own words
+  WordSet title;               // the words of the capability's name, topic and keywords
+
+  explicit Coverage(ReadingState& st) : s(st), read(st.n, false), own_zone(st.n, false) {
+    for (std::size_t k = 0; k < s.n; ++k)
+      read[k] = s.used[k] || s.unit[k] || s.accounted[k] || s.choice_read[k] || s.asked_and_qualifier[k] || s.of_name[k];
+    for (std::size_t k : s.negations)
+      if (k < s.n) read[k] = true;
+    // "but" between a choice negated and the one that stands ("not leading but lagging").
+    for (std::size_t k = 1; k + 1 < s.n; ++k)
+      if (is_word(s.toks[k], "but") && s.choice_read[k - 1] && s.choice_read[k + 1]) read[k] = true;
+    // The word and the mark of an assignment ("lat = 1 deg"): a name of the value, read as an input's
+    // or counted among the values no input takes.
+    for (std::size_t k = 0; k + 2 < s.n; ++k)
+      if (s.toks[k].kind == AskTokenKind::Word && single(s.toks[k + 1], "=:") &&
+          (s.toks[k + 2].kind == AskTokenKind::Number || s.toks[k + 2].kind == AskTokenKind::Group))
+        read[k] = read[k + 1] = true;
+    for (const std::string* text : {&s.proc.name, &s.proc.topic})
+      for (std::string& w : text_words(*text)) title.insert(std::move(w));
+    for (const std::string& k : s.proc.keywords)
+      for (std::string& w : text_words(k)) title.insert(std::move(w));
+  }
+
+  // Whether a word names the input `in`: its symbol, or a word of its meaning in index form (a
+  // plural in "es" as its singular: "losses", "buses").
+  bool names(const AskToken& t, const InputSpec& in) const {
+    if (t.kind != AskTokenKind::Word) return false;
+    if (t.lower == str_change_case(in.symbol, false)) return true;
+    const WordSet& set = s.input_set(in);
+    return every_piece(t, [&](const std::string& p) {
+      const std::string w = normalize_word(p);
+      if (set.contains(w) || set.contains(capability_word_form(w)) || is_stop_word(p)) return true;
+      return p.size() > 4 && p.ends_with("es") && set.contains(normalize_word(p.substr(0, p.size() - 2)));
+    }) && !is_stop_word(without_apostrophes(t.lower));
+  }
+  bool names_any(const AskToken& t) const {
+    return std::any_of(s.proc.inputs.begin(), s.proc.inputs.end(), [&](const InputSpec& in) { return names(t, in); });
+  }
+
+  // Whether a word is one of the capability's name, topic or keywords, or a symbol of it: it says
+  // what the value belongs to ("a 400 V induction motor", "the Faiman model at 800 W/m^2").
+  bool names_capability(const AskToken& t) const {
+    return every_piece(t, [&](const std::string& p) {
+      const std::string w = normalize_word(p);
+      return title.contains(w) || s.words.symbols.contains(w);
+    });
+  }
+
+  // Whether the word at j after a value belongs to what comes next: a connector leading to the name
+  // of an input, of the capability or a choice past neutral words ("from 1 bar to a final pressure
+  // of 350 bar", "120 m when the wind is 7 m/s", "by the PV/CDROM formula"); a word right before a
+  // number, which is that value's own ("10 A after 60 s"); "to" leading to another value past
+  // neutral words ("from 1 bar to a 350 bar final pressure").
+  bool leads_to_name(std::size_t j) const {
+    if (j + 1 < s.n && s.toks[j + 1].kind == AskTokenKind::Number) return true;
+    if (s.toks[j].kind != AskTokenKind::Word || !is_connector_word(s.toks[j].lower)) return false;
+    std::size_t k = j + 1;
+    while (k < s.n && !boundary(k) && neutral(s.toks[k])) ++k;
+    if (k < s.n && s.toks[k].kind == AskTokenKind::Number && is_word(s.toks[j], "to")) return true;
+    return k < s.n && (s.choice_read[k] || (!boundary(k) && (names_any(s.toks[k]) || names_capability(s.toks[k]))));
+  }
+  // "to" between two values that are no range ("from 1 bar to 350 bar": a change from one to the
+  // other; a range is read as no one value before).
+  bool between_values(std::size_t j) const {
+    return is_word(s.toks[j], "to") && j > 0 && j + 1 < s.n && (s.toks[j - 1].kind == AskTokenKind::Number || s.unit[j - 1]) &&
+           s.toks[j + 1].kind == AskTokenKind::Number;
+  }
+
+  // Whether a word is covered outside a value's own words.
+  bool covered_outside(const AskToken& t) const {
+    if (t.kind != AskTokenKind::Word) return true;  // marks between words
+    return every_piece(t, [&](const std::string& p) {
+      const std::string w = normalize_word(p);
+      if (is_neutral_word(p) || in_word_tables(p) || in_word_tables(w) || s.words.own.contains(w) ||
+          s.words.own.contains(capability_word_form(w)) || s.words.symbols.contains(w) || s.input_symbols.contains(p) ||
+          unit_of_unit_word(p) || s.index.idf.contains(w))
+        return true;
+      const std::optional<std::string_view> full = abbreviated_word(p);
+      return full && s.words.own.contains(normalize_word(*full));
+    });
+  }
+
+  // A mark or token no value's own words reach past.
+  bool boundary(std::size_t k) const {
+    const AskToken& t = s.toks[k];
+    return read[k] || t.kind == AskTokenKind::Number || t.kind == AskTokenKind::Group || sentence_end(t) ||
+           single(t, ",;()");
+  }
+
+  // The uncovered own words of the value at tokens [first, last], placed on `in` (or on none);
+  // the first and last token of the value with them.
+  std::vector<std::size_t> own_words_of(std::size_t first, std::size_t last, const InputSpec* in, std::size_t& from,
+                                        std::size_t& to) {
+    std::vector<std::size_t> out;
+    from = first, to = last;
+    const bool period = time_value(s, first, last);
+    // Before it, back to a name, a neutral word, a listing word or a boundary.
+    for (std::size_t j = first; j-- > 0;) {
+      const AskToken& t = s.toks[j];
+      if (boundary(j)) break;
+      if (linking(s.toks, j) || between_values(j) || (period && t.kind == AskTokenKind::Word && period_word(t.lower))) {
+        own_zone[j] = true;
+        continue;
+      }
+      if (names_any(t) || neutral(t) || is_listing_word(without_apostrophes(t.lower)) || names_capability(t)) break;
+      own_zone[j] = true;
+      out.push_back(j);
+      from = j;
+    }
+    // After its unit: a bracket right after it is its own whole; else up to its name, another
+    // input's, a neutral word, a word of the capability's name or a boundary.
+    std::size_t j = last + 1;
+    if (j < s.n && s.toks[j].text == "(") {
+      std::size_t depth = 0, k = j;
+      for (; k < s.n; ++k) {
+        if (s.toks[k].text == "(") ++depth;
+        if (s.toks[k].text == ")" && --depth == 0) break;
+      }
+      if (k < s.n) {
+        std::vector<std::size_t> inside;
+        for (std::size_t x = j + 1; x < k; ++x) {
+          own_zone[x] = true;
+          const AskToken& t = s.toks[x];
+          if (!read[x] && !linking(s.toks, x) && !neutral(t) && !(in != nullptr && names(t, *in)) &&
+              !(t.kind == AskTokenKind::Symbol && single(t, ",.:;'\"")))
+            inside.push_back(x);
+        }
+        own_zone[j] = own_zone[k] = true;
+        if (!inside.empty()) {
+          out.insert(out.end(), inside.begin(), inside.end());
+          to = k;
+        }
+      }
+      std::sort(out.begin(), out.end());
+      return out;
+    }
+    for (; j < s.n; ++j) {
+      const AskToken& t = s.toks[j];
+      if (boundary(j)) break;
+      // Linking words, and "per" before the word its input's value is taken per ("0.7 V per cell").
+      if (linking(s.toks, j) || (is_word(t, "per") && in != nullptr && j + 1 < s.n && names(s.toks[j + 1], *in))) {
+        own_zone[j] = true;
+        continue;
+      }
+      if (names_any(t) || neutral(t) || is_listing_word(without_apostrophes(t.lower)) || names_capability(t)) break;
+      own_zone[j] = true;
+      if (leads_to_name(j)) break;
+      out.push_back(j);
+      to = j;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+// The doubts of words nothing covers, one for each stretch of them (with the linking words between
+// them: "excess of"), quoted as the question writes them.
+void doubt_uncovered(ReadingState& s, const std::vector<std::size_t>& words, const std::vector<bool>& own_zone,
+                     const InputSpec* in) {
+  for (std::size_t i = 0; i < words.size();) {
+    std::size_t j = i;
+    while (j + 1 < words.size() && std::all_of(s.toks.begin() + static_cast<std::ptrdiff_t>(words[j] + 1),
+                                               s.toks.begin() + static_cast<std::ptrdiff_t>(words[j + 1]),
+                                               [&](const AskToken& t) { return own_zone[static_cast<std::size_t>(&t - s.toks.data())]; }))
+      ++j;
+    s.reasons.push_back("the question writes " + text_in_quotes_for_message(written_span(s.toks, words[i], words[j])) +
+                        (in != nullptr ? " with " + in->symbol : std::string()) + ", which this reader does not read");
+    i = j + 1;
+  }
+}
+
+// The value tokens of the question: each number no step read as a part of something else, to the
+// last token of its unit or "%".
+std::vector<std::pair<std::size_t, std::size_t>> stated_values(const ReadingState& s) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  for (std::size_t k = 0; k < s.n; ++k) {
+    if (s.toks[k].kind != AskTokenKind::Number || s.accounted[k] || s.asked[k] || (k > 0 && s.toks[k - 1].text == "^")) continue;
+    std::size_t last = k;
+    while (last + 1 < s.n && (s.unit[last + 1] || (last == k && single(s.toks[last + 1], "%")))) ++last;
+    out.emplace_back(k, last);
+    k = last;
+  }
+  return out;
+}
+
+}  // namespace
+
+void cover_every_word(ReadingState& s) {
+  Coverage c(s);
+  // The values placed from stated numbers, by their first token.
+  std::vector<const InputSpec*> placed_at(s.n, nullptr);
+  for (const InputSpec& in : s.proc.inputs)
+    if (auto it = s.placed_from.find(in.symbol); it != s.placed_from.end() && s.placed.contains(in.symbol) &&
+                                                 it->second.first < s.n)
+      placed_at[it->second.first] = &in;
+  std::vector<bool> doubted(s.n, false);
+  for (auto [first, last] : stated_values(s)) {
+    const InputSpec* in = placed_at[first];
+    if (in != nullptr) last = std::max(last, std::min(s.n - 1, s.placed_from.find(in->symbol)->second.second));
+    std::size_t from = first, to = last;
+    const std::vector<std::size_t> words = c.own_words_of(first, last, in, from, to);
+    if (words.empty()) continue;
+    for (std::size_t k : words) doubted[k] = true;
+    // A value the quantity words hold as written already asks with their doubt.
+    if (in != nullptr && s.held_by_words.contains(in->symbol)) continue;
+    doubt_uncovered(s, words, c.own_zone, in);
+    if (in != nullptr) s.place(in->symbol, InputValue(written_span(s.toks, from, to)));
+  }
+  // Words outside every value's own words: each run of them doubted; the input a clause of them
+  // names holds its value with the clause.
+  for (std::size_t k = 0; k < s.n; ++k) {
+    if (doubted[k] || c.read[k] || c.own_zone[k] || c.covered_outside(s.toks[k])) continue;
+    std::vector<std::size_t> run{k};
+    while (k + 1 < s.n && !doubted[k + 1] && !c.read[k + 1] && !c.own_zone[k + 1] && !c.covered_outside(s.toks[k + 1]))
+      run.push_back(++k);
+    // The clause of a condition ("if the current were halved"): back to the word that opens it, on
+    // to the mark that ends it.
+    std::size_t first = run.front(), last = run.back();
+    while (first > 0 && !sentence_end(s.toks[first - 1]) && !single(s.toks[first - 1], ",;") && !opens_condition(s.toks[first]))
+      --first;
+    while (last + 1 < s.n && !sentence_end(s.toks[last + 1]) && !single(s.toks[last + 1], ",;")) ++last;
+    // The placed input the clause names by the most words, the later named on a tie (the head
+    // word of a name comes last: "line current").
+    const InputSpec* named = nullptr;
+    std::size_t most = 0, latest = 0;
+    for (const InputSpec& in : s.proc.inputs) {
+      if (!opens_condition(s.toks[first]) || !s.placed.contains(in.symbol) || !s.placed_from.contains(in.symbol)) continue;
+      std::size_t count = 0, at = 0;
+      for (std::size_t j = first; j <= last; ++j)
+        if (c.names(s.toks[j], in)) ++count, at = j;
+      if (count > 0 && (count > most || (count == most && at > latest))) named = &in, most = count, latest = at;
+    }
+    doubt_uncovered(s, run, c.own_zone, nullptr);
+    if (named != nullptr) {
+      const auto [vf, vl] = s.placed_from.find(named->symbol)->second;
+      s.place(named->symbol, InputValue(written_span(s.toks, vf, std::min(vl, s.n - 1)) + ", " +
+                                        written_span(s.toks, first, last)));
+    }
+  }
+}
+
+}  // namespace ask
