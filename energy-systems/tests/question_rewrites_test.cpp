@@ -21,7 +21,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <memory>
+#include <set>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -32,7 +35,14 @@
 
 #include <gtest/gtest.h>
 
+#include "ask/accounting.h"
 #include "ask/ask.h"
+#include "ask/evidence.h"
+#include "ask/index.h"
+#include "ask/neutral.h"
+#include "ask/reading/values.h"
+#include "ask/search.h"
+#include "ask/words.h"
 #include "engine/solve.h"
 #include "lib/model.h"
 #include "num.h"
@@ -1005,8 +1015,10 @@ struct Checker {
     return std::find(r.base->targets.begin(), r.base->targets.end(), output) != r.base->targets.end();
   }
 
-  // The verdict, and what the answer gave when it is wrong.
-  std::pair<Verdict, std::string> check(const Rewrite& r) {
+  // The verdict, and what the answer gave when it is wrong. With `held_anywhere`, the words a
+  // rewrite must ask for may be held by any input of the form (a word after a power factor is read
+  // as its type, "pf 0.8 embracing"), not only by the input of the value they stand by.
+  std::pair<Verdict, std::string> check(const Rewrite& r, bool held_anywhere = false) {
     const std::optional<SolveOutcome>& want = expected(r);
     if (!want) return {kDropped, ""};
     const Json a = answer_question(pack, r.q);
@@ -1036,7 +1048,11 @@ struct Checker {
       const Json* held = field(request, "inputs").find(r.symbol);
       const InputSpec* in = input_spec(*r.base->spec, r.symbol);
       const bool left = held == nullptr && in != nullptr && in->required;
-      if (!left && (held == nullptr || !held->is_string() || held->text().find(r.held) == std::string::npos))
+      const bool elsewhere = held_anywhere && std::any_of(field(request, "inputs").members().begin(), field(request, "inputs").members().end(),
+                                                          [&](const JsonMember& m) {
+                                                            return m.second.is_string() && m.second.text().find(r.held) != std::string::npos;
+                                                          });
+      if (!left && !elsewhere && (held == nullptr || !held->is_string() || held->text().find(r.held) == std::string::npos))
         return {kWrong, field(a, "outcome").text() + ", " + r.symbol + " holds " + (held ? json_to_text(*held) : "nothing") +
                             ", not the words " + r.held + " as written"};
     }
@@ -1150,6 +1166,143 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
   std::printf(" %zu in all\n%s", asks, asks_now.c_str());
   EXPECT_EQ(totals[kWrong], 0u) << totals[kWrong] << " rewrites answered wrong";
   EXPECT_EQ(asks, 0u) << asks << " rewrites of forms the reader reads ask, where their questions are read right";
+}
+
+// ---------------------------------------------------------------------------------------------
+// A word written right before or right after one stated value of a question the reader computes
+// right: a word of an English dictionary that none of the reader's tables holds must make it ask,
+// and the form it fills must be refused by one press of Compute; a word of the neutral table must
+// leave the answer as it was.
+
+// Whether one of the reader's tables holds a word (lower case): its word tables, the contrary and
+// arithmetic words, the words that state quantities, withdraw values or say a flow, the neutral
+// words and their abbreviations, the words and symbols of the capabilities, the units and the
+// units written as words, the choices and their other writings.
+using namespace ask;
+bool held_by_the_reader(const std::string& w, const QuestionIndex& ix, const TextSet& choice_words) {
+  const std::string x = normalize_word(w);
+  return in_word_tables(w) || in_word_tables(x) || is_contrary_word(w) || is_arithmetic_word(w) || is_arithmetic_word(x) ||
+         in_quantity_tables(w) || in_restatement_or_flow_tables(w) || neutral_words().category.contains(w) ||
+         is_neutral_word(w) || ix.idf.contains(w) || ix.idf.contains(x) || ix.symbols.contains(w) ||
+         units_parse(w).ok() || unit_of_unit_word(w).has_value() || choice_words.contains(w) ||
+         choice_words.contains(x) || capability_word_form(w) != w;
+}
+
+// The words of the system's dictionary: lower-case ASCII letters, three or more; empty where it
+// is not installed.
+std::vector<std::string> dictionary_words() {
+  std::vector<std::string> out;
+  std::ifstream in("/usr/share/dict/words");
+  for (std::string w; std::getline(in, w);)
+    if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; })) out.push_back(w);
+  return out;
+}
+
+TEST(QuestionRewrites, WordsWrittenNextToAValue) {
+  const Pack& pack = model_data().pack;
+  const std::shared_ptr<const QuestionIndex> ix = shared_question_index(pack);
+  const std::vector<std::string> dictionary = dictionary_words();
+  if (dictionary.empty()) {
+    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string_view(ci) == "true")
+      FAIL() << "no dictionary at /usr/share/dict/words (scripts/install-deps.sh installs wamerican)";
+    GTEST_SKIP() << "no dictionary at /usr/share/dict/words";
+  }
+  TextSet choice_words;
+  for (const ProcedureSpec& p : pack.procedures)
+    for (const InputSpec& in : p.inputs)
+      if (in.type == "choice") {
+        for (const std::string& c : in.choices) choice_words.insert(str_change_case(c, false));
+        for (const std::string& w : choice_writing_words(in)) choice_words.insert(w);
+      }
+  std::vector<std::string> foreign, neutral;
+  for (const std::string& w : dictionary)
+    if (!held_by_the_reader(w, *ix, choice_words)) foreign.push_back(w);
+  for (const auto& [w, category] : neutral_words().category) {
+    if (category == "abbreviation") continue;
+    // A neutral word another table holds, or a word of the capabilities, may rightly change the
+    // reading (a question verb moves the asked phrase, a capability's word names its input).
+    const std::string x = normalize_word(w);
+    if (!in_word_tables(w) && !in_word_tables(x) && !ix->idf.contains(w) && !ix->idf.contains(x) &&
+        !in_quantity_tables(w) && !in_restatement_or_flow_tables(w) && !ix->symbols.contains(w) && !units_parse(w).ok() &&
+        !choice_words.contains(w))
+      neutral.push_back(w);
+  }
+  std::sort(neutral.begin(), neutral.end());
+  ASSERT_GT(foreign.size(), 1000u);
+  ASSERT_GT(neutral.size(), 50u);
+
+  const std::vector<Base> bases = base_questions(pack);
+  ASSERT_GT(bases.size(), 100u);
+  // Each value whose place is sure, a word before it and after it, drawn by a hash of the base,
+  // the value and the side; at most this many of each kind for one capability.
+  constexpr std::size_t kPerKind = 12;
+  std::map<std::pair<std::string, bool>, std::vector<Rewrite>> per_capability;
+  for (const Base& b : bases)
+    for (std::size_t i = 0; i < b.stated.size(); ++i) {
+      const Stated& st = b.stated[i];
+      if (!placed_surely(st)) continue;
+      for (const bool before : {true, false})
+        for (const bool is_neutral : {false, true}) {
+          // A neutral word stands where a word may: not between a name, the word linking it and the
+          // value ("a = 0.25", "a hub height of 120 m"), nor between a value and the words that go
+          // on its statement ("100 cells"), but where the statement has ended.
+          if (is_neutral) {
+            const std::string_view q = b.q;
+            const std::size_t at = st.value.begin, end = st.value.end;
+            const bool after_sign = (at >= 2 && (q.substr(at - 2, 2) == "= " || q.substr(at - 2, 2) == ": ")) ||
+                                    (at >= 4 && (q.substr(at - 4, 4) == " of " || q.substr(at - 4, 4) == " is "));
+            const bool ended = end == q.size() || std::string_view(",;.?").find(q[end]) != std::string_view::npos ||
+                               q.substr(end).starts_with(" and ");
+            if (before ? after_sign : !ended) continue;
+          }
+          const std::vector<std::string>& words = is_neutral ? neutral : foreign;
+          const std::uint64_t h = text_hash(b.q + "#" + std::to_string(i) + (before ? "<" : ">") + (is_neutral ? "n" : "f"));
+          const std::string& w = words[h % words.size()];
+          const Edit e = before ? Edit{st.value.begin, st.value.begin, w + " "} : Edit{st.value.end, st.value.end, " " + w};
+          Rewrite r{&b, kReadForms, true, apply(b.q, {e}), b.inputs};
+          if (!is_neutral) r.must_ask = true, r.symbol = st.symbol, r.held = w;
+          per_capability[{b.key, is_neutral}].push_back(std::move(r));
+        }
+    }
+  Checker checker{pack, {}};
+  std::array<std::array<std::size_t, kVerdicts>, 2> counts{};
+  std::set<std::string> drawn[2];
+  std::string wrong;
+  for (auto& [at, all] : per_capability) {
+    std::sort(all.begin(), all.end(), [](const Rewrite& x, const Rewrite& y) { return text_hash(x.q) < text_hash(y.q); });
+    std::size_t taken = 0;
+    for (const Rewrite& r : all) {
+      if (taken == kPerKind) break;
+      if (!checker.expected(r)) continue;
+      ++taken;
+      const bool is_neutral = at.second;
+      // A documented question with a word written into it is no longer that question's form: the
+      // free reading reads it, and a neutral word is judged where the base was read freely.
+      if (is_neutral && field(r.base->answer, "reading").text() != "reader") continue;
+      auto [verdict, gave] = checker.check(r, /*held_anywhere=*/true);
+      drawn[is_neutral].insert(is_neutral ? r.q : r.held);
+      // A word the reader does not know must make one press refuse; a neutral word changes nothing.
+      if (!is_neutral && verdict != kAsksRefuses && verdict != kWrong)
+        verdict = kWrong, gave = std::string("asks, but one press is not refused (") + kVerdictNames[verdict] + ")";
+      if (is_neutral && verdict != kSolvedRight && verdict != kWrong)
+        gave = std::string("asks where the question without the word is solved (") + kVerdictNames[verdict] + ")",
+        verdict = kWrong;
+      ++counts[is_neutral][verdict];
+      if (verdict == kWrong)
+        wrong += "  [" + std::string(is_neutral ? "neutral" : "foreign") + "] " + r.q + "\n    " + gave + "\n";
+    }
+  }
+  std::printf("words next to a value: %zu dictionary words no table holds (%zu drawn), %zu neutral words\n", foreign.size(),
+              drawn[0].size(), neutral.size());
+  for (const bool is_neutral : {false, true}) {
+    std::printf("  %-8s", is_neutral ? "neutral" : "foreign");
+    for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], counts[is_neutral][v]);
+    std::printf("\n");
+  }
+  std::printf("%s", wrong.c_str());
+  EXPECT_GT(counts[0][kAsksRefuses], 400u);
+  EXPECT_GT(counts[1][kSolvedRight], 250u);
+  EXPECT_EQ(counts[0][kWrong] + counts[1][kWrong], 0u);
 }
 
 }  // namespace

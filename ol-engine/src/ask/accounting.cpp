@@ -117,6 +117,11 @@ bool ends_name(const AskToken& t) {
 
 }  // namespace
 
+bool in_quantity_tables(std::string_view w) {
+  return one_of(w, kPartWords) || one_of(w, kMultipleWords) || one_of(w, kNumberWords) || one_of(w, kRatingWords) ||
+         one_of(w, kPartOfWords) || one_of(w, kPeriodWords) || duration_unit(w).has_value();
+}
+
 bool takes_part(const InputSpec& in) {
   return in.meaning.find("fraction") != std::string::npos || in.meaning.find("percent") != std::string::npos;
 }

@@ -38,6 +38,9 @@ std::optional<std::size_t> duration_word_after(std::span<const AskToken> tokens,
 // Whether the word at k counts one duration: "a", "an" or "one" after "in", "over", "for",
 // "during", "within" or "throughout", before a duration word.
 bool duration_article_at(std::span<const AskToken> tokens, std::size_t k);
+// Whether a word (lower case) is one of the words that state a quantity: a part or multiple, a
+// number in words, a rating, a duration or a word of a period ("over").
+bool in_quantity_tables(std::string_view w);
 // Whether an input takes a part of another value, as a fraction or a percentage ("load as a
 // fraction of the rating (or a percentage)", "slip (fraction or %)").
 bool takes_part(const InputSpec& input);

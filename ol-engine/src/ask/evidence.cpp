@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ask/lists.h"
+#include "ask/neutral.h"
 #include "py/repr.h"
 #include "text.h"
 #include "units.h"
@@ -418,7 +419,7 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
     if (k >= tokens.size() || tokens[k].kind != AskTokenKind::Word) continue;
     const AskToken& w = tokens[k];
     if (is_stop_word(w.lower) || is_connector_word(w.lower) || known_words.contains(normalize_word(w.lower)) ||
-        units_parse(w.text).ok())
+        units_parse(w.text).ok() || is_neutral_word(without_apostrophes(w.lower)))
       continue;
     out.value = w.text;
     out.doubt = "the word " + text_in_quotes_for_message(w.text) + " reads as no value of " + in.symbol;
@@ -664,6 +665,15 @@ std::optional<std::string_view> flow_of(std::string_view word) {
     if (f.word == word) return f.flow;
   return std::nullopt;
 }
+
+}  // namespace
+
+bool in_restatement_or_flow_tables(std::string_view w) {
+  static constexpr std::string_view kWithdrawing[] = {"sorry", "correction", "actually", "rather", "wait", "mean", "meant"};
+  return flow_of(w).has_value() || std::find(std::begin(kWithdrawing), std::end(kWithdrawing), w) != std::end(kWithdrawing);
+}
+
+namespace {
 
 // The flows an output's meaning says, outside its asides ("hydrogen fed (consumed/utilization)":
 // fed).

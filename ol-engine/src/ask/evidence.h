@@ -193,6 +193,10 @@ std::vector<std::string> choice_writing_words(const InputSpec& input);
 // that it did not read with what it negates: the question's tokens as the reading read them.
 void doubt_unread_contrary_words(AskReading& reading, std::span<const AskToken> tokens);
 
+// Whether a word (lower case) is one of the words that withdraw a value ("sorry", "actually") or
+// say what happens to a quantity ("fed", "stored").
+bool in_restatement_or_flow_tables(std::string_view w);
+
 // "a", "a and b", "a, b and c".
 std::string joined_with_and(const std::vector<std::string>& xs);
 // The doubt of values of one kind that the words around them do not give to their inputs.

@@ -87,16 +87,22 @@ struct Coverage {
 
   explicit Coverage(ReadingState& st) : s(st), read(st.n, false), own_zone(st.n, false) {
     for (std::size_t k = 0; k < s.n; ++k)
-      read[k] = s.used[k] || s.unit[k] || s.accounted[k] || s.choice_read[k] || s.asked_and_qualifier[k] || s.of_name[k];
+      read[k] = s.used[k] || s.unit[k] || s.accounted[k] || s.choice_read[k] || s.asked[k] || s.of_name[k];
+    // The qualifier of the asked quantity names what the result belongs to by the field's words
+    // ("of a single-diode pv module"); a word no capability knows is read by the other rules.
+    for (std::size_t k = 0; k < s.n; ++k)
+      if (s.asked_and_qualifier[k] &&
+          every_piece(s.toks[k], [&](const std::string& p) { return s.index.idf.contains(normalize_word(p)); }))
+        read[k] = true;
     for (std::size_t k : s.negations)
       if (k < s.n) read[k] = true;
     // "but" between a choice negated and the one that stands ("not leading but lagging").
     for (std::size_t k = 1; k + 1 < s.n; ++k)
       if (is_word(s.toks[k], "but") && s.choice_read[k - 1] && s.choice_read[k + 1]) read[k] = true;
-    // The word and the mark of an assignment ("lat = 1 deg"): a name of the value, read as an input's
-    // or counted among the values no input takes.
+    // The word and the sign of an assignment ("lat = 1 deg"): a name of the value, read as an
+    // input's or counted among the values no input takes.
     for (std::size_t k = 0; k + 2 < s.n; ++k)
-      if (s.toks[k].kind == AskTokenKind::Word && single(s.toks[k + 1], "=:") &&
+      if (s.toks[k].kind == AskTokenKind::Word && single(s.toks[k + 1], "=") &&
           (s.toks[k + 2].kind == AskTokenKind::Number || s.toks[k + 2].kind == AskTokenKind::Group))
         read[k] = read[k + 1] = true;
     for (const std::string* text : {&s.proc.name, &s.proc.topic})
@@ -136,12 +142,23 @@ struct Coverage {
   // number, which is that value's own ("10 A after 60 s"); "to" leading to another value past
   // neutral words ("from 1 bar to a 350 bar final pressure").
   bool leads_to_name(std::size_t j) const {
-    if (j + 1 < s.n && s.toks[j + 1].kind == AskTokenKind::Number) return true;
+    if (j + 1 < s.n && s.toks[j + 1].kind == AskTokenKind::Number) return before_word_covered(j);
     if (s.toks[j].kind != AskTokenKind::Word || !is_connector_word(s.toks[j].lower)) return false;
     std::size_t k = j + 1;
     while (k < s.n && !boundary(k) && neutral(s.toks[k])) ++k;
     if (k < s.n && s.toks[k].kind == AskTokenKind::Number && is_word(s.toks[j], "to")) return true;
     return k < s.n && (s.choice_read[k] || (!boundary(k) && (names_any(s.toks[k]) || names_capability(s.toks[k]))));
+  }
+  // Whether the word at j right before the value at j + 1 is covered as one of its words before
+  // it: a linking word, "to" between values, a word of a period before a time, a name, a neutral
+  // word, a listing word, a word of the capability's name.
+  bool before_word_covered(std::size_t j) const {
+    const AskToken& t = s.toks[j];
+    std::size_t last = j + 1;
+    while (last + 1 < s.n && s.unit[last + 1]) ++last;
+    return linking(s.toks, j) || between_values(j) ||
+           (t.kind == AskTokenKind::Word && period_word(t.lower) && time_value(s, j + 1, last)) || names_any(t) ||
+           neutral(t) || is_listing_word(without_apostrophes(t.lower)) || names_capability(t);
   }
   // "to" between two values that are no range ("from 1 bar to 350 bar": a change from one to the
   // other; a range is read as no one value before).
@@ -231,6 +248,8 @@ struct Coverage {
       if (leads_to_name(j)) break;
       out.push_back(j);
       to = j;
+      // A word right before the next value is its own as well ("415 V zebra 50 Hz").
+      if (j + 1 < s.n && s.toks[j + 1].kind == AskTokenKind::Number) break;
     }
     std::sort(out.begin(), out.end());
     return out;
