@@ -3,12 +3,12 @@
 // Every FILE (the built-in JSON documents and the program's sources) is read for the characters
 // it holds: UTF-8 sequences and the escapes \uXXXX and \UXXXXXXXX (JSON and C++ write characters
 // both ways). Added to them: printable ASCII and Latin-1, and the Greek letters, which the user may
-// type. Left out: control characters, surrogates, private use, U+FFFD and everything beyond
-// U+FFFF (the atlas keys glyphs by 16 bits). OUT.h holds TEXT_CHAR_RANGES, pairs of first and
-// last code points in ascending order ending with 0, and is rewritten only when it changes. It
-// also holds FIRST_VIEW_CHAR_RANGES, the same for printable ASCII and the characters of the files
-// after "--first-view" alone (those the window's first frame can show); those files count for
-// TEXT_CHAR_RANGES as well.
+// type. Left out: control characters, surrogates, private use, the variation selectors, U+FFFD
+// and everything beyond U+FFFF (the atlas keys glyphs by 16 bits). OUT.h holds TEXT_CHAR_RANGES,
+// pairs of first and last code points in ascending order ending with 0, and is rewritten only
+// when it changes. It also holds FIRST_VIEW_CHAR_RANGES, the same for printable ASCII and the
+// characters of the files after "--first-view" alone (those the window's first frame can show);
+// those files count for TEXT_CHAR_RANGES as well.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -75,6 +75,10 @@ void scan(const std::string& text, std::set<long>& chars) {
 bool drawable(long cp) {
   if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;  // control characters
   if (cp >= 0xD800 && cp <= 0xF8FF) return false;              // surrogates and private use
+  // The variation selectors show nothing of their own; the sources write them only in comments
+  // on pasted text. Baked, one glyph that high stretches every bake's tables of glyphs by code
+  // point to it (about 0.3 MiB a bake).
+  if (cp >= 0xFE00 && cp <= 0xFE0F) return false;
   return cp < 0xFFFD;
 }
 
