@@ -173,10 +173,11 @@ InputSignature input_signature(const std::vector<InputSpec>& inputs, bool requir
 
 QuestionIndex::CapabilityWords capability_words_of(const ProcedureSpec& p) {
   QuestionIndex::CapabilityWords words;
-  for (std::string& w : text_words(p.name)) words.own.insert(std::move(w));
-  for (std::string& w : text_words(p.topic)) words.own.insert(std::move(w));
+  for (std::string& w : text_words(p.name)) words.title.insert(std::move(w));
+  for (std::string& w : text_words(p.topic)) words.title.insert(std::move(w));
   for (const std::string& k : p.keywords)
-    for (std::string& w : text_words(k)) words.own.insert(std::move(w));
+    for (std::string& w : text_words(k)) words.title.insert(std::move(w));
+  words.own = words.title;
   const auto add_symbol = [&](const std::string& symbol) {
     const std::string lower = str_change_case(symbol, false);
     words.symbols.insert(normalize_word(lower));

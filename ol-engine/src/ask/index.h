@@ -98,6 +98,7 @@ struct QuestionIndex {
   // declared order, its word set (input_word_set), what it counts and whether it counts hours.
   struct CapabilityWords {
     TextSet meanings, symbols, own;
+    TextSet title;  // the content words of its name, topic and keywords
     std::vector<TextSet> input_sets;
     std::vector<std::string> counts;  // of each input, the things it counts (counted_things)
     std::vector<bool> hours;          // of each input, whether it counts hours (counts_hours)

@@ -11,6 +11,7 @@
 #include "ask/agree.h"
 #include "ask/evidence.h"
 #include "ask/lists.h"
+#include "ask/neutral.h"
 #include "ask/reading/state.h"
 #include "ask/reading/steps.h"
 #include "ask/reading/values.h"
@@ -93,6 +94,26 @@ QuestionMarks question_marks(std::span<const AskToken> tokens) {
     for (std::size_t k : m.asked.filler_positions) m.asked_words[k] = true;
   for (std::size_t k : m.asked.tail_positions) m.asked_words[k] = true;
   m.pieces = collect_word_pieces(tokens);
+  m.forms.resize(tokens.size());
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (tokens[k].kind != AskTokenKind::Word) continue;
+    TokenForms& f = m.forms[k];
+    f.text.push_back(without_apostrophes(tokens[k].lower));
+    if (tokens[k].lower.find('-') != std::string::npos)
+      for (std::string_view p : split_all(tokens[k].lower, '-'))
+        if (!p.empty()) f.text.push_back(without_apostrophes(p));
+    for (const std::string& t : f.text) {
+      f.index.push_back(normalize_word(t));
+      const std::string& x = f.index.back();
+      f.general.push_back(is_neutral_word(t) || in_word_tables(t) || in_word_tables(x) || unit_of_unit_word(t));
+    }
+    const auto neutral = [&](std::size_t i) { return is_neutral_word(f.text[i]); };
+    f.neutral = neutral(0) || (f.text.size() > 1 && [&] {
+                  for (std::size_t i = 1; i < f.text.size(); ++i)
+                    if (!neutral(i)) return false;
+                  return true;
+                }());
+  }
   return m;
 }
 

@@ -65,12 +65,21 @@ std::string written_span(std::span<const AskToken> t, std::size_t first, std::si
 // What the reading of every candidate takes from the question alike: the tokens of the units
 // written after numbers (and after "in"), the asked phrase with its tokens, the word pieces, and
 // how its numbers are written.
+// The forms of a word token that the coverage of a reading looks up: the whole word and, for a
+// word written with "-", each piece, lower case without apostrophes, with its index form and
+// whether the reader's word tables, the neutral words or a unit written as a word hold it.
+struct TokenForms {
+  std::vector<std::string> text, index;
+  std::vector<bool> general;
+  bool neutral = false;  // the word, or each of its pieces, is neutral
+};
 struct QuestionMarks {
   std::vector<bool> unit;
   QuantityPhrase asked;
   std::vector<bool> asked_words;
   std::vector<std::string> pieces;
   NumberForms numbers;
+  std::vector<TokenForms> forms;  // of each token; empty for a token that is no word
 };
 QuestionMarks question_marks(std::span<const AskToken> tokens);
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,

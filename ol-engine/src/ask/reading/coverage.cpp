@@ -30,25 +30,6 @@ namespace ask {
 
 namespace {
 
-// The pieces of a word token at "-", each lower case without apostrophes; empty pieces dropped.
-std::vector<std::string> pieces_of(const AskToken& t) {
-  std::vector<std::string> out;
-  for (std::string_view p : split_all(t.lower, '-'))
-    if (!p.empty()) out.push_back(without_apostrophes(p));
-  return out;
-}
-
-// Whether every piece of a word token passes `test` (the whole word first).
-template <class Test>
-bool every_piece(const AskToken& t, Test test) {
-  if (t.kind != AskTokenKind::Word) return false;
-  if (test(without_apostrophes(t.lower))) return true;
-  const std::vector<std::string> pieces = pieces_of(t);
-  return !pieces.empty() && std::all_of(pieces.begin(), pieces.end(), test);
-}
-
-bool neutral(const AskToken& t) { return every_piece(t, [](const std::string& p) { return is_neutral_word(p); }); }
-
 // A word linking a name to its value or values to one another: "=", ":", "of", "is", "at", "and",
 // a hyphen joining a number to the word after it ("100-cell").
 bool linking(std::span<const AskToken> t, std::size_t k) {
@@ -83,16 +64,21 @@ struct Coverage {
   ReadingState& s;
   std::vector<bool> read;      // covered by what a step read
   std::vector<bool> own_zone;  // among a value's own words
-  WordSet title;               // the words of the capability's name, topic and keywords
+  const WordSet& title;        // the words of the capability's name, topic and keywords
+  std::vector<std::string> symbols;  // the inputs' symbols, lower case
+  // The inputs each token names, a bit each, found on first asking.
+  mutable std::vector<std::uint64_t> named;
+  mutable std::vector<bool> named_known;
 
-  explicit Coverage(ReadingState& st) : s(st), read(st.n, false), own_zone(st.n, false) {
+  explicit Coverage(ReadingState& st)
+      : s(st), read(st.n, false), own_zone(st.n, false), title(st.words.title), named(st.n, 0), named_known(st.n, false) {
+    for (const InputSpec& in : s.proc.inputs) symbols.push_back(str_change_case(in.symbol, false));
     for (std::size_t k = 0; k < s.n; ++k)
       read[k] = s.used[k] || s.unit[k] || s.accounted[k] || s.choice_read[k] || s.asked[k] || s.of_name[k];
     // The qualifier of the asked quantity names what the result belongs to by the field's words
     // ("of a single-diode pv module"); a word no capability knows is read by the other rules.
     for (std::size_t k = 0; k < s.n; ++k)
-      if (s.asked_and_qualifier[k] &&
-          every_piece(s.toks[k], [&](const std::string& p) { return s.index.idf.contains(normalize_word(p)); }))
+      if (s.asked_and_qualifier[k] && every_form(k, [&](std::size_t i) { return s.index.idf.contains(s.forms[k].index[i]); }))
         read[k] = true;
     for (std::size_t k : s.negations)
       if (k < s.n) read[k] = true;
@@ -105,33 +91,61 @@ struct Coverage {
       if (s.toks[k].kind == AskTokenKind::Word && single(s.toks[k + 1], "=") &&
           (s.toks[k + 2].kind == AskTokenKind::Number || s.toks[k + 2].kind == AskTokenKind::Group))
         read[k] = read[k + 1] = true;
-    for (const std::string* text : {&s.proc.name, &s.proc.topic})
-      for (std::string& w : text_words(*text)) title.insert(std::move(w));
-    for (const std::string& k : s.proc.keywords)
-      for (std::string& w : text_words(k)) title.insert(std::move(w));
   }
 
-  // Whether a word names the input `in`: its symbol, or a word of its meaning in index form (a
-  // plural in "es" as its singular: "losses", "buses").
-  bool names(const AskToken& t, const InputSpec& in) const {
-    if (t.kind != AskTokenKind::Word) return false;
-    if (t.lower == str_change_case(in.symbol, false)) return true;
-    const WordSet& set = s.input_set(in);
-    return every_piece(t, [&](const std::string& p) {
-      const std::string w = normalize_word(p);
+  // Whether the forms of the word at k pass `test` (the form's position): the whole word, or each
+  // of its pieces at "-".
+  template <class Test>
+  bool every_form(std::size_t k, Test test) const {
+    const std::size_t forms = s.forms[k].text.size();
+    if (forms == 0) return false;
+    if (test(std::size_t{0})) return true;
+    if (forms == 1) return false;
+    for (std::size_t i = 1; i < forms; ++i)
+      if (!test(i)) return false;
+    return true;
+  }
+
+  bool neutral_at(std::size_t k) const { return s.forms[k].neutral; }
+
+  // Whether the word at k names the input `in`: its symbol, or a word of its meaning in index form
+  // (a plural in "es" as its singular: "losses", "buses").
+  bool names(std::size_t k, std::size_t input) const {
+    if (s.toks[k].kind != AskTokenKind::Word) return false;
+    if (s.toks[k].lower == symbols[input]) return true;
+    const TokenForms& f = s.forms[k];
+    const WordSet& set = s.input_sets[input];
+    return every_form(k, [&](std::size_t i) {
+      const std::string& p = f.text[i];
+      const std::string& w = f.index[i];
       if (set.contains(w) || set.contains(capability_word_form(w)) || is_stop_word(p)) return true;
       return p.size() > 4 && p.ends_with("es") && set.contains(normalize_word(p.substr(0, p.size() - 2)));
-    }) && !is_stop_word(without_apostrophes(t.lower));
+    }) && !is_stop_word(f.text[0]);
   }
-  bool names_any(const AskToken& t) const {
-    return std::any_of(s.proc.inputs.begin(), s.proc.inputs.end(), [&](const InputSpec& in) { return names(t, in); });
+  std::uint64_t named_inputs(std::size_t k) const {
+    if (!named_known[k]) {
+      for (std::size_t i = 0; i < s.proc.inputs.size() && i < 64; ++i)
+        if (names(k, i)) named[k] |= std::uint64_t{1} << i;
+      named_known[k] = true;
+    }
+    return named[k];
+  }
+  bool names_at(std::size_t k, const InputSpec& in) const {
+    const std::size_t i = s.input_position(in);
+    return i < 64 ? (named_inputs(k) >> i) & 1 : names(k, i);
+  }
+  bool names_any_at(std::size_t k) const {
+    if (named_inputs(k) != 0) return true;
+    for (std::size_t i = 64; i < s.proc.inputs.size(); ++i)
+      if (names(k, i)) return true;
+    return false;
   }
 
   // Whether a word is one of the capability's name, topic or keywords, or a symbol of it: it says
   // what the value belongs to ("a 400 V induction motor", "the Faiman model at 800 W/m^2").
-  bool names_capability(const AskToken& t) const {
-    return every_piece(t, [&](const std::string& p) {
-      const std::string w = normalize_word(p);
+  bool capability_at(std::size_t k) const {
+    return every_form(k, [&](std::size_t i) {
+      const std::string& w = s.forms[k].index[i];
       return title.contains(w) || s.words.symbols.contains(w);
     });
   }
@@ -145,9 +159,9 @@ struct Coverage {
     if (j + 1 < s.n && s.toks[j + 1].kind == AskTokenKind::Number) return before_word_covered(j);
     if (s.toks[j].kind != AskTokenKind::Word || !is_connector_word(s.toks[j].lower)) return false;
     std::size_t k = j + 1;
-    while (k < s.n && !boundary(k) && neutral(s.toks[k])) ++k;
+    while (k < s.n && !boundary(k) && neutral_at(k)) ++k;
     if (k < s.n && s.toks[k].kind == AskTokenKind::Number && is_word(s.toks[j], "to")) return true;
-    return k < s.n && (s.choice_read[k] || (!boundary(k) && (names_any(s.toks[k]) || names_capability(s.toks[k]))));
+    return k < s.n && (s.choice_read[k] || (!boundary(k) && (names_any_at(k) || capability_at(k))));
   }
   // Whether the word at j right before the value at j + 1 is covered as one of its words before
   // it: a linking word, "to" between values, a word of a period before a time, a name, a neutral
@@ -157,8 +171,8 @@ struct Coverage {
     std::size_t last = j + 1;
     while (last + 1 < s.n && s.unit[last + 1]) ++last;
     return linking(s.toks, j) || between_values(j) ||
-           (t.kind == AskTokenKind::Word && period_word(t.lower) && time_value(s, j + 1, last)) || names_any(t) ||
-           neutral(t) || is_listing_word(without_apostrophes(t.lower)) || names_capability(t);
+           (t.kind == AskTokenKind::Word && period_word(t.lower) && time_value(s, j + 1, last)) || names_any_at(j) ||
+           neutral_at(j) || is_listing_word(without_apostrophes(t.lower)) || capability_at(j);
   }
   // "to" between two values that are no range ("from 1 bar to 350 bar": a change from one to the
   // other; a range is read as no one value before).
@@ -167,14 +181,17 @@ struct Coverage {
            s.toks[j + 1].kind == AskTokenKind::Number;
   }
 
-  // Whether a word is covered outside a value's own words.
-  bool covered_outside(const AskToken& t) const {
-    if (t.kind != AskTokenKind::Word) return true;  // marks between words
-    return every_piece(t, [&](const std::string& p) {
-      const std::string w = normalize_word(p);
-      if (is_neutral_word(p) || in_word_tables(p) || in_word_tables(w) || s.words.own.contains(w) ||
-          s.words.own.contains(capability_word_form(w)) || s.words.symbols.contains(w) || s.input_symbols.contains(p) ||
-          unit_of_unit_word(p) || s.index.idf.contains(w))
+  // Whether the token at k is covered outside a value's own words: a mark between words, or a word
+  // of the tables, the neutral words, the capability's or the field's words, an abbreviation of a
+  // word of the capability.
+  bool outside_at(std::size_t k) const {
+    if (s.toks[k].kind != AskTokenKind::Word) return true;
+    const TokenForms& f = s.forms[k];
+    return every_form(k, [&](std::size_t i) {
+      const std::string& p = f.text[i];
+      const std::string& w = f.index[i];
+      if (f.general[i] || s.words.own.contains(w) || s.words.own.contains(capability_word_form(w)) ||
+          s.words.symbols.contains(w) || s.input_symbols.contains(p) || s.index.idf.contains(w))
         return true;
       const std::optional<std::string_view> full = abbreviated_word(p);
       return full && s.words.own.contains(normalize_word(*full));
@@ -203,7 +220,7 @@ struct Coverage {
         own_zone[j] = true;
         continue;
       }
-      if (names_any(t) || neutral(t) || is_listing_word(without_apostrophes(t.lower)) || names_capability(t)) break;
+      if (names_any_at(j) || neutral_at(j) || is_listing_word(without_apostrophes(t.lower)) || capability_at(j)) break;
       own_zone[j] = true;
       out.push_back(j);
       from = j;
@@ -222,7 +239,7 @@ struct Coverage {
         for (std::size_t x = j + 1; x < k; ++x) {
           own_zone[x] = true;
           const AskToken& t = s.toks[x];
-          if (!read[x] && !linking(s.toks, x) && !neutral(t) && !(in != nullptr && names(t, *in)) &&
+          if (!read[x] && !linking(s.toks, x) && !neutral_at(x) && !(in != nullptr && names_at(x, *in)) &&
               !(t.kind == AskTokenKind::Symbol && single(t, ",.:;'\"")))
             inside.push_back(x);
         }
@@ -239,11 +256,11 @@ struct Coverage {
       const AskToken& t = s.toks[j];
       if (boundary(j)) break;
       // Linking words, and "per" before the word its input's value is taken per ("0.7 V per cell").
-      if (linking(s.toks, j) || (is_word(t, "per") && in != nullptr && j + 1 < s.n && names(s.toks[j + 1], *in))) {
+      if (linking(s.toks, j) || (is_word(t, "per") && in != nullptr && j + 1 < s.n && names_at(j + 1, *in))) {
         own_zone[j] = true;
         continue;
       }
-      if (names_any(t) || neutral(t) || is_listing_word(without_apostrophes(t.lower)) || names_capability(t)) break;
+      if (names_any_at(j) || neutral_at(j) || is_listing_word(without_apostrophes(t.lower)) || capability_at(j)) break;
       own_zone[j] = true;
       if (leads_to_name(j)) break;
       out.push_back(j);
@@ -312,9 +329,9 @@ void cover_every_word(ReadingState& s) {
   // Words outside every value's own words: each run of them doubted; the input a clause of them
   // names holds its value with the clause.
   for (std::size_t k = 0; k < s.n; ++k) {
-    if (doubted[k] || c.read[k] || c.own_zone[k] || c.covered_outside(s.toks[k])) continue;
+    if (doubted[k] || c.read[k] || c.own_zone[k] || c.outside_at(k)) continue;
     std::vector<std::size_t> run{k};
-    while (k + 1 < s.n && !doubted[k + 1] && !c.read[k + 1] && !c.own_zone[k + 1] && !c.covered_outside(s.toks[k + 1]))
+    while (k + 1 < s.n && !doubted[k + 1] && !c.read[k + 1] && !c.own_zone[k + 1] && !c.outside_at(k + 1))
       run.push_back(++k);
     // The clause of a condition ("if the current were halved"): back to the word that opens it, on
     // to the mark that ends it.
@@ -330,7 +347,7 @@ void cover_every_word(ReadingState& s) {
       if (!opens_condition(s.toks[first]) || !s.placed.contains(in.symbol) || !s.placed_from.contains(in.symbol)) continue;
       std::size_t count = 0, at = 0;
       for (std::size_t j = first; j <= last; ++j)
-        if (c.names(s.toks[j], in)) ++count, at = j;
+        if (c.names_at(j, in)) ++count, at = j;
       if (count > 0 && (count > most || (count == most && at > latest))) named = &in, most = count, latest = at;
     }
     doubt_uncovered(s, run, c.own_zone, nullptr);

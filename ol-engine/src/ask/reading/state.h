@@ -42,6 +42,7 @@ struct ReadingState {
   const std::vector<bool>& unit;           // tokens of the units written after numbers and "in"
   const std::vector<std::string>& pieces;  // the question's word pieces
   const NumberForms& numbers;
+  const std::vector<TokenForms>& forms;  // the forms of each word token (QuestionMarks::forms)
   // Tokens that name the asked quantity: they describe the result asked for, not a stated value,
   // so they give no context words to the values around them.
   const std::vector<bool> asked;
