@@ -5,7 +5,7 @@
 # says so and exits with 1. Elsewhere it says so and exits with 77 (skipped, as CTest counts it).
 cannot_run() {
   if [[ ${CI:-} == true ]]; then
-    echo "FAIL: $* (CI=true: scripts/install-deps.sh installs everything this needs)"
+    echo "FAIL (CI=true, where the set-up installs all this needs): $*"
     exit 1
   fi
   echo "SKIP: $*"
