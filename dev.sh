@@ -6,7 +6,8 @@
 #                                  subproject, in which the unit tests run again under the
 #                                  sanitizers and every fuzz target for a while; every stage
 #                                  runs whatever the others gave, and a line per stage at the
-#                                  end says how each went and names the tests that failed or did not run)
+#                                  end says how each went and names the tests that failed or
+#                                  did not run)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
