@@ -6,7 +6,8 @@
 #                                  subproject, in which the unit tests run again under the
 #                                  sanitizers and every fuzz target for a while; every stage
 #                                  runs whatever the others gave, and a line per stage at the
-#                                  end says how each went)
+#                                  end says how each went and names the tests that failed or
+#                                  did not run)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -37,21 +38,43 @@ case "$cmd" in
     # and a non-zero exit when any stage failed.
     summary=()
     failed=0
-    stage() {  # name command... ; runs the command, records how it went
+    not_run=""
+    failed_tests=""
+    # The tests CTest's output lists under a heading ("The following tests FAILED:"), each with
+    # CTest's reason ("Timeout", "Disabled") where that is not the heading's own.
+    ctest_list() {  # log heading
+      awk -v heading="$2" '
+        $0 == heading { on = 1; next }
+        on && /^\t/ {
+          line = $0; sub(/^[\t ]*[0-9]+ - /, "", line); name = line; why = ""
+          if (match(line, / \([^()]*\)$/)) { name = substr(line, 1, RSTART - 1); why = substr(line, RSTART + 2, RLENGTH - 3) }
+          out = out sep name (why == "Skipped" || why == "Failed" ? "" : " (" why ")"); sep = ", "; next
+        }
+        { on = 0 }
+        END { print out }' "$1"
+    }
+    # Runs CTest in a build folder, its output also kept there in ctest.log; sets failed_tests and
+    # not_run (skipped, disabled) to the tests CTest lists so.
+    ctest_in() {  # build-dir ctest-args...
+      local dir=$1; shift
+      local status=0
+      (cd "$dir" && ctest "$@" | tee ctest.log) || status=$?
+      failed_tests=$(ctest_list "$dir/ctest.log" "The following tests FAILED:")
+      not_run=$(ctest_list "$dir/ctest.log" "The following tests did not run:")
+      return "$status"
+    }
+    stage() {  # name command... ; runs the command, records how it went and the tests CTest named
       local name=$1; shift
-      local start=$SECONDS
-      if "$@"; then
-        summary+=("$(printf '%-10s passed (%d s)' "$name" $((SECONDS - start)))")
-      else
-        summary+=("$(printf '%-10s FAILED (%d s)' "$name" $((SECONDS - start)))")
-        failed=1
-      fi
+      local start=$SECONDS outcome=passed
+      not_run="" failed_tests=""
+      "$@" || { outcome=FAILED; failed=1; }
+      summary+=("$(printf '%-10s %s (%d s)' "$name" "$outcome" $((SECONDS - start)))${failed_tests:+; failed: $failed_tests}${not_run:+; not run: $not_run}")
     }
     # The Release build: everything the tests run (target ol_tests) and the benchmarks, which are
     # built so that they keep building but are not run here.
     release() {
       TARGETS="ol_tests ol_benchmarks" configure_and_build build/release -DCMAKE_BUILD_TYPE=Release &&
-        (cd build/release && ctest --output-on-failure -j "$JOBS")
+        ctest_in build/release --output-on-failure -j "$JOBS"
     }
     stage release release
     # One clang build for the sanitizers and the fuzzer: the engine, model and desktop sources
@@ -78,11 +101,11 @@ case "$cmd" in
           -DCMAKE_C_COMPILER="$CLANG" -DCMAKE_CXX_COMPILER="$CLANGXX" -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld
       }
       sanitized_units() {
-        (cd build/sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
           LSAN_OPTIONS=suppressions="$ROOT/desktop/tests/lsan.supp" \
-          ctest --output-on-failure -j "$JOBS" -L unit)
+          ctest_in build/sanitize --output-on-failure -j "$JOBS" -L unit
       }
-      fuzz_runs() { (cd build/sanitize && ctest --output-on-failure -j "$JOBS" -L fuzz); }
+      fuzz_runs() { ctest_in build/sanitize --output-on-failure -j "$JOBS" -L fuzz; }
       if sanitize_build; then
         [[ "${OL_SKIP_SANITIZE:-}" != "1" ]] && stage sanitize sanitized_units
         [[ "${OL_SKIP_FUZZ:-}" != "1" ]] && stage fuzz fuzz_runs

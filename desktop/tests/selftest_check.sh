@@ -25,6 +25,8 @@ summary=$(tail -n 1 <<<"$out")
 solved=$(sed -E 's/.* solved=([0-9]+) .*/\1/' <<<"$summary")
 with_figures=$(sed -E 's/.*\(capabilities with figures ([0-9]+)\).*/\1/' <<<"$summary")
 [[ $solved == "$with_figures" ]] || fail "capabilities with figures $with_figures, solved $solved"
+# A self-test that solved fewer than 40 capabilities (the pack holds about twice as many) checked too few.
+(( solved >= 40 )) || fail "solved $solved capabilities, expected at least 40"
 
 OLVENA_SELFTEST_VERBOSE= env -u DISPLAY -u WAYLAND_DISPLAY "$prog" --selftest >/dev/null 2>"$errf"
 status=$?

@@ -23,7 +23,11 @@
 #                                       into view; Tab goes on to the first output's Copy button, and
 #                                       Space puts that value on the clipboard; PageDown pages on to
 #                                       where End goes, the bottom (window-reach.png)
-# Each part exits 77 (skipped) where no X server can be started, and edit and reach without INPUT.
+#   window_test.sh server PROGRAM INPUT only what every part that types does before it starts the
+#                                       program: its tools, its private Xvfb and XTest to type with
+# A part that cannot run here (a tool or Xvfb is not installed, Xvfb exits without starting, or,
+# for edit, reach and server, INPUT was not built or the server has no XTest to type with) says why
+# and is skipped (exit 77); under CI (CI=true) it fails instead.
 # The screenshots are taken and measured by INPUT where it is given (one look at the window costs
 # it a few milliseconds, against about a second for ImageMagick's), else by ImageMagick. Each part
 # ends with a line that says how long it took.
@@ -56,13 +60,13 @@ if [[ $mode == no-display ]]; then
   exit 0
 fi
 
+source "$(dirname "${BASH_SOURCE[0]}")/private_xvfb.sh"
 if [[ $mode != start && -z $input_tool ]]; then
-  echo "SKIP: the $mode part drives the window with the window_input tool, which was not built"
-  exit 77
+  cannot_run "the $mode part drives the window with the window_input tool, which was not built"
 fi
 part_start=$(now_ms)
-for tool in Xvfb xwininfo xprop import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps.sh installs it)"; exit 77; }
+for tool in xwininfo xprop import convert; do
+  command -v "$tool" >/dev/null || cannot_run "$tool is not installed (scripts/install-deps.sh installs it)"
 done
 
 tmp=$(mktemp -d)
@@ -76,8 +80,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$(dirname "${BASH_SOURCE[0]}")/private_xvfb.sh"
 start_private_xvfb "$tmp"
+# Keys are typed through XTest: window_input with no keys only opens it.
+if [[ $mode != start ]]; then
+  "$input_tool" keys 2>"$tmp/xtest"
+  case $? in
+    0) ;;
+    77) cannot_run "no XTest to type with: $(cat "$tmp/xtest")" ;;
+    *) fail "XTest could not be opened: $(cat "$tmp/xtest")" ;;
+  esac
+fi
 
 # How long a wait for the window to show something may last before the part fails: generous, for a
 # loaded machine (the program's frames are drawn by a software rasteriser).
@@ -217,14 +229,7 @@ check_stale() {  # an input edited after the answer arrived marks the answer sta
   [[ -n $top ]] || fail "stale: no input field found"
   wx=$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {print $4}')
   wy=$(xwininfo -id "$wid" | awk '/Absolute upper-left Y/ {print $4}')
-  "$input_tool" click $((wx + x)) $((wy + top + 10))
-  local status=$?
-  if (( status == 77 )); then
-    close_window "stale"
-    echo "skip: no XTest to type with, the stale mark is not checked"
-    return
-  fi
-  (( status == 0 )) || fail "stale: the click could not be sent"
+  "$input_tool" click $((wx + x)) $((wy + top + 10)) || fail "stale: the click could not be sent"
   "$input_tool" keys ctrl+a && "$input_tool" type 400 || fail "stale: the keys could not be sent"
   # The mark in the bad colour, the heading "Answer" under it dimmed.
   wait_for_pixels "stale: the mark" "$bad" ">" 20
@@ -242,14 +247,7 @@ check_keyboard_and_paste() {  # Ctrl+K, a search, Enter, Tab, a value, Ctrl+Ente
   local good="srgb(61,214,155)" bad="srgb(255,138,122)" count clip_pid=""
   start_window --theme dark
   wait_for_pixels "keyboard: the home view" "$good" "==" 0
-  "$input_tool" keys ctrl+k
-  local status=$?
-  if (( status == 77 )); then
-    close_window "keyboard"
-    echo "skip: no XTest to type with, the keyboard route and the paste are not checked"
-    return
-  fi
-  (( status == 0 )) || fail "keyboard: the keys could not be sent"
+  "$input_tool" keys ctrl+k || fail "keyboard: the keys could not be sent"
   "$input_tool" type "three-phase power" && "$input_tool" keys Return || fail "keyboard: the keys could not be sent"
   wait_for_pixels "keyboard: the opened capability's answer" "$good" ">" 20
   # Tab goes from the search box to the first input (the line voltage); what is typed there makes
@@ -333,14 +331,7 @@ check_keyboard_reach() {  # 800×600, keyboard alone: open, fill, compute, copy 
   [[ $(xwininfo -id "$wid") == *"Width: 800"*"Height: 600"* ]] || fail "reach: the window is not 800×600"
   wait_for_pixels "reach: the home view" "$good" "==" 0
   hash=$(region_hash "$shot" "$central")
-  "$input_tool" keys ctrl+k
-  local status=$?
-  if (( status == 77 )); then
-    close_window "reach"
-    echo "skip: no XTest to type with, the keyboard's reach is not checked"
-    return
-  fi
-  (( status == 0 )) || fail "reach: the keys could not be sent"
+  "$input_tool" keys ctrl+k || fail "reach: the keys could not be sent"
   # Opened at its top and computed; its answer lies below the fold.
   "$input_tool" type "induction motor" && "$input_tool" keys Return || fail "reach: the keys could not be sent"
   shot_after_change "reach: the opened capability" "$central" "$hash"
@@ -425,6 +416,7 @@ case "$mode" in
     check_keyboard_and_paste
     ;;
   reach) check_keyboard_reach ;;
+  server) ;;
   *) fail "unknown part $mode" ;;
 esac
 echo "ok: the $mode part took $(( $(now_ms) - part_start )) ms"

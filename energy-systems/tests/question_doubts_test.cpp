@@ -203,6 +203,11 @@ TEST(FreeQuestions, DoubtsSayOnlyWhatIsTrue) {
   std::printf("meaning words of %zu capabilities: %zu words in %zu readings, none called foreign\n", capabilities, words,
               readings_checked);
   std::printf("doubts quoting the question: %zu quotes in %zu readings of %zu questions\n", quotes, readings, questions.size());
+  // At least about half of what is checked today: a change that left either check with none or few
+  // cases to look at fails here.
+  EXPECT_GE(readings_checked, 2500u);
+  EXPECT_GE(readings, 900u);
+  EXPECT_GE(quotes, 1000u);
 }
 
 }  // namespace

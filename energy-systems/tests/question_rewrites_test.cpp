@@ -1166,6 +1166,15 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
   std::printf(" %zu in all\n%s", asks, asks_now.c_str());
   EXPECT_EQ(totals[kWrong], 0u) << totals[kWrong] << " rewrites answered wrong";
   EXPECT_EQ(asks, 0u) << asks << " rewrites of forms the reader reads ask, where their questions are read right";
+  // Every kind's rewrites checked, at least about half as many as its generator gives today: one
+  // that gave none or few (a broken generator, or a checker that drops them all) fails here.
+  constexpr std::size_t kCheckedAtLeast[kKinds] = {450, 100, 380, 100, 180, 4, 14, 330, 450, 280};
+  for (std::size_t k = 0; k < kKinds; ++k) {
+    std::size_t checked = 0;
+    for (const auto& meaning : counts[k])
+      for (std::size_t v = 0; v < kVerdicts; ++v) checked += v == kDropped ? 0 : meaning[v];
+    EXPECT_GE(checked, kCheckedAtLeast[k]) << kKindNames[k] << ": rewrites checked";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,7 +8,7 @@
 # of starts. With --cores, everything (the X server, both programs and the rasteriser's threads)
 # runs on those CPUs only ("0,1": a machine of two cores). Each pair is given with the machine's
 # load when it started: others' work on the same CPUs slows both sides, not always alike. Exit 77
-# where no X server can be started.
+# where no X server can be started (1 with CI=true, as private_xvfb.sh's cannot_run does).
 set -uo pipefail
 if [[ ${1:-} == --cores ]]; then
   cores=$2
@@ -26,7 +26,6 @@ runs=${5:-9}
 SETTLE_MS=1500
 load() { cut -d' ' -f1 /proc/loadavg; }
 
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed (scripts/install-deps.sh installs it)"; exit 77; }
 tmp=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
