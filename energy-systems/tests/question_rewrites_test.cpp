@@ -144,13 +144,15 @@ enum Kind {
   kInvisible,
   kComposed,
   kReadForms,
+  kConditions,
+  kPrefaces,
   kKinds
 };
-constexpr std::size_t kPerCapability[kKinds] = {16, 24, 10, 4, 6, 8, 6, 10, 12, 8};
+constexpr std::size_t kPerCapability[kKinds] = {16, 24, 10, 4, 6, 8, 6, 10, 12, 8, 6, 4};
 constexpr const char* kKindNames[kKinds] = {"names then values", "choice words",          "negation and correction",
                                             "another unit",      "relative to another",   "a duration",
                                             "digit groups",      "characters inside",     "two or three rewrites",
-                                            "read forms"};
+                                            "read forms",        "a condition",           "a preface"};
 
 // A value written relative to another of its kind, the other stated: {r} the other's number, as
 // the factor times the value; `word` is what the form must hold of it.
@@ -978,6 +980,46 @@ void read_forms(const Base& b, std::vector<Rewrite>& out) {
   }
 }
 
+// A condition on a stated input written after the question ("…, if the line current were
+// halved"): the value asked about is not the one stated, so the reader must ask, the input holding
+// the words.
+struct ConditionShape {
+  const char* text;
+  const char* word;  // what the form must hold of it
+};
+constexpr ConditionShape kConditionShapes[] = {{", if the {n} were halved", "halved"},
+                                               {", if the {n} dropped by 20 %", "dropped"},
+                                               {" if the {n} rose by 10 %", "rose"},
+                                               {", if the {n} tripled", "tripled"}};
+
+void conditions(const Base& b, std::vector<Rewrite>& out) {
+  std::size_t end = b.q.size();
+  while (end > 0 && (b.q[end - 1] == '?' || b.q[end - 1] == '.')) --end;
+  for (const Stated& s : b.stated) {
+    if (!placed_surely(s)) continue;
+    const std::string name = clear_name(*b.spec, *input_spec(*b.spec, s.symbol));
+    if (name.empty()) continue;
+    for (const ConditionShape& c : kConditionShapes) {
+      Rewrite rw{&b, kConditions, true, apply(b.q, {Edit{end, end, fill(c.text, {{"{n}", name}})}}), b.inputs};
+      rw.must_ask = true, rw.symbol = s.symbol, rw.held = c.word;
+      out.push_back(std::move(rw));
+    }
+  }
+}
+
+// A label or a date before the question ("Site 7: …", "On 21 June, …"): no value of it.
+constexpr const char* kPrefaceTexts[] = {"Site 7: ", "Problem 4: ", "Ticket 4471. ", "On 21 June, ", "Case 12 - "};
+
+// Only before a question read freely that asks with a question verb: without one, the first words
+// are its asked quantity, and a documented question is no longer its form.
+void prefaces(const Base& b, std::vector<Rewrite>& out) {
+  const std::vector<ask::AskToken> tokens = ask::tokenize(b.q);
+  bool verb = false;
+  for (std::size_t i = 0; i < tokens.size(); ++i) verb = verb || ask::question_verb_at(tokens, i);
+  if (!verb || field(b.answer, "reading").text() != "reader") return;
+  for (const char* p : kPrefaceTexts) out.push_back(Rewrite{&b, kPrefaces, true, std::string(p) + b.q, b.inputs});
+}
+
 // ---------------------------------------------------------------------------------------------
 // The check.
 
@@ -1082,7 +1124,7 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
   using Generator = void (*)(const Base&, std::vector<Rewrite>&);
   constexpr Generator kGenerators[kKinds] = {names_then_values, choice_words, negations_and_corrections, other_units,
                                              relative_values,   durations,    digit_groups,             invisible_characters,
-                                             compositions,      read_forms};
+                                             compositions,      read_forms,   conditions,               prefaces};
   std::map<std::pair<std::string, std::size_t>, std::vector<Rewrite>> per_capability;
   for (const Base& b : bases)
     for (std::size_t k = 0; k < kKinds; ++k) kGenerators[k](b, per_capability[{b.key, k}]);
@@ -1120,11 +1162,13 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
       const std::optional<Json> base = answer_value(r.base->answer, r.base->target);
       EXPECT_TRUE(got && base && same_value(*got, *base)) << r.q;
     }
-    const auto [verdict, gave] = checker.check(r);
+    // A condition's words may be held by the input they are read as a value of ("if the power
+    // factor were halved": its type), as long as one press refuses.
+    const auto [verdict, gave] = checker.check(r, r.kind == kConditions);
     ++counts[r.kind][r.kept][verdict];
     // A form the reader reads, written in a question it reads right, is read right: its rewrite
     // asks only where the base's reading was a documented form's.
-    const bool read_form = r.kept && !r.must_ask && r.kind != kRelative && r.kind != kDurations;
+    const bool read_form = r.kept && !r.must_ask && r.kind != kRelative && r.kind != kDurations && r.kind != kPrefaces;
     if (read_form && field(r.base->answer, "reading").text() == "reader" &&
         (verdict == kAsksRefuses || verdict == kAsksGivesValue || verdict == kAsksAsAnother)) {
       ++right_before_asks_now[r.kind];
@@ -1168,7 +1212,7 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
   EXPECT_EQ(asks, 0u) << asks << " rewrites of forms the reader reads ask, where their questions are read right";
   // Every kind's rewrites checked, at least about half as many as its generator gives today: one
   // that gave none or few (a broken generator, or a checker that drops them all) fails here.
-  constexpr std::size_t kCheckedAtLeast[kKinds] = {450, 100, 380, 100, 180, 4, 14, 330, 450, 280};
+  constexpr std::size_t kCheckedAtLeast[kKinds] = {450, 100, 380, 100, 180, 4, 14, 330, 450, 280, 200, 50};
   for (std::size_t k = 0; k < kKinds; ++k) {
     std::size_t checked = 0;
     for (const auto& meaning : counts[k])

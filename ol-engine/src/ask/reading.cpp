@@ -206,12 +206,13 @@ Json decide_answer(const Pack& pack, const QuestionIndex& index, const std::vect
   if (complete.empty()) {
     // The reading shown: the best one, or a later one that needs nothing, places every stated
     // value where the best leaves one unplaced, and has no doubt the best has not ("slip 0̧.022":
-    // the motor's reading holds it, the breakdown torque's leaves it out).
+    // the motor's reading holds it, the breakdown torque's leaves it out); the words nothing
+    // covers each reading quotes as it reads them, so their doubts do not count.
     const AskReading* shown = &top;
     if (top.unread > 0)
       for (const AskReading& r : readings)
         if (r.needs.empty() && r.unread == 0 && std::all_of(r.doubts.begin(), r.doubts.end(), [&](const std::string& d) {
-              return std::find(top.doubts.begin(), top.doubts.end(), d) != top.doubts.end();
+              return d.starts_with("the question writes ") || std::find(top.doubts.begin(), top.doubts.end(), d) != top.doubts.end();
             })) {
           shown = &r;
           break;

@@ -326,35 +326,47 @@ void cover_every_word(ReadingState& s) {
     doubt_uncovered(s, words, c.own_zone, in);
     if (in != nullptr) s.place(in->symbol, InputValue(written_span(s.toks, from, to)));
   }
-  // Words outside every value's own words: each run of them doubted; the input a clause of them
-  // names holds its value with the clause.
+  // Words outside every value's own words: each run of them doubted.
   for (std::size_t k = 0; k < s.n; ++k) {
     if (doubted[k] || c.read[k] || c.own_zone[k] || c.outside_at(k)) continue;
     std::vector<std::size_t> run{k};
     while (k + 1 < s.n && !doubted[k + 1] && !c.read[k + 1] && !c.own_zone[k + 1] && !c.outside_at(k + 1))
       run.push_back(++k);
-    // The clause of a condition ("if the current were halved"): back to the word that opens it, on
-    // to the mark that ends it.
-    std::size_t first = run.front(), last = run.back();
+    doubt_uncovered(s, run, c.own_zone, nullptr);
+    for (std::size_t j : run) doubted[j] = true;
+  }
+  // A condition on a placed input ("if the current were halved", "if the air density dropped by
+  // 20 %", "if the current tripled"): the clause from the word that opens it to the mark that ends
+  // it, where a word nothing covers or a word of a part or multiple stands, is held with the value
+  // of the input it names by the most words (the later named on a tie: the head word of a name
+  // comes last, "line current").
+  for (std::size_t k = 0; k < s.n; ++k) {
+    if (!doubted[k] && !s.accounted[k]) continue;
+    std::size_t first = k, last = k;
     while (first > 0 && !sentence_end(s.toks[first - 1]) && !single(s.toks[first - 1], ",;") && !opens_condition(s.toks[first]))
       --first;
     while (last + 1 < s.n && !sentence_end(s.toks[last + 1]) && !single(s.toks[last + 1], ",;")) ++last;
-    // The placed input the clause names by the most words, the later named on a tie (the head
-    // word of a name comes last: "line current").
+    k = last;
+    if (!opens_condition(s.toks[first])) continue;
     const InputSpec* named = nullptr;
     std::size_t most = 0, latest = 0;
     for (const InputSpec& in : s.proc.inputs) {
-      if (!opens_condition(s.toks[first]) || !s.placed.contains(in.symbol) || !s.placed_from.contains(in.symbol)) continue;
+      if (!s.placed.contains(in.symbol) || !s.placed_from.contains(in.symbol)) continue;
       std::size_t count = 0, at = 0;
       for (std::size_t j = first; j <= last; ++j)
         if (c.names_at(j, in)) ++count, at = j;
       if (count > 0 && (count > most || (count == most && at > latest))) named = &in, most = count, latest = at;
     }
-    doubt_uncovered(s, run, c.own_zone, nullptr);
     if (named != nullptr) {
       const auto [vf, vl] = s.placed_from.find(named->symbol)->second;
       s.place(named->symbol, InputValue(written_span(s.toks, vf, std::min(vl, s.n - 1)) + ", " +
                                         written_span(s.toks, first, last)));
+      // A number of the clause no input takes is held with it ("by 20 %").
+      for (std::size_t j = first; j <= last; ++j)
+        if (s.toks[j].kind == AskTokenKind::Number && !s.used[j] && !s.accounted[j] && s.unplaced > 0 &&
+            std::none_of(s.placed_from.begin(), s.placed_from.end(),
+                         [&](const auto& p) { return p.second.first <= j && j <= p.second.second; }))
+          --s.unplaced;
     }
   }
 }
