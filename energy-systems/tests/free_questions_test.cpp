@@ -1124,3 +1124,61 @@ TEST(FreeQuestions, NamesTellValuesApart) {
 }
 
 }  // namespace
+
+// Every word of a question covered: a word no table of the reader holds, written next to a value,
+// makes it ask with the value's input holding the words as written, so that one press refuses
+// (words that bound, change, relate or date a value; a word of the capability standing there; a
+// bracket after the value); a condition on a stated input holds its clause; a neutral word, an
+// abbreviation of a word of the capability, the words linking values and names leave it solved.
+// Each row: the outcome, what the form holds, and one press of Compute against the meaning ("" when
+// one press must refuse).
+TEST(FreeQuestions, EveryWordCovered) {
+  const char* star = R"({"VL": "400 V", "IL": "50 A", "pf": 0.8, "connection": "star"})";
+  const char* tx = " transformer with 500 W core loss and 2000 W full-load copper loss at pf 0.8, what is the load for maximum efficiency?";
+  const std::string q_over = std::string("For an over 100 kVA") + tx, q_nearly = std::string("For a nearly 100 kVA") + tx,
+                    q_or_more = std::string("For a 100 kVA or more") + tx, q_peak = std::string("For a 100 kVA (peak)") + tx,
+                    q_prev = std::string("For last year's 100 kVA") + tx, q_plain = std::string("For a 100 kVA") + tx;
+  const EvidenceRow cases[] = {
+      // Words that bound a value, before it or after it.
+      {"real power of a three-phase star load at just under 400 V line voltage, 50 A line current and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "just under 400 V"})", ""},
+      {"real power of a three-phase star load at 400 V line voltage, 50 A or more line current and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "50 A or more"})", ""},
+      {"real power of a three-phase star load at 400 V line voltage, 50 A max line current and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "50 A max"})", ""},
+      {"real power of a three-phase star load at 400 V line voltage, 50 A (upper limit) line current and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"IL": "50 A (upper limit)"})j", ""},
+      {q_over.c_str(), "energy_transformer_max_efficiency", "NEEDS_INPUT", "", R"({"S": "over 100 kVA"})", ""},
+      {q_nearly.c_str(), "energy_transformer_max_efficiency", "NEEDS_INPUT", "", R"({"S": "nearly 100 kVA"})", ""},
+      {q_or_more.c_str(), "energy_transformer_max_efficiency", "NEEDS_INPUT", "", R"({"S": "100 kVA or more"})", ""},
+      {q_peak.c_str(), "energy_transformer_max_efficiency", "NEEDS_INPUT", "", R"j({"S": "100 kVA (peak)"})j", ""},
+      // Words that change, relate or date a value.
+      {q_prev.c_str(), "energy_transformer_max_efficiency", "NEEDS_INPUT", "", R"({"S": "last year's 100 kVA"})", ""},
+      {"real power of a three-phase star load at 400 V line voltage, an extra 50 A line current and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "extra 50 A"})", ""},
+      {"real power of a three-phase star load with VL = 400 V, IL = 120 A reduced by 10 % and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "120 A reduced by"})", ""},
+      // A word of the capability among a value's own words is no name of it.
+      {"real power of a three-phase star load with a maximum of 400 V, 50 A line current and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "maximum of 400 V"})", ""},
+      // A condition on a stated input holds its clause.
+      {"What would the real power of a three-phase star load at 400 V line voltage, 50 A line current and pf 0.8 be if "
+       "the line current were halved?",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "50 A, if the line current were halved"})", ""},
+      {"real power of a three-phase star load at 400 V line voltage, 50 A line current and pf 0.8, if the line current "
+       "tripled",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "50 A, if the line current tripled"})", ""},
+      // Neutral words, linking words and an abbreviation of the capability's word leave it solved.
+      {"Please, what is the real power of a three-phase star load that draws 50 A from a 400 V line voltage with "
+       "pf 0.8?",
+       "energy_three_phase_power", "SOLVED", "P", R"({"VL": "400 V", "IL": "50 A"})", star},
+      {q_plain.c_str(), "energy_transformer_max_efficiency", "SOLVED", "",
+       R"({"S": "100 kVA", "P_core": "500 W", "P_cu_fl": "2000 W"})",
+       R"({"S": "100 kVA", "P_core": "500 W", "P_cu_fl": "2000 W", "pf": 0.8})"},
+      {"What's the minimum work to compress hydrogen at 300 K from an initial pressure of 1 bar to a 350 bar final "
+       "pressure?",
+       "energy_hydrogen_isothermal_compression", "SOLVED", "", R"({"p1": "1 bar", "p2": "350 bar"})",
+       R"({"p1": "1 bar", "p2": "350 bar", "T": "300 K"})"},
+  };
+  expect_evidence_rows(cases);
+}
