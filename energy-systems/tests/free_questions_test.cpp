@@ -1146,9 +1146,12 @@ TEST(FreeQuestions, DurationsAndNestedCorrections) {
       {q("in 2 fortnights"), "SOLVED", R"({"hours": 672})", hours("672")},
       {q("over 30 seconds"), "SOLVED", R"({"hours": 0.008333333333333333})", hours("0.008333333333333333")},
       {q("over 1 year"), "SOLVED", R"({"hours": 8760})", hours("8760")},
+      {q("over 30 s"), "SOLVED", R"({"hours": 0.008333333333333333})", hours("0.008333333333333333")},
+      {q("over 1 yr"), "SOLVED", R"({"hours": 8760})", hours("8760")},
       // A sum of two durations, added exactly.
       {q("over 3 days and 12 hours"), "SOLVED", R"({"hours": 84})", hours("84")},
       {q("over 1 hour and 10 minutes"), "SOLVED", R"({"hours": 1.1666666666666667})", hours("1.1666666666666667")},
+      {q("over 2 h and 30 s"), "SOLVED", R"({"hours": 2.0083333333333333})", hours("2.0083333333333333")},
       // Corrected: the duration that stands, in the unit written with it or with the one it restates.
       {q("over 3 days, sorry, 2 days"), "SOLVED", R"({"hours": 48})", hours("48")},
       {q("over 8760 hours, sorry, 3 days"), "SOLVED", R"({"hours": 72})", hours("72")},

@@ -23,7 +23,7 @@ constexpr DurationWord kDurationWords[] = {
     {"hours", {1, 1}},   {"h", {1, 1}},       {"hr", {1, 1}},       {"hrs", {1, 1}},       {"minute", {1, 60}},
     {"minutes", {1, 60}}, {"min", {1, 60}},   {"mins", {1, 60}},    {"second", {1, 3600}}, {"seconds", {1, 3600}},
     {"sec", {1, 3600}},  {"secs", {1, 3600}}, {"fortnight", {336, 1}}, {"fortnights", {336, 1}}, {"year", {8760, 1}},
-    {"years", {8760, 1}},
+    {"years", {8760, 1}},  {"s", {1, 3600}},    {"yr", {8760, 1}},    {"yrs", {8760, 1}},
 };
 
 // Words after which an article counts one period ("in a week").

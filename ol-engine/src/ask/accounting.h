@@ -26,8 +26,9 @@ struct DurationUnit {
   double per_hour = 1;
 };
 // The duration a word or a unit text writes: "day", "days", "week", "weeks", "hour", "hours", "h",
-// "hr", "hrs", "minute", "minutes", "min", "mins", "second", "seconds", "sec", "secs", "fortnight",
-// "fortnights", "year", "years" (a year of 8760 hours) (lower case); none for any other.
+// "hr", "hrs", "minute", "minutes", "min", "mins", "second", "seconds", "sec", "secs", "s",
+// "fortnight", "fortnights", "year", "years", "yr", "yrs" (a year of 8760 hours, as a period's
+// default is) (lower case); none for any other.
 std::optional<DurationUnit> duration_unit(std::string_view lower);
 // x of the unit in hours: x times its hours, or x over its number in an hour.
 double duration_in_hours(double x, DurationUnit unit);
