@@ -1123,6 +1123,61 @@ TEST(FreeQuestions, NamesTellValuesApart) {
   expect_evidence_rows(cases);
 }
 
+// Durations are values like any other on an input that counts hours: in seconds, minutes, hours,
+// days, weeks, fortnights or years (of 8760 hours), converted exactly, a sum of two added, a
+// range or a duration in words held as written, corrected, negated or given as "a or b" as volts
+// are; and restatements compose through nested brackets. Each row: the outcome, what the form
+// holds, and one press of Compute against the meaning ("" when one press must refuse).
+TEST(FreeQuestions, DurationsAndNestedCorrections) {
+  const std::string weibull = " from a weibull with k 2, c 8 m/s and the power curve speeds [3, 6, 9, 12, 25] and outputs "
+                              "[0, 200, 900, 1500, 1500]";
+  const std::string aep = R"({"speeds": [3, 6, 9, 12, 25], "powers": [0, 200, 900, 1500, 1500], "k": 2, "c": "8 m/s")";
+  const auto q = [&](const char* period) { return "energy " + std::string(period) + weibull; };
+  const auto hours = [&](const char* h) { return aep + ", \"hours\": " + h + "}"; };
+  const auto held = [](const char* text) { return std::string(R"({"hours": ")") + text + "\"}"; };
+  struct Row {
+    std::string q;
+    const char* outcome;
+    std::string form, meant;
+  };
+  const Row rows[] = {
+      // Units beyond days and weeks, converted exactly.
+      {q("over a fortnight"), "SOLVED", R"({"hours": 336})", hours("336")},
+      {q("in 2 fortnights"), "SOLVED", R"({"hours": 672})", hours("672")},
+      {q("over 30 seconds"), "SOLVED", R"({"hours": 0.008333333333333333})", hours("0.008333333333333333")},
+      {q("over 1 year"), "SOLVED", R"({"hours": 8760})", hours("8760")},
+      {q("over 30 s"), "SOLVED", R"({"hours": 0.008333333333333333})", hours("0.008333333333333333")},
+      {q("over 1 yr"), "SOLVED", R"({"hours": 8760})", hours("8760")},
+      // A sum of two durations, added exactly.
+      {q("over 3 days and 12 hours"), "SOLVED", R"({"hours": 84})", hours("84")},
+      {q("over 1 hour and 10 minutes"), "SOLVED", R"({"hours": 1.1666666666666667})", hours("1.1666666666666667")},
+      {q("over 2 h and 30 s"), "SOLVED", R"({"hours": 2.0083333333333333})", hours("2.0083333333333333")},
+      // Corrected: the duration that stands, in the unit written with it or with the one it restates.
+      {q("over 3 days, sorry, 2 days"), "SOLVED", R"({"hours": 48})", hours("48")},
+      {q("over 8760 hours, sorry, 3 days"), "SOLVED", R"({"hours": 72})", hours("72")},
+      {q("over 3 days, not 3 days but 4"), "SOLVED", R"({"hours": 96})", hours("96")},
+      {q("over 3 days (sorry, 2 days (sorry, 1 day))"), "SOLVED", R"({"hours": 24})", hours("24")},
+      // A range, a duration in words, a negation and two durations: held as written.
+      {q("over 3-4 days"), "NEEDS_INPUT", held("3-4 days"), ""},
+      {q("over 3 to 4 days"), "NEEDS_INPUT", held("3 to 4 days"), ""},
+      {q("over two weeks"), "NEEDS_INPUT", held("two weeks"), ""},
+      {q("over not 3 days"), "NEEDS_INPUT", held("not 3 days"), ""},
+      {q("over 3 days or 4 days"), "NEEDS_INPUT", held("3 days or 4 days"), ""},
+      // Corrections in nested brackets; arithmetic on a value held with its words.
+      {"real power of a three-phase star load with VL = 400 V (sorry, 415 V (sorry, 440 V)), IL = 10 A, pf 0.8", "SOLVED",
+       R"({"VL": "440 V"})", R"({"VL": "440 V", "IL": "10 A", "pf": 0.8, "connection": "star"})"},
+      {"real power of a three-phase star load with VL = 400 V, IL = 120 A reduced by 10 %, pf 0.8", "NEEDS_INPUT",
+       R"({"IL": "120 A reduced by"})", ""},
+  };
+  std::vector<EvidenceRow> cases;
+  for (const Row& r : rows) {
+    const bool power = r.q.starts_with("real power");
+    cases.push_back(EvidenceRow{r.q.c_str(), power ? "energy_three_phase_power" : "energy_weibull_aep", r.outcome,
+                                power ? "P" : "AEP_MWh", r.form.c_str(), r.meant.c_str()});
+  }
+  expect_evidence_rows(cases);
+}
+
 }  // namespace
 
 // Every word of a question covered: a word no table of the reader holds, written next to a value,

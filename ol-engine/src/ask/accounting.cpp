@@ -21,7 +21,9 @@ struct DurationWord {
 constexpr DurationWord kDurationWords[] = {
     {"day", {24, 1}},    {"days", {24, 1}},   {"week", {168, 1}},   {"weeks", {168, 1}},   {"hour", {1, 1}},
     {"hours", {1, 1}},   {"h", {1, 1}},       {"hr", {1, 1}},       {"hrs", {1, 1}},       {"minute", {1, 60}},
-    {"minutes", {1, 60}}, {"min", {1, 60}},   {"mins", {1, 60}},
+    {"minutes", {1, 60}}, {"min", {1, 60}},   {"mins", {1, 60}},    {"second", {1, 3600}}, {"seconds", {1, 3600}},
+    {"sec", {1, 3600}},  {"secs", {1, 3600}}, {"fortnight", {336, 1}}, {"fortnights", {336, 1}}, {"year", {8760, 1}},
+    {"years", {8760, 1}},  {"s", {1, 3600}},    {"yr", {8760, 1}},    {"yrs", {8760, 1}},
 };
 
 // Words after which an article counts one period ("in a week").
@@ -133,6 +135,14 @@ std::optional<DurationUnit> duration_unit(std::string_view lower) {
 }
 
 double duration_in_hours(double x, DurationUnit unit) { return unit.per_hour == 1 ? x * unit.hours : x / unit.per_hour; }
+
+double duration_sum_in_hours(double x, DurationUnit a, double y, DurationUnit b) {
+  // Counted in the finer of the two units, then over the number of them per hour: one rounding
+  // ("1 hour and 10 minutes": 70 / 60).
+  const double per_hour = std::max(a.per_hour, b.per_hour);
+  const double count = x * a.hours * (per_hour / a.per_hour) + y * b.hours * (per_hour / b.per_hour);
+  return per_hour == 1 ? count : count / per_hour;
+}
 
 bool counts_hours(const InputSpec& in) {
   if (!(in.type.empty() || in.type == "number") || in.kind != "number") return false;

@@ -26,10 +26,14 @@ struct DurationUnit {
   double per_hour = 1;
 };
 // The duration a word or a unit text writes: "day", "days", "week", "weeks", "hour", "hours", "h",
-// "hr", "hrs", "minute", "minutes", "min", "mins" (lower case); none for any other.
+// "hr", "hrs", "minute", "minutes", "min", "mins", "second", "seconds", "sec", "secs", "s",
+// "fortnight", "fortnights", "year", "years", "yr", "yrs" (a year of 8760 hours, as a period's
+// default is) (lower case); none for any other.
 std::optional<DurationUnit> duration_unit(std::string_view lower);
 // x of the unit in hours: x times its hours, or x over its number in an hour.
 double duration_in_hours(double x, DurationUnit unit);
+// x of the unit a and y of the unit b added, in hours ("3 days and 12 hours": 84).
+double duration_sum_in_hours(double x, DurationUnit a, double y, DurationUnit b);
 // Whether an input is a plain number that counts hours ("hours in the period (default 8760)").
 bool counts_hours(const InputSpec& input);
 // The duration word right after the number at k ("3 days"), or after the article at k that counts

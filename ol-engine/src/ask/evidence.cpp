@@ -1,7 +1,9 @@
 #include "ask/evidence.h"
 
 #include <algorithm>
+#include <functional>
 
+#include "ask/accounting.h"
 #include "ask/lists.h"
 #include "ask/neutral.h"
 #include "py/repr.h"
@@ -448,7 +450,7 @@ struct WrittenValue {
   std::size_t first, end;
   std::optional<UnitReading> unit;
   bool pct = false;
-  std::string worded;  // a unit written as a word after it ("degrees")
+  std::string worded;  // a unit written as a word after it ("degrees", "days")
 };
 
 // Whether anything after the number belongs to the value: its unit, "%" or a unit word.
@@ -470,16 +472,27 @@ std::optional<WrittenValue> value_at(std::span<const AskToken> t, const NumberFo
   } else if ((v.unit = read_unit_after(t, t.size(), i))) {
     v.end = i + 1 + v.unit->tokens;
   } else if (i + 1 < t.size() && t[i + 1].kind == AskTokenKind::Word &&
-             (t[i + 1].lower == "degrees" || t[i + 1].lower == "degree" || t[i + 1].lower == "hours" || t[i + 1].lower == "hour")) {
+             (t[i + 1].lower == "degrees" || t[i + 1].lower == "degree" || duration_unit(t[i + 1].lower))) {
     v.worded = t[i + 1].lower;
     v.end = i + 2;
   }
   return v;
 }
 
-// Whether a value restates another of one quantity: units of one dimension, "%" or the same unit
-// word with both, or a unit written with one of them only, or none.
+// Whether a value is a duration: a duration word after it ("3 days") or a unit of time ("30 s").
+bool duration_value(const WrittenValue& v) {
+  if (v.unit) {
+    DimExponents time{};
+    time[kDimS] = DimExponent{1, 1};
+    return dims_equal(v.unit->unit.exponents, time);
+  }
+  return duration_unit(v.worded).has_value();
+}
+
+// Whether a value restates another of one quantity: two durations, units of one dimension, "%" or
+// the same unit word with both, or a unit written with one of them only, or none.
 bool one_quantity(const WrittenValue& a, const WrittenValue& b) {
+  if (duration_value(a) && duration_value(b)) return true;
   if (a.unit && b.unit) return dims_equal(a.unit->unit.exponents, b.unit->unit.exponents);
   if (with_unit(a) && with_unit(b)) return a.pct == b.pct && a.worded == b.worded;
   return true;
@@ -555,27 +568,49 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
       }
   };
   // One restatement after the standing value v, whose text ends before j: "(not a)", ", not a",
-  // "not a" keep v; a correction ("a, sorry, b", "a (I mean b)") leaves the value after it.
+  // "not a" keep v; a correction ("a, sorry, b", "a (I mean b)") leaves the value after it, and
+  // the restatements inside its bracket compose ("a (sorry, b (sorry, c))": c).
   struct Link {
-    WrittenValue stands, withdrawn;
+    WrittenValue stands;
+    std::vector<WrittenValue> withdrawn;
     std::size_t end;
     bool corrected;
   };
-  const auto link_after = [&](const WrittenValue& v, std::size_t j0) -> std::optional<Link> {
+  const auto same_value = [&](const WrittenValue& a, const WrittenValue& b) {
+    return t[a.first].text == t[b.first].text &&
+           (!with_unit(a) || written_span(t, a.first + 1, a.end - 1) == written_span(t, b.first + 1, b.end - 1));
+  };
+  const std::function<std::optional<Link>(const WrittenValue&, std::size_t)> link_after =
+      [&](const WrittenValue& v, std::size_t j0) -> std::optional<Link> {
     std::size_t j = j0;
     const bool bracket = j < n && t[j].text == "(";
     if (j < n && (bracket || t[j].text == ",")) ++j;
-    // "a, not b but c" says what the next value is, not what a is not.
+    // "a, not b but c" says what the next value is, not what a is not; "a, not a but c" withdraws
+    // a ("3 days, not 3 days but 4": 4 days).
     if (j < n && is_word(t[j], "not"))
-      if (const std::optional<WrittenValue> a = value_at(t, forms, j + 1);
-          a && one_quantity(*a, v) && !(a->end < n && is_word(t[a->end], "but"))) {
-        const std::size_t end = bracket && a->end < n && t[a->end].text == ")" ? a->end + 1 : a->end;
-        if (!bracket || end > a->end) return Link{v, *a, end, false};
+      if (const std::optional<WrittenValue> a = value_at(t, forms, j + 1); a && one_quantity(*a, v)) {
+        if (!(a->end < n && is_word(t[a->end], "but"))) {
+          const std::size_t end = bracket && a->end < n && t[a->end].text == ")" ? a->end + 1 : a->end;
+          if (!bracket || end > a->end) return Link{v, {*a}, end, false};
+        } else if (!bracket && same_value(*a, v)) {
+          if (const std::optional<WrittenValue> b = value_at(t, forms, a->end + 1); b && one_quantity(*a, *b))
+            return Link{*b, {v}, b->end, false};
+        }
       }
     if (const std::optional<std::pair<std::size_t, bool>> c = correction_after(t, v.first, j0))
       if (const std::optional<WrittenValue> later = value_at(t, forms, c->first); later && one_quantity(v, *later)) {
-        const std::size_t end = c->second && later->end < n && t[later->end].text == ")" ? later->end + 1 : later->end;
-        if (!c->second || end > later->end) return Link{*later, v, end, true};
+        if (!c->second) return Link{*later, {v}, later->end, true};
+        if (later->end < n && t[later->end].text == ")") return Link{*later, {v}, later->end + 1, true};
+        // Restatements of the later value inside the bracket, up to its closing bracket.
+        Link inner{*later, {v}, later->end, true};
+        while (const std::optional<Link> next = link_after(inner.stands, inner.end)) {
+          inner.withdrawn.insert(inner.withdrawn.end(), next->withdrawn.begin(), next->withdrawn.end());
+          inner.stands = next->stands, inner.end = next->end;
+        }
+        if (inner.end > later->end && inner.end < n && t[inner.end].text == ")") {
+          ++inner.end;
+          return inner;
+        }
       }
     return std::nullopt;
   };
@@ -586,15 +621,15 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
       if (const std::optional<WrittenValue> a = value_at(t, forms, i + 1))
         if (a->end < n && is_word(t[a->end], "but"))
           if (const std::optional<WrittenValue> b = value_at(t, forms, a->end + 1); b && one_quantity(*a, *b))
-            chain = Link{*b, *a, b->end, false};
+            chain = Link{*b, {*a}, b->end, false};
     if (!chain)
       if (const std::optional<WrittenValue> b = value_at(t, forms, i)) chain = link_after(*b, b->end);
     if (chain) {
       // Restatements compose: the value that stands last is the one read ("400 V, sorry, 415 V, I
       // mean 440 V": 440 V; "not 30 but 20, sorry, 25": 25).
-      std::vector<WrittenValue> withdrawn{chain->withdrawn};
+      std::vector<WrittenValue> withdrawn = chain->withdrawn;
       while (const std::optional<Link> next = link_after(chain->stands, chain->end)) {
-        withdrawn.push_back(next->withdrawn);
+        withdrawn.insert(withdrawn.end(), next->withdrawn.begin(), next->withdrawn.end());
         *chain = *next;
       }
       // A value written without its unit takes the unit of the nearest value it restates.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ask/accounting.h"
 #include "ask/lists.h"
 #include "ask/reading.h"
 #include "num.h"
@@ -165,8 +166,10 @@ std::optional<std::size_t> range_end(std::span<const AskToken> t, std::size_t i)
   if (first_unit && (!second_unit || !dims_equal(second_unit->unit.exponents, first_unit->unit.exponents)))
     return std::nullopt;
   // Whole numbers joined by "-" with no unit after them name a pair ("1-2 0.15": the line from bus
-  // 1 to bus 2), not a range.
-  if (is_sign(t[j]) && !second_unit && all_ascii_digits(t[i].text) && all_ascii_digits(t[j + 1].text)) return std::nullopt;
+  // 1 to bus 2), not a range; a duration word after them is their unit ("3-4 days").
+  const bool duration = j + 2 < n && t[j + 2].kind == AskTokenKind::Word && duration_unit(t[j + 2].lower);
+  if (is_sign(t[j]) && !second_unit && !duration && all_ascii_digits(t[i].text) && all_ascii_digits(t[j + 1].text))
+    return std::nullopt;
   return j + 1;
 }
 

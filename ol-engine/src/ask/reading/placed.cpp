@@ -66,8 +66,12 @@ void put_value(ReadingState& s, const StatedNumbers& st, std::size_t r, std::siz
   } else if (x.clock) {
     s.place(in.symbol, InputValue(*x.clock));
   } else if (x.duration) {
-    // A duration on an input that counts hours, converted exactly ("a week": 168).
-    const double hours = duration_in_hours(t.kind == AskTokenKind::Number ? v : 1.0, *x.duration);
+    // A duration on an input that counts hours, converted exactly ("a week": 168); a sum of two
+    // added ("3 days and 12 hours": 84).
+    const double x1 = t.kind == AskTokenKind::Number ? v : 1.0;
+    const double hours = x.added ? duration_sum_in_hours(x1, *x.duration, s.toks[*x.added].value,
+                                                         *duration_unit(s.toks[*x.added + 1].lower))
+                                 : duration_in_hours(x1, *x.duration);
     s.place(in.symbol, InputValue(hours));
     s.notes.push_back(text_for_message(value_text(s, x), false) + " is read as " + hours_text(hours) + " hours");
   } else if (!std::isfinite(v)) {

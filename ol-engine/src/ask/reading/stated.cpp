@@ -44,7 +44,8 @@ bool names_head(const InputSpec& in, const std::string& w) {
 }
 
 // Whether an open input takes a clock time or a duration, so that one is read after a number;
-// and the minutes of the clock times read, which are part of their values.
+// and the numbers read as part of an earlier value: the minutes of the clock times read, the
+// second duration of a sum ("12" of "3 days and 12 hours").
 struct NumberContext {
   bool clock_input = false, hours_input = false;
   std::vector<bool> minutes;
@@ -57,10 +58,19 @@ void read_after_number(const ReadingState& s, Stated& st, NumberContext& c) {
   const std::size_t k = st.token, n = s.n;
   std::size_t span = 0;
   if (c.clock_input && st.doubtful == NumberForms::Doubtful::No) st.clock = clock_text_at(toks, k);
-  if (c.hours_input && !st.clock && !st.pct && st.doubtful == NumberForms::Doubtful::No && duration_word_after(toks, k))
-    st.duration = duration_unit(toks[k + 1].lower);
+  // A duration ("3 days"), one of a number no one value ("3-4 days", "not 3 days": held as
+  // written) and a sum of two ("3 days and 12 hours").
+  if (c.hours_input && !st.clock && !st.pct && duration_word_after(toks, k)) st.duration = duration_unit(toks[k + 1].lower);
   if (st.duration) {
     span = 1;
+    if (toks[k].kind == AskTokenKind::Number && st.doubtful == NumberForms::Doubtful::No && k + 4 < n &&
+        is_word(toks[k + 2], "and") &&
+        toks[k + 3].kind == AskTokenKind::Number && s.doubtful_at(k + 3) == NumberForms::Doubtful::No &&
+        duration_word_after(toks, k + 3)) {
+      st.added = k + 3;
+      c.minutes[k + 3] = true;
+      span = 4;
+    }
   } else if (st.clock) {
     c.minutes[k + 2] = true;
     span = 2;

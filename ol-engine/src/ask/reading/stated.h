@@ -29,6 +29,7 @@ struct Stated {
   std::optional<std::size_t> counted;  // the number input whose things it counts ("60 cells")
   std::optional<std::string> clock;   // a clock time "hh:mm" that it begins
   std::optional<DurationUnit> duration;  // the unit of a duration written after it ("3 days")
+  std::optional<std::size_t> added;   // the number of a duration added to it ("12" of "3 days and 12 hours")
   bool run_on = false;                // its unit runs on into more that is not read ("W/m2")
   std::vector<std::string> unread;    // the units of a unit word after it that is not read ("volts")
   std::size_t span = 0;               // the tokens after it that belong to its value
@@ -40,6 +41,7 @@ inline std::string value_text(const ReadingState& s, const Stated& st) {
   const AskToken& t = s.toks[st.token];
   if (st.clock) return *st.clock;
   if (st.pct) return t.text + "%";
+  if (st.added) return t.text + " " + s.toks[st.token + 1].text + " and " + s.toks[*st.added].text + " " + s.toks[*st.added + 1].text;
   if (st.duration) return t.text + " " + s.toks[st.token + 1].text;
   return st.unit ? t.text + " " + st.unit->text : t.text;
 }

@@ -125,6 +125,27 @@ std::vector<std::vector<std::pair<std::size_t, std::size_t>>> untold_groups(
   return untold;
 }
 
+// Two or more durations and one open input that counts hours ("over 3 days or 4 days"): which of
+// them it takes is not told. It holds them all as written, joined by "or", never its default.
+void doubt_durations(ReadingState& s, StatedNumbers& st) {
+  std::vector<std::size_t> hour_columns, rows;
+  for (std::size_t c = 0; c < st.inputs.size(); ++c)
+    if (s.hours_of(*st.inputs[c])) hour_columns.push_back(c);
+  for (std::size_t r = 0; r < st.nums.size(); ++r)
+    if (st.nums[r].duration) rows.push_back(r);
+  if (hour_columns.size() != 1 || rows.size() < 2) return;
+  const std::size_t c = hour_columns[0];
+  const auto duration = [&](std::size_t r) { return st.nums[r].duration.has_value(); };
+  if (std::any_of(st.a.pairs.begin(), st.a.pairs.end(), [&](const auto& pr) { return pr.second == c && !duration(pr.first); }))
+    return;
+  std::erase_if(st.a.pairs, [&](const auto& pr) { return duration(pr.first); });
+  std::erase_if(st.a.free_rows, duration);
+  std::vector<std::string> values;
+  for (std::size_t r : rows) values.push_back(value_text(s, st.nums[r]));
+  s.reasons.push_back(untold_values_doubt(values, {st.inputs[c]->symbol}));
+  st.doubted_inputs.emplace_back(c, str_join(values, " or "));
+}
+
 }  // namespace
 
 void doubt_untold_values(ReadingState& s, StatedNumbers& st) {
@@ -136,6 +157,7 @@ void doubt_untold_values(ReadingState& s, StatedNumbers& st) {
     for (const auto& pr : group) rows.push_back(pr.first);
     hold_as_written(s, st, rows, group);
   }
+  doubt_durations(s, st);
 }
 
 }  // namespace ask
