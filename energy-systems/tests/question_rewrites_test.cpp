@@ -1313,7 +1313,8 @@ TEST(QuestionRewrites, WordsWrittenNextToAValue) {
           const std::string& w = words[h % words.size()];
           const Edit e = before ? Edit{st.value.begin, st.value.begin, w + " "} : Edit{st.value.end, st.value.end, " " + w};
           Rewrite r{&b, kReadForms, true, apply(b.q, {e}), b.inputs};
-          if (!is_neutral) r.must_ask = true, r.symbol = st.symbol, r.held = w;
+          r.held = w;  // the word written; it must be held where it makes the reading ask
+          if (!is_neutral) r.must_ask = true, r.symbol = st.symbol;
           per_capability[{b.key, is_neutral}].push_back(std::move(r));
         }
     }
@@ -1333,7 +1334,7 @@ TEST(QuestionRewrites, WordsWrittenNextToAValue) {
       // free reading reads it, and a neutral word is judged where the base was read freely.
       if (is_neutral && field(r.base->answer, "reading").text() != "reader") continue;
       auto [verdict, gave] = checker.check(r, /*held_anywhere=*/true);
-      drawn[is_neutral].insert(is_neutral ? r.q : r.held);
+      drawn[is_neutral].insert(r.held);
       // A word the reader does not know must make one press refuse; a neutral word changes nothing.
       if (!is_neutral && verdict != kAsksRefuses && verdict != kWrong)
         verdict = kWrong, gave = std::string("asks, but one press is not refused (") + kVerdictNames[verdict] + ")";
@@ -1345,8 +1346,9 @@ TEST(QuestionRewrites, WordsWrittenNextToAValue) {
         wrong += "  [" + std::string(is_neutral ? "neutral" : "foreign") + "] " + r.q + "\n    " + gave + "\n";
     }
   }
-  std::printf("words next to a value: %zu dictionary words no table holds (%zu drawn), %zu neutral words\n", foreign.size(),
-              drawn[0].size(), neutral.size());
+  std::printf("words next to a value: %zu dictionary words no table holds (%zu drawn), %zu neutral words no other table "
+              "holds (%zu drawn)\n",
+              foreign.size(), drawn[0].size(), neutral.size(), drawn[1].size());
   for (const bool is_neutral : {false, true}) {
     std::printf("  %-8s", is_neutral ? "neutral" : "foreign");
     for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], counts[is_neutral][v]);
