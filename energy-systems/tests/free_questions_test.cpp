@@ -1155,6 +1155,13 @@ TEST(FreeQuestions, IdentifiersDatesChoicesAndNames) {
         "100 MVA, V_new 11 kV",
         "energy_per_unit_change_of_base", "NEEDS_INPUT", "", base, base, "could not be placed"},
        "", ""},
+      {{"Case 2 - sunrise at latitude 60, longitude 10, utc offset 1 on day 172", "energy_sunrise_sunset", "NEEDS_INPUT",
+        "", sunrise, sunrise, "could not be placed"},
+       "", ""},
+      {{"bus 3 has a per-unit resistance of 0.1 and a per-unit reactance of 0.2 on a 50 MVA, 11 kV old base and a 100 "
+        "MVA, 11 kV new base. What are they on the new base?",
+        "energy_per_unit_change_of_base", "NEEDS_INPUT", "", R"({"R_pu": 0.1, "X_pu": 0.2})", ""},
+       "", "2 stated value(s) could not be placed"},
       {{"Problem 4: A 6 pole motor runs at 960 rpm on a 50 Hz supply. What is the slip?", "energy_synchronous_speed",
         "NEEDS_INPUT", "", R"({"poles": 6, "n_r": "960 rpm", "f": "50 Hz"})",
         R"({"poles": 6, "n_r": "960 rpm", "f": "50 Hz"})", "could not be placed"},

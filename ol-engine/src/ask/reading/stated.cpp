@@ -128,7 +128,8 @@ bool label_word(const ReadingState& s, std::size_t j) {
 // whole number without a unit that a label word before it says is the number of a thing ("Site
 // 7:", "Problem 4.", "ticket 4471:" where the label opens the question, a sentence or what
 // follows a colon; "at bus 3" where the label is a word of the field and names no input of this
-// capability), up to a mark, the end or a word that links what follows.
+// capability), up to a mark, a dash between blanks, the end or a stop word or connector ("bus 3
+// has ...").
 bool states_no_value(const ReadingState& s, std::size_t k) {
   const std::span<const AskToken> toks = s.toks;
   const AskToken& t = toks[k];
@@ -155,8 +156,9 @@ bool states_no_value(const ReadingState& s, std::size_t k) {
                         s.index.idf.contains(normalize_word(without_apostrophes(toks[k - 1].lower)));
   if (!opens && !of_field) return false;
   if (after == s.n || sentence_end(toks[after]) || single(toks[after], ",:;)")) return true;
-  return of_field && toks[after].kind == AskTokenKind::Word &&
-         (is_stop_word(toks[after].lower) || is_connector_word(toks[after].lower));
+  // A dash between blanks ("Case 2 - sunrise at ...").
+  if (single(toks[after], "-") && toks[after].space_before && after + 1 < s.n && toks[after + 1].space_before) return true;
+  return toks[after].kind == AskTokenKind::Word && (is_stop_word(toks[after].lower) || is_connector_word(toks[after].lower));
 }
 
 // The numbers no step before has read, in the order written, and the articles that count one
