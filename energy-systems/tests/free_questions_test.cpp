@@ -1205,7 +1205,8 @@ TEST(FreeQuestions, IdentifiersDatesChoicesAndNames) {
        "h1 h2", ""},
       // The input a part or multiple concerns, or none.
       {{"real power of a three-phase star load at 400 V, line current one and a half times 20 A, pf 0.8",
-        "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "400 V", "IL": "one and a half times 20 A"})", ""},
+        "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "400 V", "IL": "one and a half times 20 A"})", "",
+        "does not mention"},
        "", "one and a half times 20 A states IL as a part"},
       {{"A 500 kVA transformer with 11 kV on the high-voltage side and 415 V on the low-voltage side, vk 5%, vkr 1%, "
         "no-load loss 1 kW and no-load current 0.5%. At 75% load it carries 300 kW and 150 kvar. What is the "
