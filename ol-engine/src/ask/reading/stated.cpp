@@ -148,7 +148,10 @@ bool states_no_value(const ReadingState& s, std::size_t k) {
   if (after < s.n && !toks[after].space_before && toks[after].kind == AskTokenKind::Word &&
       (toks[after].lower == "st" || toks[after].lower == "nd" || toks[after].lower == "rd" || toks[after].lower == "th"))
     ++after;
-  if (t.value >= 1 && t.value <= 31 && ((after < s.n && month_word(toks[after])) || (k > 0 && month_word(toks[k - 1]))))
+  // "the 21st of June".
+  const bool of_month = after == k + 2 && after + 1 < s.n && is_word(toks[after], "of") && month_word(toks[after + 1]);
+  if (t.value >= 1 && t.value <= 31 &&
+      (of_month || (after < s.n && month_word(toks[after])) || (k > 0 && month_word(toks[k - 1]))))
     return true;
   if (k == 0 || !label_word(s, k - 1) || after != k + 1) return false;
   const bool opens = k == 1 || sentence_end(toks[k - 2]) || single(toks[k - 2], ":(");
