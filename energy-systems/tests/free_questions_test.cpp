@@ -1178,6 +1178,118 @@ TEST(FreeQuestions, DurationsAndNestedCorrections) {
   expect_evidence_rows(cases);
 }
 
+// Numbers that label a thing or write a date state no value ("Site 7:", "ticket 4471", "bus 3",
+// "21 June"); two choices of one input written together leave it to the user, quoting both; a
+// name written right before or right after a value places it ("a hub at 80 m", "5 kW DC input
+// rating", "roughness length 0.05 m"); the words of a part or multiple of a value hold on the
+// input they concern, or on none ("at 75% load" where no input takes a load). Each row: the
+// outcome, what the form holds and one press of Compute; the inputs the form must leave empty and
+// a text the message must say.
+TEST(FreeQuestions, IdentifiersDatesChoicesAndNames) {
+  struct Row {
+    EvidenceRow row;
+    const char* absent;  // inputs the form must not hold, blank-separated
+    const char* said;    // a text the message must hold ("" for none)
+  };
+  const char* sun = R"({"latitude": 40, "longitude": -3.7, "n": 172, "clock": 14.5, "utc_offset": 1})";
+  const char* sunrise = R"({"latitude": 60, "longitude": 10, "n": 172, "utc_offset": 1})";
+  const char* base = R"({"R_pu": 0.1, "X_pu": 0.2, "S_old": "50 MVA", "V_old": "11 kV", "S_new": "100 MVA", "V_new": "11 kV"})";
+  const std::string sapm = "cell temperature by the Sandia SAPM model at 1000 W/m^2 poa, 10 degC air, wind speed 1 m/s for ";
+  const std::string sapm_close_open = sapm + "close-mount open-rack glass/glass modules",
+                    sapm_open_close = sapm + "open-rack close-mount glass/glass modules";
+  const Row rows[] = {
+      // Labels: not placed, not counted as values no input takes.
+      {{"Site 7: sun position at latitude 40, longitude -3.7, day 172, clock 14.5 and utc offset 1. What is the solar "
+        "elevation?",
+        "energy_solar_position", "NEEDS_INPUT", "", sun, sun, "could not be placed"},
+       "", "'Site'"},
+      {{"ticket 4471: sunrise at latitude 60, longitude 10, utc offset 1 on day 172", "energy_sunrise_sunset",
+        "NEEDS_INPUT", "", sunrise, sunrise, "could not be placed"},
+       "", ""},
+      {{"bus 3: per-unit resistance and reactance on a new base: R_pu 0.1, X_pu 0.2, S_old 50 MVA, V_old 11 kV, S_new "
+        "100 MVA, V_new 11 kV",
+        "energy_per_unit_change_of_base", "NEEDS_INPUT", "", base, base, "could not be placed"},
+       "", ""},
+      {{"Case 2 - sunrise at latitude 60, longitude 10, utc offset 1 on day 172", "energy_sunrise_sunset", "NEEDS_INPUT",
+        "", sunrise, sunrise, "could not be placed"},
+       "", ""},
+      {{"bus 3 has a per-unit resistance of 0.1 and a per-unit reactance of 0.2 on a 50 MVA, 11 kV old base and a 100 "
+        "MVA, 11 kV new base. What are they on the new base?",
+        "energy_per_unit_change_of_base", "NEEDS_INPUT", "", R"({"R_pu": 0.1, "X_pu": 0.2})", ""},
+       "", "2 stated value(s) could not be placed"},
+      {{"Problem 4: A 6 pole motor runs at 960 rpm on a 50 Hz supply. What is the slip?", "energy_synchronous_speed",
+        "NEEDS_INPUT", "", R"({"poles": 6, "n_r": "960 rpm", "f": "50 Hz"})",
+        R"({"poles": 6, "n_r": "960 rpm", "f": "50 Hz"})", "could not be placed"},
+       "", "'Problem'"},
+      // A word of the capability's result is no label: its value is one no input takes.
+      {{"peukert run time at 5 A for test currents and times of [1, 10] and [100, 10] with exponent 2", "energy_peukert",
+        "NEEDS_INPUT", "", R"({"I": "5 A"})", R"({"currents": [1, 10], "times": [100, 10], "I": "5 A"})"},
+       "", "1 stated value(s) could not be placed"},
+      // Dates: no clock time, no value of another input.
+      {{"solar time and hour angle on June 21 at longitude 10, utc offset 1, day 172", "energy_solar_time_hour_angle",
+        "NEEDS_INPUT", "", R"({"n": 172, "longitude": 10, "utc_offset": 1})", ""},
+       "clock", "'June'"},
+      {{"hour angle from clock time on 21 June at longitude 10 with utc offset 1", "energy_solar_time_hour_angle",
+        "NEEDS_INPUT", "", R"({"longitude": 10, "utc_offset": 1})", ""},
+       "clock n", ""},
+      {{"hour angle from clock time on the 21st of June at longitude 10 with utc offset 1",
+        "energy_solar_time_hour_angle", "NEEDS_INPUT", "", R"({"longitude": 10, "utc_offset": 1})", ""},
+       "clock n", ""},
+      {{"sunrise on 21 June at latitude 60, longitude 10, utc offset 1 and day 172", "energy_sunrise_sunset",
+        "NEEDS_INPUT", "", sunrise, sunrise, "could not be placed"},
+       "", "'June'"},
+      // Two choices of one input, in either order: left to the user.
+      {{sapm_close_open.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "",
+        R"({"poa": "1000 W/m^2", "T_air": "10 degC", "wind": "1 m/s"})", ""},
+       "mount", "several values of mount are written ('close-mount' and 'open-rack')"},
+      {{sapm_open_close.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "",
+        R"({"poa": "1000 W/m^2", "T_air": "10 degC", "wind": "1 m/s"})", ""},
+       "mount", "several values of mount are written ('open-rack' and 'close-mount')"},
+      // A name right before or right after a value.
+      {{"wind speed by the power law at a hub at 80 m from 6 m/s measured at 10 m", "energy_wind_shear_power_law",
+        "SOLVED", "", R"({"h1": "10 m", "h2": "80 m"})", R"({"v1": "6 m/s", "h1": "10 m", "h2": "80 m"})"},
+       "", ""},
+      {{"wind speed at the hub by the power law: 6 m/s measured by an anemometer at 10 m, a hub at 80 m",
+        "energy_wind_shear_power_law", "NEEDS_INPUT", "", R"({"h1": "anemometer at 10 m", "h2": "80 m"})", ""},
+       "", "'anemometer' with h1"},
+      {{"PVWatts inverter output at 4 kW DC input and 5 kW DC input rating", "energy_pvwatts_inverter", "SOLVED", "",
+        R"({"pdc": "4 kW", "pdc0": "5 kW"})", R"({"pdc": "4 kW", "pdc0": "5 kW"})"},
+       "", ""},
+      {{"PVWatts inverter output with a 5 kW DC input rating at 4 kW DC input", "energy_pvwatts_inverter", "SOLVED", "",
+        R"({"pdc": "4 kW", "pdc0": "5 kW"})", R"({"pdc": "4 kW", "pdc0": "5 kW"})"},
+       "", ""},
+      {{"log profile wind speed at 80 m from 6 m/s at 10 m, roughness length 0.05 m", "energy_wind_shear_log",
+        "NEEDS_INPUT", "", R"({"v1": "6 m/s", "z0": "0.05 m"})", ""},
+       "h1 h2", ""},
+      // The input a part or multiple concerns, or none.
+      {{"real power of a three-phase star load at 400 V, line current one and a half times 20 A, pf 0.8",
+        "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "400 V", "IL": "one and a half times 20 A"})", "",
+        "does not mention"},
+       "", "one and a half times 20 A states IL as a part"},
+      {{"A 500 kVA transformer with 11 kV on the high-voltage side and 415 V on the low-voltage side, vk 5%, vkr 1%, "
+        "no-load loss 1 kW and no-load current 0.5%. At 75% load it carries 300 kW and 150 kvar. What is the "
+        "low-voltage side voltage?",
+        "energy_transformer_loading", "NEEDS_INPUT", "", R"({"i0": 0.005, "vk": 0.05})", ""},
+       "", "75% load states a part or multiple of another value"},
+      {{"At 75% load, what is the synchronous speed of a 4 pole machine at 50 Hz?", "energy_synchronous_speed",
+        "NEEDS_INPUT", "", R"({"f": "50 Hz", "poles": 4})", R"({"f": "50 Hz", "poles": 4})"},
+       "", "75% load states a part or multiple of another value"},
+  };
+  std::vector<EvidenceRow> evidence;
+  for (const Row& r : rows) evidence.push_back(r.row);
+  expect_evidence_rows(evidence);
+  const Pack& pack = model_data().pack;
+  for (const Row& r : rows) {
+    const Json a = answer_question(pack, r.row.q);
+    const Json& form = field(field(a, "request"), "inputs");
+    std::istringstream absent(r.absent);
+    for (std::string name; absent >> name;) EXPECT_EQ(form.find(name), nullptr) << r.row.q << ": " << name;
+    if (*r.said) {
+      EXPECT_NE(field(a, "message").text().find(r.said), std::string::npos) << r.row.q << "\n" << json_to_text(a);
+    }
+  }
+}
+
 }  // namespace
 
 // Every word of a question covered: a word no table of the reader holds, written next to a value,

@@ -128,6 +128,20 @@ bool takes_part(const InputSpec& in) {
   return in.meaning.find("fraction") != std::string::npos || in.meaning.find("percent") != std::string::npos;
 }
 
+bool takes_part_of(const InputSpec& in, std::string_view word) {
+  if (!takes_part(in)) return false;
+  for (const AskToken& m : tokenize(in.meaning))
+    if (m.kind == AskTokenKind::Word && normalize_word(without_apostrophes(m.lower)) == word) return true;
+  return false;
+}
+
+bool part_of_word(const AskToken& t) {
+  if (t.kind != AskTokenKind::Word) return false;
+  for (const std::string& piece : pieces_of(t))
+    if (one_of(piece, kPartOfWords)) return true;
+  return false;
+}
+
 std::optional<DurationUnit> duration_unit(std::string_view lower) {
   for (const DurationWord& d : kDurationWords)
     if (d.word == lower) return d.unit;
@@ -240,7 +254,12 @@ std::optional<std::size_t> QuantityWords::named_input(const std::vector<std::siz
   std::vector<std::size_t> columns;
   for (std::size_t c = 0; c < inputs.size(); ++c) {
     sets.push_back(inputs[c].words);
-    if (!parts || takes_part(*inputs[c].spec)) columns.push_back(c);
+    if (!parts) {
+      columns.push_back(c);
+      continue;
+    }
+    if (std::any_of(cw.begin(), cw.end(), [&](const ContextWord& w) { return takes_part_of(*inputs[c].spec, w.word); }))
+      columns.push_back(c);
   }
   return input_named_by(cw, sets, columns, weights);
 }
@@ -263,7 +282,7 @@ struct PartWords {
 };
 
 // The part or multiple written at i: "half", "a quarter", "two thirds", "one and a half", "twice",
-// "3 times", "75 % of 180 A", "at 75 % load", "75 % of its rating"; none else.
+// "3 times", "one and a half times", "75 % of 180 A", "at 75 % load", "75 % of its rating"; none else.
 std::optional<PartWords> part_words_at(std::span<const AskToken> t, std::size_t i, const std::vector<bool>& taken,
                                        const WordSet& own) {
   const std::size_t n = t.size();
@@ -272,6 +291,12 @@ std::optional<PartWords> part_words_at(std::span<const AskToken> t, std::size_t 
     if (i > 0 && !taken[i - 1] && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an") || number_word(t[i - 1]) ||
                                    t[i - 1].kind == AskTokenKind::Number))
       p.first = i - 1;
+    // A whole number and a part ("one and a half", "2 and a half").
+    if (p.first == i - 1 && i >= 3 && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an")) && is_word(t[i - 2], "and") &&
+        !taken[i - 2] && !taken[i - 3] && (number_word(t[i - 3]) || t[i - 3].kind == AskTokenKind::Number))
+      p.first = i - 3;
+    // A multiple of a part of it ("one and a half times 20 A"): of the value after "times".
+    if (i + 1 < n && is_word(t[i + 1], "times")) p.after = i + 2;
   } else if ((is_word(t[i], "times") || is_word(t[i], "fold")) && i > 0 && !taken[i - 1] &&
              (t[i - 1].kind == AskTokenKind::Number || number_word(t[i - 1])) && !own_word(t[i], own)) {
     p.first = i - 1;

@@ -48,6 +48,12 @@ bool in_quantity_tables(std::string_view w);
 // Whether an input takes a part of another value, as a fraction or a percentage ("load as a
 // fraction of the rating (or a percentage)", "slip (fraction or %)").
 bool takes_part(const InputSpec& input);
+// Whether an input that takes a part is the one a word after a percentage names, by a word its
+// meaning writes whole: "load" names "load as a fraction of the rating", not "no-load current as
+// a fraction of rated current".
+bool takes_part_of(const InputSpec& input, std::string_view word);
+// Whether the word after a percentage says what it is a part of ("at 75 % load", "75 % rating").
+bool part_of_word(const AskToken& t);
 // A number of hours as a question reads it: "72", "1.5".
 std::string hours_text(double hours);
 

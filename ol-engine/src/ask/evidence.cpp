@@ -123,7 +123,8 @@ OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t 
       if (!p.empty() && !is_stop_word(p)) side.push_back(ContextWord{std::string(capability_word_form(p)), weight});
   };
   std::size_t j = k;
-  if (j > 0 && links_name_to_value(tokens[j - 1]) && !stops[j - 1]) --j;
+  // "at" links a name to its value as well ("a hub at 80 m").
+  if (j > 0 && (links_name_to_value(tokens[j - 1]) || is_word(tokens[j - 1], "at")) && !stops[j - 1]) --j;
   const std::size_t end = j;
   while (j > 0 && end - j < kNameWordsBefore && !stops[j - 1] && name_word(tokens[j - 1])) --j;
   // Name words right after another value are that value's ("5 kWh pack of 3.2 V": "pack" is the
@@ -189,8 +190,19 @@ std::optional<std::size_t> input_named_by(const std::vector<ContextWord>& words,
       rival = x;
     }
   }
-  if (!best || rival * kTellRatio > best_score) return std::nullopt;
-  return best;
+  if (!best) return std::nullopt;
+  if (rival * kTellRatio <= best_score) return best;
+  // Without the margin, the one input whose words hold every word of the name ("5 kW DC input
+  // rating": the inverter DC input rating, not the DC input power).
+  std::optional<std::size_t> whole;
+  for (std::size_t c : columns) {
+    if (naming_score(words, *sets[c], weights) <= 0.0f ||
+        !std::all_of(words.begin(), words.end(), [&](const ContextWord& w) { return sets[c]->contains(w.word); }))
+      continue;
+    if (whole) return std::nullopt;
+    whole = c;
+  }
+  return whole;
 }
 
 std::optional<std::size_t> input_named_by(const OwnWords& own, const std::vector<const WordSet*>& sets,
@@ -373,6 +385,42 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
         add(stated, w.choice);
       }
     }
+  // Two choices that end in the same words, their own first words written one after the other
+  // before those ("close-mount open-rack glass/glass"): the question writes both.
+  std::vector<std::string> both;
+  for (const Writing& a : writings)
+    for (const Writing& b : writings) {
+      if (a.choice == b.choice || !both.empty()) continue;
+      std::size_t common = 0;
+      while (common < a.words.size() && common < b.words.size() &&
+             a.words[a.words.size() - 1 - common] == b.words[b.words.size() - 1 - common])
+        ++common;
+      const std::size_t na = a.words.size() - common, nb = b.words.size() - common, all = na + nb + common;
+      if (common == 0 || na == 0 || nb == 0) continue;
+      for (std::size_t p = 0; p + all <= pieces.size() && both.empty(); ++p) {
+        bool same = true;
+        for (std::size_t i = 0; i < na && same; ++i) same = pieces[p + i].text == a.words[i];
+        for (std::size_t i = 0; i < nb && same; ++i) same = pieces[p + na + i].text == b.words[i];
+        for (std::size_t i = 0; i < common && same; ++i) same = pieces[p + na + nb + i].text == a.words[na + i];
+        if (!same) continue;
+        // Each one's own words quoted as the question writes their tokens.
+        const auto quoted = [&](std::size_t from, std::size_t count) {
+          std::vector<std::string> texts;
+          for (std::size_t k = pieces[from].token; k <= pieces[from + count - 1].token; ++k) texts.push_back(tokens[k].text);
+          return text_in_quotes_for_message(str_join(texts, " "));
+        };
+        both = {quoted(p, na), quoted(p + na, nb)};
+        for (std::size_t k = pieces[p].token; k <= pieces[p + all - 1].token; ++k)
+          if (std::find(out.tokens.begin(), out.tokens.end(), k) == out.tokens.end()) {
+            out.tokens.push_back(k);
+            if (tokens[k].kind == AskTokenKind::Number) out.numbers.push_back(k);
+          }
+      }
+    }
+  if (!both.empty()) {
+    out.doubt = "several values of " + in.symbol + " are written (" + both[0] + " and " + both[1] + ")";
+    return out;
+  }
   const auto in_list_order = [&](std::vector<const std::string*> set) {
     std::vector<std::string> texts;
     for (const std::string& c : in.choices)

@@ -237,13 +237,14 @@ struct Mentions {
   }
 
   // A significant word of the asked clause, or an abbreviation or arithmetic word, that the
-  // capability does not mention; or a sign of arithmetic ("/", "+", "*", "|") in it.
+  // capability does not mention; or a sign of arithmetic ("/", "+", "*", "|") in it. The words of
+  // a quantity no step read ("one and a half times 20 A") have their doubt already.
   void asked_word_not_mentioned() {
     const auto [v, end] = question_verb_span(f.s.toks);
     bool done = false;
     for (std::size_t i = v; i < end && !done; ++i) {
       const AskToken& t = f.s.toks[i];
-      if (f.s.unit[i] || f.s.choice_read[i]) continue;
+      if (f.s.unit[i] || f.s.choice_read[i] || f.s.accounted[i]) continue;
       if (t.kind == AskTokenKind::Word) {
         for (const auto& [lower, written] : written_pieces(t)) {
           const std::string piece = normalize_word(lower);

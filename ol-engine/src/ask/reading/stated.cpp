@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ask/accounting.h"
+#include "ask/neutral.h"
 #include "ask/reading/steps.h"
 #include "text.h"
 
@@ -108,10 +109,75 @@ Stated stated_at(ReadingState& s, std::size_t k, NumberContext& c) {
   return st;
 }
 
+// The names of the months, as a date writes them ("21 June", "June 21st", "3 Sept"); not "dec" and
+// "sep", which write other words too ("dec 10": the declination).
+constexpr std::string_view kMonths[] = {"january", "february", "march", "april", "may", "june", "july", "august",
+                                        "september", "october", "november", "december", "jan", "feb", "mar", "apr",
+                                        "jun", "jul", "aug", "sept", "oct", "nov"};
+bool month_word(const AskToken& t) {
+  return t.kind == AskTokenKind::Word && std::find(std::begin(kMonths), std::end(kMonths), t.lower) != std::end(kMonths);
+}
+
+// Whether the word at j says which thing a number after it labels, not of what quantity it is: a
+// word that names no input of the capability, neither by its symbol nor by a word of its meaning
+// or an abbreviation of one, is no other word of the capability ("exponent" of its result), and
+// no stop word, connector, neutral word, unit or duration.
+bool label_word(const ReadingState& s, std::size_t j) {
+  const AskToken& t = s.toks[j];
+  if (t.kind != AskTokenKind::Word || s.unit[j] || s.input_symbols.contains(t.lower)) return false;
+  const std::string p = without_apostrophes(t.lower), w = normalize_word(p);
+  const std::optional<std::string_view> full = abbreviated_word(p);
+  const auto names = [&](const std::string& x) {
+    return std::any_of(s.input_sets.begin(), s.input_sets.end(), [&](const WordSet& set) { return set.contains(x); });
+  };
+  return !is_stop_word(w) && !is_stop_word(p) && !is_connector_word(t.lower) && !is_neutral_word(p) &&
+         !duration_unit(t.lower) && !names(w) && !(full && names(normalize_word(*full))) && !s.words.own.contains(w);
+}
+
+// Whether the number at k states no value: a day of a date ("21 June", "on June 21st"), or a
+// whole number without a unit that a label word before it says is the number of a thing ("Site
+// 7:", "Problem 4.", "ticket 4471:" where the label opens the question, a sentence or what
+// follows a colon; "at bus 3" where the label is a word of the field and names no input of this
+// capability), up to a mark, a dash between blanks, the end or a stop word or connector ("bus 3
+// has ...").
+bool states_no_value(const ReadingState& s, std::size_t k) {
+  const std::span<const AskToken> toks = s.toks;
+  const AskToken& t = toks[k];
+  // A percentage of what the words after it name ("at 75 % load") where no open input takes such
+  // a part: the quantity words read it, as a part of another value.
+  if (t.kind == AskTokenKind::Number && k + 2 < s.n && single(toks[k + 1], "%") && part_of_word(toks[k + 2])) {
+    bool taken = false;
+    for (const InputSpec& in : s.proc.inputs)
+      for (std::string_view p : split_all(toks[k + 2].lower, '-'))
+        taken = taken || (!s.placed.contains(in.symbol) && takes_part_of(in, normalize_word(without_apostrophes(p))));
+    if (!taken) return true;
+  }
+  if (t.kind != AskTokenKind::Number || !integral_ok(t.value) || t.value < 0 || (k + 1 < s.n && s.unit[k + 1])) return false;
+  std::size_t after = k + 1;
+  // An ordinal's letters ("21st") belong to the day.
+  if (after < s.n && !toks[after].space_before && toks[after].kind == AskTokenKind::Word &&
+      (toks[after].lower == "st" || toks[after].lower == "nd" || toks[after].lower == "rd" || toks[after].lower == "th"))
+    ++after;
+  // "the 21st of June".
+  const bool of_month = after == k + 2 && after + 1 < s.n && is_word(toks[after], "of") && month_word(toks[after + 1]);
+  if (t.value >= 1 && t.value <= 31 &&
+      (of_month || (after < s.n && month_word(toks[after])) || (k > 0 && month_word(toks[k - 1]))))
+    return true;
+  if (k == 0 || !label_word(s, k - 1) || after != k + 1) return false;
+  const bool opens = k == 1 || sentence_end(toks[k - 2]) || single(toks[k - 2], ":(");
+  const bool of_field = k >= 2 && toks[k - 2].kind == AskTokenKind::Word && is_stop_word(toks[k - 2].lower) &&
+                        s.index.idf.contains(normalize_word(without_apostrophes(toks[k - 1].lower)));
+  if (!opens && !of_field) return false;
+  if (after == s.n || sentence_end(toks[after]) || single(toks[after], ",:;)")) return true;
+  // A dash between blanks ("Case 2 - sunrise at ...").
+  if (single(toks[after], "-") && toks[after].space_before && after + 1 < s.n && toks[after + 1].space_before) return true;
+  return toks[after].kind == AskTokenKind::Word && (is_stop_word(toks[after].lower) || is_connector_word(toks[after].lower));
+}
+
 // The numbers no step before has read, in the order written, and the articles that count one
 // duration ("in a week") where an open input counts hours. A whole number written after a word
 // that the capability's meanings write with it ("transformer 1") is part of a name, not a stated
-// value.
+// value; a date's day and a label's number state none either.
 std::vector<Stated> find_stated_numbers(ReadingState& s) {
   const std::span<const AskToken> toks = s.toks;
   std::vector<Stated> nums;
@@ -130,6 +196,7 @@ std::vector<Stated> find_stated_numbers(ReadingState& s) {
       const std::pair<std::string, std::string> written(normalize_word(without_apostrophes(toks[k - 1].lower)), toks[k].text);
       if (std::find(named->second.begin(), named->second.end(), written) != named->second.end()) continue;
     }
+    if (states_no_value(s, k)) continue;
     nums.push_back(stated_at(s, k, c));
   }
   return nums;

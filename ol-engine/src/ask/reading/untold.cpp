@@ -68,6 +68,15 @@ std::vector<std::size_t> values_contesting(const ReadingState& s, const StatedNu
             return c2 != c && naming_score(nums[r].naming, *st.sets[c2], s.index.idf) > 0.0f;
           }))
         rows.push_back(r);
+  // A value whose own name names its input ("roughness length 0.05 m") is contested by none where
+  // the values left are two or more and as many other inputs of the kind are open for them ("at 80
+  // m from 6 m/s at 10 m"): they are theirs, not a restatement of this one.
+  if (rows.size() >= 3 && input_named_by(nums[r2].own, st.sets, of_kind, s.index.idf) == c) {
+    const auto open = static_cast<std::size_t>(std::count_if(of_kind.begin(), of_kind.end(), [&](std::size_t c2) {
+      return c2 != c && std::none_of(st.a.pairs.begin(), st.a.pairs.end(), [&](const auto& pr) { return pr.second == c2; });
+    }));
+    if (open >= rows.size() - 1) rows.resize(1);
+  }
   if (!kind && !st.told_by_names[r2] && nums[r2].in_run)
     for (std::size_t r : st.a.free_rows)
       if (nums[r].run_first == nums[r2].run_first && compatible(s, *st.inputs[c], nums[r])) rows.push_back(r);
