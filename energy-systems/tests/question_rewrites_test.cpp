@@ -148,7 +148,7 @@ enum Kind {
   kPrefaces,
   kKinds
 };
-constexpr std::size_t kPerCapability[kKinds] = {16, 24, 10, 4, 6, 8, 6, 10, 12, 8, 6, 4};
+constexpr std::size_t kPerCapability[kKinds] = {16, 24, 10, 4, 6, 18, 6, 10, 12, 8, 6, 4};
 constexpr const char* kKindNames[kKinds] = {"names then values", "choice words",          "negation and correction",
                                             "another unit",      "relative to another",   "a duration",
                                             "digit groups",      "characters inside",     "two or three rewrites",
@@ -175,7 +175,14 @@ struct DurationShape {
 constexpr DurationShape kDurationShapes[] = {
     {" over 3 days", "72", ""},     {" over 2 days", "48", ""},      {" in a week", "168", ""},
     {" in 2 weeks", "336", ""},     {" in 90 minutes", "1.5", ""},   {" over 12 hours", "12", ""},
-    {" for one day", "24", ""},     {" over three days", "72", "three days"}};
+    {" for one day", "24", ""},     {" over three days", "72", "three days"},
+    // Other units, and durations composed as other values are: corrected, negated, in brackets, a
+    // sum, a range.
+    {" over a fortnight", "336", ""},                 {" over 1 year", "8760", ""},
+    {" over 3 days, sorry, 2 days", "48", ""},        {" over 8760 hours, sorry, 3 days", "72", ""},
+    {" over 3 days, not 3 days but 4", "96", ""},      {" over 3 days (sorry, 4 days)", "96", ""},
+    {" over not 3 days but 4 days", "96", ""},         {" over 3 days and 12 hours", "84", ""},
+    {" over 3-4 days", "72", "3-4 days"},              {" over 3 to 4 days", "72", "3 to 4 days"}};
 
 // Characters that show nothing (Default_Ignorable_Code_Point), one of each range and its ends,
 // and marks that show over a digit, which keep the number with its tail one text.
