@@ -1328,6 +1328,13 @@ TEST(FreeQuestions, EveryWordCovered) {
       // A word of the capability among a value's own words is no name of it.
       {"real power of a three-phase star load with a maximum of 400 V, 50 A line current and pf 0.8",
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "maximum of 400 V"})", ""},
+      // A bracket that does not close, and a bare number joined to a value by "and", are the value's
+      // words.
+      {"real power of a three-phase star load with VL = 400 V (sorry, 415 V, IL = 10 A, pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"VL": "400 V (sorry"})j", ""},
+      {"energy over 3 days and 12 from a weibull with k 2, c 8 m/s and the power curve speeds [3, 6, 9, 12, 25] and "
+       "outputs [0, 200, 900, 1500, 1500]",
+       "energy_weibull_aep", "NEEDS_INPUT", "AEP_MWh", R"({"hours": "3 days and 12"})", ""},
       // A condition on a stated input holds its clause.
       {"What would the real power of a three-phase star load at 400 V line voltage, 50 A line current and pf 0.8 be if "
        "the line current were halved?",

@@ -248,9 +248,11 @@ struct Coverage {
           out.insert(out.end(), inside.begin(), inside.end());
           to = k;
         }
+        std::sort(out.begin(), out.end());
+        return out;
       }
-      std::sort(out.begin(), out.end());
-      return out;
+      // A bracket that does not close ("400 V (sorry, 415 V, …"): the words after it as any.
+      own_zone[j++] = true;
     }
     for (; j < s.n; ++j) {
       const AskToken& t = s.toks[j];
@@ -318,7 +320,21 @@ void cover_every_word(ReadingState& s) {
     const InputSpec* in = placed_at[first];
     if (in != nullptr) last = std::max(last, std::min(s.n - 1, s.placed_from.find(in->symbol)->second.second));
     std::size_t from = first, to = last;
-    const std::vector<std::size_t> words = c.own_words_of(first, last, in, from, to);
+    std::vector<std::size_t> words = c.own_words_of(first, last, in, from, to);
+    // A bare number no input takes, joined by "and" to a placed value written with a unit ("over 3
+    // days and 12"): the value's words go on to it.
+    if (in != nullptr && last > first && last + 2 < s.n && is_word(s.toks[last + 1], "and") &&
+        s.toks[last + 2].kind == AskTokenKind::Number && !s.used[last + 2] && !s.accounted[last + 2] &&
+        (last + 3 >= s.n || (!s.unit[last + 3] && !single(s.toks[last + 3], "%"))) &&
+        std::none_of(s.placed_from.begin(), s.placed_from.end(), [&](const auto& p) {
+          return s.placed.contains(p.first) && p.second.first <= last + 2 && last + 2 <= p.second.second;
+        })) {
+      words.push_back(last + 1);
+      words.push_back(last + 2);
+      std::sort(words.begin(), words.end());
+      to = std::max(to, last + 2);
+      if (s.unplaced > 0) --s.unplaced;
+    }
     if (words.empty()) continue;
     for (std::size_t k : words) doubted[k] = true;
     // A value the quantity words hold as written already asks with their doubt.
