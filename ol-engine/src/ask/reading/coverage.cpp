@@ -18,6 +18,8 @@
 // names a placed input ("if the current were halved"), that input holds the value and the words
 // as the question writes them, so that a form filled from the reading refuses them, never the
 // bare value; elsewhere the doubt alone says why the reading asks.
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 #include "ask/neutral.h"
@@ -25,6 +27,7 @@
 #include "ask/accounting.h"
 #include "ask/reading/values.h"
 #include "py/repr.h"
+#include "text.h"
 
 namespace ask {
 
@@ -45,6 +48,16 @@ bool every_piece(const AskToken& t, Test test) {
   if (test(without_apostrophes(t.lower))) return true;
   const std::vector<std::string> pieces = pieces_of(t);
   return !pieces.empty() && std::all_of(pieces.begin(), pieces.end(), test);
+}
+
+// Whether a token that is no word holds a digit of another script than ASCII: a number the
+// reader did not read ("4.5.\u0663 V"), never a mark between words.
+bool holds_other_script_digit(const AskToken& t) {
+  for (std::size_t k = 0; k < t.text.size();) {
+    const char32_t c = utf8_next(t.text, k);
+    if (c >= 0x80 && u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER) return true;
+  }
+  return false;
 }
 
 bool neutral(const AskToken& t) { return every_piece(t, [](const std::string& p) { return is_neutral_word(p); }); }
@@ -169,7 +182,7 @@ struct Coverage {
 
   // Whether a word is covered outside a value's own words.
   bool covered_outside(const AskToken& t) const {
-    if (t.kind != AskTokenKind::Word) return true;  // marks between words
+    if (t.kind != AskTokenKind::Word) return !holds_other_script_digit(t);  // marks between words
     return every_piece(t, [&](const std::string& p) {
       const std::string w = normalize_word(p);
       if (is_neutral_word(p) || in_word_tables(p) || in_word_tables(w) || s.words.own.contains(w) ||
