@@ -1157,6 +1157,10 @@ TEST(FreeQuestions, DigitsOfOtherScriptsAndADecimalComma) {
        R"({"longitude": -75})", R"({"latitude": 40, "longitude": -75, "n": 172, "utc_offset": -5})"},
       {"slip of a 4 pole motor at 60 Hz running at ١,٧٤٦ rpm", "energy_synchronous_speed", "SOLVED", "slip",
        R"({"n_r": "1746 rpm"})", R"({"f": "60 Hz", "poles": 4, "n_r": "1746 rpm"})"},
+      // A bracketed list in digits of other scripts: read as written in ASCII digits.
+      {"annual energy production with speeds [٣, ٦, ٩] and powers [0, 100, 400], k = 2, c 8 m/s",
+       "energy_weibull_aep", "SOLVED", "AEP_MWh", R"({"speeds": [3, 6, 9], "powers": [0, 100, 400]})",
+       R"({"speeds": [3, 6, 9], "powers": [0, 100, 400], "k": 2, "c": "8 m/s"})"},
       // No one value in digits of other scripts: held as written.
       {"cell temperature by the Faiman model at 800 W/m^2, 20 degC air and wind ٦-٩ m/s",
        "energy_cell_temperature_faiman", "NEEDS_INPUT", "", R"({"wind": "٦-٩ m/s"})", ""},

@@ -80,6 +80,21 @@ int other_script_digit(char32_t c) {
   return u_charType(u) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(u) : -1;
 }
 
+// The text with each digit of another script written as its ASCII digit.
+std::string with_ascii_digits(std::string_view text) {
+  std::string out;
+  for (std::size_t b = 0; b < text.size();) {
+    const std::size_t at = b;
+    const int d = other_script_digit(utf8_next(text, b));
+    if (d >= 0) {
+      out.push_back(static_cast<char>('0' + d));
+    } else {
+      out.append(text, at, b - at);
+    }
+  }
+  return out;
+}
+
 // Whether the token is one digit of another script: the tokenizer makes each such digit written
 // outside a word a symbol of its own.
 bool other_script_digit_token(const AskToken& t) {
@@ -107,7 +122,8 @@ bool sign_may_lead(std::span<const AskToken> t, std::size_t k) {
 // read as the ASCII digits they stand for, as Python's float() reads them (full-width "350 bar"
 // is 350 bar, "4\u06615 V" is 415 V, never 5 V): the digits, the ASCII numbers and the
 // points glued to them, with a sign before them where a number may be signed, tokenized again
-// as the ASCII text. `written` holds of each token the text the question writes where it differs,
+// as the ASCII text; in a bracketed list the digits are written in ASCII ("[3, 6, 9]"), which
+// the lists' reader reads. `written` holds of each token the text the question writes where it differs,
 // for a number held as written ("\u0666-\u0669 m/s").
 std::vector<AskToken> with_digits_of_other_scripts(std::span<const AskToken> t, std::vector<std::string>& written) {
   std::vector<AskToken> out;
@@ -115,6 +131,15 @@ std::vector<AskToken> with_digits_of_other_scripts(std::span<const AskToken> t, 
   written.clear();
   const std::size_t n = t.size();
   for (std::size_t i = 0; i < n;) {
+    if (t[i].kind == AskTokenKind::Group) {
+      AskToken g = t[i];
+      g.text = with_ascii_digits(t[i].text);
+      g.lower = str_change_case(g.text, false);
+      written.push_back(g.text == t[i].text ? std::string() : t[i].text);
+      out.push_back(std::move(g));
+      ++i;
+      continue;
+    }
     std::size_t j = i;
     bool other = number_piece(t[i]) && other_script_digit_token(t[i]);
     while (number_piece(t[i]) && j + 1 < n && !t[j + 1].space_before && number_piece(t[j + 1]))
@@ -128,22 +153,11 @@ std::vector<AskToken> with_digits_of_other_scripts(std::span<const AskToken> t, 
       --first;
       out.pop_back(), written.pop_back();
     }
-    std::string ascii, typed;
-    for (std::size_t k = first; k <= j; ++k) {
-      typed += t[k].text;
-      for (std::size_t b = 0; b < t[k].text.size();) {
-        const std::size_t at = b;
-        const int d = other_script_digit(utf8_next(t[k].text, b));
-        if (d >= 0) {
-          ascii.push_back(static_cast<char>('0' + d));
-        } else {
-          ascii.append(t[k].text, at, b - at);
-        }
-      }
-    }
+    std::string typed;
+    for (std::size_t k = first; k <= j; ++k) typed += t[k].text;
     const std::vector<char32_t> chars = str_to_chars(typed);
     std::size_t at = 0;
-    for (AskToken& a : tokenize(ascii)) {
+    for (AskToken& a : tokenize(with_ascii_digits(typed))) {
       const std::size_t count = utf8_char_count(a.text);
       std::string as_typed = chars_to_string(std::span<const char32_t>(chars.data() + at, count));
       at += count;
