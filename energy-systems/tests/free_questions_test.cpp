@@ -1175,6 +1175,11 @@ TEST(FreeQuestions, DigitsOfOtherScriptsAndADecimalComma) {
        "energy_synchronous_generator", "NEEDS_INPUT", "", R"({"Ra": "0,2 ohm"})", ""},
       {"single line to ground fault current with X1 0.1, X2 0.1, X0 0.05 and prefault voltage Vf 1,05",
        "energy_slg_fault", "NEEDS_INPUT", "", R"({"Vf": "1,05"})", ""},
+      // In brackets too, where it was read as a list of two.
+      {"real power of a three-phase star load with VL = 400 V, IL = 10 A, pf (0,8)", "energy_three_phase_power",
+       "NEEDS_INPUT", "", R"({"pf": "0,8"})", ""},
+      {"internal emf of a synchronous generator with VL 480 V, IL 60 A, pf 0.8, Xs 1 ohm and Ra (0,2) ohm",
+       "energy_synchronous_generator", "NEEDS_INPUT", "", R"({"Ra": "0,2"})", ""},
       // Digit groups stay one number.
       {"slip of a 4 pole motor at 60 Hz running at 1,746 rpm", "energy_synchronous_speed", "SOLVED", "slip",
        R"({"n_r": "1746 rpm"})", R"({"f": "60 Hz", "poles": 4, "n_r": "1746 rpm"})"},
