@@ -258,8 +258,8 @@ TEST(FreeQuestions, NeverSolvedWithAnotherValue) {
        "{\"n_r\": \"1746 rpm\"}", "", "slip", ""},
       {"what is the real power of a three-phase star load at 12,500.5 V line voltage, 10 A line current and pf 0.8",
        "energy_three_phase_power", "SOLVED", "{\"VL\": \"12500.5 V\"}", "", "P", ""},
-      {"slip of a 4 pole motor at 60 Hz running at 1,74 rpm", "energy_synchronous_speed", "NEEDS_INPUT", "{}", "n_r", "",
-       "1,74 is written in a form this reader does not read"},
+      {"slip of a 4 pole motor at 60 Hz running at 1,74 rpm", "energy_synchronous_speed", "NEEDS_INPUT",
+       "{\"n_r\": \"1,74 rpm\"}", "", "", "1,74 rpm is written in a form this reader does not read"},
       {"what is the voltage at 2 A of a single-diode model with photocurrent 5 A, saturation current 2e-10A, series "
        "resistance 0.1 ohm, shunt resistance 1000 ohm and nNsVth 1.3 V",
        "energy_single_diode_voltage", "SOLVED", "{\"I0\": \"2e-10 A\", \"I\": \"2 A\"}", "", "V", ""},
@@ -1288,6 +1288,70 @@ TEST(FreeQuestions, IdentifiersDatesChoicesAndNames) {
       EXPECT_NE(field(a, "message").text().find(r.said), std::string::npos) << r.row.q << "\n" << json_to_text(a);
     }
   }
+}
+
+// Numbers written in decimal digits of other scripts, or mixing scripts, are read as the digits
+// they stand for and then as any number: assigned, corrected, negated, with their unit, never a
+// part of them ("4\u06615 V" is 415 V); a number that is no one value in them is held as written.
+// Two numbers joined by a comma that are no digit groups ("pf 0,8": a decimal comma) are held as
+// written, so that one press refuses them and never takes an optional input's default; digit
+// groups ("1,746") stay one number. Each row: the outcome, what the form holds, and one press of
+// Compute against the meaning ("" when one press must refuse).
+TEST(FreeQuestions, DigitsOfOtherScriptsAndADecimalComma) {
+  const char* star400 = R"({"VL": "400 V", "IL": "10 A", "pf": 0.8, "connection": "star"})";
+  const char* star415 = R"({"VL": "415 V", "IL": "10 A", "pf": 0.8, "connection": "star"})";
+  const char* tank350 = R"({"V": "0.05 m^3", "p": "350 bar", "T": "288 K"})";
+  const EvidenceRow rows[] = {
+      // Digits of other scripts: mathematical bold, full-width, Arabic-Indic, one inside ASCII digits.
+      {"synchronous speed of a machine at 50 Hz with poles = 4, I mean poles = 𝟔", "energy_synchronous_speed",
+       "NEEDS_INPUT", "", R"({"poles": "4 or 6", "f": "50 Hz"})", ""},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at p = 300 bar, I mean p = ３５０ bar and 288 K",
+       "energy_hydrogen_tank", "NEEDS_INPUT", "", R"({"p": "300 bar or 350 bar"})", ""},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at p = 300 bar, sorry, ３５０ bar and 288 K",
+       "energy_hydrogen_tank", "SOLVED", "mass", R"({"p": "350 bar"})", tank350},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at ３５０ bar and 288 K", "energy_hydrogen_tank", "SOLVED",
+       "mass", R"({"p": "350 bar"})", tank350},
+      {"synchronous speed of a 4 pole machine at 50 Hz, correction: poles = ٦", "energy_synchronous_speed",
+       "NEEDS_INPUT", "", R"({"poles": 6, "f": "50 Hz"})", R"({"poles": 6, "f": "50 Hz"})"},
+      {"real power of a three-phase star load with VL = 4١5 V, IL = 10 A, pf 0.8", "energy_three_phase_power", "SOLVED",
+       "P", R"({"VL": "415 V"})", star415},
+      {"real power of a three-phase star load with VL = 400 V, sorry, ４１５ V, IL = 10 A, pf 0.8",
+       "energy_three_phase_power", "SOLVED", "P", R"({"VL": "415 V"})", star415},
+      {"real power of a three-phase star load with VL = 400 V, IL = １０ A and pf ０.８", "energy_three_phase_power",
+       "SOLVED", "P", star400, star400},
+      {"air mass at zenith not ٣٠ but ٢٠", "energy_air_mass", "SOLVED", "", R"({"zenith": 20})", R"({"zenith": 20})"},
+      {"sunrise at latitude 40, longitude -٧٥ on day 172, utc offset -5", "energy_sunrise_sunset", "SOLVED", "",
+       R"({"longitude": -75})", R"({"latitude": 40, "longitude": -75, "n": 172, "utc_offset": -5})"},
+      {"slip of a 4 pole motor at 60 Hz running at ١,٧٤٦ rpm", "energy_synchronous_speed", "SOLVED", "slip",
+       R"({"n_r": "1746 rpm"})", R"({"f": "60 Hz", "poles": 4, "n_r": "1746 rpm"})"},
+      // A bracketed list in digits of other scripts: read as written in ASCII digits.
+      {"annual energy production with speeds [٣, ٦, ٩] and powers [0, 100, 400], k = 2, c 8 m/s",
+       "energy_weibull_aep", "SOLVED", "AEP_MWh", R"({"speeds": [3, 6, 9], "powers": [0, 100, 400]})",
+       R"({"speeds": [3, 6, 9], "powers": [0, 100, 400], "k": 2, "c": "8 m/s"})"},
+      // No one value in digits of other scripts: held as written.
+      {"cell temperature by the Faiman model at 800 W/m^2, 20 degC air and wind ٦-٩ m/s",
+       "energy_cell_temperature_faiman", "NEEDS_INPUT", "", R"({"wind": "٦-٩ m/s"})", ""},
+      {"what is the mass of hydrogen in a tank of 0.05 m^3 at p = ３．５ bar and 288 K", "energy_hydrogen_tank",
+       "NEEDS_INPUT", "", R"({"p": "３．５ bar"})", ""},
+      // A decimal comma: held as written, on a required input and on an optional one.
+      {"real power of a three-phase star load with VL = 400 V, IL = 10 A, pf 0,8", "energy_three_phase_power",
+       "NEEDS_INPUT", "", R"({"pf": "0,8"})", ""},
+      {"real power of a three-phase star load with VL = 400 V, IL = 10 A, pf 0,800", "energy_three_phase_power",
+       "NEEDS_INPUT", "", R"({"pf": "0,800"})", ""},
+      {"internal emf of a synchronous generator with VL 480 V, IL 60 A, pf 0.8, Xs 1 ohm and armature resistance 0,2 ohm",
+       "energy_synchronous_generator", "NEEDS_INPUT", "", R"({"Ra": "0,2 ohm"})", ""},
+      {"single line to ground fault current with X1 0.1, X2 0.1, X0 0.05 and prefault voltage Vf 1,05",
+       "energy_slg_fault", "NEEDS_INPUT", "", R"({"Vf": "1,05"})", ""},
+      // In brackets too, where it was read as a list of two.
+      {"real power of a three-phase star load with VL = 400 V, IL = 10 A, pf (0,8)", "energy_three_phase_power",
+       "NEEDS_INPUT", "", R"({"pf": "0,8"})", ""},
+      {"internal emf of a synchronous generator with VL 480 V, IL 60 A, pf 0.8, Xs 1 ohm and Ra (0,2) ohm",
+       "energy_synchronous_generator", "NEEDS_INPUT", "", R"({"Ra": "0,2"})", ""},
+      // Digit groups stay one number.
+      {"slip of a 4 pole motor at 60 Hz running at 1,746 rpm", "energy_synchronous_speed", "SOLVED", "slip",
+       R"({"n_r": "1746 rpm"})", R"({"f": "60 Hz", "poles": 4, "n_r": "1746 rpm"})"},
+  };
+  expect_evidence_rows(rows);
 }
 
 }  // namespace

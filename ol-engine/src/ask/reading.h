@@ -29,17 +29,17 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
 struct NumberForms {
   // Of each token, for a number made of several tokens ("1,746", "2e-10"), its text as written.
   std::vector<std::string> written;
-  // Runs of numbers joined by commas without blanks that are no digit groups ("1,74", "3,5,8"),
-  // as (first token, last token): a list to a capability that takes one, else unread.
+  // Runs of three or more numbers joined by commas without blanks that are no digit groups
+  // ("3,5,8"), as (first token, last token): a list to a capability that takes one, else unread.
   std::vector<std::pair<std::size_t, std::size_t>> glued;
   // Numbers the reader cannot read ("2e-1.5A"): a doubt for every reading.
   std::vector<std::string> doubts;
   // Of each token, a number written in a form that is no one value the reader reads, which it
   // made one token ("2 000", "3x10^-9", "18 to 22", "6-9", "not 30" where nothing says what
-  // it is instead, "4\u030115" with a mark between its digits, "1'50"): the input it is placed
-  // on takes the text as written, with a doubt, never a number. A number whose point may group
-  // thousands ("5.000": 5, or 5000) is one token too: the input takes both readings joined by
-  // "or" (ThousandsPoint).
+  // it is instead, "4\u030115" with a mark between its digits, "1'50", a decimal comma "0,8"): the
+  // input it is placed on takes the text as written, with a doubt, never a number. A number whose
+  // point may group thousands ("5.000": 5, or 5000) is one token too: the input takes both
+  // readings joined by "or" (ThousandsPoint).
   enum class Doubtful : std::uint8_t { No, Form, Range, Negated, ThousandsPoint };
   std::vector<Doubtful> doubtful;
 };
@@ -52,7 +52,9 @@ struct NumberForms {
 // degC to 22 degC") and a number with a character between its digits that no number holds ("4\u030115":
 // a combining mark, U+2800) are each one token marked doubtful; so is a number whose point may
 // group thousands ("5.000", "12.000") where no other number of the question tells the point
-// ("0.8", "1,500").
+// ("0.8", "1,500"), and two numbers joined by a comma that are no digit groups ("0,8", "1,74",
+// "0,800": a decimal comma). Numbers written in decimal digits of other scripts, or mixing
+// scripts, are read first as the ASCII digits they stand for ("4\u06615" is 415).
 std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, NumberForms& forms);
 
 // Whether a number of the question may group thousands with its point ("5.000 W" in a question

@@ -108,6 +108,12 @@ bool read_paren_list(const std::vector<char32_t>& s, std::size_t i, std::string&
     start = j + 1;
   }
   if (pieces.size() < 2) return false;
+  // Two numbers with a comma and no blank between them ("(0,8)") may be one number written with a
+  // decimal comma: no list; the numbers' reader holds them as written.
+  if (pieces.size() == 2) {
+    const std::size_t comma = static_cast<std::size_t>(std::find(s.begin() + i + 1, s.begin() + close, U',') - s.begin());
+    if (comma > i + 1 && comma + 1 < close && !is_ws(s[comma - 1]) && !is_ws(s[comma + 1])) return false;
+  }
   text = "(" + str_join(pieces, ", ") + ")";
   next = close + 1;
   return true;

@@ -18,6 +18,8 @@
 // names a placed input ("if the current were halved"), that input holds the value and the words
 // as the question writes them, so that a form filled from the reading refuses them, never the
 // bare value; elsewhere the doubt alone says why the reading asks.
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 #include "ask/neutral.h"
@@ -25,10 +27,21 @@
 #include "ask/accounting.h"
 #include "ask/reading/values.h"
 #include "py/repr.h"
+#include "text.h"
 
 namespace ask {
 
 namespace {
+
+// Whether a token that is no word holds a digit of another script than ASCII: a number the
+// reader did not read ("4.5.\u0663 V"), never a mark between words.
+bool holds_other_script_digit(const AskToken& t) {
+  for (std::size_t k = 0; k < t.text.size();) {
+    const char32_t c = utf8_next(t.text, k);
+    if (c >= 0x80 && u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER) return true;
+  }
+  return false;
+}
 
 // A word linking a name to its value or values to one another: "=", ":", "of", "is", "at", "and",
 // a hyphen joining a number to the word after it ("100-cell").
@@ -185,7 +198,7 @@ struct Coverage {
   // of the tables, the neutral words, the capability's or the field's words, an abbreviation of a
   // word of the capability.
   bool outside_at(std::size_t k) const {
-    if (s.toks[k].kind != AskTokenKind::Word) return true;
+    if (s.toks[k].kind != AskTokenKind::Word) return !holds_other_script_digit(s.toks[k]);  // marks between words
     const TokenForms& f = s.forms[k];
     return every_form(k, [&](std::size_t i) {
       const std::string& p = f.text[i];

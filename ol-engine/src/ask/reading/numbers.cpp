@@ -73,11 +73,111 @@ bool unsigned_number(const AskToken& t) {
   return t.kind == AskTokenKind::Number && !t.text.empty() && t.text[0] != '-' && t.text[0] != '+';
 }
 
+// The decimal digit value of a character of another script than ASCII (general category Nd:
+// "\u0666", the full-width and the mathematical digits), or -1 for any other character.
+int other_script_digit(char32_t c) {
+  if (c < 0x80) return -1;
+  const auto u = static_cast<UChar32>(c);
+  return u_charType(u) == U_DECIMAL_DIGIT_NUMBER ? u_charDigitValue(u) : -1;
+}
+
+// The text with each digit of another script written as its ASCII digit.
+std::string with_ascii_digits(std::string_view text) {
+  std::string out;
+  for (std::size_t b = 0; b < text.size();) {
+    const std::size_t at = b;
+    const int d = other_script_digit(utf8_next(text, b));
+    if (d >= 0) {
+      out.push_back(static_cast<char>('0' + d));
+    } else {
+      out.append(text, at, b - at);
+    }
+  }
+  return out;
+}
+
+// Whether the token is one digit of another script: the tokenizer makes each such digit written
+// outside a word a symbol of its own.
+bool other_script_digit_token(const AskToken& t) {
+  if (t.kind != AskTokenKind::Symbol || t.text.empty()) return false;
+  std::size_t k = 0;
+  const char32_t c = utf8_next(t.text, k);
+  return k == t.text.size() && other_script_digit(c) >= 0;
+}
+
+// A piece of a number as the tokenizer leaves it where digits of other scripts are written: such
+// a digit, an ASCII number or a point.
+bool number_piece(const AskToken& t) {
+  return other_script_digit_token(t) || t.kind == AskTokenKind::Number || (t.kind == AskTokenKind::Symbol && t.text == ".");
+}
+
+// Whether the sign at k stands where a number may be signed, as the tokenizer reads it: at the
+// start, after a blank, or right after a bracket, a comma, "=", ":", ";", "<" or ">".
+bool sign_may_lead(std::span<const AskToken> t, std::size_t k) {
+  if (k == 0 || t[k].space_before) return true;
+  const std::string& before = t[k - 1].text;
+  return before.size() == 1 && std::string_view("([{,=:;<>").find(before[0]) != std::string_view::npos;
+}
+
+// The tokens with each number written in decimal digits of other scripts, or mixing scripts,
+// read as the ASCII digits they stand for, as Python's float() reads them (full-width "350 bar"
+// is 350 bar, "4\u06615 V" is 415 V, never 5 V): the digits, the ASCII numbers and the
+// points glued to them, with a sign before them where a number may be signed, tokenized again
+// as the ASCII text; in a bracketed list the digits are written in ASCII ("[3, 6, 9]"), which
+// the lists' reader reads. `written` holds of each token the text the question writes where it differs,
+// for a number held as written ("\u0666-\u0669 m/s").
+std::vector<AskToken> with_digits_of_other_scripts(std::span<const AskToken> t, std::vector<std::string>& written) {
+  std::vector<AskToken> out;
+  out.reserve(t.size());
+  written.clear();
+  const std::size_t n = t.size();
+  for (std::size_t i = 0; i < n;) {
+    if (t[i].kind == AskTokenKind::Group) {
+      AskToken g = t[i];
+      g.text = with_ascii_digits(t[i].text);
+      g.lower = str_change_case(g.text, false);
+      written.push_back(g.text == t[i].text ? std::string() : t[i].text);
+      out.push_back(std::move(g));
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    bool other = number_piece(t[i]) && other_script_digit_token(t[i]);
+    while (number_piece(t[i]) && j + 1 < n && !t[j + 1].space_before && number_piece(t[j + 1]))
+      if (other_script_digit_token(t[++j])) other = true;
+    if (!other) {
+      for (; i <= j; ++i) out.push_back(t[i]), written.emplace_back();
+      continue;
+    }
+    std::size_t first = i;
+    if (t[i].kind != AskTokenKind::Number && i > 0 && !t[i].space_before && is_sign(t[i - 1]) && sign_may_lead(t, i - 1)) {
+      --first;
+      out.pop_back(), written.pop_back();
+    }
+    std::string typed;
+    for (std::size_t k = first; k <= j; ++k) typed += t[k].text;
+    const std::vector<char32_t> chars = str_to_chars(typed);
+    std::size_t at = 0;
+    for (AskToken& a : tokenize(with_ascii_digits(typed))) {
+      const std::size_t count = utf8_char_count(a.text);
+      std::string as_typed = chars_to_string(std::span<const char32_t>(chars.data() + at, count));
+      at += count;
+      if (at == count) a.space_before = t[first].space_before;
+      written.push_back(as_typed == a.text ? std::string() : std::move(as_typed));
+      out.push_back(std::move(a));
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
 // The tokens with a sign written against a number right after a name made the number's sign
 // ("UTC-5": "UTC", "-5"; "UTC+5.5"), as the tokenizer does after "=": the name is a word of its
 // own that ends in a letter and is no unit, the sign and the number follow it without blanks.
-std::vector<AskToken> with_signs_after_names(std::span<const AskToken> t) {
+// `written` (the texts as written, see with_digits_of_other_scripts) is kept in step.
+std::vector<AskToken> with_signs_after_names(std::span<const AskToken> t, std::vector<std::string>& written) {
   std::vector<AskToken> out;
+  std::vector<std::string> kept;
   out.reserve(t.size());
   for (std::size_t i = 0; i < t.size(); ++i) {
     const AskToken& a = t[i];
@@ -88,12 +188,15 @@ std::vector<AskToken> with_signs_after_names(std::span<const AskToken> t) {
                         is_ascii_letter(name.text.back()) && !units_parse(name.text).ok();
       if (word) {
         out.push_back(number_token(a.text + t[i + 1].text, false));
+        kept.push_back(written[i + 1].empty() ? std::string() : a.text + written[i + 1]);
         ++i;
         continue;
       }
     }
     out.push_back(a);
+    kept.push_back(written[i]);
   }
+  written = std::move(kept);
   return out;
 }
 
@@ -177,10 +280,12 @@ std::optional<std::size_t> range_end(std::span<const AskToken> t, std::size_t i)
 // tokens pushed as one, with its text as written or its doubt.
 struct WholeNumbers {
   std::span<const AskToken> t;
+  const std::vector<std::string>& as_written;  // of each token, the text written where it differs
   NumberForms& forms;
   std::vector<AskToken> out;
 
   bool glued(std::size_t k) const { return k < t.size() && !t[k].space_before; }
+  const std::string& typed(std::size_t k) const { return as_written[k].empty() ? t[k].text : as_written[k]; }
   void push(AskToken tok, std::string written, NumberForms::Doubtful doubtful = NumberForms::Doubtful::No) {
     out.push_back(std::move(tok));
     forms.written.push_back(std::move(written));
@@ -188,7 +293,8 @@ struct WholeNumbers {
   }
   // A number of several tokens that is no one value: one token of the text as written.
   void push_doubtful(std::size_t first, std::size_t last, double value, NumberForms::Doubtful why) {
-    std::string text = written_span(t, first, last);
+    std::string text;
+    for (std::size_t k = first; k <= last; ++k) text += (k > first && t[k].space_before ? " " : "") + typed(k);
     std::string lower = str_change_case(text, false);
     push(AskToken{std::move(lower), std::move(text), value, t[first].space_before, AskTokenKind::Number}, "", why);
   }
@@ -223,9 +329,11 @@ std::size_t WholeNumbers::separated_run(std::size_t i, std::string_view sep) con
 }
 
 // Whether the numbers of the run i..j are digit groups of one number: a leading group of one to
-// three digits and later groups of three, the last of which may carry a fraction.
+// three digits that begins with no "0" ("0,800" groups nothing), and later groups of three, the
+// last of which may carry a fraction.
 bool WholeNumbers::digit_groups(std::size_t i, std::size_t j) const {
-  bool group = leading_group(t[i].text);
+  const std::string& lead = t[i].text;
+  bool group = leading_group(lead) && lead[lead.find_first_not_of("+-")] != '0';
   for (std::size_t k = i + 2; k <= j && group; k += 2) group = later_group(t[k].text, k == j);
   return group;
 }
@@ -234,20 +342,24 @@ bool WholeNumbers::digit_groups(std::size_t i, std::size_t j) const {
 std::pair<std::string, std::string> WholeNumbers::run_texts(std::size_t i, std::size_t j) const {
   std::string digits, written;
   for (std::size_t k = i; k <= j; ++k) {
-    written += t[k].text;
+    written += typed(k);
     if (k % 2 == i % 2) digits += t[k].text;
   }
   return {std::move(digits), std::move(written)};
 }
 
 // Numbers joined by commas with no blank on either side: one number when they are digit groups
-// ("1,746", "12,500.5"), else a glued run left to the lists' reader ("1,74", "3,5,8").
+// ("1,746", "12,500.5"); two that are none ("0,8", "1,74", "0,800": a decimal comma, or two
+// values run together) one token of the text as written, doubted, never a number; else a glued
+// run left to the lists' reader ("3,5,8").
 std::optional<std::size_t> WholeNumbers::comma_groups(std::size_t i) {
   const std::size_t j = separated_run(i, ",");
   if (j == i) return std::nullopt;
   if (digit_groups(i, j)) {
     auto [digits, written] = run_texts(i, j);
     push(number_token(std::move(digits), t[i].space_before), std::move(written));
+  } else if (j == i + 2) {
+    push_doubtful(i, j, std::nan(""), NumberForms::Doubtful::Form);
   } else {
     forms.glued.emplace_back(out.size(), out.size() + (j - i));
     for (std::size_t k = i; k <= j; ++k) push(t[k], "");
@@ -298,7 +410,7 @@ std::optional<std::size_t> WholeNumbers::glued_numbers(std::size_t i) {
   while (glued(end + 1) && t[end + 1].kind == AskTokenKind::Number) ++end;
   if (glued(end + 1) && t[end + 1].kind == AskTokenKind::Word) ++end;
   std::string typed;
-  for (std::size_t k = i; k <= end; ++k) typed += t[k].text;
+  for (std::size_t k = i; k <= end; ++k) typed += this->typed(k);
   push_unread(std::move(typed), t[i].space_before);
   return end;
 }
@@ -330,7 +442,7 @@ std::optional<std::size_t> WholeNumbers::glued_exponent(std::size_t i) {
       return i + 3;
     }
     std::size_t end = i + 3;
-    std::string typed = exponent;
+    std::string typed = this->typed(i) + w + t[i + 2].text + this->typed(i + 3);
     if (glued(end + 1) && t[end + 1].kind == AskTokenKind::Word) typed += t[++end].text;
     push_unread(std::move(typed), a.space_before);
     return end;
@@ -389,8 +501,10 @@ void WholeNumbers::mark_thousands_points() {
 
 std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, NumberForms& forms) {
   forms = NumberForms{};
-  const std::vector<AskToken> signed_tokens = with_signs_after_names(tokens);
-  WholeNumbers w{signed_tokens, forms, {}};
+  std::vector<std::string> as_written;
+  const std::vector<AskToken> read_digits = with_digits_of_other_scripts(tokens, as_written);
+  const std::vector<AskToken> signed_tokens = with_signs_after_names(read_digits, as_written);
+  WholeNumbers w{signed_tokens, as_written, forms, {}};
   const std::span<const AskToken> t = w.t;
   w.out.reserve(t.size());
   for (std::size_t i = 0; i < t.size(); ++i) {
