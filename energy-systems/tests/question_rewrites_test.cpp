@@ -910,8 +910,8 @@ std::string other_value(const Stated& s, int k) {
 }
 
 // Rewrites composed: a correction of a correction, a negation then a correction, three of them,
-// a character that shows nothing inside a corrected value; and a choice word with a correction of
-// another value. Each leaves the value meant last.
+// a character that shows nothing inside a corrected value, a correction in the digits of another
+// script; and a choice word with a correction of another value. Each leaves the value meant last.
 void compositions(const Base& b, std::vector<Rewrite>& out) {
   for (const Stated& s : b.stated) {
     if (!placed_surely(s)) continue;
@@ -924,6 +924,13 @@ void compositions(const Base& b, std::vector<Rewrite>& out) {
       const std::string inside = b.q.substr(s.value.begin, *at - s.value.begin) + utf8(0x200B) + b.q.substr(*at, s.value.end - *at);
       texts.push_back(o1 + ", sorry, " + inside);
     }
+    // The correction's value written in the digits of another script: full-width, Arabic-Indic.
+    if (s.value.number.find_first_of("eE") == std::string::npos)
+      for (const char32_t zero : {char32_t{0xFF10}, char32_t{0x0660}}) {
+        std::string digits;
+        for (char c : s.value.number) digits += c >= '0' && c <= '9' ? utf8(zero + static_cast<char32_t>(c - '0')) : std::string(1, c);
+        texts.push_back(o1 + ", sorry, " + digits + b.q.substr(s.value.begin + s.value.number.size(), s.value.end - s.value.begin - s.value.number.size()));
+      }
     for (const std::string& t : texts)
       out.push_back(Rewrite{&b, kComposed, true, apply(b.q, {Edit{s.value.begin, s.value.end, t}}), b.inputs});
   }
