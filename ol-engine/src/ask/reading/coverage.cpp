@@ -370,7 +370,9 @@ void cover_every_word(ReadingState& s) {
   // of the input it names by the most words (the later named on a tie: the head word of a name
   // comes last, "line current").
   for (std::size_t k = 0; k < s.n; ++k) {
-    if (!doubted[k] && !s.accounted[k]) continue;
+    // A word of the asked quantity the capability does not hold ("… if the state were halved" of a
+    // question without a question verb) is such a word too.
+    if (!doubted[k] && !s.accounted[k] && !(s.asked[k] && !c.outside_at(k))) continue;
     std::size_t first = k, last = k;
     while (first > 0 && !sentence_end(s.toks[first - 1]) && !single(s.toks[first - 1], ",;") && !opens_condition(s.toks[first]))
       --first;
@@ -380,16 +382,23 @@ void cover_every_word(ReadingState& s) {
     const InputSpec* named = nullptr;
     std::size_t most = 0, latest = 0;
     for (const InputSpec& in : s.proc.inputs) {
-      if (!s.placed.contains(in.symbol) || !s.placed_from.contains(in.symbol)) continue;
+      const auto placed = s.placed.find(in.symbol);
+      if (placed == s.placed.end() ||
+          (!s.placed_from.contains(in.symbol) && !std::holds_alternative<std::string>(placed->second)))
+        continue;
       std::size_t count = 0, at = 0;
       for (std::size_t j = first; j <= last; ++j)
         if (c.names_at(j, in)) ++count, at = j;
       if (count > 0 && (count > most || (count == most && at > latest))) named = &in, most = count, latest = at;
     }
     if (named != nullptr) {
-      const auto [vf, vl] = s.placed_from.find(named->symbol)->second;
-      s.place(named->symbol, InputValue(written_span(s.toks, vf, std::min(vl, s.n - 1)) + ", " +
-                                        written_span(s.toks, first, last)));
+      // The value as the question writes it, or the text the input holds already ("90%" where it
+      // reads no percentage).
+      const auto from = s.placed_from.find(named->symbol);
+      const std::string value = from != s.placed_from.end()
+                                    ? written_span(s.toks, from->second.first, std::min(from->second.second, s.n - 1))
+                                    : std::get<std::string>(s.placed.find(named->symbol)->second);
+      s.place(named->symbol, InputValue(value + ", " + written_span(s.toks, first, last)));
       // A number of the clause no input takes is held with it ("by 20 %").
       for (std::size_t j = first; j <= last; ++j)
         if (s.toks[j].kind == AskTokenKind::Number && !s.used[j] && !s.accounted[j] && s.unplaced > 0 &&
