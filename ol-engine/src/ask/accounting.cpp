@@ -291,9 +291,11 @@ std::optional<PartWords> part_words_at(std::span<const AskToken> t, std::size_t 
     if (i > 0 && !taken[i - 1] && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an") || number_word(t[i - 1]) ||
                                    t[i - 1].kind == AskTokenKind::Number))
       p.first = i - 1;
-    // A whole number and a part ("one and a half", "2 and a half").
+    // A whole number and a part ("one and a half", "2 and a half"); not a part of what follows
+    // ("zenith 60 and a quarter of 3400 hPa").
     if (p.first == i - 1 && i >= 3 && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an")) && is_word(t[i - 2], "and") &&
-        !taken[i - 2] && !taken[i - 3] && (number_word(t[i - 3]) || t[i - 3].kind == AskTokenKind::Number))
+        !taken[i - 2] && !taken[i - 3] && (number_word(t[i - 3]) || t[i - 3].kind == AskTokenKind::Number) &&
+        !(i + 1 < n && is_word(t[i + 1], "of")))
       p.first = i - 3;
     // A multiple of a part of it ("one and a half times 20 A"): of the value after "times".
     if (i + 1 < n && is_word(t[i + 1], "times")) p.after = i + 2;
