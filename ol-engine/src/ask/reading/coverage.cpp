@@ -329,7 +329,9 @@ void cover_every_word(ReadingState& s) {
                                                  it->second.first < s.n)
       placed_at[it->second.first] = &in;
   std::vector<bool> doubted(s.n, false);
-  for (auto [first, last] : stated_values(s)) {
+  for (const auto& value : stated_values(s)) {
+    const std::size_t first = value.first;
+    std::size_t last = value.second;
     const InputSpec* in = placed_at[first];
     if (in != nullptr) last = std::max(last, std::min(s.n - 1, s.placed_from.find(in->symbol)->second.second));
     std::size_t from = first, to = last;

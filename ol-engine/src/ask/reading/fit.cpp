@@ -365,7 +365,6 @@ void check_asked_words(FitCheck& f) {
   for (std::size_t i = 0; i < f.pr.words.size(); ++i) {
     const std::string& w = f.pr.words[i];
     const std::string x = normalize_word(w);
-    const std::string& written = f.s.toks[f.pr.positions[i]].text;
     if (stop_word(w, x) || is_listing_word(x)) continue;
     // Words the choice of the output read as its name ("phase c").
     if (std::find(f.choice.read_words.begin(), f.choice.read_words.end(), x) != f.choice.read_words.end()) continue;
