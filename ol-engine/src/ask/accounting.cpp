@@ -124,6 +124,14 @@ bool in_quantity_tables(std::string_view w) {
          one_of(w, kPartOfWords) || one_of(w, kPeriodWords) || duration_unit(w).has_value();
 }
 
+bool period_word(std::string_view w) { return one_of(w, kPeriodWords); }
+
+bool of_time(const DimExponents& d) {
+  DimExponents time{};
+  time[kDimS] = DimExponent{1, 1};
+  return dims_equal(d, time);
+}
+
 bool takes_part(const InputSpec& in) {
   return in.meaning.find("fraction") != std::string::npos || in.meaning.find("percent") != std::string::npos;
 }

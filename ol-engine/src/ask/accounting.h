@@ -30,6 +30,11 @@ struct DurationUnit {
 // "fortnight", "fortnights", "year", "years", "yr", "yrs" (a year of 8760 hours, as a period's
 // default is) (lower case); none for any other.
 std::optional<DurationUnit> duration_unit(std::string_view lower);
+// Whether a word says over what period a duration is taken: "in", "over", "for", "during",
+// "within", "throughout".
+bool period_word(std::string_view lower);
+// Whether a dimension is that of time.
+bool of_time(const DimExponents& d);
 // x of the unit in hours: x times its hours, or x over its number in an hour.
 double duration_in_hours(double x, DurationUnit unit);
 // x of the unit a and y of the unit b added, in hours ("3 days and 12 hours": 84).

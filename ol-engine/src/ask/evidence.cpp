@@ -529,11 +529,7 @@ std::optional<WrittenValue> value_at(std::span<const AskToken> t, const NumberFo
 
 // Whether a value is a duration: a duration word after it ("3 days") or a unit of time ("30 s").
 bool duration_value(const WrittenValue& v) {
-  if (v.unit) {
-    DimExponents time{};
-    time[kDimS] = DimExponent{1, 1};
-    return dims_equal(v.unit->unit.exponents, time);
-  }
+  if (v.unit) return of_time(v.unit->unit.exponents);
   return duration_unit(v.worded).has_value();
 }
 
@@ -565,6 +561,12 @@ std::string restatement_note(const std::string& stands, const std::vector<std::s
   return corrected ? b + " is taken for " + a + ", which the question corrects" : b + " is taken, not " + a;
 }
 
+// The words that withdraw a value by themselves ("11 kV, sorry, 33 kV").
+constexpr std::string_view kWithdrawingWords[] = {"sorry", "correction", "actually", "rather", "wait"};
+bool withdrawing_word(std::string_view w) {
+  return std::find(std::begin(kWithdrawingWords), std::end(kWithdrawingWords), w) != std::end(kWithdrawingWords);
+}
+
 // The words that withdraw the value at `first` ending before j: "sorry", "I mean", "I meant",
 // "correction", "actually", "make that", "or rather", "rather", "wait", and "no" after a mark,
 // perhaps in brackets ("11 kV (sorry, 33 kV)"), with "wait" after them ("no, wait") and the name
@@ -576,7 +578,7 @@ std::optional<std::pair<std::size_t, bool>> correction_after(std::span<const Ask
   if (j < n && (t[j].text == "," || t[j].text == "-" || t[j].text == "(")) bracket = t[j].text == "(", ++j, mark = true;
   if (j >= n || t[j].kind != AskTokenKind::Word) return std::nullopt;
   const std::string& w = t[j].lower;
-  if (w == "sorry" || w == "correction" || w == "actually" || w == "rather" || w == "wait" || (w == "no" && mark)) {
+  if (withdrawing_word(w) || (w == "no" && mark)) {
     ++j;
   } else if ((w == "i" && j + 1 < n && (is_word(t[j + 1], "mean") || is_word(t[j + 1], "meant"))) ||
              (w == "or" && j + 1 < n && is_word(t[j + 1], "rather")) || (w == "make" && j + 1 < n && is_word(t[j + 1], "that"))) {
@@ -752,8 +754,7 @@ std::optional<std::string_view> flow_of(std::string_view word) {
 }  // namespace
 
 bool in_restatement_or_flow_tables(std::string_view w) {
-  static constexpr std::string_view kWithdrawing[] = {"sorry", "correction", "actually", "rather", "wait", "mean", "meant"};
-  return flow_of(w).has_value() || std::find(std::begin(kWithdrawing), std::end(kWithdrawing), w) != std::end(kWithdrawing);
+  return flow_of(w).has_value() || withdrawing_word(w) || w == "mean" || w == "meant";  // "I mean", "I meant"
 }
 
 namespace {

@@ -56,10 +56,7 @@ bool opens_condition(const AskToken& t) {
 }
 
 // Words that say over what time a duration or a time is taken ("over 3 days", "after 60 s").
-constexpr std::string_view kPeriodWords[] = {"in", "over", "for", "during", "within", "throughout", "after"};
-bool period_word(std::string_view w) {
-  return std::find(std::begin(kPeriodWords), std::end(kPeriodWords), w) != std::end(kPeriodWords);
-}
+bool over_time_word(std::string_view w) { return period_word(w) || w == "after"; }
 
 // Whether the value at [first, last] is a time or a duration: its unit a duration word or of
 // the dimension of time.
@@ -67,10 +64,7 @@ bool time_value(const ReadingState& s, std::size_t first, std::size_t last) {
   if (last == first) return false;
   if (duration_unit(s.toks[first + 1].lower)) return true;
   const std::optional<UnitReading> u = read_unit_after(s.toks, s.n, first);
-  if (!u) return false;
-  DimExponents time{};
-  time[kDimS] = DimExponent{1, 1};
-  return dims_equal(u->unit.exponents, time);
+  return u && of_time(u->unit.exponents);
 }
 
 struct Coverage {
@@ -184,7 +178,7 @@ struct Coverage {
     std::size_t last = j + 1;
     while (last + 1 < s.n && s.unit[last + 1]) ++last;
     return linking(s.toks, j) || between_values(j) ||
-           (t.kind == AskTokenKind::Word && period_word(t.lower) && time_value(s, j + 1, last)) || names_any_at(j) ||
+           (t.kind == AskTokenKind::Word && over_time_word(t.lower) && time_value(s, j + 1, last)) || names_any_at(j) ||
            neutral_at(j) || is_listing_word(without_apostrophes(t.lower)) || capability_at(j);
   }
   // "to" between two values that are no range ("from 1 bar to 350 bar": a change from one to the
@@ -229,7 +223,7 @@ struct Coverage {
     for (std::size_t j = first; j-- > 0;) {
       const AskToken& t = s.toks[j];
       if (boundary(j)) break;
-      if (linking(s.toks, j) || between_values(j) || (period && t.kind == AskTokenKind::Word && period_word(t.lower))) {
+      if (linking(s.toks, j) || between_values(j) || (period && t.kind == AskTokenKind::Word && over_time_word(t.lower))) {
         own_zone[j] = true;
         continue;
       }
