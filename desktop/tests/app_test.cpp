@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "app/app.h"
@@ -495,6 +496,76 @@ TEST(AppFrame, CtrlKRightAfterEscapeFocusesTheSearchBox) {
     EXPECT_TRUE(box_has_focus()) << (same_frame ? "Escape and Ctrl+K in one frame" : "Ctrl+K after Escape");
     EXPECT_FALSE(io.KeyCtrl);
   }
+}
+
+// What is typed right after a key that moves the keyboard (Ctrl+K, Tab, Shift+Tab) goes into the
+// field the keyboard moves to, though that field takes the keyboard only a frame or two later: on a
+// busy machine a whole word can come in the frames between (the events as the shell feeds them).
+TEST(AppFrame, TypingRightAfterTheKeyboardMovesReachesTheFieldItMovesTo) {
+  UiContext ui;  // its own: no text field of an earlier test holds the keyboard
+  install_fonts(ui, FontStage::FirstView);
+  ui.make_current();
+  map_keys();
+  const auto key = [](Uint32 type, SDL_Scancode code, Uint16 mod = KMOD_NONE) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = code;
+    e.key.keysym.mod = mod;
+    feed_toolkit_event(e);
+  };
+  const auto text = [](const char* s) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", s);
+    feed_toolkit_event(e);
+  };
+  // When the first characters come: with the key's press (keys pressed together), with its
+  // release, or a frame after that.
+  enum class First { WithThePress, WithTheRelease, AFrameLater };
+  const std::pair<First, const char*> whens[] = {{First::WithThePress, "with the key's press"},
+                                                 {First::WithTheRelease, "with the key's release"},
+                                                 {First::AFrameLater, "a frame after the release"}};
+  for (const auto& [first_when, what] : whens) {
+    const First when = first_when;  // a lambda may use it (not so a structured binding, for clang 14)
+    TestApp t;
+    const auto frame = [&] {
+      begin_test_frame(1320, 860);
+      t->update(ui);
+      ImGui::Render();
+    };
+    // A key (with Ctrl or Shift held where `mod` says), then "first" and "rest" typed as `when`
+    // says, the rest in the frame after the first.
+    const auto press_then_type = [&](SDL_Scancode code, Uint16 mod, const char* first, const char* rest) {
+      const SDL_Scancode held = mod == KMOD_LCTRL ? SDL_SCANCODE_LCTRL : SDL_SCANCODE_LSHIFT;
+      SDL_SetModState(static_cast<SDL_Keymod>(mod));
+      if (mod != KMOD_NONE) key(SDL_KEYDOWN, held, mod);
+      key(SDL_KEYDOWN, code, mod);
+      if (when == First::WithThePress) text(first);
+      frame();
+      key(SDL_KEYUP, code, mod);
+      if (mod != KMOD_NONE) key(SDL_KEYUP, held);
+      SDL_SetModState(KMOD_NONE);
+      if (when == First::WithTheRelease) text(first);
+      frame();
+      if (when == First::AFrameLater) text(first), frame();
+      text(rest);
+      frame(), frame(), frame();
+    };
+    frame();
+    press_then_type(SDL_SCANCODE_K, KMOD_LCTRL, "t", "hree-phase power");
+    EXPECT_EQ(t->search_text, "three-phase power") << "Ctrl+K, " << what;
+    key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    frame();
+    key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+    frame(), frame();
+    ASSERT_EQ(t->view.kind, ViewKind::Capability) << what;
+    press_then_type(SDL_SCANCODE_TAB, KMOD_NONE, "2", "30");
+    EXPECT_EQ(t.cap().form.rows[0].value, "230") << "Tab, " << what;
+    press_then_type(SDL_SCANCODE_TAB, KMOD_LSHIFT, "w", "ind");
+    EXPECT_EQ(t->search_text, "wind") << "Shift+Tab, " << what;
+    EXPECT_EQ(t.cap().form.rows[0].value, "230") << what;
+  }
+  test_ui();  // the shared context is current again
 }
 
 // The event loop's batches, one a frame: every press and every release of a key or button reaches

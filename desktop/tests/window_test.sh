@@ -207,12 +207,14 @@ first_field_top() {  # png x
              else { if (run >= 15 && run <= 25 && start > 60) { print start; exit } run = 0 } }'
 }
 
-wait_for_pixels() {  # what colour test count; screenshot in $shot, sets $count
-  local what=$1 colour=$2 test=$3 want=$4 t0
+wait_for_pixels() {  # what colour test count [near]; screenshot in $shot, sets $count
+  # With "near", pixels within 4% of the colour count: a line of text in it has only a few pixels
+  # of exactly its colour (the glyphs' full-coverage ones), and their number varies with the text.
+  local what=$1 colour=$2 test=$3 want=$4 near=${5:-} t0
   t0=$(now_ms)
   while (( $(now_ms) - t0 < WAIT_MS )); do
     if take_shot; then
-      count=$(count_colour "$shot" "$colour")
+      if [[ $near == near ]]; then count=$(count_near "$shot" "$colour"); else count=$(count_colour "$shot" "$colour"); fi
       (( count $test want )) && return 0
     fi
     sleep 0.05
@@ -267,7 +269,7 @@ check_keyboard_and_paste() {  # Ctrl+K, a search, Enter, Tab, a value, Ctrl+Ente
   while [[ ! -s $tmp/clip ]] && (( $(now_ms) - t0 < WAIT_MS )); do sleep 0.05; done
   [[ -s $tmp/clip ]] || fail "paste: the clipboard could not be owned"
   "$input_tool" keys ctrl+v || fail "paste: the keys could not be sent"
-  wait_for_pixels "paste: the message" "$bad" ">" 20
+  wait_for_pixels "paste: the message" "$bad" ">" 60 near
   (( $(count_colour "$shot" "$good") > 20 )) || fail "paste: the field changed (the answer is dimmed)"
   keep_shot window-paste.png
   kill "$clip_pid" 2>/dev/null

@@ -215,6 +215,7 @@ void App::update(UiContext& ui) {
     app.route.asked = false;
   }
   keyboard_route_frame(app);
+  hold_typing_for_route(app.route);
   const bool any_focus = keyboard_taken();
   const ScrollKey scroll = scroll_key(any_focus);
   if (io.KeyCtrl && key_pressed(ImGuiKey_Enter)) {

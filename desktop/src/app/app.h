@@ -92,6 +92,10 @@ struct KeyboardRoute {
   // The central view's offset to hold for one frame: that in which the field takes the keyboard,
   // when the toolkit would scroll to the field alone before the route shows it with the card.
   std::optional<float> hold_view_at;
+  // The characters typed while the field in `request` was on its way to the keyboard, and the
+  // frames they have been held (see hold_typing_for_route).
+  std::vector<unsigned int> typed_ahead;
+  int typed_ahead_frames = 0;
 };
 
 // A computation the user asked for, whose answer is brought into view when it arrives unless the

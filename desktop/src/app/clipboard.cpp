@@ -12,33 +12,16 @@
 #include <chrono>
 #include <type_traits>
 
+#include "app/clipboard_x11.h"
+
 namespace {
 
-// The few Xlib functions used, from the library SDL has loaded already.
-struct Xlib {
-  Display* (*open_display)(const char*);
-  int (*close_display)(Display*);
-  char* (*display_string)(Display*);
-  int (*connection_number)(Display*);
-  Window (*default_root_window)(Display*);
-  Atom (*intern_atom)(Display*, const char*, Bool);
-  Window (*get_selection_owner)(Display*, Atom);
-  Window (*create_simple_window)(Display*, Window, int, int, unsigned, unsigned, unsigned, unsigned long, unsigned long);
-  int (*select_input)(Display*, Window, long);
-  int (*convert_selection)(Display*, Atom, Atom, Atom, Window, Time);
-  Bool (*check_if_event)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
-  int (*get_window_property)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*, unsigned long*,
-                           unsigned char**);
-  int (*delete_property)(Display*, Window, Atom);
-  int (*free)(void*);
-  int (*flush)(Display*);
-};
-
-const Xlib* xlib() {
-  static const Xlib* const lib = []() -> const Xlib* {
+// The calls, from the Xlib that SDL has loaded already.
+const X11Calls* xlib() {
+  static const X11Calls* const lib = []() -> const X11Calls* {
     void* h = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (h == nullptr) return nullptr;
-    static Xlib x;
+    static X11Calls x;
     bool ok = true;
     const auto get = [&](auto& fn, const char* name) {
       fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(h, name));
@@ -59,6 +42,7 @@ const Xlib* xlib() {
     get(x.delete_property, "XDeleteProperty");
     get(x.free, "XFree");
     get(x.flush, "XFlush");
+    x.pump_events = SDL_PumpEvents;
     return ok ? &x : nullptr;
   }();
   return lib;
@@ -80,12 +64,12 @@ Bool is_awaited(Display*, XEvent* e, XPointer arg) {
 
 // Waits up to a second for the event. SDL's own events are pumped meanwhile, so that the program's
 // own window answers when it owns the clipboard.
-bool wait_for(const Xlib& x, Display* d, Awaited a, XEvent& e) {
+bool wait_for(const X11Calls& x, Display* d, Awaited a, XEvent& e) {
   using clock = std::chrono::steady_clock;
   const clock::time_point end = clock::now() + std::chrono::seconds(1);
   while (true) {
     if (x.check_if_event(d, &e, is_awaited, reinterpret_cast<XPointer>(&a))) return true;
-    SDL_PumpEvents();
+    x.pump_events();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now()).count();
     if (left <= 0) return false;
     pollfd p{x.connection_number(d), POLLIN, 0};
@@ -93,8 +77,10 @@ bool wait_for(const Xlib& x, Display* d, Awaited a, XEvent& e) {
   }
 }
 
-// Appends the property's value (in bytes) to `out` and deletes the property; its type in `type`.
-bool take_property(const Xlib& x, Display* d, Window w, Atom property, std::string& out, Atom& type) {
+// Appends the property's value (in bytes) to `out` and deletes the property; its type in `type`
+// (None where the window does not hold it). A property found missing is not deleted: the owner may
+// put the next part there between the look and the delete, which would throw that part away.
+bool take_property(const X11Calls& x, Display* d, Window w, Atom property, std::string& out, Atom& type) {
   long offset = 0;  // in 32-bit units
   while (true) {
     int format = 0;
@@ -108,6 +94,7 @@ bool take_property(const Xlib& x, Display* d, Window w, Atom property, std::stri
       out.append(reinterpret_cast<const char*>(data), bytes);
       x.free(data);
     }
+    if (type == None) return true;
     if (after == 0 || bytes == 0) break;
     offset += static_cast<long>(bytes / 4);
   }
@@ -116,10 +103,10 @@ bool take_property(const Xlib& x, Display* d, Window w, Atom property, std::stri
   return true;
 }
 
-enum class Read { Text, NotOffered, NoAnswer };
+}  // namespace
 
-// The clipboard of the display `name`, asked for as UTF-8 text.
-Read read_x11_clipboard(const Xlib& x, const char* name, std::string& text) {
+ClipboardRead read_x11_clipboard(const X11Calls& x, const char* name, std::string& text) {
+  using Read = ClipboardRead;
   Display* d = x.open_display(name);
   if (d == nullptr) return Read::NotOffered;
   const Atom clipboard = x.intern_atom(d, "CLIPBOARD", False), utf8 = x.intern_atom(d, "UTF8_STRING", False);
@@ -162,18 +149,16 @@ Read read_x11_clipboard(const Xlib& x, const char* name, std::string& text) {
   return result;
 }
 
-}  // namespace
-
 std::string clipboard_text_of(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  const Xlib* x = xlib();
+  const X11Calls* x = xlib();
   if (window != nullptr && x != nullptr && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
     std::string text;
     switch (read_x11_clipboard(*x, x->display_string(info.info.x11.display), text)) {
-      case Read::Text: return text;
-      case Read::NoAnswer: return {};  // SDL would wait for the same owner again
-      case Read::NotOffered: break;    // no owner (SDL then reads the old cut buffer) or no UTF-8 text
+      case ClipboardRead::Text: return text;
+      case ClipboardRead::NoAnswer: return {};  // SDL would wait for the same owner again
+      case ClipboardRead::NotOffered: break;    // no owner (SDL then reads the old cut buffer) or no UTF-8 text
     }
   }
   std::string text;

@@ -97,6 +97,26 @@ void keyboard_route_frame(App& app) {
   if (down != up) step_choice(form->rows[route.at->row], down);
 }
 
+void hold_typing_for_route(KeyboardRoute& route) {
+  // More than a field takes to come to the keyboard; a request that stays unmet longer (the field
+  // is not drawn) lets the characters go where the toolkit sends them.
+  constexpr int MOST_FRAMES = 8;
+  ImVector<ImWchar>& queue = GImGui->IO.InputQueueCharacters;
+  if (route.request && route.typed_ahead_frames < MOST_FRAMES) {
+    route.typed_ahead.insert(route.typed_ahead.end(), queue.begin(), queue.end());
+    queue.resize(0);
+    ++route.typed_ahead_frames;
+    return;
+  }
+  route.typed_ahead_frames = 0;
+  if (route.typed_ahead.empty()) return;
+  ImVector<ImWchar> typed;
+  for (const unsigned int c : route.typed_ahead) typed.push_back(static_cast<ImWchar>(c));
+  for (const ImWchar c : queue) typed.push_back(c);
+  queue.swap(typed);
+  route.typed_ahead.clear();
+}
+
 namespace {
 
 // Frames after a field is scrolled into view in which it is looked at again.

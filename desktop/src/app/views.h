@@ -119,6 +119,11 @@ bool stop_holds_no_text(const FocusStop& stop, const CapForm* form);
 // own tabbing; while the route holds a stop without text, Space presses Compute, Space or Enter a
 // Copy button, and Up and Down step through a choice.
 void keyboard_route_frame(App& app);
+// After keyboard_route_frame, before the panels: the characters typed while a text field is on its
+// way to the keyboard (it takes it a frame or two after Tab, Shift+Tab or Ctrl+K) are held back, so
+// that neither the field the keyboard leaves nor no field at all takes them, and given to that
+// field first once it has the keyboard. They are held for a few frames at most.
+void hold_typing_for_route(KeyboardRoute& route);
 // A text field on the route: it takes the focus, its text all selected, when the route asks for
 // it (or `take_focus` does), tells the route when it gets the focus, and is then scrolled into
 // view, from `label_top` (screen y) down when its label stands above it.
