@@ -452,6 +452,15 @@ TEST(AppFrame, TheReadingCardStaysWithItsCapability) {
   test_ui();  // the shared context is current again
 }
 
+// A press or release of a key, with these modifiers, as the shell feeds it to the toolkit.
+void feed_key(Uint32 type, SDL_Scancode code, Uint16 mod = KMOD_NONE) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.keysym.scancode = code;
+  e.key.keysym.mod = mod;
+  feed_toolkit_event(e);
+}
+
 // Ctrl+K right after Escape, with the keys as the shell hands them over: while the frames after
 // Escape are drawn, the whole of Ctrl+K (the release of Ctrl too) can queue up, so SDL's current
 // modifier state already says Ctrl is up when the presses are read; the events' own modifiers hold.
@@ -459,13 +468,6 @@ TEST(AppFrame, CtrlKRightAfterEscapeFocusesTheSearchBox) {
   UiContext& ui = test_ui();
   const ImGuiIO& io = ImGui::GetIO();
   map_keys();
-  const auto feed = [](Uint32 type, SDL_Scancode code, Uint16 mod) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.scancode = code;
-    e.key.keysym.mod = mod;
-    feed_toolkit_event(e);
-  };
   const auto box_has_focus = [] { return GImGui->ActiveId != 0 && GImGui->ActiveId == GImGui->InputTextState.ID; };
   SDL_SetModState(KMOD_NONE);  // Ctrl is up by the time the presses are read
   for (const bool same_frame : {false, true}) {
@@ -479,19 +481,19 @@ TEST(AppFrame, CtrlKRightAfterEscapeFocusesTheSearchBox) {
     t->focus_search = true;
     frame(), frame();
     ASSERT_TRUE(box_has_focus());
-    feed(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+    feed_key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, KMOD_NONE);
     if (!same_frame) {
       frame();
-      feed(SDL_KEYUP, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+      feed_key(SDL_KEYUP, SDL_SCANCODE_ESCAPE, KMOD_NONE);
       EXPECT_FALSE(box_has_focus()) << "Escape leaves the box";
       EXPECT_EQ(t->search_text, "");
     }
-    feed(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
-    feed(SDL_KEYDOWN, SDL_SCANCODE_K, KMOD_LCTRL);
+    feed_key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL);
+    feed_key(SDL_KEYDOWN, SDL_SCANCODE_K, KMOD_LCTRL);
     frame();
-    if (same_frame) feed(SDL_KEYUP, SDL_SCANCODE_ESCAPE, KMOD_LCTRL);
-    feed(SDL_KEYUP, SDL_SCANCODE_K, KMOD_LCTRL);
-    feed(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE);
+    if (same_frame) feed_key(SDL_KEYUP, SDL_SCANCODE_ESCAPE, KMOD_LCTRL);
+    feed_key(SDL_KEYUP, SDL_SCANCODE_K, KMOD_LCTRL);
+    feed_key(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE);
     frame(), frame();
     EXPECT_TRUE(box_has_focus()) << (same_frame ? "Escape and Ctrl+K in one frame" : "Ctrl+K after Escape");
     EXPECT_FALSE(io.KeyCtrl);
@@ -506,13 +508,6 @@ TEST(AppFrame, TypingRightAfterTheKeyboardMovesReachesTheFieldItMovesTo) {
   install_fonts(ui, FontStage::FirstView);
   ui.make_current();
   map_keys();
-  const auto key = [](Uint32 type, SDL_Scancode code, Uint16 mod = KMOD_NONE) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.keysym.scancode = code;
-    e.key.keysym.mod = mod;
-    feed_toolkit_event(e);
-  };
   const auto text = [](const char* s) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
@@ -538,12 +533,12 @@ TEST(AppFrame, TypingRightAfterTheKeyboardMovesReachesTheFieldItMovesTo) {
     const auto press_then_type = [&](SDL_Scancode code, Uint16 mod, const char* first, const char* rest) {
       const SDL_Scancode held = mod == KMOD_LCTRL ? SDL_SCANCODE_LCTRL : SDL_SCANCODE_LSHIFT;
       SDL_SetModState(static_cast<SDL_Keymod>(mod));
-      if (mod != KMOD_NONE) key(SDL_KEYDOWN, held, mod);
-      key(SDL_KEYDOWN, code, mod);
+      if (mod != KMOD_NONE) feed_key(SDL_KEYDOWN, held, mod);
+      feed_key(SDL_KEYDOWN, code, mod);
       if (when == First::WithThePress) text(first);
       frame();
-      key(SDL_KEYUP, code, mod);
-      if (mod != KMOD_NONE) key(SDL_KEYUP, held);
+      feed_key(SDL_KEYUP, code, mod);
+      if (mod != KMOD_NONE) feed_key(SDL_KEYUP, held);
       SDL_SetModState(KMOD_NONE);
       if (when == First::WithTheRelease) text(first);
       frame();
@@ -554,9 +549,9 @@ TEST(AppFrame, TypingRightAfterTheKeyboardMovesReachesTheFieldItMovesTo) {
     frame();
     press_then_type(SDL_SCANCODE_K, KMOD_LCTRL, "t", "hree-phase power");
     EXPECT_EQ(t->search_text, "three-phase power") << "Ctrl+K, " << what;
-    key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    feed_key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
     frame();
-    key(SDL_KEYUP, SDL_SCANCODE_RETURN);
+    feed_key(SDL_KEYUP, SDL_SCANCODE_RETURN);
     frame(), frame();
     ASSERT_EQ(t->view.kind, ViewKind::Capability) << what;
     press_then_type(SDL_SCANCODE_TAB, KMOD_NONE, "2", "30");
