@@ -120,6 +120,23 @@ bool calls_a_group(std::string_view t) {
   });
 }
 
+// Calls `at(i)` as any_outside_classes does, but not within a translated "$" (end of text, or
+// before a newline that ends it), whose alternatives and look-ahead are no part of what the
+// checks below look for.
+template <class At>
+bool any_outside_dollars(std::string_view t, At at) {
+  constexpr std::string_view DOLLAR = "(?:\\z|(?=\\n\\z))";
+  std::size_t dollar_end = 0;  // the end of the translated "$" the scan is in
+  return any_outside_classes(t, [&](std::size_t i) {
+    if (i < dollar_end) return false;
+    if (t.substr(i, DOLLAR.size()) == DOLLAR) {
+      dollar_end = i + DOLLAR.size();
+      return false;
+    }
+    return at(i);
+  });
+}
+
 // Whether the engine's machine code (JIT) is known to answer some subjects wrongly for a pattern
 // of this source, so that its programs run in the interpreter. Where a pattern has alternatives,
 // an atomic group or a possessive repeat, the machine code of this engine's version may miss a
@@ -128,19 +145,44 @@ bool calls_a_group(std::string_view t) {
 // reads the translated text (whose comments are empty and whose classes begin plainly), where the
 // alternatives of a translated "$" do not count.
 bool jit_answers_wrongly(std::string_view source) {
-  constexpr std::string_view DOLLAR = "(?:\\z|(?=\\n\\z))";
-  std::size_t dollar_end = 0;  // the end of the translated "$" the scan is in
-  return any_outside_classes(source, [&](std::size_t i) {
-    if (i < dollar_end) return false;
-    if (source.substr(i, DOLLAR.size()) == DOLLAR) {
-      dollar_end = i + DOLLAR.size();
-      return false;
-    }
+  return any_outside_dollars(source, [&](std::size_t i) {
     const char c = source[i];
     const char next = i + 1 < source.size() ? source[i + 1] : '\0';
     if (c == '|' || (c == '(' && next == '?' && i + 2 < source.size() && source[i + 2] == '>')) return true;
     return (c == '*' || c == '+' || c == '?' || c == '}') && next == '+';
   });
+}
+
+// Whether the engine's start-of-match shortcuts can miss matches of this compiled program.
+//
+// A pattern with no first character of its own that begins with a positive look-ahead gets the
+// character the look-ahead asks for first as its "first code unit" (also where that is a class of
+// one character); its "last code unit" is a literal character every match holds. The engine
+// (PCRE2 10.42, interpreter and JIT alike) then reasons as if the first code unit were the match's
+// own first character and the last one came after it: the subject must have two characters from
+// the start (its minimum length counts both), and the last code unit is looked for from the code
+// unit after the start on. Where the two are one character (or one letter under (?i)), the
+// character the look-ahead saw can be the one the match ends with: (?=b)a?b matches "b" at 0 in
+// "b", "cb" and "bx", but the engine wanted a second "b" and found none; from pos 1 in "cb" it
+// wanted two characters where one is left. Such programs are compiled without the start
+// optimisation (PCRE2_NO_START_OPTIMIZE), which drops just these shortcuts; then they try every
+// start position. Where the first code unit is the pattern's own, or differs from the last one,
+// the shortcuts are sound and stay: turning them off for every pattern would also lose the check
+// that ends (?:a|aa)*c over a million "a" at once, since no "c" is there.
+bool start_shortcuts_mislead(const pcre2_code* prog, std::string_view text) {
+  std::uint32_t first_type = 0, last_type = 0, first = 0, last = 0;
+  pcre2_pattern_info(prog, PCRE2_INFO_FIRSTCODETYPE, &first_type);
+  pcre2_pattern_info(prog, PCRE2_INFO_LASTCODETYPE, &last_type);
+  if (first_type != 1 || last_type != 1) return false;
+  pcre2_pattern_info(prog, PCRE2_INFO_FIRSTCODEUNIT, &first);
+  pcre2_pattern_info(prog, PCRE2_INFO_LASTCODEUNIT, &last);
+  // In UTF-8 a first code unit of a character of several bytes is a leading byte and a last one a
+  // continuation byte, which never meet; ASCII letters meet their other case.
+  const auto fold = [](std::uint32_t u) { return u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u; };
+  if (fold(first) != fold(last)) return false;
+  // The other spellings of a positive look-ahead, (?*...) and (*pla:...), are refused with
+  // Python's syntax before a program is made.
+  return any_outside_dollars(text, [&](std::size_t i) { return text.substr(i, 3) == "(?="; });
 }
 
 }  // namespace
@@ -150,10 +192,16 @@ PyRes<RegexProgram> compile_program(std::string_view text, bool jit_allowed) {
   PCRE2_SIZE offset = 0;
   // \C (one byte of a character) could cut a character in two; Python has no such escape.
   // In multi-line mode "^" also matches after a newline that ends the text, as Python's does.
-  pcre2_code* prog =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-                    PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_CIRCUMFLEX,
-                    &code, &offset, compile_context());
+  const auto compile = [&](std::uint32_t more) {
+    return pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                         PCRE2_UTF | PCRE2_UCP | PCRE2_NEVER_BACKSLASH_C | PCRE2_ALT_CIRCUMFLEX | more, &code,
+                         &offset, compile_context());
+  };
+  pcre2_code* prog = compile(0);
+  if (prog && start_shortcuts_mislead(prog, text)) {
+    pcre2_code_free(prog);
+    prog = compile(PCRE2_NO_START_OPTIMIZE);
+  }
   if (!prog) return py_err(PyErrKind::Other, "re.error: " + engine_message(code));
   std::uint32_t backrefs = 0, options = 0;
   pcre2_pattern_info(prog, PCRE2_INFO_BACKREFMAX, &backrefs);
