@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-dejavu-extra
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils libgl1-mesa-dri imagemagick
-  wamerican
+  wamerican wordnet-base
 )
 
 missing=()

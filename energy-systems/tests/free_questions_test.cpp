@@ -5,6 +5,7 @@
 // that share falls below 80%.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 #include <span>
@@ -1167,7 +1168,7 @@ TEST(FreeQuestions, DurationsAndNestedCorrections) {
       {"real power of a three-phase star load with VL = 400 V (sorry, 415 V (sorry, 440 V)), IL = 10 A, pf 0.8", "SOLVED",
        R"({"VL": "440 V"})", R"({"VL": "440 V", "IL": "10 A", "pf": 0.8, "connection": "star"})"},
       {"real power of a three-phase star load with VL = 400 V, IL = 120 A reduced by 10 %, pf 0.8", "NEEDS_INPUT",
-       R"({"IL": "120 A reduced by"})", ""},
+       R"({"IL": "120 A reduced"})", ""},
   };
   std::vector<EvidenceRow> cases;
   for (const Row& r : rows) {
@@ -1179,12 +1180,13 @@ TEST(FreeQuestions, DurationsAndNestedCorrections) {
 }
 
 // Numbers that label a thing or write a date state no value ("Site 7:", "ticket 4471", "bus 3",
-// "21 June"); two choices of one input written together leave it to the user, quoting both; a
-// name written right before or right after a value places it ("a hub at 80 m", "5 kW DC input
-// rating", "roughness length 0.05 m"); the words of a part or multiple of a value hold on the
-// input they concern, or on none ("at 75% load" where no input takes a load). Each row: the
-// outcome, what the form holds and one press of Compute; the inputs the form must leave empty and
-// a text the message must say.
+// "21 June", "21.06.2024", "2024-06-21", "21/06"), and where an input takes a day of the year or a
+// clock time the reading asks; two choices of one input written together or as alternatives leave
+// it to the user (an optional one holds both); a name written right before or right after a value
+// places it ("a hub at 80 m", "5 kW DC input rating", "roughness length 0.05 m"); the words of a
+// part or multiple of a value hold on the input they concern, or on none ("at 75% load" where no
+// input takes a load). Each row: the outcome, what the form holds and one press of Compute; the
+// inputs the form must leave empty and a text the message must say.
 TEST(FreeQuestions, IdentifiersDatesChoicesAndNames) {
   struct Row {
     EvidenceRow row;
@@ -1193,16 +1195,27 @@ TEST(FreeQuestions, IdentifiersDatesChoicesAndNames) {
   };
   const char* sun = R"({"latitude": 40, "longitude": -3.7, "n": 172, "clock": 14.5, "utc_offset": 1})";
   const char* sunrise = R"({"latitude": 60, "longitude": 10, "n": 172, "utc_offset": 1})";
+  const char* hour_angle = R"({"n": 172, "clock": 14.5, "longitude": 10, "utc_offset": 1})";
   const char* base = R"({"R_pu": 0.1, "X_pu": 0.2, "S_old": "50 MVA", "V_old": "11 kV", "S_new": "100 MVA", "V_new": "11 kV"})";
   const std::string sapm = "cell temperature by the Sandia SAPM model at 1000 W/m^2 poa, 10 degC air, wind speed 1 m/s for ";
   const std::string sapm_close_open = sapm + "close-mount open-rack glass/glass modules",
-                    sapm_open_close = sapm + "open-rack close-mount glass/glass modules";
+                    sapm_open_close = sapm + "open-rack close-mount glass/glass modules",
+                    sapm_or = sapm + "open-rack or close-mount glass/glass modules",
+                    sapm_either = sapm + "either open-rack or close-mount glass/glass modules",
+                    sapm_slash = sapm + "open-rack/close-mount glass/glass modules",
+                    sapm_and_or = sapm + "close-mount and/or open-rack glass/glass modules",
+                    sapm_shared_first = sapm + "open-rack glass/glass or glass/polymer modules",
+                    sapm_one = sapm + "open-rack glass/glass modules",
+                    sapm_versus = sapm + "open-rack versus close-mount glass/glass modules",
+                    sapm_neither = sapm + "neither open-rack nor close-mount glass/glass modules";
+  const char* sapm_values = R"({"poa": "1000 W/m^2", "T_air": "10 degC", "wind": "1 m/s"})";
+  const char* sapm_open_rack = R"({"poa": "1000 W/m^2", "T_air": "10 degC", "wind": "1 m/s", "mount": "open_rack_glass_glass"})";
   const Row rows[] = {
-      // Labels: not placed, not counted as values no input takes.
+      // Labels: not placed, not counted as values no input takes; the word of a label is plain.
       {{"Site 7: sun position at latitude 40, longitude -3.7, day 172, clock 14.5 and utc offset 1. What is the solar "
         "elevation?",
-        "energy_solar_position", "NEEDS_INPUT", "", sun, sun, "could not be placed"},
-       "", "'Site'"},
+        "energy_solar_position", "SOLVED", "", sun, sun, "could not be placed"},
+       "", ""},
       {{"ticket 4471: sunrise at latitude 60, longitude 10, utc offset 1 on day 172", "energy_sunrise_sunset",
         "NEEDS_INPUT", "", sunrise, sunrise, "could not be placed"},
        "", ""},
@@ -1218,9 +1231,9 @@ TEST(FreeQuestions, IdentifiersDatesChoicesAndNames) {
         "energy_per_unit_change_of_base", "NEEDS_INPUT", "", R"({"R_pu": 0.1, "X_pu": 0.2})", ""},
        "", "2 stated value(s) could not be placed"},
       {{"Problem 4: A 6 pole motor runs at 960 rpm on a 50 Hz supply. What is the slip?", "energy_synchronous_speed",
-        "NEEDS_INPUT", "", R"({"poles": 6, "n_r": "960 rpm", "f": "50 Hz"})",
+        "SOLVED", "", R"({"poles": 6, "n_r": "960 rpm", "f": "50 Hz"})",
         R"({"poles": 6, "n_r": "960 rpm", "f": "50 Hz"})", "could not be placed"},
-       "", "'Problem'"},
+       "", ""},
       // A word of the capability's result is no label: its value is one no input takes.
       {{"peukert run time at 5 A for test currents and times of [1, 10] and [100, 10] with exponent 2", "energy_peukert",
         "NEEDS_INPUT", "", R"({"I": "5 A"})", R"({"currents": [1, 10], "times": [100, 10], "I": "5 A"})"},
@@ -1228,7 +1241,7 @@ TEST(FreeQuestions, IdentifiersDatesChoicesAndNames) {
       // Dates: no clock time, no value of another input.
       {{"solar time and hour angle on June 21 at longitude 10, utc offset 1, day 172", "energy_solar_time_hour_angle",
         "NEEDS_INPUT", "", R"({"n": 172, "longitude": 10, "utc_offset": 1})", ""},
-       "clock", "'June'"},
+       "clock", ""},
       {{"hour angle from clock time on 21 June at longitude 10 with utc offset 1", "energy_solar_time_hour_angle",
         "NEEDS_INPUT", "", R"({"longitude": 10, "utc_offset": 1})", ""},
        "clock n", ""},
@@ -1237,21 +1250,88 @@ TEST(FreeQuestions, IdentifiersDatesChoicesAndNames) {
        "clock n", ""},
       {{"sunrise on 21 June at latitude 60, longitude 10, utc offset 1 and day 172", "energy_sunrise_sunset",
         "NEEDS_INPUT", "", sunrise, sunrise, "could not be placed"},
-       "", "'June'"},
-      // Two choices of one input, in either order: left to the user.
-      {{sapm_close_open.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "",
-        R"({"poa": "1000 W/m^2", "T_air": "10 degC", "wind": "1 m/s"})", ""},
-       "mount", "several values of mount are written ('close-mount' and 'open-rack')"},
-      {{sapm_open_close.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "",
-        R"({"poa": "1000 W/m^2", "T_air": "10 degC", "wind": "1 m/s"})", ""},
-       "mount", "several values of mount are written ('open-rack' and 'close-mount')"},
+       "", "the date '21 June' is not read for n"},
+      // A date in digits is no clock time and no day of the year either: where an input takes one
+      // the reading asks, and the form holds only the values stated.
+      {{"hour angle from clock time on 21.06. at longitude 10 with utc offset 1", "energy_solar_time_hour_angle",
+        "NEEDS_INPUT", "", R"({"longitude": 10, "utc_offset": 1})", ""},
+       "clock n", "the date '21.06.' is not read for n or clock"},
+      {{"hour angle at longitude 10 with utc offset 1, day 172 and clock 14.5 on 21.06.", "energy_solar_time_hour_angle",
+        "NEEDS_INPUT", "", hour_angle, hour_angle, "could not be placed"},
+       "", "the date '21.06.' is not read for n or clock"},
+      {{"on 21.06.2024 the hour angle at longitude 10 with utc offset 1, day 172 and clock 14.5",
+        "energy_solar_time_hour_angle", "NEEDS_INPUT", "", hour_angle, hour_angle, "could not be placed"},
+       "", "the date '21.06.2024' is not read for n or clock"},
+      {{"hour angle at longitude 10 with utc offset 1, day 172 and clock 14.5 on 2024-06-21",
+        "energy_solar_time_hour_angle", "NEEDS_INPUT", "", hour_angle, hour_angle, "could not be placed"},
+       "", "the date '2024-06-21' is not read for n or clock"},
+      {{"hour angle at longitude 10 with utc offset 1, day 172 and clock 14.5 on 21/06", "energy_solar_time_hour_angle",
+        "NEEDS_INPUT", "", hour_angle, hour_angle, "could not be placed"},
+       "", "the date '21/06' is not read for n or clock"},
+      {{"hour angle at longitude 10 with utc offset 1, day 172 and clock 14.5 on 21/06/2024",
+        "energy_solar_time_hour_angle", "NEEDS_INPUT", "", hour_angle, hour_angle, "could not be placed"},
+       "", "the date '21/06/2024' is not read for n or clock"},
+      {{"hour angle at longitude 10 with utc offset 1, day 172 and clock 14.5 on 06/21", "energy_solar_time_hour_angle",
+        "NEEDS_INPUT", "", hour_angle, hour_angle, "could not be placed"},
+       "", "the date '06/21' is not read for n or clock"},
+      {{"hour angle at longitude 10 with utc offset 1, day 172 and clock 14.5 on June 21, 2024",
+        "energy_solar_time_hour_angle", "NEEDS_INPUT", "", hour_angle, hour_angle, "could not be placed"},
+       "", "the date 'June 21, 2024' is not read for n or clock"},
+      {{"sunrise at latitude 60, longitude 10, utc offset 1 on 2024-06-21", "energy_sunrise_sunset", "NEEDS_INPUT", "",
+        R"({"latitude": 60, "longitude": 10, "utc_offset": 1})", ""},
+       "n", "the date '2024-06-21' is not read for n"},
+      {{"what is the solar declination on 21/06/2024", "energy_solar_declination", "NEEDS_INPUT", "", "{}", ""},
+       "n", "the date '21/06/2024' is not read for n"},
+      // Where no input takes a date, a date in digits leaves the reading as it is; a number with a
+      // point at the end of a sentence is no date.
+      {{"On 21.06.2024 a 6 pole motor runs at 960 rpm on a 50 Hz supply. What is the slip?", "energy_synchronous_speed",
+        "SOLVED", "", R"({"poles": 6, "n_r": "960 rpm", "f": "50 Hz"})", R"({"poles": 6, "n_r": "960 rpm", "f": "50 Hz"})"},
+       "", ""},
+      {{"hour angle at longitude 10.05 with utc offset 1, day 172 and clock 14.10.", "energy_solar_time_hour_angle",
+        "SOLVED", "", R"({"n": 172, "clock": 14.1, "longitude": 10.05, "utc_offset": 1})",
+        R"({"n": 172, "clock": 14.1, "longitude": 10.05, "utc_offset": 1})"},
+       "", ""},
+      // Two choices of one input, in either order, or written as alternatives with the words they
+      // share written once: a required input is left to the user, an optional one holds both.
+      {{sapm_close_open.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "", sapm_values, ""},
+       "mount", "(it needs: mount; several values of mount are written; "},
+      {{sapm_open_close.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "", sapm_values, ""},
+       "mount", "(it needs: mount; several values of mount are written; "},
+      {{sapm_or.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "", sapm_values, ""},
+       "mount", "(it needs: mount; several values of mount are written; "},
+      {{sapm_either.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "", sapm_values, ""},
+       "mount", "several values of mount are written;"},
+      {{sapm_slash.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "", sapm_values, ""},
+       "mount", "several values of mount are written;"},
+      {{sapm_and_or.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "", sapm_values, ""},
+       "mount", "several values of mount are written;"},
+      {{sapm_shared_first.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "", sapm_values, ""},
+       "mount", "several values of mount are written;"},
+      {{sapm_versus.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "", sapm_values, ""},
+       "mount", "several values of mount are written;"},
+      {{sapm_neither.c_str(), "energy_cell_temperature_sapm", "NEEDS_INPUT", "", sapm_values, ""},
+       "mount", "several values of mount are written;"},
+      {{"air mass at zenith 60 by the Gueymard 1993 or 2003 model", "energy_air_mass", "NEEDS_INPUT", "",
+        R"({"zenith": 60, "model": "gueymard1993 or gueymard2003"})", ""},
+       "", "(several values of model are written)"},
+      {{"air mass at zenith 60 by the Kasten-Young or Kasten 1966 model", "energy_air_mass", "NEEDS_INPUT", "",
+        R"({"zenith": 60, "model": "kastenyoung1989 or kasten1966"})", ""},
+       "", "(several values of model are written)"},
+      // One choice, with its words or marks between them, reads as it did.
+      {{sapm_one.c_str(), "energy_cell_temperature_sapm", "SOLVED", "",
+        R"({"mount": "open_rack_glass_glass"})", sapm_open_rack},
+       "", ""},
+      {{"air mass at zenith 60 by the Gueymard 2003 model", "energy_air_mass", "SOLVED", "",
+        R"({"zenith": 60, "model": "gueymard2003"})", R"({"zenith": 60, "model": "gueymard2003"})"},
+       "", ""},
       // A name right before or right after a value.
       {{"wind speed by the power law at a hub at 80 m from 6 m/s measured at 10 m", "energy_wind_shear_power_law",
         "SOLVED", "", R"({"h1": "10 m", "h2": "80 m"})", R"({"v1": "6 m/s", "h1": "10 m", "h2": "80 m"})"},
        "", ""},
       {{"wind speed at the hub by the power law: 6 m/s measured by an anemometer at 10 m, a hub at 80 m",
-        "energy_wind_shear_power_law", "NEEDS_INPUT", "", R"({"h1": "anemometer at 10 m", "h2": "80 m"})", ""},
-       "", "'anemometer' with h1"},
+        "energy_wind_shear_power_law", "SOLVED", "", R"({"v1": "6 m/s", "h1": "10 m", "h2": "80 m"})",
+        R"({"v1": "6 m/s", "h1": "10 m", "h2": "80 m"})"},
+       "", ""},
       {{"PVWatts inverter output at 4 kW DC input and 5 kW DC input rating", "energy_pvwatts_inverter", "SOLVED", "",
         R"({"pdc": "4 kW", "pdc0": "5 kW"})", R"({"pdc": "4 kW", "pdc0": "5 kW"})"},
        "", ""},
@@ -1287,6 +1367,179 @@ TEST(FreeQuestions, IdentifiersDatesChoicesAndNames) {
     if (*r.said) {
       EXPECT_NE(field(a, "message").text().find(r.said), std::string::npos) << r.row.q << "\n" << json_to_text(a);
     }
+  }
+}
+
+// Dates written in every way a date is written (digits with points, slashes or hyphens, in any
+// order of day, month and year; the month's name or its abbreviation with the day before or after
+// it, an ordinal, a year), for days and months of one and two digits, set into questions at their
+// start, middle and end: no input takes a number of the date, a capability with an input that takes
+// a day of the year or a clock time asks (quoting the date), and one press of Compute on the form
+// computes only from the values the question states, or refuses. A capability without such an
+// input reads the question as it would without the date. A number with a point at the end of a
+// sentence stays a number.
+TEST(FreeQuestions, DatesAreNoValuesInAnyShape) {
+  const Pack& pack = model_data().pack;
+  struct Date {
+    int d, m, y;
+  };
+  const Date dates[] = {{21, 6, 2024}, {3, 11, 1999}, {30, 1, 2031}, {9, 9, 2024}, {12, 5, 2010}};
+  const char* months[] = {"January", "February", "March", "April", "May", "June", "July", "August", "September",
+                          "October", "November", "December"};
+  const char* shorts[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sept", "Oct", "Nov", "Dec"};
+  const auto ordinal = [](int d) {
+    const char* suffix = (d % 10 == 1 && d != 11) ? "st" : (d % 10 == 2 && d != 12) ? "nd" : (d % 10 == 3 && d != 13) ? "rd" : "th";
+    return std::to_string(d) + suffix;
+  };
+  const auto texts_of = [&](const Date& x) {
+    char b[16][40];
+    const std::string mon = months[x.m - 1], abbr = shorts[x.m - 1];
+    std::snprintf(b[0], 40, "%02d.%02d.", x.d, x.m);
+    std::snprintf(b[1], 40, "%d.%d.", x.d, x.m);
+    std::snprintf(b[2], 40, "%02d.%02d.%d", x.d, x.m, x.y);
+    std::snprintf(b[3], 40, "%d.%d.%02d", x.d, x.m, x.y % 100);
+    std::snprintf(b[4], 40, "%d-%02d-%02d", x.y, x.m, x.d);
+    std::snprintf(b[5], 40, "%02d-%02d-%d", x.d, x.m, x.y);
+    std::snprintf(b[6], 40, "%02d/%02d", x.d, x.m);
+    std::snprintf(b[7], 40, "%02d/%02d", x.m, x.d);
+    std::snprintf(b[8], 40, "%02d/%02d/%d", x.d, x.m, x.y);
+    std::snprintf(b[9], 40, "%d/%d/%02d", x.m, x.d, x.y % 100);
+    std::snprintf(b[10], 40, "%d/%02d/%02d", x.y, x.m, x.d);
+    std::snprintf(b[11], 40, "%02d-%02d", x.d, x.m);
+    std::snprintf(b[12], 40, "%02d.%02d", x.d, x.m);  // after "on"
+    std::snprintf(b[13], 40, "%d.%d.%d", x.y, x.m, x.d);
+    std::snprintf(b[14], 40, "%02d/%d", x.m, x.y);
+    std::snprintf(b[15], 40, "%d-%02d", x.y, x.m);
+    std::vector<std::string> out(std::begin(b), std::begin(b) + 16);
+    for (std::string t : {mon + " " + std::to_string(x.d) + ", " + std::to_string(x.y), std::to_string(x.d) + " " + mon + " " + std::to_string(x.y),
+                          "the " + ordinal(x.d) + " of " + mon, mon + " " + ordinal(x.d), abbr + (abbr == mon ? " " : ". ") + std::to_string(x.d),
+                          std::to_string(x.d) + " " + abbr + " " + std::to_string(x.y), mon + " " + std::to_string(x.y),
+                          std::to_string(x.d) + ". " + mon + " " + std::to_string(x.y),
+                          std::to_string(x.d) + "-" + abbr + "-" + std::to_string(x.y)})
+      out.push_back(t);
+    return out;
+  };
+  struct Template {
+    std::string before, after;  // the question around the date
+    const char* capability;
+    const char* stated;  // the values the question states, as JSON
+    bool dated;          // the capability has an input a date may state
+  };
+  const Template templates[] = {
+      {"hour angle at longitude 10 with utc offset 1, day 172 and clock 14.5 on ", "", "energy_solar_time_hour_angle",
+       R"({"n": 172, "clock": 14.5, "longitude": 10, "utc_offset": 1})", true},
+      {"on ", " the hour angle at longitude 10 with utc offset 1, day 172 and clock 14.5", "energy_solar_time_hour_angle",
+       R"({"n": 172, "clock": 14.5, "longitude": 10, "utc_offset": 1})", true},
+      {"hour angle from clock time on ", " at longitude 10 with utc offset 1", "energy_solar_time_hour_angle",
+       R"({"longitude": 10, "utc_offset": 1})", true},
+      {"sun position at latitude 40, longitude -3.7, utc offset 1, clock 14:30 on ", "", "energy_solar_position",
+       R"({"latitude": 40, "longitude": -3.7, "utc_offset": 1, "clock": "14:30"})", true},
+      {"sunrise on ", " at latitude 60, longitude 10, utc offset 1", "energy_sunrise_sunset",
+       R"({"latitude": 60, "longitude": 10, "utc_offset": 1})", true},
+      {"what is the solar declination on ", "?", "energy_solar_declination", "{}", true},
+      {"On ", " a 6 pole motor runs at 960 rpm on a 50 Hz supply. What is the slip?", "energy_synchronous_speed",
+       R"({"poles": 6, "n_r": "960 rpm", "f": "50 Hz"})", false},
+  };
+  std::size_t asked = 0;
+  for (const Date& x : dates)
+    for (const std::string& date : texts_of(x))
+      for (const Template& t : templates) {
+        const bool in_digits = date.find_first_not_of("0123456789./-") == std::string::npos;
+        const std::string q = t.before + date + t.after;
+        const Json a = answer_question(pack, q);
+        const std::string all = json_to_text(a);
+        ASSERT_EQ(field(a, "capability").text(), t.capability) << q << "\n" << all;
+        const JsonParseResult stated = json_parse(t.stated);
+        ASSERT_TRUE(stated.ok());
+        const Json& form = field(field(a, "request"), "inputs");
+        // The form holds only what the question states, with the values it states.
+        for (const auto& [name, value] : form.members()) {
+          const Json* want = stated.value->find(name);
+          EXPECT_TRUE(want != nullptr && same_value(value, *want)) << q << ": " << name << " holds " << json_to_text(value);
+        }
+        const SolveOutcome pressed = solve(pack, t.capability, named_inputs(form), std::nullopt);
+        const bool all_stated = form.members().size() == stated.value->members().size();
+        if (t.dated) {
+          ++asked;
+          EXPECT_EQ(field(a, "outcome").text(), "NEEDS_INPUT") << q << "\n" << all;
+          EXPECT_NE(field(a, "message").text().find("the date '"), std::string::npos) << q << "\n" << all;
+        }
+        if (!all_stated) {
+          EXPECT_NE(pressed.outcome, "SOLVED") << q << ": one press computes the form";
+          continue;
+        }
+        const SolveOutcome right = solve(pack, t.capability, named_inputs(*stated.value), std::nullopt);
+        ASSERT_EQ(pressed.outcome, right.outcome) << q;
+        for (const OutputRow& row : right.values) {
+          const std::optional<Json> got = outcome_value(pressed, row.name);
+          EXPECT_TRUE(got && same_value(*got, row.value)) << q << ": " << row.name;
+        }
+        // A date in digits leaves a capability that takes none as it is; a month's name is a word
+        // the reading may ask about.
+        if (!t.dated && in_digits) {
+          EXPECT_EQ(field(a, "outcome").text(), "SOLVED") << q << "\n" << all;
+        }
+      }
+  EXPECT_GT(asked, 500u);
+  // A number with a point at the end of a sentence, whatever its digits, is the number.
+  for (const char* clock : {"14.10", "21.06", "9.05", "12.12"}) {
+    const std::string q = std::string("hour angle at longitude 10 with utc offset 1, day 172 and clock ") + clock + ".";
+    const Json a = answer_question(pack, q);
+    EXPECT_EQ(field(a, "outcome").text(), "SOLVED") << q << "\n" << json_to_text(a);
+    EXPECT_TRUE(same_value(field(field(a, "inputs"), "clock"), Json::number(clock))) << q << "\n" << json_to_text(a);
+  }
+}
+
+// Questions as long as the reader reads (values joined by "or", words no table holds, corrections,
+// dates, lists, written again and again): the answer, its form and one press of Compute are those
+// of the question's first words, and the message says each doubt once and stays short: a doubt
+// it must say once, and at most 800 characters.
+TEST(FreeQuestions, LongQuestionsGiveShortMessages) {
+  struct Row {
+    EvidenceRow row;
+    std::string once;  // a doubt the message says exactly once
+  };
+  const auto repeated = [](int times, const std::function<std::string(int)>& part, const char* between) {
+    std::string out;
+    for (int k = 0; k < times; ++k) out += (k > 0 ? between : "") + part(k);
+    return out;
+  };
+  const std::string ors = "VL = " + repeated(120, [](int) { return std::string("1 V"); }, " or ");
+  const std::string unknown = "real power of a three-phase star load at 400 V, 10 A and pf 0.8 " +
+                              repeated(120, [](int k) { return "zorb" + std::to_string(k) + " the"; }, " ");
+  const std::string corrected = "real power of a three-phase star load at " +
+                                repeated(60, [](int k) { return std::to_string(400 + k) + " V"; }, ", sorry, ") +
+                                ", 10 A and pf 0.8";
+  const std::string dated = "sun position at latitude 40, longitude -3.7, utc offset 1, clock 14.5 on " +
+                            repeated(28, [](int k) { return std::to_string(k + 1) + ".06.2024"; }, ", ");
+  const std::string lists = "peukert run time at 5 A for test currents and times of [1, 10] and [100, 10] " +
+                            repeated(60, [](int k) { return "and [" + std::to_string(k) + ", " + std::to_string(k + 1) + "]"; }, " ");
+  const Row rows[] = {
+      {{ors.c_str(), "energy_synchronous_generator", "NEEDS_INPUT", "", R"({"VL": "1 V or 1 V"})", ""},
+       "the words around 1 V and 1 V do not tell which is VL"},
+      {{unknown.c_str(), "energy_three_phase_power", "NEEDS_INPUT", "",
+        R"({"VL": "400 V", "IL": "10 A", "pf": 0.8, "connection": "star", "pf_type": "zorb0"})", ""},
+       "the word 'zorb0' reads as no value of pf_type"},
+      {{corrected.c_str(), "energy_three_phase_power", "SOLVED", "",
+        R"({"VL": "459 V", "IL": "10 A", "pf": 0.8, "connection": "star"})",
+        R"({"VL": "459 V", "IL": "10 A", "pf": 0.8, "connection": "star"})"},
+       "459 V is taken for 400 V, 401 V"},
+      {{dated.c_str(), "energy_solar_position", "NEEDS_INPUT", "",
+        R"({"latitude": 40, "longitude": -3.7, "utc_offset": 1, "clock": 14.5})", ""},
+       "the date '1.06.2024' is not read for n or clock"},
+      {{lists.c_str(), "energy_peukert", "NEEDS_INPUT", "", R"({"I": "5 A"})", ""},
+       "which list is which is not clear from the words before them"},
+  };
+  std::vector<EvidenceRow> evidence;
+  for (const Row& r : rows) evidence.push_back(r.row);
+  expect_evidence_rows(evidence);
+  const Pack& pack = model_data().pack;
+  for (const Row& r : rows) {
+    const std::string m = field(answer_question(pack, r.row.q), "message").text();
+    std::size_t said = 0;
+    for (std::size_t at = m.find(r.once); at != std::string::npos; at = m.find(r.once, at + 1)) ++said;
+    EXPECT_EQ(said, 1u) << r.row.q << "\n" << m;
+    EXPECT_LE(m.size(), 800u) << r.row.q << "\n" << m;
   }
 }
 
@@ -1388,7 +1641,7 @@ TEST(FreeQuestions, EveryWordCovered) {
       {"real power of a three-phase star load at 400 V line voltage, an extra 50 A line current and pf 0.8",
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "extra 50 A"})", ""},
       {"real power of a three-phase star load with VL = 400 V, IL = 120 A reduced by 10 % and pf 0.8",
-       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "120 A reduced by"})", ""},
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "120 A reduced"})", ""},
       // A word of the capability among a value's own words is no name of it.
       {"real power of a three-phase star load with a maximum of 400 V, 50 A line current and pf 0.8",
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "maximum of 400 V"})", ""},
@@ -1417,6 +1670,96 @@ TEST(FreeQuestions, EveryWordCovered) {
        "pressure?",
        "energy_hydrogen_isothermal_compression", "SOLVED", "", R"({"p1": "1 bar", "p2": "350 bar"})",
        R"({"p1": "1 bar", "p2": "350 bar", "T": "300 K"})"},
+  };
+  expect_evidence_rows(cases);
+}
+
+// Plain English is passed over wherever it stands; a word that bounds, changes, compares, dates,
+// negates, conditions or multiplies a value counts, and the input of the value it stands by holds
+// it with the value, or the input its clause names or points back to; an operation between a
+// value and a number, and a bracket that holds such a word, count as well.
+TEST(FreeQuestions, WordsThatCanChangeAValueCount) {
+  const char* star = R"({"VL": "400 V", "IL": "50 A", "pf": 0.8, "connection": "star"})";
+  const std::string tail = " line current at 400 V line voltage and pf 0.8";
+  const std::string drawn = "real power of a three-phase star load that draws ";
+  const std::string at = "real power of a three-phase star load at 400 V line voltage, 50 A ";
+  const std::string asked = "what is the real power of a three-phase star load at 400 V line voltage, 50 A line current and pf 0.8";
+  const std::string q[] = {drawn + "above 50 A" + tail, drawn + "not above 50 A" + tail, drawn + "a touch above 50 A" + tail,
+                           drawn + "in excess of 50 A" + tail, at + "(cap) line current and pf 0.8",
+                           at + "(not to exceed) line current and pf 0.8", at + "x 1.1 line current and pf 0.8",
+                           at + "* 0.9 line current and pf 0.8", at + "/ 2 line current and pf 0.8",
+                           "For the Hudson project: " + asked + "?", asked + "? This is for my thesis.",
+                           "At the substation, " + asked + "?", "real power of a three-phase star load at 400 V line "
+                                                                 "voltage - 50 A line current and pf 0.8"};
+  const EvidenceRow cases[] = {
+      {q[0].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "above 50 A"})", ""},
+      {q[1].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "not above 50 A"})", ""},
+      {q[2].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "above 50 A"})", ""},
+      {q[3].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "excess of 50 A"})", ""},
+      {q[4].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"IL": "50 A (cap)"})j", ""},
+      {q[5].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"IL": "50 A (not to exceed)"})j", ""},
+      {q[6].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "50 A x 1.1"})", ""},
+      {q[7].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "50 A * 0.9"})", ""},
+      {q[8].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "50 A / 2"})", ""},
+      {"real power of a three-phase star load at 400 V line voltage squared, 50 A line current and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "400 V line voltage squared"})", ""},
+      // Plain words around a question, a dash between two clauses.
+      {q[9].c_str(), "energy_three_phase_power", "SOLVED", "P", star, star},
+      {q[10].c_str(), "energy_three_phase_power", "SOLVED", "P", star, star},
+      {q[11].c_str(), "energy_three_phase_power", "SOLVED", "P", star, star},
+      {q[12].c_str(), "energy_three_phase_power", "SOLVED", "P", star, star},
+      // A per-item word beside a value of one item, and "pu" after a per-unit value, are plain.
+      {"electrical power of a fuel cell stack of 100 cells at 0.7 V each and 200 A", "energy_stack_electrical_power",
+       "SOLVED", "", R"({"N": 100, "V_cell": "0.7 V", "I": "200 A"})", R"({"N": 100, "V_cell": "0.7 V", "I": "200 A"})"},
+      {"what is the electrical power of a 100-cell stack at 200 A with 0.7 V per cell", "energy_stack_electrical_power",
+       "SOLVED", "", R"({"V_cell": "0.7 V", "I": "200 A"})", R"({"N": 100, "V_cell": "0.7 V", "I": "200 A"})"},
+      // A condition, a clause pointing back, a bound before a value.
+      {"what is the synchronous speed of a 4 pole machine at 50 Hz if the frequency were doubled",
+       "energy_synchronous_speed", "NEEDS_INPUT", "", R"({"f": "50 Hz, if the frequency were doubled"})", ""},
+      {"what is the synchronous speed of a 4 pole machine at 50 Hz. Next year it doubles.", "energy_synchronous_speed",
+       "NEEDS_INPUT", "", R"({"f": "50 Hz, Next year it doubles"})", ""},
+      {"what is the synchronous speed of a 4 pole machine at maximum 50 Hz", "energy_synchronous_speed", "NEEDS_INPUT",
+       "", R"({"f": "maximum 50 Hz"})", ""},
+  };
+  expect_evidence_rows(cases);
+}
+
+// A value whose words name another quantity than the input it fills, a count taken per item, a
+// duration or a time of year the reader does not know, a correction in other words and a symbol
+// with a word joined to it: the input holds the words as written, so that one press refuses.
+TEST(FreeQuestions, ValuesWhoseWordsSayMoreThanTheirInput) {
+  const std::string weibull = " from a weibull with k 2, c 8 m/s and the power curve speeds [3, 6, 9, 12, 25] and outputs [0, 200, "
+                              "900, 1500, 1500]";
+  const std::string durations[] = {"annual energy over a decade" + weibull, "energy over a month" + weibull,
+                                   "energy over the summer" + weibull,      "daily energy" + weibull,
+                                   "energy over half a day" + weibull,      "energy over a week and a half" + weibull};
+  const EvidenceRow cases[] = {
+      {"real power of a delta load with a phase current of 50 A, 400 V line voltage and pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"IL": "phase current of 50 A", "VL": "400 V"})", ""},
+      {"real power of a delta load with 12 A in each phase winding, 400 V line voltage and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "12 A in each"})", ""},
+      {"real power of a star load with a phase voltage of 240 V, 10 A line current and pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "phase voltage of 240 V", "IL": "10 A"})", ""},
+      {"sending-end voltage of a short line with a sending-end voltage of 33 kV, 10 MW load at pf 0.8, R 5 ohm and X 20 ohm",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"Vr": "sending-end voltage of 33 kV"})", ""},
+      {"relative air mass at a sun elevation angle of 30 degrees", "energy_air_mass", "NEEDS_INPUT", "",
+       R"({"zenith": "elevation angle of 30 degrees"})", ""},
+      {"power of a fuel cell stack of 5 modules with 24 cells per module at 0.7 V per cell and 200 A",
+       "energy_stack_electrical_power", "NEEDS_INPUT", "", R"({"N": "24 cells per module", "V_cell": "0.7 V"})", ""},
+      {"power of a fuel cell stack of 3 stacks \u00d7 40 cells at 0.7 V per cell and 200 A", "energy_stack_electrical_power",
+       "NEEDS_INPUT", "", R"({"N": "3 stacks * 40"})", ""},
+      {durations[0].c_str(), "energy_weibull_aep", "NEEDS_INPUT", "", R"({"hours": "over a decade"})", ""},
+      {durations[1].c_str(), "energy_weibull_aep", "NEEDS_INPUT", "", R"({"hours": "over a month"})", ""},
+      {durations[2].c_str(), "energy_weibull_aep", "NEEDS_INPUT", "", R"({"hours": "over the summer"})", ""},
+      {durations[3].c_str(), "energy_weibull_aep", "NEEDS_INPUT", "", R"({"hours": "daily"})", ""},
+      {durations[4].c_str(), "energy_weibull_aep", "NEEDS_INPUT", "", R"({"hours": "half a day"})", ""},
+      {durations[5].c_str(), "energy_weibull_aep", "NEEDS_INPUT", "", R"({"hours": "a week and a half"})", ""},
+      {"real power of a three-phase star load with VL = 400 V, sorry, max 415 V, IL = 10 A, pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "400 V, sorry, max 415 V", "IL": "10 A"})", ""},
+      {"real power of a three-phase star load with VLmax = 415 V, IL = 10 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "VLmax = 415 V"})", ""},
+      {"real power of a three-phase star load with VL = 400 V, Imin = 10 A, pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"IL": "Imin = 10 A"})", ""},
   };
   expect_evidence_rows(cases);
 }

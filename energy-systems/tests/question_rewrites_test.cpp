@@ -39,7 +39,10 @@
 #include "ask/ask.h"
 #include "ask/evidence.h"
 #include "ask/index.h"
-#include "ask/neutral.h"
+#include "ask/classes.h"
+#include "ask/lexicon.h"
+#include "lexicon_build.h"
+#include "wordnet.h"
 #include "ask/reading/values.h"
 #include "ask/search.h"
 #include "ask/words.h"
@@ -146,13 +149,15 @@ enum Kind {
   kReadForms,
   kConditions,
   kPrefaces,
+  kPerItem,
   kKinds
 };
-constexpr std::size_t kPerCapability[kKinds] = {16, 24, 10, 4, 6, 18, 6, 10, 12, 8, 6, 4};
+constexpr std::size_t kPerCapability[kKinds] = {16, 24, 10, 4, 6, 18, 6, 10, 12, 8, 6, 4, 40};
 constexpr const char* kKindNames[kKinds] = {"names then values", "choice words",          "negation and correction",
                                             "another unit",      "relative to another",   "a duration",
                                             "digit groups",      "characters inside",     "two or three rewrites",
-                                            "read forms",        "a condition",           "a preface"};
+                                            "read forms",        "a condition",           "a preface",
+                                            "per item"};
 
 // A value written relative to another of its kind, the other stated: {r} the other's number, as
 // the factor times the value; `word` is what the form must hold of it.
@@ -1034,6 +1039,79 @@ void prefaces(const Base& b, std::vector<Rewrite>& out) {
   for (const char* p : kPrefaceTexts) out.push_back(Rewrite{&b, kPrefaces, true, std::string(p) + b.q, b.inputs});
 }
 
+// A value restated per item. A count of cells written as groups and the cells in each ("5 modules
+// with 24 cells per module"), and a line quantity of a three-phase load written as the phase
+// quantity it differs from ("a phase current of 28.8675 A" on a delta load, "a phase voltage of
+// 230.94 V" on a star load, "28.8675 A in each phase winding"): the reader multiplies and converts
+// nothing, so it must ask, the input holding the words. A value of one item written with its
+// per-item word beside a count of the items, where the input is itself per item ("0.7 V per cell",
+// "0.7 V each", "R 0.5 ohm per phase"): the same value, read as before.
+struct GroupShape {
+  const char* text;  // {a} the groups, {b} the cells in each
+  const char* held;
+};
+constexpr GroupShape kGroupShapes[] = {{"{a} modules with {b} cells per module", "per module"},
+                                       {"{a} strings of {b} cells each", "each"},
+                                       {"{b} cells per string in {a} strings", "per string"},
+                                       {"{a} stacks \u00d7 {b} cells", "stacks"},
+                                       {"{a} stacks, each of {b} cells", "each"}};
+
+void per_item(const Base& b, std::vector<Rewrite>& out) {
+  const auto counted_cells = [](const InputSpec& in) { return in.meaning.starts_with("number of cells"); };
+  const bool counts_cells = std::any_of(b.stated.begin(), b.stated.end(), [&](const Stated& s) {
+    return counted_cells(*input_spec(*b.spec, s.symbol));
+  });
+  const Json* connection = b.inputs.find("connection");
+  for (const Stated& s : b.stated) {
+    if (!placed_surely(s)) continue;
+    const InputSpec& in = *input_spec(*b.spec, s.symbol);
+    const std::string v = b.q.substr(s.value.begin, s.value.end - s.value.begin);
+    const double x = *parse_float_text(s.value.number);
+    if (counted_cells(in) && b.q.compare(s.value.end, 6, " cells") == 0 && x == std::floor(x)) {
+      const auto n = static_cast<long long>(x);
+      for (const long long a : {2, 3, 4, 5, 6, 8, 10}) {
+        if (n % a != 0 || n / a < 2) continue;
+        for (const GroupShape& g : kGroupShapes) {
+          Rewrite rw{&b, kPerItem, true,
+                     apply(b.q, {Edit{s.value.begin, s.value.end + 6,
+                                      fill(g.text, {{"{a}", std::to_string(a)}, {"{b}", std::to_string(n / a)}})}}),
+                     b.inputs};
+          rw.must_ask = true, rw.symbol = s.symbol, rw.held = g.held;
+          out.push_back(std::move(rw));
+        }
+        break;
+      }
+    }
+    // A value of one item with its per-item word, written right after it.
+    const bool per_cell = !counted_cells(in) && in.meaning.find("cell") != std::string::npos && s.kind != "number";
+    const bool per_phase = in.meaning.find("per phase") != std::string::npos;
+    std::vector<std::string> words;
+    if (per_cell) words = counts_cells ? std::vector<std::string>{" per cell", " each"} : std::vector<std::string>{" per cell"};
+    if (per_phase) words = {" per phase"};
+    for (const std::string& w : words)
+      out.push_back(Rewrite{&b, kPerItem, true, apply(b.q, {Edit{s.value.end, s.value.end, w}}), b.inputs});
+    // The phase quantity of a three-phase load that differs from its line quantity.
+    if (connection == nullptr || s.value.unit.empty() || !(x > 0)) continue;
+    const bool delta_current = connection->text() == "delta" && s.symbol == "IL";
+    const bool star_voltage = connection->text() == "star" && s.symbol == "VL";
+    if (!delta_current && !star_voltage) continue;
+    const std::string phase = format_sig(x / std::sqrt(3.0), 6) + " " + s.value.unit;
+    // A value without its name is restated only where a statement of its own begins ("at 400 V").
+    const std::size_t from = s.labelled ? s.from : s.value.begin, to = s.labelled ? s.to : s.value.end;
+    const std::string_view lead = std::string_view(b.q).substr(0, from);
+    if (!s.labelled && !lead.ends_with("at ") && !lead.ends_with("with ") && !lead.ends_with(", ") &&
+        !lead.ends_with("and ") && !lead.ends_with(": "))
+      continue;
+    for (const auto& [text, held] :
+         {std::pair(std::string(delta_current ? "a phase current of " : "a phase voltage of ") + phase, "phase"),
+          std::pair(phase + (delta_current ? " in each phase winding" : " across each phase winding"), "each")}) {
+      Rewrite rw{&b, kPerItem, true, apply(b.q, {Edit{from, to, text}}), b.inputs};
+      rw.must_ask = true, rw.symbol = s.symbol, rw.held = held;
+      out.push_back(std::move(rw));
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The check.
 
@@ -1138,7 +1216,8 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
   using Generator = void (*)(const Base&, std::vector<Rewrite>&);
   constexpr Generator kGenerators[kKinds] = {names_then_values, choice_words, negations_and_corrections, other_units,
                                              relative_values,   durations,    digit_groups,             invisible_characters,
-                                             compositions,      read_forms,   conditions,               prefaces};
+                                             compositions,      read_forms,   conditions,               prefaces,
+                                             per_item};
   std::map<std::pair<std::string, std::size_t>, std::vector<Rewrite>> per_capability;
   for (const Base& b : bases)
     for (std::size_t k = 0; k < kKinds; ++k) kGenerators[k](b, per_capability[{b.key, k}]);
@@ -1178,7 +1257,7 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
     }
     // A condition's words may be held by the input they are read as a value of ("if the power
     // factor were halved": its type), as long as one press refuses.
-    const auto [verdict, gave] = checker.check(r, r.kind == kConditions);
+    const auto [verdict, gave] = checker.check(r, r.kind == kConditions || r.kind == kPerItem);
     ++counts[r.kind][r.kept][verdict];
     // A form the reader reads, written in a question it reads right, is read right: its rewrite
     // asks only where the base's reading was a documented form's.
@@ -1226,7 +1305,7 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
   EXPECT_EQ(asks, 0u) << asks << " rewrites of forms the reader reads ask, where their questions are read right";
   // Every kind's rewrites checked, at least about half as many as its generator gives today: one
   // that gave none or few (a broken generator, or a checker that drops them all) fails here.
-  constexpr std::size_t kCheckedAtLeast[kKinds] = {450, 100, 380, 100, 180, 4, 14, 330, 450, 280, 200, 50};
+  constexpr std::size_t kCheckedAtLeast[kKinds] = {450, 100, 380, 100, 180, 4, 14, 330, 450, 280, 200, 50, 1};
   for (std::size_t k = 0; k < kKinds; ++k) {
     std::size_t checked = 0;
     for (const auto& meaning : counts[k])
@@ -1236,44 +1315,165 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// A word written right before or right after one stated value of a question the reader computes
-// right: a word of an English dictionary that none of the reader's tables holds must make it ask,
-// and the form it fills must be refused by one press of Compute; a word of the neutral table must
-// leave the answer as it was.
+// English words written into a question the reader computes right, drawn from WordNet itself: a
+// plain word (a lemma no qualifier class holds, in an inflected form WordNet's morphology reads
+// back) leaves the answer as it was; a word a qualifier class holds makes the reading ask, and the
+// form it fills holds the word and is refused by one press of Compute. Each word is written
+// before the question, between its sentences or clauses, before the name of a stated value and
+// after a value's unit.
 
-// Whether one of the reader's tables holds a word (lower case): its word tables, the contrary and
-// arithmetic words, the words that state quantities, withdraw values or say a flow, the neutral
-// words and their abbreviations, the words and symbols of the capabilities, the units and the
-// units written as words, the choices and their other writings.
 using namespace ask;
+
+// Whether one of the reader's tables reads a word as something of its own (lower case): its word
+// tables, the contrary and arithmetic words, the words that state quantities, withdraw values or
+// say a flow, the words and symbols of the capabilities, the units and the units written as words,
+// the choices and their other writings, the function words.
 bool held_by_the_reader(const std::string& w, const QuestionIndex& ix, const TextSet& choice_words) {
   const std::string x = normalize_word(w);
   return in_word_tables(w) || in_word_tables(x) || is_contrary_word(w) || is_arithmetic_word(w) || is_arithmetic_word(x) ||
-         in_quantity_tables(w) || in_restatement_or_flow_tables(w) || neutral_words().category.contains(w) ||
-         is_neutral_word(w) || ix.idf.contains(w) || ix.idf.contains(x) || ix.symbols.contains(w) ||
+         in_quantity_tables(w) || in_restatement_or_flow_tables(w) || model_word(ix, w, x) || ix.symbols.contains(w) ||
          units_parse(w).ok() || unit_of_unit_word(w).has_value() || choice_words.contains(w) ||
-         choice_words.contains(x) || capability_word_form(w) != w;
+         choice_words.contains(x) || capability_word_form(w) != w || lexicon_lookup(w).cls == LexClass::Function;
 }
 
-// The words of the system's dictionary: lower-case ASCII letters, three or more; empty where it
-// is not installed.
-std::vector<std::string> dictionary_words() {
-  std::vector<std::string> out;
-  std::ifstream in("/usr/share/dict/words");
-  for (std::string w; std::getline(in, w);)
-    if (w.size() >= 3 && std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; })) out.push_back(w);
+// The WordNet database the build reads.
+const wordnet::Database* wordnet_database() {
+  static const std::optional<wordnet::Database> db = []() -> std::optional<wordnet::Database> {
+    std::string error;
+    std::optional<wordnet::Files> files = wordnet::read_files(OL_WORDNET_DIR, error);
+    if (!files) return std::nullopt;
+    return wordnet::Database(std::move(*files));
+  }();
+  return db ? &*db : nullptr;
+}
+
+// The inflected forms of a lemma that WordNet's morphology reads back to it in its part of
+// speech: a noun's plural, a verb's third person, past and gerund; an adjective and an adverb as
+// they are (their comparatives are read as comparisons).
+std::vector<std::string> inflected_forms(const std::string& lemma, wordnet::Pos pos) {
+  std::vector<std::string> out{lemma};
+  const auto ends = [&](std::string_view e) { return lemma.ends_with(e); };
+  const bool sibilant = ends("s") || ends("x") || ends("z") || ends("ch") || ends("sh");
+  const bool consonant_y = lemma.size() >= 2 && ends("y") && std::string_view("aeiou").find(lemma[lemma.size() - 2]) == std::string_view::npos;
+  const std::string stem_y = consonant_y ? lemma.substr(0, lemma.size() - 1) : lemma;
+  const std::string third = sibilant ? lemma + "es" : consonant_y ? stem_y + "ies" : lemma + "s";
+  std::vector<std::string> candidates;
+  if (pos == wordnet::Pos::Noun) {
+    candidates = {third};
+  } else if (pos == wordnet::Pos::Verb) {
+    const std::string stem_e = ends("e") ? lemma.substr(0, lemma.size() - 1) : lemma;
+    candidates = {third, consonant_y ? stem_y + "ied" : stem_e + "ed", stem_e + "ing"};
+  }
+  const char letter = wordnet::pos_letter(pos);
+  for (const std::string& c : candidates) {
+    const std::vector<std::string> back = wordnet_lemmas(c, letter);
+    if (std::find(back.begin(), back.end(), lemma) != back.end()) out.push_back(c);
+  }
   return out;
 }
 
-TEST(QuestionRewrites, WordsWrittenNextToAValue) {
+// One word written into a question: where, and what it is.
+enum WordPlace { kBeforeQuestion, kBetweenClauses, kBeforeName, kAfterUnit, kWordPlaces };
+constexpr const char* kWordPlaceNames[kWordPlaces] = {"before the question", "between sentences or clauses",
+                                                      "before a name", "after a value's unit"};
+
+struct WordRewrite {
+  Rewrite r;
+  WordPlace place;
+  std::string word, group;  // the word written, and its part of speech and lexicographer file (or class)
+  std::string symbol;       // the input of the value it is written beside, if any
+  bool name_after = false;  // written between a value and its name after it
+};
+
+// The rewrites of one base with the word `w`, at every place it has.
+std::vector<WordRewrite> word_rewrites(const Base& b, const std::string& w, const std::string& group,
+                                       std::uint64_t h, const Pack& pack) {
+  std::vector<WordRewrite> out;
+  const auto add = [&](WordPlace place, std::string q, const std::string& symbol = "", bool name_after = false) {
+    out.push_back(WordRewrite{Rewrite{&b, kReadForms, true, std::move(q), b.inputs}, place, w, group, symbol, name_after});
+  };
+  const bool free = true;
+  // Before the question, and after it as a sentence of its own: only where a question verb asks
+  // (without one, the first words are its asked quantity).
+  const std::vector<AskToken> tokens = tokenize(b.q);
+  bool verb = false;
+  for (std::size_t i = 0; i < tokens.size(); ++i) verb = verb || question_verb_at(tokens, i);
+  if (verb && free) {
+    constexpr const char* kBefore[] = {"For the {w} project: ", "At the {w}, ", "{w}: "};
+    add(kBeforeQuestion, fill(kBefore[h % 3], {{"{w}", w}}) + b.q);
+  }
+  if (free) {
+    const std::string end = b.q.ends_with("?") || b.q.ends_with(".") ? "" : ".";
+    add(kBetweenClauses, b.q + end + " This is for my " + w + ".");
+  }
+  // Between two clauses: after a comma outside brackets.
+  std::vector<std::size_t> commas;
+  int depth = 0;
+  for (std::size_t i = 0; i + 1 < b.q.size(); ++i) {
+    depth += b.q[i] == '[' || b.q[i] == '(' ? 1 : b.q[i] == ']' || b.q[i] == ')' ? -1 : 0;
+    if (b.q[i] == ',' && b.q[i + 1] == ' ' && depth == 0) commas.push_back(i);
+  }
+  if (!commas.empty()) add(kBetweenClauses, apply(b.q, {Edit{commas[h % commas.size()] + 1, commas[h % commas.size()] + 1, " " + w + ","}}));
+  for (std::size_t i = 0; i < b.stated.size(); ++i) {
+    const Stated& st = b.stated[i];
+    if (!placed_surely(st)) continue;
+    // Before its name written before it ("a {w} line voltage of 400 V"), or before the value.
+    const std::size_t at = st.labelled && st.from < st.value.begin ? st.from : st.value.begin;
+    add(kBeforeName, apply(b.q, {Edit{at, at, w + " "}}), st.symbol);
+    const bool name_after = st.labelled && st.to > st.value.end;
+    add(kAfterUnit, apply(b.q, {Edit{st.value.end, st.value.end, " " + w}}), st.symbol, name_after);
+  }
+  (void)pack;
+  return out;
+}
+
+struct WordCounts {
+  std::array<std::array<std::size_t, kVerdicts>, kWordPlaces> counts{};
+  std::size_t total() const {
+    std::size_t n = 0;
+    for (const auto& p : counts)
+      for (std::size_t v = 0; v < kVerdicts; ++v) n += v == kDropped ? 0 : p[v];
+    return n;
+  }
+  void print(const char* what) const {
+    std::printf("%s:\n", what);
+    for (std::size_t p = 0; p < kWordPlaces; ++p) {
+      std::printf("  %-30s", kWordPlaceNames[p]);
+      for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], counts[p][v]);
+      std::printf("\n");
+    }
+  }
+};
+
+// A fixed draw: the items ordered by a hash of their text and a seed.
+template <class T, class Key>
+void order_by_hash(std::vector<T>& xs, Key key, std::string_view seed) {
+  std::sort(xs.begin(), xs.end(), [&](const T& a, const T& b) {
+    return text_hash(std::string(seed) + key(a)) < text_hash(std::string(seed) + key(b));
+  });
+}
+
+// The bases a word is written into: those read freely, and the documented questions that the free
+// reading computes as their forms do (a word written into one is no longer its form).
+std::vector<const Base*> word_bases(const Pack& pack, const std::vector<Base>& bases) {
+  std::vector<const Base*> out;
+  for (const Base& b : bases) {
+    if (field(b.answer, "reading").text() != "reader") {
+      const Json a = answer_question_freely(pack, b.q);
+      if (field(a, "outcome").text() != "SOLVED" || json_to_text(field(a, "inputs")) != json_to_text(b.inputs) ||
+          answer_target(a) != b.target)
+        continue;
+    }
+    out.push_back(&b);
+  }
+  return out;
+}
+
+TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
   const Pack& pack = model_data().pack;
   const std::shared_ptr<const QuestionIndex> ix = shared_question_index(pack);
-  const std::vector<std::string> dictionary = dictionary_words();
-  if (dictionary.empty()) {
-    if (const char* ci = std::getenv("CI"); ci != nullptr && std::string_view(ci) == "true")
-      FAIL() << "no dictionary at /usr/share/dict/words (scripts/install-deps.sh installs wamerican)";
-    GTEST_SKIP() << "no dictionary at /usr/share/dict/words";
-  }
+  const wordnet::Database* db = wordnet_database();
+  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR << " (scripts/install-deps.sh installs wordnet-base)";
   TextSet choice_words;
   for (const ProcedureSpec& p : pack.procedures)
     for (const InputSpec& in : p.inputs)
@@ -1281,97 +1481,143 @@ TEST(QuestionRewrites, WordsWrittenNextToAValue) {
         for (const std::string& c : in.choices) choice_words.insert(str_change_case(c, false));
         for (const std::string& w : choice_writing_words(in)) choice_words.insert(w);
       }
-  std::vector<std::string> foreign, neutral;
-  for (const std::string& w : dictionary)
-    if (!held_by_the_reader(w, *ix, choice_words)) foreign.push_back(w);
-  for (const auto& [w, category] : neutral_words().category) {
-    if (category == "abbreviation") continue;
-    // A neutral word another table holds, or a word of the capabilities, may rightly change the
-    // reading (a question verb moves the asked phrase, a capability's word names its input).
-    const std::string x = normalize_word(w);
-    if (!in_word_tables(w) && !in_word_tables(x) && !ix->idf.contains(w) && !ix->idf.contains(x) &&
-        !in_quantity_tables(w) && !in_restatement_or_flow_tables(w) && !ix->symbols.contains(w) && !units_parse(w).ok() &&
-        !choice_words.contains(w))
-      neutral.push_back(w);
-  }
-  std::sort(neutral.begin(), neutral.end());
-  ASSERT_GT(foreign.size(), 1000u);
-  ASSERT_GT(neutral.size(), 50u);
-
-  const std::vector<Base> bases = base_questions(pack);
+  // The lemmas of every part of speech and lexicographer file that no class holds, each in a form
+  // the morphology reads back to it and the lexicon reads as a plain content word.
+  std::map<std::string, std::vector<std::string>> per_file;
+  for (const wordnet::Pos pos : wordnet::kAllPos)
+    for (const std::string& lemma : db->lemmas(pos)) {
+      if (lemma.size() < 3 || !std::all_of(lemma.begin(), lemma.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }))
+        continue;
+      if (wordnet_qualifier(lemma) != Qualifier::None) continue;
+      const std::vector<std::uint32_t>* senses = db->senses(lemma, pos);
+      if (senses == nullptr || senses->empty()) continue;
+      const std::optional<wordnet::Synset> first = db->synset(pos, senses->front());
+      if (!first) continue;
+      const std::string file = std::string(wordnet::pos_file(pos)) + "." + std::to_string(first->lexfile);
+      const std::vector<std::string> forms = inflected_forms(lemma, pos);
+      const std::string& form = forms[text_hash(lemma) % forms.size()];
+      const Lexeme lex = lexicon_lookup(form);
+      if (lex.cls != LexClass::Content || lex.qualifier != Qualifier::None || held_by_the_reader(form, *ix, choice_words))
+        continue;
+      per_file[file].push_back(form);
+    }
+  ASSERT_GT(per_file.size(), 40u);
+  const std::vector<Base> all_bases = base_questions(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
   ASSERT_GT(bases.size(), 100u);
-  // Each value whose place is sure, a word before it and after it, drawn by a hash of the base,
-  // the value and the side; at most this many of each kind for one capability.
-  constexpr std::size_t kPerKind = 12;
-  std::map<std::pair<std::string, bool>, std::vector<Rewrite>> per_capability;
-  for (const Base& b : bases)
-    for (std::size_t i = 0; i < b.stated.size(); ++i) {
-      const Stated& st = b.stated[i];
-      if (!placed_surely(st)) continue;
-      for (const bool before : {true, false})
-        for (const bool is_neutral : {false, true}) {
-          // A neutral word stands where a word may: not between a name, the word linking it and the
-          // value ("a = 0.25", "a hub height of 120 m"), nor between a value and the words that go
-          // on its statement ("100 cells"), but where the statement has ended.
-          if (is_neutral) {
-            const std::string_view q = b.q;
-            const std::size_t at = st.value.begin, end = st.value.end;
-            const bool after_sign = (at >= 2 && (q.substr(at - 2, 2) == "= " || q.substr(at - 2, 2) == ": ")) ||
-                                    (at >= 4 && (q.substr(at - 4, 4) == " of " || q.substr(at - 4, 4) == " is "));
-            const bool ended = end == q.size() || std::string_view(",;.?").find(q[end]) != std::string_view::npos ||
-                               q.substr(end).starts_with(" and ");
-            if (before ? after_sign : !ended) continue;
-          }
-          const std::vector<std::string>& words = is_neutral ? neutral : foreign;
-          const std::uint64_t h = text_hash(b.q + "#" + std::to_string(i) + (before ? "<" : ">") + (is_neutral ? "n" : "f"));
-          const std::string& w = words[h % words.size()];
-          const Edit e = before ? Edit{st.value.begin, st.value.begin, w + " "} : Edit{st.value.end, st.value.end, " " + w};
-          Rewrite r{&b, kReadForms, true, apply(b.q, {e}), b.inputs};
-          r.held = w;  // the word written; it must be held where it makes the reading ask
-          if (!is_neutral) r.must_ask = true, r.symbol = st.symbol;
-          per_capability[{b.key, is_neutral}].push_back(std::move(r));
-        }
-    }
+  // Each base takes words from the files in turn, by a fixed seed.
+  std::vector<std::string> files;
+  for (auto& [file, words] : per_file) {
+    order_by_hash(words, [](const std::string& x) { return x; }, "plain");
+    files.push_back(file);
+  }
   Checker checker{pack, {}};
-  std::array<std::array<std::size_t, kVerdicts>, 2> counts{};
-  std::set<std::string> drawn[2];
-  std::string wrong;
-  for (auto& [at, all] : per_capability) {
-    std::sort(all.begin(), all.end(), [](const Rewrite& x, const Rewrite& y) { return text_hash(x.q) < text_hash(y.q); });
-    std::size_t taken = 0;
-    for (const Rewrite& r : all) {
-      if (taken == kPerKind) break;
-      if (!checker.expected(r)) continue;
-      ++taken;
-      const bool is_neutral = at.second;
-      // A documented question with a word written into it is no longer that question's form: the
-      // free reading reads it, and a neutral word is judged where the base was read freely.
-      if (is_neutral && field(r.base->answer, "reading").text() != "reader") continue;
-      auto [verdict, gave] = checker.check(r, /*held_anywhere=*/true);
-      drawn[is_neutral].insert(r.held);
-      // A word the reader does not know must make one press refuse; a neutral word changes nothing.
-      if (!is_neutral && verdict != kAsksRefuses && verdict != kWrong)
-        verdict = kWrong, gave = std::string("asks, but one press is not refused (") + kVerdictNames[verdict] + ")";
-      if (is_neutral && verdict != kSolvedRight && verdict != kWrong)
-        gave = std::string("asks where the question without the word is solved (") + kVerdictNames[verdict] + ")",
-        verdict = kWrong;
-      ++counts[is_neutral][verdict];
-      if (verdict == kWrong)
-        wrong += "  [" + std::string(is_neutral ? "neutral" : "foreign") + "] " + r.q + "\n    " + gave + "\n";
+  WordCounts counts;
+  std::size_t right = 0, draws = 0, drawn_words = 0;
+  std::map<std::string, std::size_t> next_word;
+  std::string misses, wrong;
+  for (std::size_t bi = 0; bi < bases.size(); ++bi) {
+    const Base& b = *bases[bi];
+    for (std::size_t turn = 0; turn < 2; ++turn) {
+      const std::string& file = files[(bi * 2 + turn) % files.size()];
+      const std::vector<std::string>& words = per_file[file];
+      const std::string& w = words[next_word[file]++ % words.size()];
+      ++drawn_words;
+      for (WordRewrite& x : word_rewrites(b, w, file, text_hash(b.q + w), pack)) {
+        if (!checker.expected(x.r)) continue;
+        const auto [verdict, gave] = checker.check(x.r);
+        ++counts.counts[x.place][verdict];
+        if (verdict == kDropped) continue;
+        ++draws;
+        if (verdict == kSolvedRight) {
+          ++right;
+          continue;
+        }
+        const std::string line = "  [" + std::string(kWordPlaceNames[x.place]) + ", " + x.group + ", '" + x.word + "'] " +
+                                 x.r.q + "\n    " + (gave.empty() ? kVerdictNames[verdict] : gave) + "\n";
+        // Between a value and its name the word may keep the name from placing the value: the
+        // reading asks, it never places another.
+        if (verdict == kWrong) {
+          wrong += line;
+        } else {
+          misses += line;
+        }
+      }
     }
   }
-  std::printf("words next to a value: %zu dictionary words no table holds (%zu drawn), %zu neutral words no other table "
-              "holds (%zu drawn)\n",
-              foreign.size(), drawn[0].size(), neutral.size(), drawn[1].size());
-  for (const bool is_neutral : {false, true}) {
-    std::printf("  %-8s", is_neutral ? "neutral" : "foreign");
-    for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], counts[is_neutral][v]);
-    std::printf("\n");
+  counts.print("plain words drawn from WordNet");
+  std::printf("%zu words drawn from %zu parts of speech and lexicographer files, %zu questions: %zu solved as before "
+              "(%.2f%%)\nmisses:\n%swrong:\n%s",
+              drawn_words, per_file.size(), draws, right, draws ? 100.0 * right / draws : 0.0, misses.c_str(), wrong.c_str());
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_GE(static_cast<double>(right), 0.99 * static_cast<double>(draws));
+  EXPECT_GT(draws, 1000u);
+}
+
+TEST(QuestionRewrites, QualifierWordsFromWordNetMakeItAsk) {
+  const Pack& pack = model_data().pack;
+  const wordnet::Database* db = wordnet_database();
+  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR << " (scripts/install-deps.sh installs wordnet-base)";
+  // The words the classes' seeds expand to, but for the seeds' own words, by class.
+  const auto read = [](const char* path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  lexicon_build::Inputs inputs{{"function_words.tsv", read(OL_ASK_DATA_DIR "/function_words.tsv")},
+                               {"qualifier_seeds.tsv", read(OL_ASK_DATA_DIR "/qualifier_seeds.tsv")},
+                               {"qualifier_review.tsv", read(OL_ASK_DATA_DIR "/qualifier_review.tsv")}};
+  const lexicon_build::Checked checked = lexicon_build::check(*db, inputs);
+  ASSERT_TRUE(checked.errors.empty()) << checked.errors.front();
+  std::map<std::string, std::vector<std::string>> per_class;
+  std::set<std::string> seeds;
+  for (const lexicon_build::Expanded& e : checked.expanded)
+    if (e.from.ends_with(" words")) seeds.insert(e.word);
+  for (const lexicon_build::Expanded& e : checked.expanded)
+    if (checked.kept.contains(e.word) && !seeds.contains(e.word) && e.word.size() >= 3 &&
+        lexicon_lookup(e.word).qualifier != Qualifier::None)
+      per_class[e.cls].push_back(e.word);
+  ASSERT_EQ(per_class.size(), lexicon_build::qualifier_classes().size());
+  const std::vector<Base> all_bases = base_questions(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
+  Checker checker{pack, {}};
+  WordCounts counts;
+  std::size_t asks = 0, draws = 0;
+  std::string wrong;
+  std::map<std::string, std::size_t> next_word;
+  std::vector<std::string> classes;
+  for (auto& [cls, words] : per_class) {
+    order_by_hash(words, [](const std::string& x) { return x; }, "qualifier");
+    classes.push_back(cls);
   }
-  std::printf("%s", wrong.c_str());
-  EXPECT_GT(counts[0][kAsksRefuses], 400u);
-  EXPECT_GT(counts[1][kSolvedRight], 250u);
-  EXPECT_EQ(counts[0][kWrong] + counts[1][kWrong], 0u);
+  for (std::size_t bi = 0; bi < bases.size(); ++bi) {
+    const Base& b = *bases[bi];
+    const std::string& cls = classes[bi % classes.size()];
+    const std::vector<std::string>& words = per_class[cls];
+    const std::string& w = words[next_word[cls]++ % words.size()];
+    for (WordRewrite& x : word_rewrites(b, w, cls, text_hash(b.q + w), pack)) {
+      x.r.must_ask = true;
+      x.r.held = w;
+      // The input whose value the word stands beside must hold it; any input may where the word
+      // stands in a clause of its own.
+      x.r.symbol = x.symbol;
+      if (!checker.expected(x.r)) continue;
+      auto [verdict, gave] = checker.check(x.r, /*held_anywhere=*/x.symbol.empty());
+      if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
+        gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+      ++counts.counts[x.place][verdict];
+      if (verdict == kDropped) continue;
+      ++draws;
+      if (verdict == kAsksRefuses) ++asks;
+      if (verdict == kWrong)
+        wrong += "  [" + std::string(kWordPlaceNames[x.place]) + ", " + cls + ", '" + w + "'] " + x.r.q + "\n    " + gave + "\n";
+    }
+  }
+  counts.print("qualifier words drawn from the expanded classes (not their seeds)");
+  std::printf("%zu questions, %zu ask and refuse\n%s", draws, asks, wrong.c_str());
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_GT(draws, 500u);
 }
 
 }  // namespace

@@ -3,14 +3,18 @@
 // built-in pack and fixtures/ask_free_pack.json; the asked output; assignments by score; the
 // decision among readings; and tables of the word and phrase rules.
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 #include "ask/agree.h"
+#include "ask/answer.h"
 #include "ask/ask.h"
 #include "ask/forms.h"
 #include "ask/reading.h"
 #include "ask/search.h"
 #include "ask/words.h"
 #include "ask_fixture.h"
+#include "text.h"
 
 using namespace ask;
 using askfix::at;
@@ -158,6 +162,94 @@ TEST(AskFree, DebugTraceOnlyForOne) {
   answer_question(pack, get(pack.forms[0], "q").text());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   unsetenv("OL_ASK_DEBUG");
+}
+
+// The notes of a message's parenthesis: those of "This looks like …, but the question could not be
+// read completely (…). Check …" and of "Name (…)."; none for another message.
+std::optional<std::string> message_notes(const std::string& m, const std::string& name) {
+  const std::string open = "This looks like " + name + ", but the question could not be read completely (",
+                    close = "). Check the inputs and solve it from the form.";
+  if (m.starts_with(open) && m.ends_with(close)) return m.substr(open.size(), m.size() - open.size() - close.size());
+  if (m.starts_with(name + " (") && m.ends_with(").")) return m.substr(name.size() + 2, m.size() - name.size() - 4);
+  return std::nullopt;
+}
+
+// Long questions made of a question and a part written again and again up to the limits of a
+// question (values joined by "or", corrections, words no table holds, lists, dates, negations,
+// words long enough to be cut where quoted): every reading's message says each of its notes once,
+// counts those it leaves out, and stays within its bound however long the question.
+TEST(AskFree, EveryMessageSaysEachNoteOnceWithinItsBound) {
+  const Pack& pack = askfix::builtin_pack();
+  const std::shared_ptr<const QuestionIndex> ix = shared_question_index(pack);
+  const std::string bases[] = {
+      "real power of a three-phase star load at 400 V, 10 A and pf 0.8",
+      "VL = 1 V",
+      "peukert run time at 5 A for test currents and times of [1, 10] and [100, 10]",
+      "sun position at latitude 40, longitude -3.7, utc offset 1, clock 14.5",
+      "cell temperature by the Sandia SAPM model at 1000 W/m^2 poa, 10 degC air, wind speed 1 m/s",
+  };
+  const std::function<std::string(int)> parts[] = {
+      [](int k) { return " or " + std::to_string(k % 7 + 1) + " V"; },
+      [](int k) { return ", sorry, " + std::to_string(400 + k) + " V"; },
+      [](int k) { return " zorb" + std::to_string(k) + " the"; },
+      [](int k) { return " and [" + std::to_string(k) + ", " + std::to_string(k + 1) + "]"; },
+      [](int k) { return ", not " + std::to_string(k) + " A but " + std::to_string(k + 1) + " A"; },
+      [](int k) { return " on " + std::to_string(k % 28 + 1) + ".06.2024"; },
+      [](int k) { return " " + std::string(static_cast<std::size_t>(150 + k % 70), 'q') + std::to_string(k) + " and"; },
+      [](int k) { return " or open-rack or close-mount glass/glass, R" + std::to_string(k) + " = 1 ohm"; },
+  };
+  std::size_t messages = 0, counted = 0;
+  for (const std::string& base : bases)
+    for (const auto& part : parts)
+      for (int times : {1, 4, 16, 1000}) {
+        // The question grows while it is one the reader reads (at most 2000 characters, 399 tokens).
+        std::string q = base;
+        for (int k = 0; k < times; ++k) {
+          const std::string longer = q + part(k);
+          if (utf8_char_count(longer) > 2000 || tokenize(longer).size() >= 400) break;
+          q = longer;
+        }
+        const std::vector<AskToken> tokens = tokenize(q);
+        const auto [s, e] = core_token_range(tokens);
+        const std::vector<ScoredEntry> cands =
+            score_terms(*ix, question_terms(std::span<const AskToken>(tokens.data() + s, e - s)));
+        std::vector<Json> answers;
+        for (const AskReading& r : read_candidates(pack, *ix, tokens, cands, {}))
+          answers.push_back(build_answer(pack, r, "reader", {}));
+        answers.push_back(answer_question(pack, q));
+        for (const Json& a : answers) {
+          const Json* name = a.find("name");
+          if (name == nullptr) continue;
+          const std::string& m = get(a, "message").text();
+          const std::optional<std::string> notes = message_notes(m, name->text());
+          if (!notes) continue;
+          ++messages;
+          // The notes said, then how many are left, and no note said twice.
+          std::vector<std::string> said;
+          for (std::string_view x : split_all(*notes, ';')) said.emplace_back(x.starts_with(' ') ? x.substr(1) : x);
+          if (!said.empty() && said.back().starts_with("and ") && said.back().ends_with(" more")) {
+            said.pop_back();
+            ++counted;
+          }
+          for (std::size_t i = 0; i < said.size(); ++i)
+            for (std::size_t j = i + 1; j < said.size(); ++j) EXPECT_NE(said[i], said[j]) << q << "\n" << m;
+          EXPECT_LE(utf8_char_count(*notes), kSaidNotesChars + 40) << q << "\n" << m;
+          EXPECT_LE(utf8_char_count(m), utf8_char_count(name->text()) + kSaidNotesChars + 160) << q << "\n" << m;
+        }
+      }
+  EXPECT_GT(messages, 1000u);
+  EXPECT_GT(counted, 100u);  // the long questions have more notes than a message says
+}
+
+// The notes of a message: each text once, in order, within their characters; the rest counted.
+TEST(AskFree, SaidNotes) {
+  EXPECT_EQ(said_notes({"a", "b", "a", "c", "b"}), "a; b; c");
+  EXPECT_EQ(said_notes({}), "");
+  const std::string n300(300, 'x'), m300(300, 'y'), o300(300, 'z');
+  EXPECT_EQ(said_notes({n300, m300}), n300 + "; and 1 more");  // 300 + 2 + 300 > 600
+  EXPECT_EQ(said_notes({n300, std::string(298, 'y'), o300}), n300 + "; " + std::string(298, 'y') + "; and 1 more");
+  const std::string long_note(1500, 'w');
+  EXPECT_EQ(said_notes({long_note, "b"}), std::string(600, 'w') + "\u2026 (1500 characters); and 1 more");
 }
 
 TEST(AskWords, PiecesSetsAndPhrases) {

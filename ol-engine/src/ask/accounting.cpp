@@ -365,7 +365,20 @@ void QuantityWords::parts_and_multiples() {
     if (skipped(i)) continue;
     const std::optional<PartWords> part = part_words_at(t, i, taken, own);
     if (!part) continue;
-    const std::size_t first = part->first;
+    std::size_t first = part->first;
+    // A part of a duration ("a week and a half", "half a day"): of the input that counts hours,
+    // with the duration it is a part of.
+    std::optional<std::size_t> hours;
+    for (std::size_t c = 0; c < inputs.size(); ++c)
+      if (inputs[c].hours) hours = c;
+    bool of_duration = false;
+    if (hours && first + 1 == i && first >= 2 && is_word(t[first - 1], "and") && duration_unit(t[first - 2].lower)) {
+      of_duration = true;
+      first -= 2;
+      if (first > 0 && (t[first - 1].kind == AskTokenKind::Number || is_word(t[first - 1], "a") || is_word(t[first - 1], "an") ||
+                        is_word(t[first - 1], "one")))
+        --first;
+    }
     const bool percent = part->percent;
     const PartOf of = part_of(t, part->after, unit);
     const std::optional<std::size_t> reference = of.reference;
@@ -389,7 +402,8 @@ void QuantityWords::parts_and_multiples() {
       while (b-- > 0 && before.size() < 4 && !taken[b] && !ends_name(t[b]) && !is_stop_word(t[b].lower)) before.push_back(b);
     }
     std::optional<std::size_t> input;
-    if (!before.empty())
+    if (of_duration || (hours && of.names.size() == 1 && duration_unit(t[of.names[0]].lower))) input = hours;
+    if (!input && !before.empty())
       for (std::size_t c = 0; c < inputs.size() && !input; ++c)
         if (str_change_case(inputs[c].spec->symbol, false) == t[before[0]].lower) input = c;
     // A percentage of no value written right after a value and "at" is a part of that value

@@ -1,5 +1,6 @@
 #include "ask/answer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ask/agree.h"
@@ -18,10 +19,32 @@ std::string reading_notes(const AskReading& r) {
   if (r.unread > 0) notes.push_back(std::to_string(r.unread) + " stated value(s) could not be placed");
   notes.insert(notes.end(), r.doubts.begin(), r.doubts.end());
   notes.insert(notes.end(), r.notes.begin(), r.notes.end());
-  return str_join(notes, "; ");
+  return said_notes(notes);
 }
 
 }  // namespace
+
+std::string said_notes(const std::vector<std::string>& notes) {
+  std::vector<const std::string*> distinct;
+  for (const std::string& n : notes)
+    if (std::none_of(distinct.begin(), distinct.end(), [&](const std::string* d) { return *d == n; })) distinct.push_back(&n);
+  std::string out;
+  std::size_t said = 0, chars = 0;
+  for (const std::string* n : distinct) {
+    const std::size_t more = utf8_char_count(*n) + (said > 0 ? 2 : 0);
+    if (said == 0 && more > kSaidNotesChars) {
+      out = text_for_message(*n, false, kSaidNotesChars);
+      said = 1;
+      break;
+    }
+    if (chars + more > kSaidNotesChars) break;
+    out += (said > 0 ? "; " : "") + *n;
+    chars += more;
+    ++said;
+  }
+  if (said < distinct.size()) out += "; and " + std::to_string(distinct.size() - said) + " more";
+  return out;
+}
 
 void json_put_optional_text(Json& obj, std::string_view key, const std::optional<std::string>& text) {
   obj.add(std::string(key), text ? Json::string(*text) : Json::null());
@@ -121,7 +144,7 @@ Json build_answer(const Pack& pack, const AskReading& reading, std::string_view 
   }
   const SolveOutcome o = solve(pack, reading.key, reading.inputs, formula ? reading.target : std::nullopt);
   a.add("outcome", Json::string(o.outcome));
-  const std::string solved = reading.notes.empty() ? name + "." : name + " (" + str_join(reading.notes, "; ") + ").";
+  const std::string solved = reading.notes.empty() ? name + "." : name + " (" + said_notes(reading.notes) + ").";
   a.add("message", Json::string(o.outcome == "SOLVED" ? solved : o.message));
   a.add("answer", answer_object(o));
   return a;

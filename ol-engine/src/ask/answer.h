@@ -35,6 +35,13 @@ struct AskReading {
   bool complete() const { return needs.empty() && doubts.empty() && unread == 0; }
 };
 
+// The notes a message gives in its parenthesis ("it needs: ...", the doubts, what the reader
+// chose), as it says them: each text once, in order, joined by "; ", as long as they stay within
+// 600 characters together (the first is said in any case, cut to them); the notes left are
+// counted ("and 4 more"). However long the question, the message stays short.
+inline constexpr std::size_t kSaidNotesChars = 600;
+std::string said_notes(const std::vector<std::string>& notes);
+
 // "outcome", "capability" null, "inputs" {}, "target" null, "message".
 Json notice_answer(std::string_view outcome, std::string_view message);
 // The answer of a reading; "reading" is "form" or "reader"; no "alternatives" key for an empty list.

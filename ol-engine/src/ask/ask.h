@@ -18,3 +18,7 @@ std::string search_capabilities(const Pack& pack, std::string_view query, std::s
 // the asked output and, for a complete reading, the engine's answer; or an outcome and a message
 // that say why there is none. Never fails.
 Json answer_question(const Pack& pack, std::string_view question);
+
+// The answer the free reading alone gives a question, its documented forms not tried: what the
+// checks of the reader compare the free reading of a documented question with.
+Json answer_question_freely(const Pack& pack, std::string_view question);

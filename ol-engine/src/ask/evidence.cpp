@@ -5,7 +5,6 @@
 
 #include "ask/accounting.h"
 #include "ask/lists.h"
-#include "ask/neutral.h"
 #include "py/repr.h"
 #include "text.h"
 #include "units.h"
@@ -248,6 +247,18 @@ constexpr ChoiceAnchor kChoiceAnchors[] = {
     {"delta", {"connected", "connection", "load", "winding", "stator"}},
 };
 
+// The words that join two choices written as alternatives ("open-rack or close-mount", "and/or",
+// "neither ... nor ...", "open-rack vs close-mount"); none where marks join them
+// ("open-rack/close-mount") and the words both end in follow.
+const std::vector<std::vector<std::string>> kAlternativeJoiners = {{},      {"or"}, {"and"},   {"and", "or"},
+                                                                   {"nor"}, {"vs"}, {"versus"}};
+
+std::vector<std::string> words_of(std::initializer_list<std::span<const std::string>> parts) {
+  std::vector<std::string> out;
+  for (std::span<const std::string> p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
 struct Piece {
   std::string text;     // lower case, without apostrophes
   std::string written;  // as the question writes it
@@ -351,7 +362,8 @@ std::vector<std::string> choice_writing_words(const InputSpec& in) {
   return out;
 }
 
-ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens, const TextMapOf<float>& known_words) {
+ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens, std::span<const WordClass> classes,
+                          const TextMapOf<float>& known_words) {
   ChoiceWritten out;
   const std::vector<Piece> pieces = choice_pieces(tokens);
   const std::vector<Writing> writings = writings_of(in);
@@ -385,48 +397,59 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
         add(stated, w.choice);
       }
     }
-  // Two choices that end in the same words, their own first words written one after the other
-  // before those ("close-mount open-rack glass/glass"): the question writes both.
-  std::vector<std::string> both;
+  // Two choices that share words, written as alternatives with the shared words once: their own
+  // first words one after the other, or joined by "or", "and", "nor" or "vs", before the words both
+  // end in ("close-mount open-rack glass/glass", "open-rack or close-mount glass/glass", "open-rack
+  // and/or close-mount glass/glass"), or one whole and then, after such a word, the other's last
+  // words ("Gueymard 1993 or 2003", "open-rack glass/glass or glass/polymer"): the question writes
+  // both.
+  const std::string* both[2] = {nullptr, nullptr};
   for (const Writing& a : writings)
     for (const Writing& b : writings) {
-      if (a.choice == b.choice || !both.empty()) continue;
-      std::size_t common = 0;
-      while (common < a.words.size() && common < b.words.size() &&
-             a.words[a.words.size() - 1 - common] == b.words[b.words.size() - 1 - common])
-        ++common;
-      const std::size_t na = a.words.size() - common, nb = b.words.size() - common, all = na + nb + common;
-      if (common == 0 || na == 0 || nb == 0) continue;
-      for (std::size_t p = 0; p + all <= pieces.size() && both.empty(); ++p) {
-        bool same = true;
-        for (std::size_t i = 0; i < na && same; ++i) same = pieces[p + i].text == a.words[i];
-        for (std::size_t i = 0; i < nb && same; ++i) same = pieces[p + na + i].text == b.words[i];
-        for (std::size_t i = 0; i < common && same; ++i) same = pieces[p + na + nb + i].text == a.words[na + i];
-        if (!same) continue;
-        // Each one's own words quoted as the question writes their tokens.
-        const auto quoted = [&](std::size_t from, std::size_t count) {
-          std::vector<std::string> texts;
-          for (std::size_t k = pieces[from].token; k <= pieces[from + count - 1].token; ++k) texts.push_back(tokens[k].text);
-          return text_in_quotes_for_message(str_join(texts, " "));
-        };
-        both = {quoted(p, na), quoted(p + na, nb)};
-        for (std::size_t k = pieces[p].token; k <= pieces[p + all - 1].token; ++k)
-          if (std::find(out.tokens.begin(), out.tokens.end(), k) == out.tokens.end()) {
-            out.tokens.push_back(k);
-            if (tokens[k].kind == AskTokenKind::Number) out.numbers.push_back(k);
-          }
+      if (a.choice == b.choice || both[0] != nullptr) continue;
+      std::size_t suffix = 0, prefix = 0;
+      while (suffix < a.words.size() && suffix < b.words.size() &&
+             a.words[a.words.size() - 1 - suffix] == b.words[b.words.size() - 1 - suffix])
+        ++suffix;
+      while (prefix < a.words.size() && prefix < b.words.size() && a.words[prefix] == b.words[prefix]) ++prefix;
+      const std::span<const std::string> aw(a.words), bw(b.words);
+      std::vector<std::vector<std::string>> shapes;
+      for (const std::vector<std::string>& joiner : kAlternativeJoiners) {
+        if (suffix > 0 && suffix < aw.size() && suffix < bw.size())
+          shapes.push_back(words_of({aw.first(aw.size() - suffix), joiner, bw.first(bw.size() - suffix), aw.last(suffix)}));
+        // The other's words may take up some of the shared ones again ("glass/polymer").
+        if (!joiner.empty() && prefix > 0 && prefix < aw.size() && prefix < bw.size())
+          for (std::size_t from = prefix; from >= 1; --from) shapes.push_back(words_of({aw, joiner, bw.subspan(from)}));
       }
+      for (const std::vector<std::string>& words : shapes)
+        for (std::size_t p = 0; p + words.size() <= pieces.size() && both[0] == nullptr; ++p) {
+          bool same = true;
+          for (std::size_t i = 0; i < words.size() && same; ++i) same = pieces[p + i].text == words[i];
+          if (!same) continue;
+          both[0] = a.choice, both[1] = b.choice;
+          // With the word that opens the alternatives ("either ... or", "neither ... nor").
+          std::size_t start = pieces[p].token;
+          if (start > 0 && (is_word(tokens[start - 1], "either") || is_word(tokens[start - 1], "neither"))) --start;
+          for (std::size_t k = start; k <= pieces[p + words.size() - 1].token; ++k)
+            if (std::find(out.tokens.begin(), out.tokens.end(), k) == out.tokens.end()) {
+              out.tokens.push_back(k);
+              if (tokens[k].kind == AskTokenKind::Number) out.numbers.push_back(k);
+            }
+        }
     }
-  if (!both.empty()) {
-    out.doubt = "several values of " + in.symbol + " are written (" + both[0] + " and " + both[1] + ")";
-    return out;
-  }
   const auto in_list_order = [&](std::vector<const std::string*> set) {
     std::vector<std::string> texts;
     for (const std::string& c : in.choices)
       if (std::find(set.begin(), set.end(), &c) != set.end()) texts.push_back(c);
     return texts;
   };
+  // A required input is left to the user; an optional one holds both as written, so that a form
+  // filled from the reading refuses them rather than take its default.
+  if (both[0] != nullptr) {
+    if (!in.required) out.value = str_join(in_list_order({both[0], both[1]}), " or ");
+    out.doubt = "several values of " + in.symbol + " are written";
+    return out;
+  }
   const bool contradicted = stated.size() == 1 && std::find(negated.begin(), negated.end(), stated[0]) != negated.end();
   if (stated.size() == 1 && !contradicted) {
     out.value = *stated[0];
@@ -469,7 +492,7 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
     if (k >= tokens.size() || tokens[k].kind != AskTokenKind::Word) continue;
     const AskToken& w = tokens[k];
     if (is_stop_word(w.lower) || is_connector_word(w.lower) || known_words.contains(normalize_word(w.lower)) ||
-        units_parse(w.text).ok() || is_neutral_word(without_apostrophes(w.lower)))
+        units_parse(w.text).ok() || (k < classes.size() && classes[k].cls != TokenClass::Unknown))
       continue;
     out.value = w.text;
     out.doubt = "the word " + text_in_quotes_for_message(w.text) + " reads as no value of " + in.symbol;
@@ -725,6 +748,8 @@ Settled settle_restatements(std::span<const AskToken> t, const NumberForms& form
   for (const auto& [first, last] : forms.glued)
     if (at[first] && at[last]) out.numbers.glued.emplace_back(*at[first], *at[last]);
   for (std::size_t k : negated) out.numbers.doubtful[k] = NumberForms::Doubtful::Negated;
+  for (const auto& [k, text] : forms.dates)
+    if (at[k]) out.numbers.dates.emplace_back(*at[k], text);
   out.numbers.doubts = forms.doubts;
   return out;
 }

@@ -134,7 +134,8 @@ struct ChoiceWritten {
 // words engineers write it in ("capacitive", "wye", "Kasten-Young"), or in short forms next to the
 // quantity it qualifies ("pf 0.8 lead", "Y-connected"); one written after "not" is not the value
 // ("not lagging but leading", "leading (not lagging)"). Nothing written: no value, no doubt.
-ChoiceWritten read_choice(const InputSpec& input, std::span<const AskToken> tokens, const TextMapOf<float>& known_words);
+ChoiceWritten read_choice(const InputSpec& input, std::span<const AskToken> tokens, std::span<const WordClass> classes,
+                          const TextMapOf<float>& known_words);
 
 // A question with the values it withdraws taken out: a value the question corrects ("R0 = 0.5
 // ohm, I mean 0.05 ohm", "11 kV, sorry, 33 kV", "a, correction: b", "a - no, b") or writes after

@@ -285,12 +285,41 @@ QuestionIndex build_question_index(const Pack& pack) {
 
   if (!pack.relations.empty()) ix.formula_terms = std::make_shared<const FormulaTerms>(build_formula_terms(pack));
 
+  const auto add_head = [&](const std::string& meaning) {
+    const std::vector<std::string> phrase = phrase_words_of(meaning, true);
+    if (!phrase.empty()) ix.quantity_heads.insert(normalize_word(phrase.back()));
+  };
+  const auto add_symbol = [&](const std::string& symbol) {
+    const std::string lower = str_change_case(symbol, false);
+    ix.symbol_words.insert(normalize_word(lower));
+    for (std::string& piece : split_normalized_words(lower, '_'))
+      if (!piece.empty()) ix.symbol_words.insert(std::move(piece));
+  };
   for (const ProcedureSpec& p : pack.procedures) {
+    for (const InputSpec& in : p.inputs) add_head(in.meaning), add_symbol(in.symbol);
+    for (const OutputSpec& o : p.outputs) add_head(o.meaning), add_symbol(o.symbol);
     std::vector<std::pair<std::string, std::string>> numbered = numbered_names(p);
     if (!numbered.empty()) ix.numbered_names.emplace(p.key, std::move(numbered));
     std::vector<TextSet>& plain = ix.output_plain_words[p.key];
     for (const OutputSpec& o : p.outputs) plain.push_back(output_plain_words(o));
-    ix.capability_words.emplace(p.key, capability_words_of(p));
+    const QuestionIndex::CapabilityWords& words = ix.capability_words.emplace(p.key, capability_words_of(p)).first->second;
+    std::vector<std::pair<std::string, const TextSet*>> quantities;  // (head, words) of each input and output
+    const auto head_of = [](const std::string& meaning) {
+      const std::vector<std::string> phrase = phrase_words_of(meaning, true);
+      return phrase.empty() ? std::string() : normalize_word(phrase.back());
+    };
+    for (std::size_t i = 0; i < p.inputs.size(); ++i) quantities.emplace_back(head_of(p.inputs[i].meaning), &words.input_sets[i]);
+    for (std::size_t i = 0; i < p.outputs.size(); ++i) quantities.emplace_back(head_of(p.outputs[i].meaning), &plain[i]);
+    for (std::size_t i = 0; i < quantities.size(); ++i)
+      for (std::size_t j = 0; j < quantities.size(); ++j) {
+        const auto& [h, a] = quantities[i];
+        if (i == j || h.empty() || h != quantities[j].first) continue;
+        const TextSet& b = *quantities[j].second;
+        for (const std::string& m : *a)
+          if (m != h && !b.contains(m))
+            for (const std::string& x : b)
+              if (x != h && !a->contains(x)) ix.contrasts.insert(h + " " + m + " " + x);
+      }
     TextSet& topic = ix.topic_name_words[std::string(main_topic(p.topic))];
     for (std::string& w : text_words(p.name)) topic.insert(std::move(w));
     ix.by_inputs[input_signature(p.inputs, true)].push_back(p.key);

@@ -104,6 +104,18 @@ struct QuestionIndex {
     std::vector<bool> hours;          // of each input, whether it counts hours (counts_hours)
   };
   TextMapOf<CapabilityWords> capability_words;
+  // The head word of the meaning of every input and output of every procedure, in index form:
+  // the last word of the meaning's phrase ("current" of "line current", "elevation" of "solar
+  // elevation"), the quantities the field names.
+  TextSet quantity_heads;
+  // The words that tell two quantities of one head apart in one capability: "h m x" where h is the
+  // head of both, m a word of one and x a word of the other that the first lacks ("current phase
+  // line" of "line current (rms)" beside "current in each phase of the load"). A value named by h
+  // and m fills no input named by h and x: the field holds the two as different quantities.
+  TextSet contrasts;
+  // The symbols of every input and output of every procedure in lower case and in index form, with
+  // their pieces at "_" ("soc0", "soc", "final" of "SOC_final"): words of the model.
+  TextSet symbol_words;
 };
 
 // The topic of a procedure's topic text: what stands before " / " ("machines" of "machines / speed

@@ -172,7 +172,7 @@ std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& i
   const std::vector<AskToken> whole = read_whole_numbers(with_count_words(without_primes(tokens, ix), ix), forms);
   Settled settled = settle_restatements(whole, forms);
   const std::vector<AskToken>& words = settled.tokens;
-  QuestionMarks marks = question_marks(words);
+  QuestionMarks marks = question_marks(words, ix);
   marks.numbers = std::move(settled.numbers);
   for (std::size_t c = 0; c < std::min(candidates.size(), kCandidatesRead); ++c) {
     if (candidates[c].score < floor) break;
@@ -208,7 +208,9 @@ std::vector<ExpansionList> question_terms(std::span<const AskToken> core) {
 
 using namespace ask;
 
-Json answer_question(const Pack& pack, std::string_view question) {
+namespace {
+
+Json answer(const Pack& pack, std::string_view question, bool forms) {
   if (utf8_char_count(question) > kQuestionChars)
     return notice_answer("INVALID_INPUT", "The question is longer than " + std::to_string(kQuestionChars) + " characters.");
   const std::vector<AskToken> tokens = tokenize(question);
@@ -221,7 +223,7 @@ Json answer_question(const Pack& pack, std::string_view question) {
 
   // A documented question's form reads a number whose point may group thousands as a decimal one;
   // the free reading says the question does not tell which it is.
-  if (!writes_thousands_point(tokens))
+  if (forms && !writes_thousands_point(tokens))
     if (std::optional<Json> a = documented_answer(pack, ix, tokens, core)) return std::move(*a);
 
   const std::vector<ScoredEntry> candidates = score_terms(ix, question_terms(core));
@@ -231,3 +233,9 @@ Json answer_question(const Pack& pack, std::string_view question) {
                          "documented examples.");
   return free_answer(pack, ix, tokens, candidates);
 }
+
+}  // namespace
+
+Json answer_question(const Pack& pack, std::string_view question) { return answer(pack, question, true); }
+
+Json answer_question_freely(const Pack& pack, std::string_view question) { return answer(pack, question, false); }

@@ -11,7 +11,6 @@
 #include "ask/agree.h"
 #include "ask/evidence.h"
 #include "ask/lists.h"
-#include "ask/neutral.h"
 #include "ask/reading/state.h"
 #include "ask/reading/steps.h"
 #include "ask/reading/values.h"
@@ -82,7 +81,7 @@ std::string quoted_list(const std::vector<std::string>& xs) {
 
 }  // namespace
 
-QuestionMarks question_marks(std::span<const AskToken> tokens) {
+QuestionMarks question_marks(std::span<const AskToken> tokens, const QuestionIndex& index) {
   QuestionMarks m;
   m.unit = unit_tokens(tokens);
   m.asked = asked_phrase(tokens);
@@ -93,33 +92,30 @@ QuestionMarks question_marks(std::span<const AskToken> tokens) {
   if (!m.asked.words.empty())
     for (std::size_t k : m.asked.filler_positions) m.asked_words[k] = true;
   for (std::size_t k : m.asked.tail_positions) m.asked_words[k] = true;
-  m.pieces = collect_word_pieces(tokens);
-  m.forms.resize(tokens.size());
-  for (std::size_t k = 0; k < tokens.size(); ++k) {
-    if (tokens[k].kind != AskTokenKind::Word) continue;
-    TokenForms& f = m.forms[k];
-    f.text.push_back(without_apostrophes(tokens[k].lower));
-    if (tokens[k].lower.find('-') != std::string::npos)
-      for (std::string_view p : split_all(tokens[k].lower, '-'))
-        if (!p.empty()) f.text.push_back(without_apostrophes(p));
-    for (const std::string& t : f.text) {
-      f.index.push_back(normalize_word(t));
-      const std::string& x = f.index.back();
-      f.general.push_back(is_neutral_word(t) || in_word_tables(t) || in_word_tables(x) || unit_of_unit_word(t));
+  // And the word that opens them ("in", "per"), with the words passed over after it.
+  if (!m.asked.tail_positions.empty())
+    for (std::size_t k = m.asked.tail_positions[0]; k-- > 0 && !m.asked_words[k];) {
+      m.asked_words[k] = true;
+      if (is_word(tokens[k], "in") || is_word(tokens[k], "per")) break;
     }
-    const auto neutral = [&](std::size_t i) { return is_neutral_word(f.text[i]); };
-    f.neutral = neutral(0) || (f.text.size() > 1 && [&] {
-                  for (std::size_t i = 1; i < f.text.size(); ++i)
-                    if (!neutral(i)) return false;
-                  return true;
-                }());
+  // What the answer is asked per after what it is asked in ("in kWh per kilogram").
+  if (m.asked.preposition == "in" && !m.asked.qualifier_positions.empty()) {
+    std::size_t k = m.asked.qualifier_positions.back() + 1;
+    if (k < tokens.size() && is_word(tokens[k], "per"))
+      for (m.asked_words[k++] = true; k < tokens.size() && tokens[k].kind == AskTokenKind::Word &&
+                                      !is_connector_word(tokens[k].lower);
+           ++k)
+        m.asked_words[k] = true;
   }
+  m.pieces = collect_word_pieces(tokens);
+  m.forms = token_forms(tokens);
+  m.classes = classify_tokens(tokens, m.forms, m.unit, index);
   return m;
 }
 
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
                                 std::span<const AskToken> tokens) {
-  return choose_target(index, pack, procedure, tokens, question_marks(tokens));
+  return choose_target(index, pack, procedure, tokens, question_marks(tokens, index));
 }
 
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
@@ -127,6 +123,7 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   std::optional<QuestionIndex::CapabilityWords> made;
   ReadingState s(index, pack, procedure, tokens, marks, capability_words(index, procedure, made));
   s.reasons = marks.numbers.doubts;
+  set_dates_aside(s);
   read_glued_numbers(s, false);
   read_assignments(s);
   read_lists(s);
@@ -193,7 +190,7 @@ std::vector<const AskReading*> alternative_readings(const Pack& pack, const AskR
 Json decide_answer(const Pack& pack, const QuestionIndex& index, const std::vector<AskReading>& readings,
                    const std::vector<ScoredEntry>& candidates, const std::vector<std::string>& notes) {
   if (readings.empty()) {
-    const std::string placed = notes.empty() ? "" : " (" + str_join(notes, "; ") + ")";
+    const std::string placed = notes.empty() ? "" : " (" + said_notes(notes) + ")";
     Json a = notice_answer("OUT_OF_SCOPE", "No capability of this model reads this question" + placed +
                                                ". Search the capabilities, or use a documented example.");
     a.set("alternatives", Json::array(alternatives_list(pack, scored_capability_keys(candidates, index, 4))));

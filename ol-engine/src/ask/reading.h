@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ask/answer.h"
+#include "ask/classes.h"
 #include "ask/index.h"
 #include "ask/tokens.h"
 #include "ask/words.h"
@@ -42,6 +43,9 @@ struct NumberForms {
   // readings joined by "or" (ThousandsPoint).
   enum class Doubtful : std::uint8_t { No, Form, Range, Negated, ThousandsPoint };
   std::vector<Doubtful> doubtful;
+  // The dates written in digits ("21.06.2024", "2024-06-21", "21/06", "21.06."), each one symbol
+  // token that is no number: (the token, the date as written).
+  std::vector<std::pair<std::size_t, std::string>> dates;
 };
 // The tokens with each number read whole: digits grouped by commas (a comma, no blank, exactly three
 // digits: "1,746", "12,500.5") or by apostrophes ("1'500", "1'500'000.5") one number, an exponent
@@ -54,7 +58,12 @@ struct NumberForms {
 // group thousands ("5.000", "12.000") where no other number of the question tells the point
 // ("0.8", "1,500"), and two numbers joined by a comma that are no digit groups ("0,8", "1,74",
 // "0,800": a decimal comma). Numbers written in decimal digits of other scripts, or mixing
-// scripts, are read first as the ASCII digits they stand for ("4\u06615" is 415).
+// scripts, are read first as the ASCII digits they stand for ("4\u06615" is 415). A date written
+// in digits is one symbol token, listed in the forms' dates: a day, a month and a year with points,
+// slashes or hyphens between them ("21.06.2024", "2024-06-21", "06/21/2024"), a month and a year
+// ("06/2024", "2024-06"), a day and a month with a slash or a hyphen where no fraction or pair is
+// ("21/06", "06/21", "21-06"), or with a point between them after a word that says a date follows
+// ("on 21.06") or a point after each where the sentence goes on after them ("21.06. at noon").
 std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, NumberForms& forms);
 
 // Whether a number of the question may group thousands with its point ("5.000 W" in a question
@@ -65,25 +74,18 @@ bool writes_thousands_point(std::span<const AskToken> tokens);
 std::string written_span(std::span<const AskToken> t, std::size_t first, std::size_t last);
 
 // What the reading of every candidate takes from the question alike: the tokens of the units
-// written after numbers (and after "in"), the asked phrase with its tokens, the word pieces, and
-// how its numbers are written.
-// The forms of a word token that the coverage of a reading looks up: the whole word and, for a
-// word written with "-", each piece, lower case without apostrophes, with its index form and
-// whether the reader's word tables, the neutral words or a unit written as a word hold it.
-struct TokenForms {
-  std::vector<std::string> text, index;
-  std::vector<bool> general;
-  bool neutral = false;  // the word, or each of its pieces, is neutral
-};
+// written after numbers (and after "in"), the asked phrase with its tokens, the word pieces, how
+// its numbers are written, and the forms and the class of every token (classes.h).
 struct QuestionMarks {
   std::vector<bool> unit;
   QuantityPhrase asked;
   std::vector<bool> asked_words;
   std::vector<std::string> pieces;
   NumberForms numbers;
-  std::vector<TokenForms> forms;  // of each token; empty for a token that is no word
+  std::vector<TokenForms> forms;     // of each token; empty for a token that is no word
+  std::vector<WordClass> classes;  // of each token
 };
-QuestionMarks question_marks(std::span<const AskToken> tokens);
+QuestionMarks question_marks(std::span<const AskToken> tokens, const QuestionIndex& index);
 CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
                                 std::span<const AskToken> tokens, const QuestionMarks& marks);
 

@@ -130,6 +130,12 @@ bool next_follows(const ReadingState& s, const Lists& l, std::size_t r) {
   return j == l.cands[r + 1].first && j > l.last[r] + 1;
 }
 
+// The list r placed on the input c, with the tokens it is written in.
+void place_list(ReadingState& s, const Lists& l, std::size_t r, std::size_t c) {
+  s.place(l.structured[c]->symbol, InputValue(l.cands[r].second));
+  s.placed_from.insert_or_assign(l.structured[c]->symbol, std::pair(l.cands[r].first, l.last[r]));
+}
+
 // Lists written one after the other after as many names ("currents and times of [1, 10] and
 // [100, 10]") pair with the names in the order written: true when they are placed so.
 bool place_by_names_before(ReadingState& s, const Lists& l) {
@@ -145,7 +151,7 @@ bool place_by_names_before(ReadingState& s, const Lists& l) {
   bool fit = true;
   for (std::size_t r = 0; r < l.cands.size(); ++r) fit = fit && fits(*l.structured[(*named)[r]], value_depth(l.cands[r].second));
   if (!fit) return false;
-  for (std::size_t r = 0; r < l.cands.size(); ++r) s.place(l.structured[(*named)[r]]->symbol, InputValue(l.cands[r].second));
+  for (std::size_t r = 0; r < l.cands.size(); ++r) place_list(s, l, r, (*named)[r]);
   return true;
 }
 
@@ -218,7 +224,7 @@ bool place_by_words_around(ReadingState& s, const Lists& l, bool& unclear) {
   if (a.pairs.size() == l.cands.size()) {
     std::vector<std::pair<std::size_t, std::size_t>> pairs(a.pairs.begin(), a.pairs.end());
     std::sort(pairs.begin(), pairs.end());
-    for (const auto& [r, c] : a.pairs) s.place(l.structured[c]->symbol, InputValue(l.cands[r].second));
+    for (const auto& [r, c] : a.pairs) place_list(s, l, r, c);
     check_told(s, l, pairs);
     return true;
   }
@@ -247,7 +253,7 @@ void place_in_order(ReadingState& s, const Lists& l, bool unclear) {
       cursor = k + 1;
     }
     if (taken) {
-      s.place(l.structured[*taken]->symbol, InputValue(l.cands[r].second));
+      place_list(s, l, r, *taken);
       in_order_pairs.emplace_back(r, *taken);
       cursor = *taken + 1;
     } else {

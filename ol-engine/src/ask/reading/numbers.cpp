@@ -1,7 +1,8 @@
 // The numbers of a question read whole before any reading: digits grouped by commas or
 // apostrophes, exponent forms with a unit glued to them, a sign after a name ("UTC-5"), and the
 // forms that are no one value (digits grouped by blanks, a power of ten written out, a range, a
-// mark between digits, a point that may group thousands) made one doubtful token each. The
+// mark between digits, a point that may group thousands) made one doubtful token each; a date
+// written in digits ("21.06.2024", "2024-06-21", "21/06") is one token of no number. The
 // readings place the values; they only see the tokens and their NumberForms.
 #include <unicode/uchar.h>
 
@@ -276,6 +277,113 @@ std::optional<std::size_t> range_end(std::span<const AskToken> t, std::size_t i)
   return j + 1;
 }
 
+// A day and a month (and a year) as numbers: a day from 1 to 31, a month from 1 to 12, a year of
+// four digits or two (`short_year`). Each is one or two digits but the year.
+bool day_of_month(std::string_view d) { return d.size() <= 2 && std::stoi(std::string(d)) >= 1 && std::stoi(std::string(d)) <= 31; }
+bool month_number(std::string_view m) { return m.size() <= 2 && std::stoi(std::string(m)) >= 1 && std::stoi(std::string(m)) <= 12; }
+bool year_number(std::string_view y, bool short_year) { return y.size() == 4 || (short_year && y.size() == 2); }
+
+// Whether a text of digits and one mark between them is a date: "21.06.2024", "1.7.24",
+// "2024.06.21" (points); "21/06/2024", "06/21/2024", "2024/06/21" (slashes); "2024-06-21",
+// "21-06-2024", "06-21-2024" (hyphens, with a year of four digits); and a day and a month alone
+// written with a slash where no fraction is ("21/06", "06/21", "6/21": a digit "0" before one of
+// them, or one above 12; "3/4" and "6/10" are fractions) or with a hyphen, two digits each and one
+// with its "0" ("21-06"; "1-2" and "3-14" name pairs); a month and a year with a slash or a hyphen
+// ("06/2024", "2024-06").
+bool digit_date_text(std::string_view text) {
+  char mark = 0;
+  for (char c : text)
+    if (c == '.' || c == '/' || c == '-') {
+      if (mark != 0 && c != mark) return false;
+      mark = c;
+    }
+  if (mark == 0) return false;
+  const std::vector<std::string_view> parts = split_all(text, mark);
+  for (std::string_view p : parts)
+    if (p.empty() || !all_ascii_digits(p)) return false;
+  if (parts.size() == 3) {
+    const std::string_view a = parts[0], b = parts[1], c = parts[2];
+    const bool year_first = a.size() == 4 && month_number(b) && day_of_month(c);
+    const bool short_year = mark != '-';
+    const bool day_first = day_of_month(a) && month_number(b) && year_number(c, short_year);
+    const bool month_first = mark != '.' && month_number(a) && day_of_month(b) && year_number(c, short_year);
+    return year_first || day_first || month_first;
+  }
+  if (parts.size() != 2 || mark == '.') return false;
+  const std::string_view a = parts[0], b = parts[1];
+  // A month and a year ("06/2024", "6/2024", "2024-06", "06-2024").
+  const auto month_of_year = [&](std::string_view m, std::string_view y) {
+    return y.size() == 4 && month_number(m) && (mark == '/' || m.size() == 2);
+  };
+  if (month_of_year(a, b) || month_of_year(b, a)) return true;
+  if (!((day_of_month(a) && month_number(b)) || (month_number(a) && day_of_month(b)))) return false;
+  // With a hyphen, numbers joined name a pair ("1-2": the line from bus 1 to bus 2) but for a day
+  // and a month of two digits each, one with its "0" ("21-06").
+  if (mark == '-') return a.size() == 2 && b.size() == 2 && (a[0] == '0' || b[0] == '0');
+  const auto above_12 = [](std::string_view x) { return std::stoi(std::string(x)) > 12; };
+  return a[0] == '0' || b[0] == '0' || above_12(a) || above_12(b);
+}
+
+// The words before a day and a month written with a point after them that say a date follows
+// ("on 21.06.").
+constexpr std::string_view kDateWords[] = {"on", "date", "dated", "until", "till", "since"};
+
+// A date written in digits that the number at i begins, without blanks: "21.06.2024", "2024-06-21",
+// "21/06/2024", "21/06" (digit_date_text); a day and a month with a point between them after a word
+// that says a date follows ("on 21.06"); and with a point after each ("21.06.") where such a word
+// stands before them ("on 21.06.") or the sentence goes on after them
+// ("21.06. at noon"), or it follows another date and "to", "and" or "or" (`after_date`: "from
+// 01.06. to 30.06."): elsewhere "14.50." is a number at the end of a sentence. The last token of
+// the date, and whether the point after it belongs to it (the day and month alone, "21.06.": the
+// point stays a token of its own, as it may end the sentence too); none where no date is written.
+std::optional<std::pair<std::size_t, bool>> digit_date_at(std::span<const AskToken> t, std::size_t i, bool after_date) {
+  const std::size_t n = t.size();
+  const auto glued = [&](std::size_t k) { return k < n && !t[k].space_before; };
+  const auto digits_and_points = [](const AskToken& a) {
+    return a.kind == AskTokenKind::Number && a.text.find_first_not_of("0123456789.") == std::string::npos;
+  };
+  const auto mark = [](const AskToken& a) { return a.kind == AskTokenKind::Symbol && (a.text == "." || a.text == "/" || a.text == "-"); };
+  if (!digits_and_points(t[i]) || t[i].text[0] == '.') return std::nullopt;
+  // Not from within a run of numbers and marks ("1.5.21.06").
+  if (i > 0 && glued(i) && (t[i - 1].kind == AskTokenKind::Number || mark(t[i - 1]))) return std::nullopt;
+  std::size_t j = i;
+  std::string text = t[i].text;
+  while (glued(j + 1) && (digits_and_points(t[j + 1]) || (mark(t[j + 1]) && glued(j + 2) && digits_and_points(t[j + 2])))) {
+    text += t[++j].text;
+  }
+  // Nothing glued after it but a mark ("21/06/2024A" is no date).
+  if (glued(j + 1) && (t[j + 1].kind == AskTokenKind::Word || t[j + 1].kind == AskTokenKind::Number)) return std::nullopt;
+  if (digit_date_text(text)) {
+    // A day and a month alone are no date where a unit follows them ("21/06 V", "06-09 m/s").
+    if (text.find_first_of("./-") == text.find_last_of("./-") && read_unit_after(t, n, j)) return std::nullopt;
+    return std::pair(j, false);
+  }
+  // One number of a day, a point and a month: "21.06." with the point glued after it, or "21.06"
+  // with a month of two digits after a word that says a date follows ("on 21.06").
+  const std::size_t point = text.find('.');
+  if (j != i || point == std::string::npos) return std::nullopt;
+  const std::string_view d = std::string_view(text).substr(0, point), m = std::string_view(text).substr(point + 1);
+  if (d.empty() || m.empty() || !all_ascii_digits(m) || !day_of_month(d) || !month_number(m)) return std::nullopt;
+  // A mark that ends a clause ("on 21.06.?").
+  const auto clause_mark = [&](std::size_t k) {
+    return t[k].text.size() == 1 && std::string_view("?!,;:)").find(t[k].text[0]) != std::string_view::npos;
+  };
+  const bool date_word = i > 0 && t[i - 1].kind == AskTokenKind::Word &&
+                         std::find(std::begin(kDateWords), std::end(kDateWords), t[i - 1].lower) != std::end(kDateWords);
+  if (glued(j + 1) && t[j + 1].text == ".") {
+    if (glued(j + 2) && !clause_mark(j + 2)) return std::nullopt;
+    const AskToken* next = j + 2 < n ? &t[j + 2] : nullptr;
+    const bool goes_on = next != nullptr && ((next->kind == AskTokenKind::Word && next->text[0] >= 'a' && next->text[0] <= 'z') ||
+                                             next->kind == AskTokenKind::Number ||
+                                             (next->text.size() == 1 && std::string_view(",;:)").find(next->text[0]) != std::string_view::npos));
+    if (!date_word && !goes_on && !after_date) return std::nullopt;
+    return std::pair(j, true);
+  }
+  if (date_word && m.size() == 2 && (!glued(j + 1) || clause_mark(j + 1)) && !read_unit_after(t, n, j))
+    return std::pair(j, false);
+  return std::nullopt;
+}
+
 // The tokens of the question as they are read whole, with their forms: a number of several
 // tokens pushed as one, with its text as written or its doubt.
 struct WholeNumbers {
@@ -297,6 +405,16 @@ struct WholeNumbers {
     for (std::size_t k = first; k <= last; ++k) text += (k > first && t[k].space_before ? " " : "") + typed(k);
     std::string lower = str_change_case(text, false);
     push(AskToken{std::move(lower), std::move(text), value, t[first].space_before, AskTokenKind::Number}, "", why);
+  }
+  // A date written in digits (digit_date_at): one symbol token of the text as written, listed
+  // among the dates with the point after it where that belongs to it ("21.06.").
+  std::vector<bool> in_date;
+  void push_date(std::size_t first, std::size_t last, bool point) {
+    std::string text;
+    for (std::size_t k = first; k <= last; ++k) text += typed(k), in_date[k] = true;
+    forms.dates.emplace_back(out.size(), text + (point ? "." : ""));
+    std::string lower = str_change_case(text, false);
+    push(AskToken{std::move(lower), std::move(text), std::nan(""), t[first].space_before, AskTokenKind::Symbol}, "");
   }
   // A number the reader cannot read, with the unit glued after it: one symbol token, doubted.
   void push_unread(std::string typed, bool space_before) {
@@ -482,9 +600,10 @@ std::optional<std::size_t> WholeNumbers::doubtful_forms(std::size_t i) {
 // by other than three digits ("pf 0.8") or digits grouped by commas ("1,500 kVA"). Else the
 // number is doubtful; numbers in lists are left to the lists' reader.
 void WholeNumbers::mark_thousands_points() {
+  // The points of a date tell nothing.
   bool decimal_point = false;
-  for (const AskToken& a : t)
-    decimal_point = decimal_point || (a.kind == AskTokenKind::Number && point_before_other_than_three_digits(a.text));
+  for (std::size_t k = 0; k < t.size(); ++k)
+    decimal_point = decimal_point || (t[k].kind == AskTokenKind::Number && !in_date[k] && point_before_other_than_three_digits(t[k].text));
   for (std::size_t k = 0; k < out.size(); ++k)
     decimal_point = decimal_point || (out[k].kind == AskTokenKind::Number && forms.written[k].find(',') != std::string::npos);
   if (decimal_point) return;
@@ -504,13 +623,23 @@ std::vector<AskToken> read_whole_numbers(std::span<const AskToken> tokens, Numbe
   std::vector<std::string> as_written;
   const std::vector<AskToken> read_digits = with_digits_of_other_scripts(tokens, as_written);
   const std::vector<AskToken> signed_tokens = with_signs_after_names(read_digits, as_written);
-  WholeNumbers w{signed_tokens, as_written, forms, {}};
+  WholeNumbers w{signed_tokens, as_written, forms, {}, std::vector<bool>(signed_tokens.size(), false)};
   const std::span<const AskToken> t = w.t;
   w.out.reserve(t.size());
   for (std::size_t i = 0; i < t.size(); ++i) {
     const AskToken& a = t[i];
     if (a.kind != AskTokenKind::Number || (i > 0 && t[i - 1].text == "^")) {
       w.push(a, "");
+      continue;
+    }
+    // A date right before "to", "and" or "or" and this number: the pushed date, and its point.
+    const bool after_date = i > 0 && (is_word(t[i - 1], "to") || is_word(t[i - 1], "and") || is_word(t[i - 1], "or")) &&
+                            !forms.dates.empty() &&
+                            (forms.dates.back().first + 2 == w.out.size() ||
+                             (forms.dates.back().first + 3 == w.out.size() && w.out[w.out.size() - 2].text == "."));
+    if (const std::optional<std::pair<std::size_t, bool>> date = digit_date_at(t, i, after_date)) {
+      w.push_date(i, date->first, date->second);
+      i = date->first;
       continue;
     }
     std::optional<std::size_t> last;

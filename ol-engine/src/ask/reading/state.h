@@ -42,7 +42,8 @@ struct ReadingState {
   const std::vector<bool>& unit;           // tokens of the units written after numbers and "in"
   const std::vector<std::string>& pieces;  // the question's word pieces
   const NumberForms& numbers;
-  const std::vector<TokenForms>& forms;  // the forms of each word token (QuestionMarks::forms)
+  const std::vector<TokenForms>& forms;     // the forms of each word token (QuestionMarks::forms)
+  const std::vector<WordClass>& classes;  // the class of each token (QuestionMarks::classes)
   // Tokens that name the asked quantity: they describe the result asked for, not a stated value,
   // so they give no context words to the values around them.
   const std::vector<bool> asked;
@@ -61,6 +62,10 @@ struct ReadingState {
   // its rated current", "at least 100 A"): no other step doubts them again.
   std::vector<bool> accounted;
   TextSet held_by_words;  // the inputs that hold such words as written
+  // Numbers that state no value: the number of a name ("transformer 1"), of a label ("Site 7:")
+  // or the day of a date ("21 June").
+  std::vector<bool> no_value;
+  std::vector<bool> dated;  // the tokens of a date the question writes (dates.h)
   TextMapOf<InputValue> placed;
   // Of each input placed from a stated value, the tokens of that value (the number to its unit).
   TextMapOf<std::pair<std::size_t, std::size_t>> placed_from;

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "ask/accounting.h"
-#include "ask/neutral.h"
+#include "ask/reading/dates.h"
 #include "ask/reading/steps.h"
 #include "text.h"
 
@@ -109,15 +109,6 @@ Stated stated_at(ReadingState& s, std::size_t k, NumberContext& c) {
   return st;
 }
 
-// The names of the months, as a date writes them ("21 June", "June 21st", "3 Sept"); not "dec" and
-// "sep", which write other words too ("dec 10": the declination).
-constexpr std::string_view kMonths[] = {"january", "february", "march", "april", "may", "june", "july", "august",
-                                        "september", "october", "november", "december", "jan", "feb", "mar", "apr",
-                                        "jun", "jul", "aug", "sept", "oct", "nov"};
-bool month_word(const AskToken& t) {
-  return t.kind == AskTokenKind::Word && std::find(std::begin(kMonths), std::end(kMonths), t.lower) != std::end(kMonths);
-}
-
 // Whether the word at j says which thing a number after it labels, not of what quantity it is: a
 // word that names no input of the capability, neither by its symbol nor by a word of its meaning
 // or an abbreviation of one, is no other word of the capability ("exponent" of its result), and
@@ -125,21 +116,22 @@ bool month_word(const AskToken& t) {
 bool label_word(const ReadingState& s, std::size_t j) {
   const AskToken& t = s.toks[j];
   if (t.kind != AskTokenKind::Word || s.unit[j] || s.input_symbols.contains(t.lower)) return false;
-  const std::string p = without_apostrophes(t.lower), w = normalize_word(p);
+  const std::string& p = s.forms[j].text[0];
+  const std::string& w = s.forms[j].index[0];
   const std::optional<std::string_view> full = abbreviated_word(p);
   const auto names = [&](const std::string& x) {
     return std::any_of(s.input_sets.begin(), s.input_sets.end(), [&](const WordSet& set) { return set.contains(x); });
   };
-  return !is_stop_word(w) && !is_stop_word(p) && !is_connector_word(t.lower) && !is_neutral_word(p) &&
+  return !is_stop_word(w) && !is_stop_word(p) && !is_connector_word(t.lower) && s.classes[j].cls != TokenClass::Function &&
          !duration_unit(t.lower) && !names(w) && !(full && names(normalize_word(*full))) && !s.words.own.contains(w);
 }
 
-// Whether the number at k states no value: a day of a date ("21 June", "on June 21st"), or a
-// whole number without a unit that a label word before it says is the number of a thing ("Site
-// 7:", "Problem 4.", "ticket 4471:" where the label opens the question, a sentence or what
-// follows a colon; "at bus 3" where the label is a word of the field and names no input of this
-// capability), up to a mark, a dash between blanks, the end or a stop word or connector ("bus 3
-// has ...").
+// Whether the number at k states no value: a whole number without a unit that a label word
+// before it says is the number of a thing ("Site 7:", "Problem 4.", "ticket 4471:" where the
+// label opens the question, a sentence or what follows a colon; "at bus 3" where the label is a
+// word of the field and names no input of this capability), up to a mark, a dash between blanks,
+// the end or a stop word or connector ("bus 3 has ..."). No step reads the numbers of a date
+// (set_dates_aside).
 bool states_no_value(const ReadingState& s, std::size_t k) {
   const std::span<const AskToken> toks = s.toks;
   const AskToken& t = toks[k];
@@ -153,17 +145,8 @@ bool states_no_value(const ReadingState& s, std::size_t k) {
     if (!taken) return true;
   }
   if (t.kind != AskTokenKind::Number || !integral_ok(t.value) || t.value < 0 || (k + 1 < s.n && s.unit[k + 1])) return false;
-  std::size_t after = k + 1;
-  // An ordinal's letters ("21st") belong to the day.
-  if (after < s.n && !toks[after].space_before && toks[after].kind == AskTokenKind::Word &&
-      (toks[after].lower == "st" || toks[after].lower == "nd" || toks[after].lower == "rd" || toks[after].lower == "th"))
-    ++after;
-  // "the 21st of June".
-  const bool of_month = after == k + 2 && after + 1 < s.n && is_word(toks[after], "of") && month_word(toks[after + 1]);
-  if (t.value >= 1 && t.value <= 31 &&
-      (of_month || (after < s.n && month_word(toks[after])) || (k > 0 && month_word(toks[k - 1]))))
-    return true;
-  if (k == 0 || !label_word(s, k - 1) || after != k + 1) return false;
+  const std::size_t after = k + 1;
+  if (k == 0 || !label_word(s, k - 1) || ordinal_after(toks, k)) return false;
   const bool opens = k == 1 || sentence_end(toks[k - 2]) || single(toks[k - 2], ":(");
   const bool of_field = k >= 2 && toks[k - 2].kind == AskTokenKind::Word && is_stop_word(toks[k - 2].lower) &&
                         s.index.idf.contains(normalize_word(without_apostrophes(toks[k - 1].lower)));
@@ -177,7 +160,7 @@ bool states_no_value(const ReadingState& s, std::size_t k) {
 // The numbers no step before has read, in the order written, and the articles that count one
 // duration ("in a week") where an open input counts hours. A whole number written after a word
 // that the capability's meanings write with it ("transformer 1") is part of a name, not a stated
-// value; a date's day and a label's number state none either.
+// value; a label's number states none either, and a date's numbers are read by no step.
 std::vector<Stated> find_stated_numbers(ReadingState& s) {
   const std::span<const AskToken> toks = s.toks;
   std::vector<Stated> nums;
@@ -194,9 +177,15 @@ std::vector<Stated> find_stated_numbers(ReadingState& s) {
       continue;
     if (k > 0 && toks[k - 1].kind == AskTokenKind::Word && named != s.index.numbered_names.end()) {
       const std::pair<std::string, std::string> written(normalize_word(without_apostrophes(toks[k - 1].lower)), toks[k].text);
-      if (std::find(named->second.begin(), named->second.end(), written) != named->second.end()) continue;
+      if (std::find(named->second.begin(), named->second.end(), written) != named->second.end()) {
+        s.no_value[k] = true;
+        continue;
+      }
     }
-    if (states_no_value(s, k)) continue;
+    if (states_no_value(s, k)) {
+      s.no_value[k] = true;
+      continue;
+    }
     nums.push_back(stated_at(s, k, c));
   }
   return nums;

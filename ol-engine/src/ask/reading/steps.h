@@ -8,6 +8,11 @@
 
 namespace ask {
 
+// The dates the question writes (dates.h): no step reads their numbers; where the capability has
+// an input a date may state (a day of the year, a clock time, the hours of a period) a doubt
+// quoting each. dates.cpp.
+void set_dates_aside(ReadingState& s);
+
 // Numbers joined by commas without blanks that are no digit groups ("1,74") are read as a list by
 // a capability that takes lists, when they are at least three; else they are not read. Runs
 // before the lists (`after_lists` false: the numbers no list takes, and the numbers with digit

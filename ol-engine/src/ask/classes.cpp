@@ -1,0 +1,173 @@
+#include "ask/classes.h"
+
+#include <algorithm>
+
+#include "ask/words.h"
+
+namespace ask {
+
+namespace {
+
+// Short forms people write for words of the model, read as those words.
+constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
+    {"dia", "diameter"},    {"diam", "diameter"},  {"eff", "efficiency"},  {"elev", "elevation"},
+    {"freq", "frequency"},  {"lat", "latitude"},   {"len", "length"},      {"log", "logarithmic"},
+    {"lon", "longitude"},   {"pwr", "power"},      {"spd", "speed"},       {"temp", "temperature"},
+    {"vel", "velocity"},    {"max", "maximum"},    {"min", "minimum"},     {"approx", "approximately"},
+    {"avg", "average"},
+};
+
+// Marks of an arithmetic operation between two numbers; "×" and "·" arrive as "*", "−" as "-".
+bool operation_mark(std::string_view t) {
+  return t == "*" || t == "/" || t == "+" || t == "-" || t == "^" || t == "\u00f7";
+}
+
+// Marks that compare a value with a bound.
+bool comparison_mark(std::string_view t) {
+  return t == "<" || t == ">" || t == "\u2260";
+}
+
+struct Classed {
+  Lexeme lex;
+  bool model = false;
+};
+
+// The class of a word, or of the word an abbreviation stands for ("max": "maximum").
+Classed classify_form(const QuestionIndex& index, std::string_view written, const std::string& text, const std::string& form) {
+  Classed c;
+  const std::optional<std::string_view> full = abbreviated_word(text);
+  c.lex = lexicon_lookup(full ? *full : written);
+  c.model = model_word(index, text, form);
+  return c;
+}
+
+}  // namespace
+
+std::optional<std::string_view> abbreviated_word(std::string_view w) {
+  for (const auto& [short_form, full] : kAbbreviations)
+    if (short_form == w) return full;
+  return std::nullopt;
+}
+
+bool model_word(const QuestionIndex& index, std::string_view text, std::string_view form) {
+  if (form.empty()) return false;
+  if (index.idf.contains(form) || index.idf.contains(capability_word_form(form)) || index.symbols.contains(text) ||
+      index.symbol_words.contains(form))
+    return true;
+  const std::optional<std::string_view> full = abbreviated_word(text);
+  return full && index.idf.contains(normalize_word(*full));
+}
+
+std::vector<TokenForms> token_forms(std::span<const AskToken> tokens) {
+  std::vector<TokenForms> out(tokens.size());
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (tokens[k].kind != AskTokenKind::Word) continue;
+    TokenForms& f = out[k];
+    f.text.push_back(without_apostrophes(tokens[k].lower));
+    if (tokens[k].lower.find('-') != std::string::npos)
+      for (std::string_view p : split_all(tokens[k].lower, '-'))
+        if (!p.empty()) f.text.push_back(without_apostrophes(p));
+    for (const std::string& t : f.text) f.index.push_back(normalize_word(t));
+  }
+  return out;
+}
+
+std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const std::vector<TokenForms>& forms,
+                                       const std::vector<bool>& unit, const QuestionIndex& index) {
+  const std::size_t n = tokens.size();
+  std::vector<WordClass> out(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const AskToken& t = tokens[k];
+    WordClass& c = out[k];
+    if (t.kind == AskTokenKind::Number) {
+      c.cls = TokenClass::Number;
+      continue;
+    }
+    if (k < unit.size() && unit[k]) {
+      c.cls = TokenClass::Unit;
+      continue;
+    }
+    if (t.kind == AskTokenKind::Group) {
+      c.cls = TokenClass::List;
+      continue;
+    }
+    if (t.kind == AskTokenKind::Symbol) {
+      c.cls = TokenClass::Mark;
+      c.operation = operation_mark(t.text);
+      if (comparison_mark(t.text)) c.qualifier = Qualifier::Bound;
+      continue;
+    }
+    const TokenForms& f = forms[k];
+    const Classed whole = classify_form(index, t.lower, f.text[0], f.index[0]);
+    const auto take = [&](const Classed& x) {
+      c.qualifier = x.lex.qualifier;
+      c.grammar = x.lex.grammar;
+      c.model = x.model;
+      c.period = x.lex.period;
+      if (x.lex.cls == LexClass::Function) {
+        c.cls = TokenClass::Function;
+        c.opener = x.lex.grammar == "preposition" || x.lex.grammar == "conjunction";  // not "complex"
+      } else if (x.model) {
+        c.cls = TokenClass::Model;
+      } else {
+        c.cls = x.lex.cls == LexClass::Content ? TokenClass::Content : TokenClass::Unknown;
+      }
+    };
+    if (f.text.size() == 1 || whole.model || whole.lex.cls != LexClass::Unknown) {
+      take(whole);
+    } else {
+      // A word written with "-" that nothing holds whole: by its pieces.
+      bool every_model = true, unknown = false, every_function = true;
+      Qualifier q = Qualifier::None;
+      std::string_view grammar;
+      for (std::size_t i = 1; i < f.text.size(); ++i) {
+        const Classed p = classify_form(index, f.text[i], f.text[i], f.index[i]);
+        every_model = every_model && p.model;
+        unknown = unknown || (p.lex.cls == LexClass::Unknown && !p.model);
+        every_function = every_function && p.lex.cls == LexClass::Function;
+        c.period = c.period || p.lex.period;
+        if (q == Qualifier::None && p.lex.qualifier != Qualifier::None) q = p.lex.qualifier;
+        if (grammar.empty()) grammar = p.lex.grammar;
+      }
+      c.model = every_model;
+      c.qualifier = q;
+      c.grammar = grammar;
+      c.cls = every_model    ? TokenClass::Model
+              : unknown      ? TokenClass::Unknown
+              : every_function ? TokenClass::Function
+                               : TokenClass::Content;
+    }
+  }
+  // A preposition (or an adverb particle) of extent, of time or of comparison qualifies a value
+  // only where the value is its object: the next token, past "of", "to" and plain adverbs, is a
+  // number ("over 400 V", "in excess of 5 A", "under just 2 A"). Before anything else it is plain
+  // ("under load", "above sea level", "after the fault", "like to know").
+  for (std::size_t k = 0; k < n; ++k) {
+    WordClass& c = out[k];
+    if (c.cls != TokenClass::Function || (c.grammar != "preposition" && c.grammar != "particle") ||
+        (c.qualifier != Qualifier::Bound && c.qualifier != Qualifier::Time && c.qualifier != Qualifier::Comparison))
+      continue;
+    std::size_t j = k + 1;
+    while (j < n && (is_word(tokens[j], "of") || is_word(tokens[j], "to") ||
+                     (out[j].cls == TokenClass::Content && out[j].grammar == "adverb" && !out[j].qualifies())))
+      ++j;
+    if (j >= n || out[j].cls != TokenClass::Number) c.qualifier = Qualifier::None;
+  }
+  // The letters of an ordinal written onto its number ("21st", "2nd") are the number's.
+  for (std::size_t k = 1; k < n; ++k)
+    if (tokens[k].kind == AskTokenKind::Word && !tokens[k].space_before && tokens[k - 1].kind == AskTokenKind::Number &&
+        (tokens[k].lower == "st" || tokens[k].lower == "nd" || tokens[k].lower == "rd" || tokens[k].lower == "th"))
+      out[k] = WordClass{TokenClass::Number};
+  // "times" multiplies only what follows a number ("3 times 20 A", "two times the current"); else it
+  // is the plural of "time" ("run times").
+  for (std::size_t k = 0; k < n; ++k)
+    if (is_word(tokens[k], "times") &&
+        !(k > 0 && (out[k - 1].cls == TokenClass::Number || out[k - 1].grammar == "numeral")))
+      out[k].qualifier = Qualifier::None;
+  // "well" of "as well" adds, it corrects nothing.
+  for (std::size_t k = 1; k < n; ++k)
+    if (is_word(tokens[k], "well") && is_word(tokens[k - 1], "as")) out[k].qualifier = Qualifier::None;
+  return out;
+}
+
+}  // namespace ask
