@@ -1760,6 +1760,25 @@ TEST(FreeQuestions, ValuesWhoseWordsSayMoreThanTheirInput) {
        "NEEDS_INPUT", "P", R"({"VL": "VLmax = 415 V"})", ""},
       {"real power of a three-phase star load with VL = 400 V, Imin = 10 A, pf 0.8", "energy_three_phase_power",
        "NEEDS_INPUT", "P", R"({"IL": "Imin = 10 A"})", ""},
+      // Another quantity named after another value, or by words the field tells apart in another
+      // capability of the machines; a per-phase word after a value per phase.
+      {"what is the real power of a delta load at 400 V and a phase current of 28.8675 A with pf 0.85",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "phase current of 28.8675 A", "VL": "400 V"})", ""},
+      {"output power of a star-connected 4 pole induction motor at a phase voltage of 230.94 V, 50 Hz, R1 0.5 ohm, X1 "
+       "1.2 ohm, R2 0.4 ohm, X2 1.2 ohm, Xm 30 ohm and 4% slip",
+       "energy_induction_motor", "NEEDS_INPUT", "", R"({"VL": "phase voltage of 230.94 V"})", ""},
+      {"starting torque of a delta-connected 6-pole induction motor, 415V 50Hz, R1 0.3 ohm per phase, X1 0.9 ohm, R2 "
+       "0.25 ohm, X2 0.9 ohm, Xm 25 ohm",
+       "energy_induction_max_torque", "SOLVED", "T_start", R"({"R1": "0.3 ohm"})",
+       R"({"VL": "415 V", "f": "50 Hz", "poles": 6, "R1": "0.3 ohm", "X1": "0.9 ohm", "R2": "0.25 ohm", "X2": "0.9 ohm",
+           "Xm": "25 ohm", "connection": "delta"})"},
+      // A value no input takes asks for itself: the words of an input's name among its words hold
+      // no other value ("limit" of "transfer limit", "increase" of "load increase").
+      {"critical clearing angle for mechanical input power 1 pu, pre-fault transfer limit 2, transfer limit during the "
+       "fault 0 and post-fault transfer limit 2",
+       "energy_critical_clearing", "NEEDS_INPUT", "", R"({"Pm": 1, "Pmax_pre": 2, "Pmax_post": 2})", "", "'limit'"},
+      {"frequency deviation with droops [0.05, 0.05], ratings [500, 500], a load increase of 100 MW and 50 Hz nominal",
+       "energy_droop_sharing", "NEEDS_INPUT", "", R"({"f0": "50 Hz"})", "", "'increase'"},
   };
   expect_evidence_rows(cases);
 }

@@ -393,6 +393,9 @@ struct Coverage {
     if (c.cls == TokenClass::Mark) return c.qualifies() || (c.operation && s.toks[k].text != "-" && between_numbers(k));
     if (c.cls != TokenClass::Unknown && !c.qualifies()) return false;
     if (in != nullptr && name_word(k, in)) return false;
+    // A value no input takes asks for itself; a word of an input's name among its words is that
+    // name's ("transfer limit during the fault 0", "a load increase of 100 MW").
+    if (in == nullptr && s.toks[k].kind == AskTokenKind::Word && named_inputs(k) != 0) return false;
     return std::none_of(run.begin(), run.end(), [&](const InputSpec* r) { return r != nullptr && names_at(k, *r); });
   }
 
