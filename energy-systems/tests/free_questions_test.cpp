@@ -1779,6 +1779,11 @@ TEST(FreeQuestions, ValuesWhoseWordsSayMoreThanTheirInput) {
        "energy_critical_clearing", "NEEDS_INPUT", "", R"({"Pm": 1, "Pmax_pre": 2, "Pmax_post": 2})", "", "'limit'"},
       {"frequency deviation with droops [0.05, 0.05], ratings [500, 500], a load increase of 100 MW and 50 Hz nominal",
        "energy_droop_sharing", "NEEDS_INPUT", "", R"({"f0": "50 Hz"})", "", "'increase'"},
+      // A condition on an input that holds values the words do not tell apart follows them.
+      {"cell temperature from NOCT 45 degC at 800 W/m^2 and 25 degC ambient if the nominal operating cell temperature "
+       "rose by 10 %",
+       "energy_cell_temperature_noct", "NEEDS_INPUT", "",
+       R"({"noct": "45 degC or 25 degC, if the nominal operating cell temperature rose by 10 %"})", ""},
   };
   expect_evidence_rows(cases);
 }

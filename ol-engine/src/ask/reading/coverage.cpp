@@ -657,8 +657,21 @@ void cover_every_word(ReadingState& s) {
     return from != s.placed_from.end() ? written_span(s.toks, from->second.first, std::min(from->second.second, s.n - 1))
                                        : std::get<std::string>(s.placed.find(in.symbol)->second);
   };
+  // What an input holds with the clause: its value as written, or the values the words do not tell
+  // apart, which every input of them holds joined by "or" ("45 degC or 25 degC"); the clause
+  // follows them. (A value corrected in other words, "11 kV or 33 kV", is one input's own.)
+  const auto alternatives = [&](const InputSpec& in) -> const std::string* {
+    const auto placed = s.placed.find(in.symbol);
+    const auto* text = placed == s.placed.end() ? nullptr : std::get_if<std::string>(&placed->second);
+    if (text == nullptr || text->find(" or ") == std::string::npos) return nullptr;
+    for (const InputSpec& other : s.proc.inputs)
+      if (&other != &in)
+        if (auto o = s.placed.find(other.symbol); o != s.placed.end())
+          if (const auto* t = std::get_if<std::string>(&o->second); t != nullptr && *t == *text) return text;
+    return nullptr;
+  };
   // An input whose value the question states, not one that holds words already (its own, or what
-  // a step held as written: "11 kV or 33 kV"); the words of a part or multiple give way to the
+  // a step held as written: "400 V (sorry"); the words of a part or multiple give way to the
   // clause ("if the current tripled").
   const auto holdable = [&](const InputSpec& in) {
     const auto placed = s.placed.find(in.symbol);
@@ -671,7 +684,7 @@ void cover_every_word(ReadingState& s) {
     const auto [first, last] = from->second;
     const std::size_t end = std::min(last, s.n - 1);
     const std::string value = s.toks[first].text + (end > first ? " " + written_span(s.toks, first + 1, end) : "");
-    return *text == value || *text == held_value(in);
+    return *text == value || *text == held_value(in) || alternatives(in) != nullptr;
   };
   const auto most_named = [&](std::size_t first, std::size_t last) -> const InputSpec* {
     const InputSpec* best = nullptr;
@@ -732,7 +745,8 @@ void cover_every_word(ReadingState& s) {
         k = last;
       }
     }
-    s.place(named->symbol, InputValue(held_value(*named) + ", " + written_span(s.toks, first, last)));
+    const std::string* either = alternatives(*named);
+    s.place(named->symbol, InputValue((either != nullptr ? *either : held_value(*named)) + ", " + written_span(s.toks, first, last)));
     // A number of the clause no input takes is held with it ("by 20 %").
     for (std::size_t j = first; j <= last; ++j)
       if (s.toks[j].kind == AskTokenKind::Number && !s.used[j] && !s.accounted[j] && s.unplaced > 0 &&
