@@ -1779,6 +1779,13 @@ TEST(FreeQuestions, ValuesWhoseWordsSayMoreThanTheirInput) {
        "energy_critical_clearing", "NEEDS_INPUT", "", R"({"Pm": 1, "Pmax_pre": 2, "Pmax_post": 2})", "", "'limit'"},
       {"frequency deviation with droops [0.05, 0.05], ratings [500, 500], a load increase of 100 MW and 50 Hz nominal",
        "energy_droop_sharing", "NEEDS_INPUT", "", R"({"f0": "50 Hz"})", "", "'increase'"},
+      // A clause that takes a value back in words the reader does not know is held with that value,
+      // never with the value after it; where the value holds both already, nothing else holds it.
+      {"Short line: Vr = 11 kV, no wait, I think it was 33 kV, load 2 MW at pf 0.9, R 1 ohm X 2 ohm. What is the "
+       "sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"Vr": "11 kV, no wait, I think it was 33 kV", "X": "2 ohm"})", ""},
+      {"Short line: Vr = 11 kV, well, 33 kV, load 2 MW at pf 0.9, R 1 ohm X 2 ohm. What is the sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"Vr": "11 kV or 33 kV", "X": "2 ohm"})", ""},
       // A condition on an input that holds values the words do not tell apart follows them.
       {"cell temperature from NOCT 45 degC at 800 W/m^2 and 25 degC ambient if the nominal operating cell temperature "
        "rose by 10 %",

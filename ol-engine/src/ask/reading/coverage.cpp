@@ -710,21 +710,30 @@ void cover_every_word(ReadingState& s) {
     // Words a step doubted itself are held so only in a condition ("if the current tripled").
     if (!qualifier && !opens_condition(s.toks[first])) continue;
     const InputSpec* named = most_named(first, last);
+    // A correction in other words, or a clause that opens by taking a value back ("400 V, sorry,
+    // max 415 V", "11 kV, no wait, I think it was 33 kV").
+    bool correction = outside[first] && c.cls(first).qualifier == Qualifier::Negation;
+    for (std::size_t j = first; j <= last; ++j) correction = correction || (outside[j] && c.cls(j).qualifier == Qualifier::Correction);
     if (named == nullptr && qualifier) {
-      // A pronoun pointing back, or a correction in other words ("400 V, sorry, max 415 V"): the
-      // value placed nearest before the clause.
-      bool back = false;
-      for (std::size_t j = first; j <= last; ++j)
-        back = back || points_back(s.toks[j]) || (outside[j] && c.cls(j).qualifier == Qualifier::Correction);
+      // A pronoun pointing back, or a correction: the value placed nearest before the clause.
+      bool back = correction;
+      for (std::size_t j = first; j <= last; ++j) back = back || points_back(s.toks[j]);
+      bool held_already = false;  // the value a correction takes back holds both already ("11 kV or 33 kV")
       if (back) {
-        std::size_t nearest = 0;
+        std::size_t nearest = 0, latest = 0;
+        const InputSpec* before = nullptr;
         for (const InputSpec& in : s.proc.inputs)
-          if (auto it = s.placed_from.find(in.symbol); it != s.placed_from.end() && holdable(in) &&
-                                                       it->second.second < first && (named == nullptr || it->second.second >= nearest))
-            named = &in, nearest = it->second.second;
+          if (auto it = s.placed_from.find(in.symbol); it != s.placed_from.end() && it->second.second < first) {
+            if (holdable(in) && (named == nullptr || it->second.second >= nearest)) named = &in, nearest = it->second.second;
+            if (before == nullptr || it->second.second >= latest) before = &in, latest = it->second.second;
+          }
+        held_already = correction && before != nullptr && !holdable(*before) &&
+                       std::none_of(s.toks.begin() + static_cast<std::ptrdiff_t>(latest), s.toks.begin() + static_cast<std::ptrdiff_t>(first),
+                                    [](const AskToken& t) { return sentence_end(t); });
+        if (held_already) named = nullptr;
       }
       // Else an input the sentence names.
-      if (named == nullptr) {
+      if (named == nullptr && !held_already) {
         std::size_t a = first, b = last;
         while (a > 0 && !sentence_end(s.toks[a - 1])) --a;
         while (b + 1 < s.n && !sentence_end(s.toks[b + 1])) ++b;
@@ -735,8 +744,6 @@ void cover_every_word(ReadingState& s) {
     // A correction in other words is held with the value it brings ("400 V, sorry, max 415 V").
     if (std::any_of(s.toks.begin() + static_cast<std::ptrdiff_t>(first), s.toks.begin() + static_cast<std::ptrdiff_t>(last + 1),
                     [&](const AskToken& t) { return t.kind == AskTokenKind::Number; }) == false) {
-      bool correction = false;
-      for (std::size_t j = first; j <= last; ++j) correction = correction || (outside[j] && c.cls(j).qualifier == Qualifier::Correction);
       std::size_t j = last + 1;
       while (correction && j < s.n && !sentence_end(s.toks[j]) && s.toks[j].kind != AskTokenKind::Number) ++j;
       if (correction && j < s.n && s.toks[j].kind == AskTokenKind::Number) {
