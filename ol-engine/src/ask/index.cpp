@@ -173,7 +173,10 @@ InputSignature input_signature(const std::vector<InputSpec>& inputs, bool requir
 
 QuestionIndex::CapabilityWords capability_words_of(const ProcedureSpec& p) {
   QuestionIndex::CapabilityWords words;
-  for (std::string& w : text_words(p.name)) words.title.insert(std::move(w));
+  // The words of the name and of each output's meaning in order, besides, for runs a question
+  // writes whole.
+  words.name_runs.reserve(1 + p.outputs.size());
+  for (std::string& w : text_words(p.name, &words.name_runs.emplace_back())) words.title.insert(std::move(w));
   for (std::string& w : text_words(p.topic)) words.title.insert(std::move(w));
   for (const std::string& k : p.keywords)
     for (std::string& w : text_words(k)) words.title.insert(std::move(w));
@@ -195,7 +198,7 @@ QuestionIndex::CapabilityWords capability_words_of(const ProcedureSpec& p) {
       for (const std::string& w : choice_writing_words(in)) words.own.insert(normalize_word(w));
   }
   for (const OutputSpec& o : p.outputs) {
-    for (std::string& w : text_words(o.meaning)) words.meanings.insert(std::move(w));
+    for (std::string& w : text_words(o.meaning, &words.name_runs.emplace_back())) words.meanings.insert(std::move(w));
     add_symbol(o.symbol);
   }
   words.own.insert(words.meanings.begin(), words.meanings.end());
@@ -285,9 +288,14 @@ QuestionIndex build_question_index(const Pack& pack) {
 
   if (!pack.relations.empty()) ix.formula_terms = std::make_shared<const FormulaTerms>(build_formula_terms(pack));
 
-  const auto add_head = [&](const std::string& meaning) {
+  // The head word of a meaning in index form, and empty where it has none; every head is one of
+  // the quantity heads.
+  const auto head_of = [&](const std::string& meaning) {
     const std::vector<std::string> phrase = phrase_words_of(meaning, true);
-    if (!phrase.empty()) ix.quantity_heads.insert(normalize_word(phrase.back()));
+    if (phrase.empty()) return std::string();
+    std::string head = normalize_word(phrase.back());
+    ix.quantity_heads.insert(head);
+    return head;
   };
   const auto add_symbol = [&](const std::string& symbol) {
     const std::string lower = str_change_case(symbol, false);
@@ -296,18 +304,14 @@ QuestionIndex build_question_index(const Pack& pack) {
       if (!piece.empty()) ix.symbol_words.insert(std::move(piece));
   };
   for (const ProcedureSpec& p : pack.procedures) {
-    for (const InputSpec& in : p.inputs) add_head(in.meaning), add_symbol(in.symbol);
-    for (const OutputSpec& o : p.outputs) add_head(o.meaning), add_symbol(o.symbol);
+    for (const InputSpec& in : p.inputs) add_symbol(in.symbol);
+    for (const OutputSpec& o : p.outputs) add_symbol(o.symbol);
     std::vector<std::pair<std::string, std::string>> numbered = numbered_names(p);
     if (!numbered.empty()) ix.numbered_names.emplace(p.key, std::move(numbered));
     std::vector<TextSet>& plain = ix.output_plain_words[p.key];
     for (const OutputSpec& o : p.outputs) plain.push_back(output_plain_words(o));
     const QuestionIndex::CapabilityWords& words = ix.capability_words.emplace(p.key, capability_words_of(p)).first->second;
     std::vector<std::pair<std::string, const TextSet*>> quantities;  // (head, words) of each input and output
-    const auto head_of = [](const std::string& meaning) {
-      const std::vector<std::string> phrase = phrase_words_of(meaning, true);
-      return phrase.empty() ? std::string() : normalize_word(phrase.back());
-    };
     for (std::size_t i = 0; i < p.inputs.size(); ++i) quantities.emplace_back(head_of(p.inputs[i].meaning), &words.input_sets[i]);
     for (std::size_t i = 0; i < p.outputs.size(); ++i) quantities.emplace_back(head_of(p.outputs[i].meaning), &plain[i]);
     for (std::size_t i = 0; i < quantities.size(); ++i)

@@ -102,6 +102,9 @@ struct QuestionIndex {
     std::vector<TextSet> input_sets;
     std::vector<std::string> counts;  // of each input, the things it counts (counted_things)
     std::vector<bool> hours;          // of each input, whether it counts hours (counts_hours)
+    // The words of its name, then of each output's meaning, in index form and in order, as a
+    // question writes them whole ("double line-to-ground fault", "at maximum efficiency").
+    std::vector<std::vector<std::string>> name_runs;
   };
   TextMapOf<CapabilityWords> capability_words;
   // The head word of the meaning of every input and output of every procedure, in index form:

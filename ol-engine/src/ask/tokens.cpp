@@ -218,6 +218,9 @@ std::vector<AskToken> tokenize(std::string_view text) {
   const std::vector<char32_t> s = mapped_chars(text);
   const std::size_t n = s.size();
   std::vector<AskToken> toks;
+  // A token is a word, a number or a mark with a blank or another token after it, mostly: room
+  // for one every other character spares most texts the vector's regrowth.
+  toks.reserve(std::min(kMaxTokens, n / 2 + 1));
   const double nan = std::nan("");
   auto push = [&](std::string t, std::string lower, double value, bool space, AskTokenKind kind) {
     toks.push_back(AskToken{std::move(lower), std::move(t), value, space, kind});
@@ -313,13 +316,15 @@ std::vector<std::pair<std::string, std::string>> numbered_names_in(std::string_v
 
 namespace {
 
-// The content words of a text, and with `pieces` also the pieces of its hyphenated words.
-std::vector<std::string> word_forms(std::string_view text, bool pieces) {
+// The content words of a text, and with `pieces` also the pieces of its hyphenated words; with
+// `run`, every word of the text besides, in index form and in order.
+std::vector<std::string> word_forms(std::string_view text, bool pieces, std::vector<std::string>* run) {
   std::vector<std::string> out;
   for (const AskToken& t : tokenize(text)) {
     if (t.kind != AskTokenKind::Word) continue;
     const std::string w = without_apostrophes(t.lower);
     std::string nw = normalize_word(w);
+    if (run) run->push_back(nw);
     if (!is_stop_word(w) && !is_stop_word(nw)) out.push_back(std::move(nw));
     if (!pieces || w.find('-') == std::string::npos) continue;
     std::size_t start = 0;
@@ -335,7 +340,9 @@ std::vector<std::string> word_forms(std::string_view text, bool pieces) {
 
 }  // namespace
 
-std::vector<std::string> text_words(std::string_view text) { return word_forms(text, true); }
-std::vector<std::string> content_words(std::string_view text) { return word_forms(text, false); }
+std::vector<std::string> text_words(std::string_view text, std::vector<std::string>* run) {
+  return word_forms(text, true, run);
+}
+std::vector<std::string> content_words(std::string_view text) { return word_forms(text, false, nullptr); }
 
 }  // namespace ask

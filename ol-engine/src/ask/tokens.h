@@ -54,8 +54,9 @@ std::string normalize_word(std::string_view word);
 std::string_view capability_word_form(std::string_view word);
 
 // The content words of a text in index form, in order, duplicates kept: word tokens without
-// apostrophes, stop words dropped, plus the pieces of hyphenated words.
-std::vector<std::string> text_words(std::string_view text);
+// apostrophes, stop words dropped, plus the pieces of hyphenated words. With `run`, every word of
+// the text is added to it besides, in index form and in order, stop words kept.
+std::vector<std::string> text_words(std::string_view text, std::vector<std::string>* run = nullptr);
 // text_words without the pieces of hyphenated words.
 std::vector<std::string> content_words(std::string_view text);
 

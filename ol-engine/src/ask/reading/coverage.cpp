@@ -168,18 +168,12 @@ struct Coverage {
   // The runs of two or more words of the capability's name, or of an output's meaning, written as
   // the name or the meaning writes them ("double line-to-ground fault", "at maximum efficiency").
   void mark_capability_name() {
-    std::vector<std::vector<std::string>> names;
-    const auto add = [&](std::string_view text) {
-      std::vector<std::string> name;
-      for (const AskToken& t : tokenize(text))
-        if (t.kind == AskTokenKind::Word) name.push_back(normalize_word(without_apostrophes(t.lower)));
-      names.push_back(std::move(name));
-    };
-    add(s.proc.name);
-    for (const OutputSpec& o : s.proc.outputs) add(o.meaning);
+    const std::vector<std::vector<std::string>>& names = s.words.name_runs;
     for (std::size_t n = 0; n < names.size(); ++n)
-      for (std::size_t k = 0; k < s.n; ++k)
+      for (std::size_t k = 0; k < s.n; ++k) {
+        if (s.toks[k].kind != AskTokenKind::Word) continue;
         for (std::size_t a = 0; a < names[n].size(); ++a) {
+          if (s.forms[k].index[0] != names[n][a]) continue;
           std::size_t len = 0;
           while (k + len < s.n && a + len < names[n].size() && s.toks[k + len].kind == AskTokenKind::Word &&
                  s.forms[k + len].index[0] == names[n][a + len])
@@ -188,6 +182,7 @@ struct Coverage {
           for (std::size_t i = 0; i < len; ++i) name_of_capability[k + i] = true;
           if (n > 0) output_runs.emplace_back(k, k + len - 1);
         }
+      }
   }
 
   const WordClass& cls(std::size_t k) const { return s.classes[k]; }
