@@ -1387,25 +1387,22 @@ struct WordRewrite {
 
 // The rewrites of one base with the word `w`, at every place it has.
 std::vector<WordRewrite> word_rewrites(const Base& b, const std::string& w, const std::string& group,
-                                       std::uint64_t h, const Pack& pack) {
+                                       std::uint64_t h) {
   std::vector<WordRewrite> out;
   const auto add = [&](WordPlace place, std::string q, const std::string& symbol = "", bool name_after = false) {
     out.push_back(WordRewrite{Rewrite{&b, kReadForms, true, std::move(q), b.inputs}, place, w, group, symbol, name_after});
   };
-  const bool free = true;
   // Before the question, and after it as a sentence of its own: only where a question verb asks
   // (without one, the first words are its asked quantity).
   const std::vector<AskToken> tokens = tokenize(b.q);
   bool verb = false;
   for (std::size_t i = 0; i < tokens.size(); ++i) verb = verb || question_verb_at(tokens, i);
-  if (verb && free) {
+  if (verb) {
     constexpr const char* kBefore[] = {"For the {w} project: ", "At the {w}, ", "{w}: "};
     add(kBeforeQuestion, fill(kBefore[h % 3], {{"{w}", w}}) + b.q);
   }
-  if (free) {
-    const std::string end = b.q.ends_with("?") || b.q.ends_with(".") ? "" : ".";
-    add(kBetweenClauses, b.q + end + " This is for my " + w + ".");
-  }
+  const std::string end = b.q.ends_with("?") || b.q.ends_with(".") ? "" : ".";
+  add(kBetweenClauses, b.q + end + " This is for my " + w + ".");
   // Between two clauses: after a comma outside brackets.
   std::vector<std::size_t> commas;
   int depth = 0;
@@ -1423,7 +1420,6 @@ std::vector<WordRewrite> word_rewrites(const Base& b, const std::string& w, cons
     const bool name_after = st.labelled && st.to > st.value.end;
     add(kAfterUnit, apply(b.q, {Edit{st.value.end, st.value.end, " " + w}}), st.symbol, name_after);
   }
-  (void)pack;
   return out;
 }
 
@@ -1523,7 +1519,7 @@ TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
       const std::vector<std::string>& words = per_file[file];
       const std::string& w = words[next_word[file]++ % words.size()];
       ++drawn_words;
-      for (WordRewrite& x : word_rewrites(b, w, file, text_hash(b.q + w), pack)) {
+      for (WordRewrite& x : word_rewrites(b, w, file, text_hash(b.q + w))) {
         if (!checker.expected(x.r)) continue;
         const auto [verdict, gave] = checker.check(x.r);
         ++counts.counts[x.place][verdict];
@@ -1596,7 +1592,7 @@ TEST(QuestionRewrites, QualifierWordsFromWordNetMakeItAsk) {
     const std::string& cls = classes[bi % classes.size()];
     const std::vector<std::string>& words = per_class[cls];
     const std::string& w = words[next_word[cls]++ % words.size()];
-    for (WordRewrite& x : word_rewrites(b, w, cls, text_hash(b.q + w), pack)) {
+    for (WordRewrite& x : word_rewrites(b, w, cls, text_hash(b.q + w))) {
       x.r.must_ask = true;
       x.r.held = w;
       // The input whose value the word stands beside must hold it; any input may where the word

@@ -3,33 +3,20 @@
 //   ol_merge_data model OUT_DOCUMENT OUT_INDEX BASE TOPICS GROUP...
 // An output is written to a temporary file beside it and renamed into place, so a failed merge
 // leaves no half-written document; the error goes to standard error with exit status 1.
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "data_merge.h"
+#include "tool_files.h"
 
 namespace {
 
 bool read_file(const std::string& path, MergeInput& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  out = MergeInput{path, ss.str()};
+  std::optional<std::string> text = tool_files::read_whole(path);
+  if (!text) return false;
+  out = MergeInput{path, std::move(*text)};
   return true;
-}
-
-bool write_file(const std::string& path, const std::string& text) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 int usage() {
@@ -74,7 +61,7 @@ int main(int argc, char** argv) {
     written.emplace_back(args[2], std::get<MergedModel>(r).index);
   }
   for (const auto& [path, text] : written) {
-    if (!write_file(path, text)) {
+    if (!tool_files::write_whole(path, text)) {
       std::cerr << "ol_merge_data: cannot write " << path << "\n";
       return 1;
     }

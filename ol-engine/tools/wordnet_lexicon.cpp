@@ -6,35 +6,22 @@
 //                                                   and their most frequent kept words
 // The table is written to a temporary file beside OUT and renamed into place, so a failed build
 // leaves none; every error goes to standard error, one a line, with exit status 1.
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "lexicon_build.h"
+#include "tool_files.h"
 #include "wordnet.h"
 
 namespace {
 
 bool read_source(const std::string& path, lexicon_build::Source& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
+  std::optional<std::string> text = tool_files::read_whole(path);
+  if (!text) return false;
   const std::size_t slash = path.find_last_of('/');
-  out = lexicon_build::Source{slash == std::string::npos ? path : path.substr(slash + 1), ss.str()};
+  out = lexicon_build::Source{slash == std::string::npos ? path : path.substr(slash + 1), std::move(*text)};
   return true;
-}
-
-bool write_file(const std::string& path, const std::string& bytes) {
-  const std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
 int usage() {
@@ -82,7 +69,7 @@ int main(int argc, char** argv) {
     for (const std::string& e : checked.errors) std::cerr << "ol_wordnet_lexicon: " << e << "\n";
     return 1;
   }
-  if (!write_file(args[4], lexicon_build::write_table(db, checked))) {
+  if (!tool_files::write_whole(args[4], lexicon_build::write_table(db, checked))) {
     std::cerr << "ol_wordnet_lexicon: cannot write " << args[4] << "\n";
     return 1;
   }
