@@ -197,6 +197,19 @@ QuestionIndex::CapabilityWords capability_words_of(const ProcedureSpec& p) {
     if (in.type == "choice")
       for (const std::string& w : choice_writing_words(in)) words.own.insert(normalize_word(w));
   }
+  for (std::size_t j = 0; j < p.inputs.size(); ++j) {
+    const std::vector<AskToken> t = tokenize(p.inputs[j].meaning);  // words compared in lower case
+    bool per_item = false, per_unit = false;
+    for (std::size_t k = 0; k < t.size(); ++k) {
+      per_item = per_item || is_word(t[k], "per") || is_word(t[k], "each");
+      per_unit = per_unit || is_word(t[k], "pu") || is_word(t[k], "per-unit") ||
+                 (is_word(t[k], "per") && k + 1 < t.size() && is_word(t[k + 1], "unit"));
+    }
+    for (std::size_t i = 0; i < p.inputs.size() && !per_item; ++i)
+      per_item = i != j && !words.counts[i].empty() && words.input_sets[j].contains(words.counts[i]);
+    words.per_item.push_back(per_item);
+    words.per_unit.push_back(per_unit);
+  }
   for (const OutputSpec& o : p.outputs) {
     for (std::string& w : text_words(o.meaning, &words.name_runs.emplace_back())) words.meanings.insert(std::move(w));
     add_symbol(o.symbol);

@@ -102,6 +102,10 @@ struct QuestionIndex {
     std::vector<TextSet> input_sets;
     std::vector<std::string> counts;  // of each input, the things it counts (counted_things)
     std::vector<bool> hours;          // of each input, whether it counts hours (counts_hours)
+    // Of each input, whether its value is one of an item: its meaning takes it per something ("per
+    // phase", "each time step") or names the thing another input counts ("average cell voltage"
+    // beside the number of cells); and whether it is a per-unit value ("pu", "per unit").
+    std::vector<bool> per_item, per_unit;
     // The words of its name, then of each output's meaning, in index form and in order, as a
     // question writes them whole ("double line-to-ground fault", "at maximum efficiency").
     std::vector<std::vector<std::string>> name_runs;

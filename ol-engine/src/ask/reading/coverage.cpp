@@ -256,27 +256,8 @@ struct Coverage {
     return every_form(k, [&](std::size_t i) { return s.words.title.contains(s.forms[k].index[i]); });
   }
 
-  // Whether the input's value is itself one of an item: its meaning takes it per something ("per
-  // phase", "each time step"), or names the thing another input counts ("average cell voltage"
-  // beside the number of cells).
-  bool per_item_input(const InputSpec& in) const {
-    for (const AskToken& t : tokenize(in.meaning))
-      if (is_word(t, "per") || is_word(t, "each")) return true;
-    for (const InputSpec& other : s.proc.inputs)
-      if (const std::string& things = s.counted_things_of(other); !things.empty() && &other != &in &&
-                                                                  s.input_set(in).contains(things))
-        return true;
-    return false;
-  }
-  // Whether the input is a per-unit value.
-  static bool per_unit_input(const InputSpec& in) {
-    const std::vector<AskToken> t = tokenize(str_change_case(in.meaning, false));
-    for (std::size_t k = 0; k < t.size(); ++k)
-      if (is_word(t[k], "pu") || is_word(t[k], "per-unit") ||
-          (is_word(t[k], "per") && k + 1 < t.size() && is_word(t[k + 1], "unit")))
-        return true;
-    return false;
-  }
+  bool per_item_input(const InputSpec& in) const { return s.words.per_item[s.input_position(in)]; }
+  bool per_unit_input(const InputSpec& in) const { return s.words.per_unit[s.input_position(in)]; }
 
   // Whether the word at k is a per-item word where the input is per item: "per cell", "each phase"
   // (the word after it names the input), "0.3 ohm per phase" (its meaning takes it per phase).
