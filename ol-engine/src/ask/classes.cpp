@@ -155,8 +155,7 @@ std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const s
   }
   // The letters of an ordinal written onto its number ("21st", "2nd") are the number's.
   for (std::size_t k = 1; k < n; ++k)
-    if (tokens[k].kind == AskTokenKind::Word && !tokens[k].space_before && tokens[k - 1].kind == AskTokenKind::Number &&
-        (tokens[k].lower == "st" || tokens[k].lower == "nd" || tokens[k].lower == "rd" || tokens[k].lower == "th")) {
+    if (tokens[k - 1].kind == AskTokenKind::Number && ordinal_after(tokens, k - 1)) {
       out[k] = WordClass();
       out[k].cls = TokenClass::Number;
     }

@@ -83,6 +83,12 @@ bool sentence_end(const AskToken& t) {
 
 bool is_word(const AskToken& t, std::string_view w) { return t.kind == AskTokenKind::Word && t.lower == w; }
 
+bool ordinal_after(std::span<const AskToken> toks, std::size_t k) {
+  if (k + 1 >= toks.size() || toks[k + 1].space_before || toks[k + 1].kind != AskTokenKind::Word) return false;
+  const std::string& w = toks[k + 1].lower;
+  return w == "st" || w == "nd" || w == "rd" || w == "th";
+}
+
 std::vector<std::string_view> split_all(std::string_view s, char sep) {
   std::vector<std::string_view> out;
   std::size_t start = 0;

@@ -47,6 +47,8 @@ std::vector<std::string_view> split_all(std::string_view s, char sep);
 std::vector<std::string> split_normalized_words(std::string_view text, char separator);
 // Whether a token is the word `w` (lower case).
 bool is_word(const AskToken& t, std::string_view w);
+// Whether the letters of an ordinal ("st" of "21st") are written right after the token at k.
+bool ordinal_after(std::span<const AskToken> toks, std::size_t k);
 // Whether a token is a mark that ends a sentence: ".", "?", "!" or ";".
 bool sentence_end(const AskToken& t);
 // Content words of at least 3 characters, without "-", not listing words; the pieces of a

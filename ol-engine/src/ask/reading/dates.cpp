@@ -90,12 +90,6 @@ bool dated_input(const ReadingState& s, const InputSpec& in) {
 
 }  // namespace
 
-bool ordinal_after(std::span<const AskToken> toks, std::size_t k) {
-  if (k + 1 >= toks.size() || toks[k + 1].space_before || toks[k + 1].kind != AskTokenKind::Word) return false;
-  const std::string& w = toks[k + 1].lower;
-  return w == "st" || w == "nd" || w == "rd" || w == "th";
-}
-
 std::vector<WrittenDate> written_dates(const ReadingState& s) {
   std::vector<WrittenDate> out;
   for (const auto& [k, text] : s.numbers.dates)

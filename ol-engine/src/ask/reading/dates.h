@@ -23,7 +23,4 @@ struct WrittenDate {
 // The dates of the question, in the order written.
 std::vector<WrittenDate> written_dates(const ReadingState& s);
 
-// Whether the letters of an ordinal ("st" of "21st") are written right after the number at k.
-bool ordinal_after(std::span<const AskToken> toks, std::size_t k);
-
 }  // namespace ask
