@@ -138,13 +138,6 @@ struct Lemmas {
   }
 };
 
-bool ends_with(std::string_view w, std::string_view suffix) {
-  if (suffix.size() > w.size()) return false;
-  for (std::size_t i = 1; i <= suffix.size(); ++i)
-    if (w[w.size() - i] != suffix[suffix.size() - i]) return false;
-  return true;
-}
-
 // One word's searches of the table, each made once however many parts of speech and rules ask
 // for it: the word's exception entries, the word itself, and the bases the rules make.
 class WordSearch {
@@ -161,7 +154,7 @@ class WordSearch {
       if (t_.exception_pos(e) == p) t_.exception_bases(e, [&](std::uint32_t i) { out.add(i); });
     add_if(out, self_, p);
     for (const Rule& r : rules_of(p)) {
-      if (!ends_with(w_, r.suffix)) continue;
+      if (!w_.ends_with(r.suffix)) continue;
       const std::size_t stem = w_.size() - r.suffix.size();
       std::memcpy(buf_, w_.data(), stem);
       std::memcpy(buf_ + stem, r.ending.data(), r.ending.size());
