@@ -128,9 +128,11 @@ bool written_as_word(const std::string& text, const std::string& word) {
 // The readings of a question as the answer step reads the best-scored capabilities.
 std::vector<AskReading> readings_of(const Pack& pack, const QuestionIndex& ix, const std::string& q) {
   const std::vector<AskToken> tokens = tokenize(q);
+  const std::vector<TokenForms> forms = token_forms(tokens);
   const auto [start, end] = core_token_range(tokens);
   const std::vector<ScoredEntry> candidates =
-      score_terms(ix, question_terms(std::span<const AskToken>(tokens.data() + start, end - start)));
+      score_terms(ix, question_terms(std::span<const AskToken>(tokens.data() + start, end - start),
+                                     std::span<const TokenForms>(forms).subspan(start, end - start)));
   if (candidates.empty()) return {};
   return read_candidates(pack, ix, tokens, candidates, {});
 }

@@ -38,7 +38,8 @@ TEST(AskFormula, FactsReadingsAndAnswers) {
   for (const Json& row : fixture.items()) {
     const std::string& q = get(row, "q").text();
     const std::vector<AskToken> tokens = tokenize(q);
-    const QuestionFacts fx = question_facts(*ix, pack, tokens);
+    const std::vector<TokenForms> forms = token_forms(tokens);
+    const QuestionFacts fx = question_facts(*ix, pack, tokens, forms);
     const Json& f = get(row, "facts");
     EXPECT_EQ(fx.reasons, strings(get(f, "reasons"))) << q;
     EXPECT_EQ(sorted(fx.tags), strings(get(f, "tags"))) << q;
@@ -61,8 +62,9 @@ TEST(AskFormula, FactsReadingsAndAnswers) {
     if (get(row, "readings").is_null()) continue;
     const auto [s, e] = core_token_range(tokens);
     const std::vector<ScoredEntry> cands =
-        score_terms(*ix, question_terms(std::span<const AskToken>(tokens.data() + s, e - s)));
-    auto [readings, notes] = place_stated_values(*ix, pack, tokens, cands);
+        score_terms(*ix, question_terms(std::span<const AskToken>(tokens.data() + s, e - s),
+                                        std::span<const TokenForms>(forms).subspan(s, e - s)));
+    auto [readings, notes] = place_stated_values(*ix, pack, tokens, forms, cands);
     EXPECT_EQ(notes, strings(get(row, "notes"))) << q;
     readings = read_candidates(pack, *ix, tokens, cands, notes, std::move(readings));
     if (std::any_of(readings.begin(), readings.end(),

@@ -68,9 +68,11 @@ TEST(AskFree, ReadingsTracesAndAnswers) {
       askfix::expect_answer(answer_question(pack, q), get(row, "answer"), what);
       if (get(row, "readings").is_null()) continue;
       const std::vector<AskToken> tokens = tokenize(q);
+      const std::vector<TokenForms> forms = token_forms(tokens);
       const auto [s, e] = core_token_range(tokens);
       const std::vector<ScoredEntry> cands =
-          score_terms(*ix, question_terms(std::span<const AskToken>(tokens.data() + s, e - s)));
+          score_terms(*ix, question_terms(std::span<const AskToken>(tokens.data() + s, e - s),
+                                          std::span<const TokenForms>(forms).subspan(s, e - s)));
       const std::vector<AskReading> readings = read_candidates(pack, *ix, tokens, cands, {});
       const auto& want = get(row, "readings").items();
       ASSERT_EQ(readings.size(), want.size()) << what;
@@ -85,10 +87,11 @@ TEST(AskFree, AskedOutputs) {
   const Pack& pack = askfix::builtin_pack();
   for (const Json& row : get(fixture(), "asked").items()) {
     const std::vector<AskToken> tokens = tokenize(at(row, 0).text());
+    const std::vector<TokenForms> forms = token_forms(tokens);
     for (const Json& p : at(row, 1).items()) {
       const ProcedureSpec* proc = find_procedure(pack.procedures, at(p, 0).text());
       ASSERT_NE(proc, nullptr);
-      const std::optional<std::string> got = choose_asked_output(*proc, tokens);
+      const std::optional<std::string> got = choose_asked_output(*proc, tokens, forms);
       EXPECT_EQ(got.value_or("(none)"), at(p, 1).is_null() ? "(none)" : at(p, 1).text()) << at(row, 0).text() << " " << proc->key;
     }
   }
@@ -210,9 +213,11 @@ TEST(AskFree, EveryMessageSaysEachNoteOnceWithinItsBound) {
           q = longer;
         }
         const std::vector<AskToken> tokens = tokenize(q);
+        const std::vector<TokenForms> forms = token_forms(tokens);
         const auto [s, e] = core_token_range(tokens);
         const std::vector<ScoredEntry> cands =
-            score_terms(*ix, question_terms(std::span<const AskToken>(tokens.data() + s, e - s)));
+            score_terms(*ix, question_terms(std::span<const AskToken>(tokens.data() + s, e - s),
+                                          std::span<const TokenForms>(forms).subspan(s, e - s)));
         std::vector<Json> answers;
         for (const AskReading& r : read_candidates(pack, *ix, tokens, cands, {}))
           answers.push_back(build_answer(pack, r, "reader", {}));
@@ -307,23 +312,26 @@ TEST(AskWords, PiecesSetsAndPhrases) {
 TEST(AskWords, ContextWordsAndScores) {
   const std::vector<AskToken> t = tokenize("rated 5, the wind speed of 10 m/s and air density");
   // Before 10: "of" (a stop word, counted), "speed", "wind", then "the" and the comma stop.
-  const std::vector<ContextWord> c = context_words_around(t, 7, 3);
+  const std::vector<ContextWord> c = context_words_around(t, token_forms(t), 7, 3);
   ASSERT_EQ(c.size(), 2u);
   EXPECT_EQ(c[0].word, "speed");
   EXPECT_EQ(c[0].weight, 1.0f);
   EXPECT_EQ(c[1].word, "wind");
   EXPECT_EQ(c[1].weight, 0.8f);
-  EXPECT_TRUE(context_words_around(tokenize("10 m"), 0, 1).empty());
+  const std::vector<AskToken> m = tokenize("10 m");
+  EXPECT_TRUE(context_words_around(m, token_forms(m), 0, 1).empty());
   // A marked token ends the walk ("V", the unit of 460) or gives no word ("line").
   const std::vector<AskToken> u = tokenize("at 460 V line 60 Hz supply");
+  const std::vector<TokenForms> uf = token_forms(u);
   std::vector<bool> stops(u.size(), false), silent(u.size(), false);
   stops[2] = true;
   silent[6] = true;
-  const std::vector<ContextWord> around = context_words_around(u, 4, 1, &stops, &silent);
+  const std::vector<ContextWord> around = context_words_around(u, uf, 4, 1, &stops, &silent);
   ASSERT_EQ(around.size(), 1u);
   EXPECT_EQ(around[0].word, "line");
-  EXPECT_TRUE(context_words_around(u, 4, 1, &stops, &stops).size() == 2u);
-  EXPECT_TRUE(context_words_around(tokenize("speed and 10"), 2, 0).empty());
+  EXPECT_TRUE(context_words_around(u, uf, 4, 1, &stops, &stops).size() == 2u);
+  const std::vector<AskToken> a = tokenize("speed and 10");
+  EXPECT_TRUE(context_words_around(a, token_forms(a), 2, 0).empty());
   const std::vector<ContextWord> twice{{"speed", 1.0f}, {"speed", 1.5f}, {"wind", 0.5f}};
   TextMapOf<float> weights{{"wind", 0.25f}, {"gust", std::nanf("")}};
   EXPECT_EQ(context_score(twice, WordSet{"speed", "wind"}, weights), 1.0f + 0.5f * 0.5f);

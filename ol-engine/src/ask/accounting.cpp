@@ -54,25 +54,17 @@ bool one_of(std::string_view w, const std::string_view (&words)[N]) {
   return std::find(std::begin(words), std::end(words), w) != std::end(words);
 }
 
-std::vector<std::string> pieces_of(const AskToken& t) {
-  std::vector<std::string> out;
-  for (std::string_view p : split_all(t.lower, '-'))
-    if (!p.empty()) out.push_back(without_apostrophes(p));
-  return out;
-}
-
-// A word that writes a part or multiple of a value ("half", "two-thirds", "twice").
-bool part_word(const AskToken& t) {
-  if (t.kind != AskTokenKind::Word) return false;
-  for (const std::string& p : pieces_of(t))
+// A word that writes a part or multiple of a value ("half", "two-thirds", "twice"), by its forms
+// (none for a token that is no word).
+bool part_word(const TokenForms& f) {
+  for (const std::string& p : f.text_pieces())
     if (one_of(p, kPartWords) || one_of(p, kMultipleWords)) return true;
   return false;
 }
 
 // A number written in words ("three", "twenty-five").
-bool number_word(const AskToken& t) {
-  if (t.kind != AskTokenKind::Word) return false;
-  const std::vector<std::string> pieces = pieces_of(t);
+bool number_word(const TokenForms& f) {
+  const std::span<const std::string> pieces = f.text_pieces();
   return !pieces.empty() &&
          std::all_of(pieces.begin(), pieces.end(), [](const std::string& p) { return one_of(p, kNumberWords); });
 }
@@ -82,12 +74,12 @@ bool percent_after(std::span<const AskToken> t, std::size_t k) {
 }
 
 // Whether a word is the capability's own (of its name, topic, keywords, inputs' and outputs'
-// meanings and symbols): "double" of a double line-to-ground fault.
-bool own_word(const AskToken& t, const WordSet& own) {
-  if (own.contains(normalize_word(without_apostrophes(t.lower)))) return true;
-  const std::vector<std::string> pieces = pieces_of(t);
+// meanings and symbols): "double" of a double line-to-ground fault. `f` are the word's forms.
+bool own_word(const TokenForms& f, const WordSet& own) {
+  if (own.contains(f.index[0])) return true;
+  const std::span<const std::string> pieces = f.index_pieces();
   return pieces.size() > 1 &&
-         std::all_of(pieces.begin(), pieces.end(), [&](const std::string& p) { return own.contains(normalize_word(p)); });
+         std::all_of(pieces.begin(), pieces.end(), [&](const std::string& p) { return own.contains(p); });
 }
 
 // A unit written as a word ("volts", "days"): one the unit reader does not read, or a duration.
@@ -143,9 +135,8 @@ bool takes_part_of(const InputSpec& in, std::string_view word) {
   return false;
 }
 
-bool part_of_word(const AskToken& t) {
-  if (t.kind != AskTokenKind::Word) return false;
-  for (const std::string& piece : pieces_of(t))
+bool part_of_word(const TokenForms& f) {
+  for (const std::string& piece : f.text_pieces())
     if (one_of(piece, kPartOfWords)) return true;
   return false;
 }
@@ -195,6 +186,7 @@ namespace {
 // The question's words as the quantity words read them, with the tokens the passes have taken.
 struct QuantityWords {
   std::span<const AskToken> t;
+  std::span<const TokenForms> forms;
   const std::vector<QuantityInput>& inputs;
   const WordSet& own;
   const std::vector<bool>& unit;
@@ -254,9 +246,11 @@ std::optional<std::size_t> QuantityWords::rated_input(std::size_t k) const {
 // of a rating, "load as a fraction of the rating", with `parts`).
 std::optional<std::size_t> QuantityWords::named_input(const std::vector<std::size_t>& words, bool parts) const {
   std::vector<ContextWord> cw;
-  for (std::size_t j : words)
-    for (const std::string& p : pieces_of(t[j]))
-      if (!is_stop_word(p)) cw.push_back(ContextWord{normalize_word(p), 1.0f});
+  for (std::size_t j : words) {
+    const std::span<const std::string> pieces = forms[j].text_pieces(), index = forms[j].index_pieces();
+    for (std::size_t p = 0; p < pieces.size(); ++p)
+      if (!is_stop_word(pieces[p])) cw.push_back(ContextWord{index[p], 1.0f});
+  }
   if (cw.empty()) return std::nullopt;
   std::vector<const WordSet*> sets;
   std::vector<std::size_t> columns;
@@ -291,33 +285,32 @@ struct PartWords {
 
 // The part or multiple written at i: "half", "a quarter", "two thirds", "one and a half", "twice",
 // "3 times", "one and a half times", "75 % of 180 A", "at 75 % load", "75 % of its rating"; none else.
-std::optional<PartWords> part_words_at(std::span<const AskToken> t, std::size_t i, const std::vector<bool>& taken,
-                                       const WordSet& own) {
+std::optional<PartWords> part_words_at(std::span<const AskToken> t, std::span<const TokenForms> forms, std::size_t i,
+                                       const std::vector<bool>& taken, const WordSet& own) {
   const std::size_t n = t.size();
+  const auto number_word_at = [&](std::size_t k) { return number_word(forms[k]); };
   PartWords p{i, i + 1, false};
-  if (part_word(t[i]) && !own_word(t[i], own)) {
-    if (i > 0 && !taken[i - 1] && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an") || number_word(t[i - 1]) ||
+  if (part_word(forms[i]) && !own_word(forms[i], own)) {
+    if (i > 0 && !taken[i - 1] && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an") || number_word_at(i - 1) ||
                                    t[i - 1].kind == AskTokenKind::Number))
       p.first = i - 1;
     // A whole number and a part ("one and a half", "2 and a half"); not a part of what follows
     // ("zenith 60 and a quarter of 3400 hPa").
     if (p.first == i - 1 && i >= 3 && (is_word(t[i - 1], "a") || is_word(t[i - 1], "an")) && is_word(t[i - 2], "and") &&
-        !taken[i - 2] && !taken[i - 3] && (number_word(t[i - 3]) || t[i - 3].kind == AskTokenKind::Number) &&
+        !taken[i - 2] && !taken[i - 3] && (number_word_at(i - 3) || t[i - 3].kind == AskTokenKind::Number) &&
         !(i + 1 < n && is_word(t[i + 1], "of")))
       p.first = i - 3;
     // A multiple of a part of it ("one and a half times 20 A"): of the value after "times".
     if (i + 1 < n && is_word(t[i + 1], "times")) p.after = i + 2;
   } else if ((is_word(t[i], "times") || is_word(t[i], "fold")) && i > 0 && !taken[i - 1] &&
-             (t[i - 1].kind == AskTokenKind::Number || number_word(t[i - 1])) && !own_word(t[i], own)) {
+             (t[i - 1].kind == AskTokenKind::Number || number_word_at(i - 1)) && !own_word(forms[i], own)) {
     p.first = i - 1;
   } else if (t[i].kind == AskTokenKind::Number && percent_after(t, i)) {
     p.after = i + 2;
     const std::size_t j = p.after;
     if (j < n && is_word(t[j], "of")) {
     } else if (j < n && t[j].kind == AskTokenKind::Word) {
-      bool rating = false;
-      for (const std::string& piece : pieces_of(t[j])) rating = rating || one_of(piece, kPartOfWords);
-      if (!rating) return std::nullopt;
+      if (!part_of_word(forms[j])) return std::nullopt;
     } else {
       return std::nullopt;
     }
@@ -363,7 +356,7 @@ PartOf part_of(std::span<const AskToken> t, std::size_t j, const std::vector<boo
 void QuantityWords::parts_and_multiples() {
   for (std::size_t i = 0; i < n; ++i) {
     if (skipped(i)) continue;
-    const std::optional<PartWords> part = part_words_at(t, i, taken, own);
+    const std::optional<PartWords> part = part_words_at(t, forms, i, taken, own);
     if (!part) continue;
     std::size_t first = part->first;
     // A part of a duration ("a week and a half", "half a day"): of the input that counts hours,
@@ -441,17 +434,16 @@ void QuantityWords::parts_and_multiples() {
 // they count.
 void QuantityWords::numbers_in_words() {
   for (std::size_t i = 0; i < n; ++i) {
-    if (skipped(i) || !number_word(t[i]) || placed_at(i) || own_word(t[i], own)) continue;
+    if (skipped(i) || !number_word(forms[i]) || placed_at(i) || own_word(forms[i], own)) continue;
     std::size_t last = i;
-    while (last + 1 < n && !taken[last + 1] && (number_word(t[last + 1]) || is_word(t[last + 1], "and")) &&
-           !(is_word(t[last + 1], "and") && (last + 2 >= n || !number_word(t[last + 2]))))
+    while (last + 1 < n && !taken[last + 1] && (number_word(forms[last + 1]) || is_word(t[last + 1], "and")) &&
+           !(is_word(t[last + 1], "and") && (last + 2 >= n || !number_word(forms[last + 2]))))
       ++last;
     while (last > i && is_word(t[last], "and")) --last;
     const std::size_t after = last + 1;
     if (after >= n || (t[after].kind != AskTokenKind::Word && t[after].text != "%")) continue;
     std::optional<std::size_t> input;
     bool quantity = false;
-    const std::string thing = normalize_word(without_apostrophes(t[after].lower));
     if (const std::optional<DimExponents> d = unit_dimension(t, after)) {
       quantity = true;
       std::vector<std::size_t> of_kind;
@@ -465,6 +457,7 @@ void QuantityWords::numbers_in_words() {
     } else if (unit_word(t[after]) || t[after].text == "%" || is_word(t[after], "percent")) {
       quantity = true;
     } else {
+      const std::string& thing = forms[after].index[0];  // a word: "%" is read above
       for (std::size_t c = 0; c < inputs.size(); ++c)
         if (!inputs[c].counts.empty() && inputs[c].counts == thing) quantity = true, input = c;
     }
@@ -505,7 +498,7 @@ void QuantityWords::bounds_and_peaks() {
     if (words.empty()) continue;
     bool read = false;
     for (std::size_t x = from; x <= to; ++x) read = read || taken[x] || asked[x];
-    for (std::size_t x : words) read = read || own_word(t[x], own);
+    for (std::size_t x : words) read = read || own_word(forms[x], own);
     if (read) continue;
     for (std::size_t x = from; x <= to; ++x) taken[x] = true;
     UnreadQuantity q;
@@ -518,10 +511,11 @@ void QuantityWords::bounds_and_peaks() {
 
 }  // namespace
 
-std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, const std::vector<QuantityInput>& inputs,
-                                              const WordSet& own, const std::vector<bool>& unit,
-                                              const std::vector<bool>& asked, const TextMapOf<float>& weights) {
-  QuantityWords w{t, inputs, own, unit, asked, weights, t.size(), std::vector<bool>(t.size(), false), {}};
+std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> t, std::span<const TokenForms> forms,
+                                              const std::vector<QuantityInput>& inputs, const WordSet& own,
+                                              const std::vector<bool>& unit, const std::vector<bool>& asked,
+                                              const TextMapOf<float>& weights) {
+  QuantityWords w{t, forms, inputs, own, unit, asked, weights, t.size(), std::vector<bool>(t.size(), false), {}};
   w.parts_and_multiples();
   w.numbers_in_words();
   w.bounds_and_peaks();

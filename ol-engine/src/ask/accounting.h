@@ -57,8 +57,9 @@ bool takes_part(const InputSpec& input);
 // meaning writes whole: "load" names "load as a fraction of the rating", not "no-load current as
 // a fraction of rated current".
 bool takes_part_of(const InputSpec& input, std::string_view word);
-// Whether the word after a percentage says what it is a part of ("at 75 % load", "75 % rating").
-bool part_of_word(const AskToken& t);
+// Whether the word after a percentage says what it is a part of ("at 75 % load", "75 % rating"),
+// by its forms (none for a token that is no word).
+bool part_of_word(const TokenForms& forms);
 // A number of hours as a question reads it: "72", "1.5".
 std::string hours_text(double hours);
 
@@ -86,9 +87,11 @@ struct UnreadQuantity {
 };
 // The unread quantities of a question for one capability: parts and multiples of other values and
 // numbers in words, outside the asked phrase (`asked`) and the words of the capability itself
-// (`own`, in index form). `unit` marks the units written after numbers.
-std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> tokens, const std::vector<QuantityInput>& inputs,
-                                              const WordSet& own, const std::vector<bool>& unit,
-                                              const std::vector<bool>& asked, const TextMapOf<float>& weights);
+// (`own`, in index form), the words read in the forms of the tokens. `unit` marks the units
+// written after numbers.
+std::vector<UnreadQuantity> unread_quantities(std::span<const AskToken> tokens, std::span<const TokenForms> forms,
+                                              const std::vector<QuantityInput>& inputs, const WordSet& own,
+                                              const std::vector<bool>& unit, const std::vector<bool>& asked,
+                                              const TextMapOf<float>& weights);
 
 }  // namespace ask

@@ -58,20 +58,6 @@ bool model_word(const QuestionIndex& index, std::string_view text, std::string_v
   return full && index.idf.contains(normalize_word(*full));
 }
 
-std::vector<TokenForms> token_forms(std::span<const AskToken> tokens) {
-  std::vector<TokenForms> out(tokens.size());
-  for (std::size_t k = 0; k < tokens.size(); ++k) {
-    if (tokens[k].kind != AskTokenKind::Word) continue;
-    TokenForms& f = out[k];
-    f.text.push_back(without_apostrophes(tokens[k].lower));
-    if (tokens[k].lower.find('-') != std::string::npos)
-      for (std::string_view p : split_all(tokens[k].lower, '-'))
-        if (!p.empty()) f.text.push_back(without_apostrophes(p));
-    for (const std::string& t : f.text) f.index.push_back(normalize_word(t));
-  }
-  return out;
-}
-
 std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const std::vector<TokenForms>& forms,
                                        const std::vector<bool>& unit, const QuestionIndex& index) {
   const std::size_t n = tokens.size();

@@ -47,15 +47,6 @@ struct WordClass {
                              cls == TokenClass::Unknown; }
 };
 
-// The forms of a word token that the reading looks up: the whole word and, for a word written
-// with "-", each piece, lower case without apostrophes, and the index form of each.
-struct TokenForms {
-  std::vector<std::string> text, index;
-};
-
-// The forms of every token (empty for a token that is no word).
-std::vector<TokenForms> token_forms(std::span<const AskToken> tokens);
-
 // Whether a word (lower case, without apostrophes, or in index form) is a word of the model.
 bool model_word(const QuestionIndex& index, std::string_view text, std::string_view index_form);
 

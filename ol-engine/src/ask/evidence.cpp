@@ -18,10 +18,10 @@ constexpr std::size_t kNameWordsBefore = 4;
 constexpr std::size_t kNameWordsAfter = 3;
 
 // A word that can be part of a name: no stop word in all its pieces, no connector, not "and".
-bool name_word(const AskToken& t) {
+bool name_word(const AskToken& t, const TokenForms& f) {
   if (t.kind != AskTokenKind::Word || t.lower == "and" || is_connector_word(t.lower)) return false;
-  for (const std::string& p : split_normalized_words(without_apostrophes(t.lower), '-'))
-    if (!p.empty() && !is_stop_word(p)) return true;
+  for (const std::string& p : f.index_pieces())
+    if (!is_stop_word(p)) return true;
   return false;
 }
 
@@ -111,21 +111,23 @@ Tie tie_by_words(std::optional<std::size_t> named, std::size_t input) {
   return *named == input ? Tie::Written : Tie::Other;
 }
 
-OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t span, const std::vector<bool>& stops,
-                   const std::vector<bool>& silent, const std::vector<bool>& of_name, const WordSet& symbols) {
+OwnWords own_words(std::span<const AskToken> tokens, std::span<const TokenForms> forms, std::size_t k, std::size_t span,
+                   const std::vector<bool>& stops, const std::vector<bool>& silent, const std::vector<bool>& of_name,
+                   const WordSet& symbols) {
   OwnWords out;
+  const auto name_word_at = [&](std::size_t j) { return name_word(tokens[j], forms[j]); };
   // A value "rated" so much is the rating its input names ("an inverter rated 6 kW": the DC input
   // rating).
   const auto take = [&](std::vector<ContextWord>& side, std::size_t j, float weight) {
     if (silent[j]) return;
-    for (std::string& p : split_normalized_words(without_apostrophes(tokens[j].lower), '-'))
-      if (!p.empty() && !is_stop_word(p)) side.push_back(ContextWord{std::string(capability_word_form(p)), weight});
+    for (const std::string& p : forms[j].index_pieces())
+      if (!is_stop_word(p)) side.push_back(ContextWord{std::string(capability_word_form(p)), weight});
   };
   std::size_t j = k;
   // "at" links a name to its value as well ("a hub at 80 m").
   if (j > 0 && (links_name_to_value(tokens[j - 1]) || is_word(tokens[j - 1], "at")) && !stops[j - 1]) --j;
   const std::size_t end = j;
-  while (j > 0 && end - j < kNameWordsBefore && !stops[j - 1] && name_word(tokens[j - 1])) --j;
+  while (j > 0 && end - j < kNameWordsBefore && !stops[j - 1] && name_word_at(j - 1)) --j;
   // Name words right after another value are that value's ("5 kWh pack of 3.2 V": "pack" is the
   // energy's), but for an input's symbol ("1 ohm X 2 ohm").
   const bool after_value = j > 0 && (stops[j - 1] || tokens[j - 1].kind == AskTokenKind::Number ||
@@ -134,7 +136,7 @@ OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t 
     for (std::size_t i = end; i-- > j;) take(out.before, i, 1.0f);
   j = k + span + 1;
   if (j < tokens.size() && is_word(tokens[j], "of")) ++j;
-  for (std::size_t taken = 0; j < tokens.size() && taken < kNameWordsAfter && !stops[j] && name_word(tokens[j]); ++j, ++taken)
+  for (std::size_t taken = 0; j < tokens.size() && taken < kNameWordsAfter && !stops[j] && name_word_at(j); ++j, ++taken)
     take(out.after, j, taken == 0 ? 1.5f : 0.5f);
   // Those words, and the words after them up to the next value, a comma, a listing word or the
   // sentence's end: what the value is, said after it ("11 kV on the high-voltage side and 415 V
@@ -145,13 +147,14 @@ OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t 
   while (last < tokens.size()) {
     const AskToken& t = tokens[last];
     if (t.kind == AskTokenKind::Number || t.kind == AskTokenKind::Group || t.text == "," || sentence_end(t)) break;
-    if (t.kind == AskTokenKind::Word && is_listing_word(normalize_word(without_apostrophes(t.lower)))) break;
+    if (t.kind == AskTokenKind::Word && is_listing_word(forms[last].index[0])) break;
     ++last;
   }
   if (last < tokens.size() && (tokens[last].kind == AskTokenKind::Number || tokens[last].kind == AskTokenKind::Group)) {
     std::size_t named = last;
     if (named > j && links_name_to_value(tokens[named - 1]) && !stops[named - 1]) --named;
-    for (std::size_t taken = 0; named > j && taken < kNameWordsBefore && !stops[named - 1] && name_word(tokens[named - 1]); ++taken)
+    for (std::size_t taken = 0; named > j && taken < kNameWordsBefore && !stops[named - 1] && name_word_at(named - 1);
+         ++taken)
       --named;
     last = named;
   }
@@ -159,7 +162,7 @@ OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t 
   out.further = out.after;
   for (ContextWord& w : out.further) w.weight = 1.0f;
   for (; j < last; ++j)
-    if (tokens[j].kind == AskTokenKind::Word && !stops[j] && !of_name[j] && name_word(tokens[j])) take(out.further, j, 1.0f);
+    if (tokens[j].kind == AskTokenKind::Word && !stops[j] && !of_name[j] && name_word_at(j)) take(out.further, j, 1.0f);
   return out;
 }
 
@@ -277,12 +280,13 @@ std::vector<std::string_view> written_parts(std::string_view text) {
 // The question as the words a choice is written in: each word's pieces (at "-", without
 // apostrophes) and each whole number's digits ("Young 1994"). Marks and other numbers stand
 // between no words of a writing ("open-rack glass/glass").
-std::vector<Piece> choice_pieces(std::span<const AskToken> tokens) {
+std::vector<Piece> choice_pieces(std::span<const AskToken> tokens, std::span<const TokenForms> forms) {
   std::vector<Piece> out;
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     const AskToken& t = tokens[k];
     if (t.kind == AskTokenKind::Word) {
-      for (auto& [lower, written] : written_pieces(t)) out.push_back(Piece{std::move(lower), std::move(written), k});
+      for (auto& [lower, written] : written_pieces(t, forms[k]))
+        out.push_back(Piece{std::move(lower), std::move(written), k});
     } else if (t.kind == AskTokenKind::Number && all_ascii_digits(t.text)) {
       out.push_back(Piece{t.text, t.text, k});
     }
@@ -356,16 +360,27 @@ std::vector<std::pair<std::string, std::string>> written_pieces(const AskToken& 
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> written_pieces(const AskToken& t, const TokenForms& f) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (t.kind != AskTokenKind::Word) return out;
+  // No piece of a word is empty: its forms hold one for each piece at "-".
+  const std::span<const std::string> pieces = f.text_pieces();
+  const std::vector<std::string_view> lower = split_all(t.lower, '-'), written = written_parts(t.text);
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    out.emplace_back(pieces[i], std::string(written.size() == lower.size() ? written[i] : lower[i]));
+  return out;
+}
+
 std::vector<std::string> choice_writing_words(const InputSpec& in) {
   std::vector<std::string> out;
   for (const Writing& w : writings_of(in)) out.insert(out.end(), w.words.begin(), w.words.end());
   return out;
 }
 
-ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens, std::span<const WordClass> classes,
-                          const TextMapOf<float>& known_words) {
+ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens, std::span<const TokenForms> forms,
+                          std::span<const WordClass> classes, const TextMapOf<float>& known_words) {
   ChoiceWritten out;
-  const std::vector<Piece> pieces = choice_pieces(tokens);
+  const std::vector<Piece> pieces = choice_pieces(tokens, forms);
   const std::vector<Writing> writings = writings_of(in);
   const std::vector<std::string_view> anchors = anchors_of(in);
   std::vector<const std::string*> stated, negated;
@@ -502,14 +517,15 @@ ChoiceWritten read_choice(const InputSpec& in, std::span<const AskToken> tokens,
   return out;
 }
 
-void doubt_unread_contrary_words(AskReading& reading, std::span<const AskToken> tokens) {
+void doubt_unread_contrary_words(AskReading& reading, std::span<const AskToken> tokens,
+                                 std::span<const TokenForms> forms) {
   for (std::size_t k = 0; k < tokens.size(); ++k) {
     // A piece of a hyphenated word negates nothing: "no-load loss" is a loss.
     if (tokens[k].kind != AskTokenKind::Word || tokens[k].lower.find('-') != std::string::npos) continue;
     if (std::find(reading.read_negations.begin(), reading.read_negations.end(), k) != reading.read_negations.end()) continue;
-    if (!is_contrary_word(without_apostrophes(tokens[k].lower))) continue;
-    reading.doubts.push_back("the word '" + without_apostrophes(tokens[k].lower) +
-                             "' changes the meaning in a way this reader does not read");
+    const std::string& word = forms[k].text[0];
+    if (!is_contrary_word(word)) continue;
+    reading.doubts.push_back("the word '" + word + "' changes the meaning in a way this reader does not read");
     return;
   }
 }
@@ -799,6 +815,7 @@ std::vector<std::string_view> output_flows(const OutputSpec& o) {
 std::optional<std::vector<std::string>> outputs_of_asked_flow(const ProcedureSpec& proc,
                                                              const std::vector<std::string>& tied,
                                                              std::span<const AskToken> toks,
+                                                             std::span<const TokenForms> forms,
                                                              const QuantityPhrase& asked) {
   // The flows the asked clause writes outside the asked phrase; "made of" says what a thing is.
   std::vector<std::string_view> flows;
@@ -808,7 +825,7 @@ std::optional<std::vector<std::string>> outputs_of_asked_flow(const ProcedureSpe
         std::find(asked.positions.begin(), asked.positions.end(), i) != asked.positions.end())
       continue;
     if (i + 1 < toks.size() && (is_word(toks[i + 1], "of") || is_word(toks[i + 1], "up"))) continue;
-    if (const std::optional<std::string_view> f = flow_of(normalize_word(without_apostrophes(toks[i].lower)));
+    if (const std::optional<std::string_view> f = flow_of(forms[i].index[0]);
         f && std::find(flows.begin(), flows.end(), *f) == flows.end())
       flows.push_back(*f);
   }

@@ -100,8 +100,9 @@ Tie tie_by_words(std::optional<std::size_t> named, std::size_t input);
 // words after them. Tokens marked in `stops` (units) end the words before and right after it and
 // give no further words, those in `silent` (the asked quantity's) give none, and those in
 // `of_name` (the hyphenated words of the capability's name: "single-diode") no further words.
-OwnWords own_words(std::span<const AskToken> tokens, std::size_t k, std::size_t span, const std::vector<bool>& stops,
-                   const std::vector<bool>& silent, const std::vector<bool>& of_name, const WordSet& symbols);
+OwnWords own_words(std::span<const AskToken> tokens, std::span<const TokenForms> forms, std::size_t k, std::size_t span,
+                   const std::vector<bool>& stops, const std::vector<bool>& silent, const std::vector<bool>& of_name,
+                   const WordSet& symbols);
 
 // The score of the words that may name a value against an input's word set: as the context
 // score, but a word written twice counts with its larger weight ("stack of 80 cells": "cells"
@@ -134,8 +135,8 @@ struct ChoiceWritten {
 // words engineers write it in ("capacitive", "wye", "Kasten-Young"), or in short forms next to the
 // quantity it qualifies ("pf 0.8 lead", "Y-connected"); one written after "not" is not the value
 // ("not lagging but leading", "leading (not lagging)"). Nothing written: no value, no doubt.
-ChoiceWritten read_choice(const InputSpec& input, std::span<const AskToken> tokens, std::span<const WordClass> classes,
-                          const TextMapOf<float>& known_words);
+ChoiceWritten read_choice(const InputSpec& input, std::span<const AskToken> tokens, std::span<const TokenForms> forms,
+                          std::span<const WordClass> classes, const TextMapOf<float>& known_words);
 
 // A question with the values it withdraws taken out: a value the question corrects ("R0 = 0.5
 // ohm, I mean 0.05 ohm", "11 kV, sorry, 33 kV", "a, correction: b", "a - no, b") or writes after
@@ -161,6 +162,7 @@ Settled settle_restatements(std::span<const AskToken> tokens, const NumberForms&
 std::optional<std::vector<std::string>> outputs_of_asked_flow(const ProcedureSpec& procedure,
                                                              const std::vector<std::string>& tied,
                                                              std::span<const AskToken> tokens,
+                                                             std::span<const TokenForms> forms,
                                                              const QuantityPhrase& asked);
 
 // Whether the symbol at i, before "=" or ":", ends a list of the `symbols` (the inputs', lower
@@ -184,15 +186,17 @@ std::vector<bool> hyphenated_name_words_written(std::span<const AskToken> tokens
 
 // The pieces of a word token at "-" ("no-load"), each lower case without apostrophes and as the
 // question writes it ("No", "Load"; "3" of "three-phase" written "3 phase"); none for another
-// token or an empty piece.
+// token or an empty piece. With the token's forms, the pieces are taken from them.
 std::vector<std::pair<std::string, std::string>> written_pieces(const AskToken& t);
+std::vector<std::pair<std::string, std::string>> written_pieces(const AskToken& t, const TokenForms& forms);
 
 // The words of every writing of the input's choices, its own and the others.
 std::vector<std::string> choice_writing_words(const InputSpec& input);
 
 // Doubts the reading for the first contrary word of the question ("not", "without", "dont" ...)
 // that it did not read with what it negates: the question's tokens as the reading read them.
-void doubt_unread_contrary_words(AskReading& reading, std::span<const AskToken> tokens);
+void doubt_unread_contrary_words(AskReading& reading, std::span<const AskToken> tokens,
+                                 std::span<const TokenForms> forms);
 
 // Whether a word (lower case) is one of the words that withdraw a value ("sorry", "actually") or
 // say what happens to a quantity ("fed", "stored").

@@ -79,10 +79,11 @@ FormulaTerms build_formula_terms(const Pack& pack) {
   return ft;
 }
 
-QuestionFacts question_facts(const QuestionIndex& index, const Pack& pack, std::span<const AskToken> toks) {
+QuestionFacts question_facts(const QuestionIndex& index, const Pack& pack, std::span<const AskToken> toks,
+                             std::span<const TokenForms> forms) {
   static const FormulaTerms kNoTerms;
   const FormulaTerms& ft = index.formula_terms ? *index.formula_terms : kNoTerms;
-  const std::vector<std::string> pieces = collect_word_pieces(toks);
+  const std::vector<std::string> pieces = collect_word_pieces(forms);
   QuestionFacts fx;
   const auto refused = [&](const TermPhrase& p) { fx.reasons.push_back("the wording '" + p.text + "' is not read by this reader"); };
   for (const TermPhrase& p : ft.unsupported)
@@ -114,7 +115,7 @@ QuestionFacts question_facts(const QuestionIndex& index, const Pack& pack, std::
       } else {
         v.text = t.text;
       }
-      v.context = context_words_around(toks, i, span);
+      v.context = context_words_around(toks, forms, i, span);
       fx.values.push_back(std::move(v));
       i += span + 1;
       continue;
@@ -134,19 +135,16 @@ QuestionFacts question_facts(const QuestionIndex& index, const Pack& pack, std::
     if (fx.tags.contains(tag)) fx.reasons.push_back("the wording sets which state a stated quantity belongs to");
   const auto [v, end] = question_verb_span(toks);
   (void)end;
-  if (v < n && question_verb_of(toks[v].lower) == "how") fx.clause.push_back("how");
-  for (const std::string& w : asked_phrase_words(toks)) {
-    std::size_t start = 0;
-    for (std::size_t k = 0; k <= w.size(); ++k) {
-      if (k < w.size() && w[k] != '-') continue;
-      if (k > start) fx.clause.push_back(w.substr(start, k - start));
-      start = k + 1;
-    }
+  // The asked clause: "how", and the pieces at "-" of the asked phrase's words, with their
+  // index forms.
+  std::vector<std::string> clause_index;
+  if (v < n && question_verb_of(toks[v].lower) == "how") fx.clause.push_back("how"), clause_index.push_back("how");
+  for (std::size_t k : asked_phrase(toks, forms).positions) {
+    fx.clause.insert(fx.clause.end(), forms[k].text_pieces().begin(), forms[k].text_pieces().end());
+    clause_index.insert(clause_index.end(), forms[k].index_pieces().begin(), forms[k].index_pieces().end());
   }
-  for (const std::string& w : fx.clause) {
-    std::string x = normalize_word(w);
-    if (!is_stop_word(x)) fx.asked.insert(std::move(x));
-  }
+  for (const std::string& x : clause_index)
+    if (!is_stop_word(x)) fx.asked.insert(x);
   const LabelPhrase* best = nullptr;
   bool tie = false;
   for (const LabelPhrase& l : ft.labels) {
@@ -170,13 +168,13 @@ QuestionFacts question_facts(const QuestionIndex& index, const Pack& pack, std::
 }
 
 std::pair<std::vector<AskReading>, std::vector<std::string>> place_stated_values(
-    const QuestionIndex& index, const Pack& pack, std::span<const AskToken> toks,
+    const QuestionIndex& index, const Pack& pack, std::span<const AskToken> toks, std::span<const TokenForms> forms,
     const std::vector<ScoredEntry>& candidates) {
-  const QuestionFacts fx = question_facts(index, pack, toks);
+  const QuestionFacts fx = question_facts(index, pack, toks, forms);
   static const FormulaTerms kNoTerms;
   const FormulaTerms& ft = index.formula_terms ? *index.formula_terms : kNoTerms;
   std::vector<AskReading> readings;
-  const std::vector<std::string> pieces = collect_word_pieces(toks);
+  const std::vector<std::string> pieces = collect_word_pieces(forms);
   for (std::size_t c = 0; fx.label && c < std::min(candidates.size(), kFormulaCandidates); ++c) {
     const RelationSpec* rel = find_relation(pack.relations, index.entries[candidates[c].entry].key);
     if (rel == nullptr) continue;

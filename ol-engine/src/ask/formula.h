@@ -65,12 +65,13 @@ struct QuestionFacts {
   std::vector<std::string> remaining;  // asked words the label does not hold, in byte order
 };
 
-QuestionFacts question_facts(const QuestionIndex& index, const Pack& pack, std::span<const AskToken> tokens);
+QuestionFacts question_facts(const QuestionIndex& index, const Pack& pack, std::span<const AskToken> tokens,
+                             std::span<const TokenForms> forms);
 
 // The readings of the formula capabilities among the first 40 candidates, and the notes (the
 // question-level reasons, ending with "the asked quantity is not named" when no label names it).
 std::pair<std::vector<AskReading>, std::vector<std::string>> place_stated_values(
-    const QuestionIndex& index, const Pack& pack, std::span<const AskToken> tokens,
+    const QuestionIndex& index, const Pack& pack, std::span<const AskToken> tokens, std::span<const TokenForms> forms,
     const std::vector<ScoredEntry>& candidates);
 
 }  // namespace ask

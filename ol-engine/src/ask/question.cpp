@@ -1,5 +1,9 @@
 // Answering a question in words: documented forms first (a question worded like a documented one
-// is read by position), then the free reading of the best-scored capabilities.
+// is read by position), then the free reading of the best-scored capabilities. The forms of the
+// question's words (token_forms) are made once for its tokens as written, which the search terms,
+// the documented forms' asked output and the formula reading read; the free reading makes them
+// once more for the tokens it reads (counts joined to their words, numbers read whole,
+// restatements settled), in its question marks.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -102,7 +106,7 @@ bool matches_agree(const std::vector<FormMatch>& matches) {
 }
 
 std::optional<Json> documented_answer(const Pack& pack, const QuestionIndex& ix, std::span<const AskToken> tokens,
-                                     std::span<const AskToken> core) {
+                                     std::span<const TokenForms> forms, std::span<const AskToken> core) {
   std::vector<FormMatch> matches;
   for (const FormTemplate& f : ix.forms) {
     std::optional<std::vector<NamedInput>> read = match_form(f, core);
@@ -138,16 +142,17 @@ std::optional<Json> documented_answer(const Pack& pack, const QuestionIndex& ix,
   reading.key = m.form->key;
   reading.inputs = named_inputs_clone(m.inputs);
   reading.target = m.form->target;
-  if (const ProcedureSpec* p = find_procedure(pack.procedures, reading.key)) reading.target = choose_asked_output(*p, tokens);
+  if (const ProcedureSpec* p = find_procedure(pack.procedures, reading.key))
+    reading.target = choose_asked_output(*p, tokens, forms);
   return build_answer(pack, reading, "form", {});
 }
 
 // Reads the best candidates as calls of their procedures, orders the readings and decides.
 Json free_answer(const Pack& pack, const QuestionIndex& ix, std::span<const AskToken> tokens,
-                 const std::vector<ScoredEntry>& candidates) {
+                 std::span<const TokenForms> forms, const std::vector<ScoredEntry>& candidates) {
   std::vector<AskReading> readings;
   std::vector<std::string> notes;
-  if (!pack.relations.empty()) std::tie(readings, notes) = place_stated_values(ix, pack, tokens, candidates);
+  if (!pack.relations.empty()) std::tie(readings, notes) = place_stated_values(ix, pack, tokens, forms, candidates);
   readings = read_candidates(pack, ix, tokens, candidates, notes, std::move(readings));
   // A complete formula reading leaves only the formula readings.
   if (!readings.empty() && !pack.relations.empty() &&
@@ -186,17 +191,17 @@ std::vector<AskReading> read_candidates(const Pack& pack, const QuestionIndex& i
     readings.push_back(std::move(r));
   }
   if (readings.size() >= 2) sort_readings(readings);
-  for (AskReading& r : readings) doubt_unread_contrary_words(r, words);
+  for (AskReading& r : readings) doubt_unread_contrary_words(r, words, marks.forms);
   return readings;
 }
 
-std::vector<ExpansionList> question_terms(std::span<const AskToken> core) {
+std::vector<ExpansionList> question_terms(std::span<const AskToken> core, std::span<const TokenForms> forms) {
   std::vector<std::string> taken;
-  for (const AskToken& t : core) {
-    if (t.kind != AskTokenKind::Word) continue;
-    std::string w = normalize_word(without_apostrophes(t.lower));
+  for (std::size_t k = 0; k < core.size(); ++k) {
+    if (core[k].kind != AskTokenKind::Word) continue;
+    const std::string& w = forms[k].index[0];
     if (is_stop_word(w) || std::find(taken.begin(), taken.end(), w) != taken.end()) continue;
-    taken.push_back(std::move(w));
+    taken.push_back(w);
     if (taken.size() == kQueryWords) break;
   }
   std::vector<ExpansionList> lists;
@@ -220,18 +225,21 @@ Json answer(const Pack& pack, std::string_view question, bool forms) {
   const QuestionIndex& ix = *held;
   const auto [start, end] = core_token_range(tokens);
   const std::span<const AskToken> core(tokens.data() + start, end - start);
+  // The forms of the question's words, made once for every step that reads these tokens.
+  const std::vector<TokenForms> question_forms = token_forms(tokens);
 
   // A documented question's form reads a number whose point may group thousands as a decimal one;
   // the free reading says the question does not tell which it is.
   if (forms && !writes_thousands_point(tokens))
-    if (std::optional<Json> a = documented_answer(pack, ix, tokens, core)) return std::move(*a);
+    if (std::optional<Json> a = documented_answer(pack, ix, tokens, question_forms, core)) return std::move(*a);
 
-  const std::vector<ScoredEntry> candidates = score_terms(ix, question_terms(core));
+  const std::vector<ScoredEntry> candidates =
+      score_terms(ix, question_terms(core, std::span<const TokenForms>(question_forms).subspan(start, end - start)));
   if (candidates.empty())
     return notice_answer("UNRECOGNIZED_FORMAT",
                          "No capability of this model matches these words. Search the capabilities or use one of the "
                          "documented examples.");
-  return free_answer(pack, ix, tokens, candidates);
+  return free_answer(pack, ix, tokens, question_forms, candidates);
 }
 
 }  // namespace

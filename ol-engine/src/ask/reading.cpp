@@ -83,8 +83,9 @@ std::string quoted_list(const std::vector<std::string>& xs) {
 
 QuestionMarks question_marks(std::span<const AskToken> tokens, const QuestionIndex& index) {
   QuestionMarks m;
+  m.forms = token_forms(tokens);
   m.unit = unit_tokens(tokens);
-  m.asked = asked_phrase(tokens);
+  m.asked = asked_phrase(tokens, m.forms);
   m.asked_words.assign(tokens.size(), false);
   // The asked phrase's words, the fillers before them ("the total real loss") and the words of
   // what the answer is asked in or per ("in seconds").
@@ -107,8 +108,8 @@ QuestionMarks question_marks(std::span<const AskToken> tokens, const QuestionInd
            ++k)
         m.asked_words[k] = true;
   }
-  m.pieces = collect_word_pieces(tokens);
-  m.forms = token_forms(tokens);
+  m.pieces = collect_word_pieces(m.forms);
+  for (const TokenForms& f : m.forms) m.words.insert(f.index_pieces().begin(), f.index_pieces().end());
   m.classes = classify_tokens(tokens, m.forms, m.unit, index);
   return m;
 }
@@ -133,10 +134,8 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   place_choice_words(s);
   unread_quantity_words(s);
   cover_every_word(s);
-  WordSet q;  // the question word set
-  for (const std::string& p : marks.pieces) q.insert(normalize_word(p));
   CapabilityReading rd = assemble_reading(s);
-  fit_checks(s, marks, q, rd);
+  fit_checks(s, marks, marks.words, rd);
   rd.notes.insert(rd.notes.begin(), s.notes.begin(), s.notes.end());
   rd.doubts = std::move(s.reasons);
   rd.unread = s.unplaced;

@@ -73,16 +73,19 @@ bool writes_thousands_point(std::span<const AskToken> tokens);
 // The text of tokens first..last as written: a blank before each that had one.
 std::string written_span(std::span<const AskToken> t, std::size_t first, std::size_t last);
 
-// What the reading of every candidate takes from the question alike: the tokens of the units
-// written after numbers (and after "in"), the asked phrase with its tokens, the word pieces, how
-// its numbers are written, and the forms and the class of every token (classes.h).
+// What the reading of every candidate takes from the question alike: the forms of every token
+// (token_forms: each word reduced once, and read from here by every step), the tokens of the
+// units written after numbers (and after "in"), the asked phrase with its tokens, the word pieces
+// and the question word set (the pieces in index form), how its numbers are written, and the
+// class of every token (classes.h).
 struct QuestionMarks {
+  std::vector<TokenForms> forms;  // of each token; empty for a token that is no word
   std::vector<bool> unit;
   QuantityPhrase asked;
   std::vector<bool> asked_words;
   std::vector<std::string> pieces;
+  WordSet words;
   NumberForms numbers;
-  std::vector<TokenForms> forms;     // of each token; empty for a token that is no word
   std::vector<WordClass> classes;  // of each token
 };
 QuestionMarks question_marks(std::span<const AskToken> tokens, const QuestionIndex& index);

@@ -35,8 +35,9 @@ ExpansionList expand_query_word(const QuestionIndex& index, std::string_view wor
 // Levenshtein distance over characters, or none as soon as a row's least entry exceeds dmax.
 std::optional<std::size_t> edit_distance_within(std::u32string_view a, std::u32string_view b, std::size_t dmax);
 
-// One list per distinct content word of the question's core: the word itself at weight 1.0.
-std::vector<ExpansionList> question_terms(std::span<const AskToken> core);
+// One list per distinct content word of the question's core: the word itself, in index form from
+// the forms of the core's tokens, at weight 1.0.
+std::vector<ExpansionList> question_terms(std::span<const AskToken> core, std::span<const TokenForms> forms);
 
 // The entries with a positive score, best first (equal scores by key in byte order).
 std::vector<ScoredEntry> score_terms(const QuestionIndex& index, const std::vector<ExpansionList>& lists);

@@ -305,6 +305,23 @@ std::string without_apostrophes(std::string_view s) {
   return out;
 }
 
+std::vector<TokenForms> token_forms(std::span<const AskToken> tokens) {
+  std::vector<TokenForms> out(tokens.size());
+  for (std::size_t k = 0; k < tokens.size(); ++k) {
+    if (tokens[k].kind != AskTokenKind::Word) continue;
+    const std::string& lower = tokens[k].lower;
+    TokenForms& f = out[k];
+    f.text.push_back(without_apostrophes(lower));
+    if (lower.find('-') != std::string::npos)
+      for (std::size_t start = 0, end = 0; start <= lower.size(); start = end + 1) {
+        end = std::min(lower.find('-', start), lower.size());
+        if (end > start) f.text.push_back(without_apostrophes(std::string_view(lower).substr(start, end - start)));
+      }
+    for (const std::string& t : f.text) f.index.push_back(normalize_word(t));
+  }
+  return out;
+}
+
 std::vector<std::pair<std::string, std::string>> numbered_names_in(std::string_view text) {
   std::vector<std::pair<std::string, std::string>> out;
   const std::vector<AskToken> t = tokenize(text);

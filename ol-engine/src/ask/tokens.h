@@ -1,10 +1,12 @@
 // The question reader's tokens and word forms: every text the search and the reader look at (a
 // question, a search text, a documented question, a capability's texts) is cut into the same
 // tokens and its words reduced to the same index forms, so that a word of a question meets the
-// same word in the index.
+// same word in the index. The forms of a question's words are made once for its tokens
+// (token_forms), and the steps that read them take them from there.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +64,25 @@ std::vector<std::string> content_words(std::string_view text);
 
 // The text with every apostrophe removed.
 std::string without_apostrophes(std::string_view s);
+
+// The forms of a word token that the reader looks up: the whole word and, for a word written
+// with "-", each piece, lower case without apostrophes (`text`), and the index form of each
+// (`index`). A word's "-" stands before a letter, so no piece is empty.
+struct TokenForms {
+  std::vector<std::string> text, index;
+  // The pieces at "-": the forms after the whole word, or the whole word for a word without "-".
+  std::span<const std::string> text_pieces() const { return pieces(text); }
+  std::span<const std::string> index_pieces() const { return pieces(index); }
+
+ private:
+  static std::span<const std::string> pieces(const std::vector<std::string>& f) {
+    return f.size() > 1 ? std::span<const std::string>(f).subspan(1) : std::span<const std::string>(f);
+  }
+};
+
+// The forms of every token (empty for a token that is no word), made once for a question's
+// tokens: the steps that read its words take them from here rather than reduce the words again.
+std::vector<TokenForms> token_forms(std::span<const AskToken> tokens);
 
 // The names with a number that a text writes: each word followed by a whole number ("transformer
 // 1" of "rating of transformer 1"), as (the word in index form without apostrophes, the digits),

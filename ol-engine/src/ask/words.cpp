@@ -128,6 +128,12 @@ std::vector<std::string> collect_word_pieces(std::span<const AskToken> tokens) {
   return out;
 }
 
+std::vector<std::string> collect_word_pieces(std::span<const TokenForms> forms) {
+  std::vector<std::string> out;
+  for (const TokenForms& f : forms) out.insert(out.end(), f.text_pieces().begin(), f.text_pieces().end());
+  return out;
+}
+
 WordSet word_set_from_words(std::vector<std::string> words) {
   WordSet s;
   for (std::string& w : words) s.insert(std::move(w));
@@ -175,7 +181,22 @@ std::size_t shared_word_count(const WordSet& a, const WordSet& b) {
   return n;
 }
 
-QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size_t start, std::size_t end) {
+namespace {
+
+// The text of a word token, lower case without apostrophes: from the question's forms, or made
+// from the token for a text that has none.
+struct TextOfForms {
+  std::span<const TokenForms> forms;
+  const std::string& operator()(std::span<const AskToken>, std::size_t k) const { return forms[k].text[0]; }
+};
+struct TextOfToken {
+  std::string operator()(std::span<const AskToken> tokens, std::size_t k) const {
+    return without_apostrophes(tokens[k].lower);
+  }
+};
+
+template <class TextOf>
+QuantityPhrase phrase_words(std::span<const AskToken> tokens, std::size_t start, std::size_t end, TextOf text_of) {
   QuantityPhrase q;
   const std::size_t limit = std::min(tokens.size(), end);
   std::size_t i = start;
@@ -189,7 +210,7 @@ QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size
       }
       break;
     }
-    std::string w = without_apostrophes(t.lower);
+    std::string w = text_of(tokens, i);
     if (q.words.empty() && is_filler(w)) {
       q.filler_positions.push_back(i);
       ++i;
@@ -207,7 +228,7 @@ QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size
     while (i < limit && q.qualifier.size() < 6) {
       const AskToken& t = tokens[i];
       if (t.kind != AskTokenKind::Word) break;
-      std::string w = without_apostrophes(t.lower);
+      std::string w = text_of(tokens, i);
       if (!in_table(kQualifierSkips, w)) {
         if (is_connector_word(w)) break;
         q.qualifier.push_back(std::move(w));
@@ -217,6 +238,17 @@ QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size
     }
   }
   return q;
+}
+
+}  // namespace
+
+QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size_t start, std::size_t end) {
+  return phrase_words(tokens, start, end, TextOfToken{});
+}
+
+QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::span<const TokenForms> forms,
+                                     std::size_t start, std::size_t end) {
+  return phrase_words(tokens, start, end, TextOfForms{forms});
 }
 
 bool question_verb_at(std::span<const AskToken> tokens, std::size_t i) {
@@ -260,13 +292,14 @@ namespace {
 
 // The words of "in ..." or "per ..." right after the asked phrase and its qualifier (a qualifier
 // opened by "in" is that already), up to a connector or a token that is no word.
-void read_asked_tail(std::span<const AskToken> tokens, std::size_t end, QuantityPhrase& q) {
+template <class TextOf>
+void read_asked_tail(std::span<const AskToken> tokens, std::size_t end, QuantityPhrase& q, TextOf text_of) {
   if (q.words.empty() || q.preposition == "in") return;
   const std::size_t limit = std::min(tokens.size(), end);
   std::size_t i = (q.qualifier_positions.empty() ? q.positions.back() : q.qualifier_positions.back()) + 1;
   if (i >= limit || tokens[i].kind != AskTokenKind::Word || (tokens[i].lower != "in" && tokens[i].lower != "per")) return;
   for (++i; i < limit && tokens[i].kind == AskTokenKind::Word && q.tail.size() < 6; ++i) {
-    std::string w = without_apostrophes(tokens[i].lower);
+    std::string w = text_of(tokens, i);
     if (in_table(kQualifierSkips, w)) continue;
     if (is_connector_word(w)) break;
     q.tail.push_back(std::move(w));
@@ -291,22 +324,28 @@ std::vector<AskToken> without_asides(std::vector<AskToken> t) {
   return out;
 }
 
-}  // namespace
-
-QuantityPhrase asked_phrase(std::span<const AskToken> tokens) {
+template <class TextOf>
+QuantityPhrase asked_phrase_of(std::span<const AskToken> tokens, TextOf text_of) {
   if (tokens.empty()) return {};
   const auto [v, end] = question_verb_span(tokens);
   QuantityPhrase q;
   if (question_verb_at(tokens, v)) {
-    q = quantity_phrase_words(tokens, v + 1, end);
+    q = phrase_words(tokens, v + 1, end, text_of);
   } else if (tokens[v].kind != AskTokenKind::Word || is_yes_no_lead_word(tokens[v].lower)) {
     return {};
   } else {
-    q = quantity_phrase_words(tokens, v, end);
+    q = phrase_words(tokens, v, end, text_of);
   }
-  read_asked_tail(tokens, end, q);
+  read_asked_tail(tokens, end, q, text_of);
   return q;
 }
+
+}  // namespace
+
+QuantityPhrase asked_phrase(std::span<const AskToken> tokens, std::span<const TokenForms> forms) {
+  return asked_phrase_of(tokens, TextOfForms{forms});
+}
+QuantityPhrase asked_phrase(std::span<const AskToken> tokens) { return asked_phrase_of(tokens, TextOfToken{}); }
 
 std::vector<std::string> asked_phrase_words(std::span<const AskToken> tokens) { return asked_phrase(tokens).words; }
 
@@ -345,11 +384,20 @@ std::vector<std::string> split_hyphen_words(const std::vector<std::string>& word
   return out;
 }
 
-std::optional<std::string> choose_asked_output(const ProcedureSpec& proc, std::span<const AskToken> tokens) {
-  return asked_output_choice(proc, tokens).target;
+std::optional<std::string> choose_asked_output(const ProcedureSpec& proc, std::span<const AskToken> tokens,
+                                               std::span<const TokenForms> forms) {
+  return asked_output_choice(proc, tokens, forms, asked_phrase(tokens, forms)).target;
 }
 
 namespace {
+
+// The words of a phrase in index form, a hyphenated word followed by its pieces (split_hyphen_words
+// of its words), from the forms of its tokens.
+std::vector<std::string> phrase_index_words(const QuantityPhrase& q, std::span<const TokenForms> forms) {
+  std::vector<std::string> out;
+  for (std::size_t k : q.positions) out.insert(out.end(), forms[k].index.begin(), forms[k].index.end());
+  return out;
+}
 
 // The head word of the asked words: the last of at least two characters, or the only one.
 std::optional<std::string> asked_head(const std::vector<std::string>& asked) {
@@ -361,10 +409,11 @@ std::optional<std::string> asked_head(const std::vector<std::string>& asked) {
 
 }  // namespace
 
-AskedOutputChoice asked_output_choice(const ProcedureSpec& proc, std::span<const AskToken> tokens, bool asides) {
+AskedOutputChoice asked_output_choice(const ProcedureSpec& proc, std::span<const AskToken> tokens,
+                                      std::span<const TokenForms> forms, const QuantityPhrase& phrase, bool asides) {
   const std::vector<OutputSpec>& outputs = proc.outputs;
   if (outputs.empty()) return {};
-  const std::vector<std::string> asked = split_hyphen_words(asked_phrase_words(tokens));
+  const std::vector<std::string> asked = phrase_index_words(phrase, forms);
   const std::optional<std::string> head = asked_head(asked);
   if (head) {
     std::vector<std::size_t> cands = find_output_by_head_word(outputs, *head, asides);
@@ -398,8 +447,8 @@ AskedOutputChoice asked_output_choice(const ProcedureSpec& proc, std::span<const
   WordSet q;
   for (std::size_t i = v; i < end; ++i) {
     if (tokens[i].kind != AskTokenKind::Word) continue;
-    std::string w = normalize_word(without_apostrophes(tokens[i].lower));
-    if (!is_stop_word(w) && !is_listing_word(w)) q.insert(std::move(w));
+    const std::string& w = forms[i].index[0];
+    if (!is_stop_word(w) && !is_listing_word(w)) q.insert(w);
   }
   std::vector<std::pair<std::size_t, const std::string*>> overlaps;
   for (const OutputSpec& o : outputs) overlaps.emplace_back(shared_word_count(q, output_words(o, false)), &o.symbol);
@@ -487,13 +536,14 @@ std::string first_symbol_piece(std::string_view symbol) { return std::string(sym
 // the words from the phrase's first up to the first token that is no word ("apparent power
 // delivered by transformer 2": ("transformer", "2")).
 std::optional<std::pair<std::string, std::string>> asked_numbered_name(std::span<const AskToken> tokens,
+                                                                       std::span<const TokenForms> forms,
                                                                        const QuantityPhrase& asked) {
   if (asked.positions.empty()) return std::nullopt;
   std::size_t k = asked.positions[0];
   while (k < tokens.size() && tokens[k].kind == AskTokenKind::Word) ++k;
   if (k >= tokens.size() || k == asked.positions[0] || tokens[k].kind != AskTokenKind::Number) return std::nullopt;
   if (!all_ascii_digits(tokens[k].text)) return std::nullopt;
-  return std::pair(normalize_word(without_apostrophes(tokens[k - 1].lower)), tokens[k].text);
+  return std::pair(forms[k - 1].index[0], tokens[k].text);
 }
 
 bool meaning_writes(const OutputSpec& o, const std::pair<std::string, std::string>& name) {
@@ -529,22 +579,20 @@ WordSet output_plain_words(const OutputSpec& o) {
 }
 
 AskedOutputChoice named_output_choice(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& proc,
-                                      std::span<const AskToken> tokens, const QuantityPhrase& asked,
-                                      const WordSet& question_words) {
-  AskedOutputChoice choice = asked_output_choice(proc, tokens, true);
+                                      std::span<const AskToken> tokens, std::span<const TokenForms> forms,
+                                      const QuantityPhrase& asked, const WordSet& question_words) {
+  AskedOutputChoice choice = asked_output_choice(proc, tokens, forms, asked, true);
   const std::vector<OutputSpec>& outputs = proc.outputs;
-  const std::vector<std::string> words = split_hyphen_words(asked.words);
+  const std::vector<std::string> words = phrase_index_words(asked, forms);
   const std::optional<std::string> head = asked_head(words);
   if (outputs.empty() || !head) return choice;
   // 1. The words that qualify the head: the outputs' words without their asides ("(three-phase
   // total)" says how, not which), ranked by the asked phrase's words they hold, then by the name
   // with a number and the fillers before the phrase that are no stop words ("total cells").
-  const std::optional<std::pair<std::string, std::string>> numbered = asked_numbered_name(tokens, asked);
+  const std::optional<std::pair<std::string, std::string>> numbered = asked_numbered_name(tokens, forms, asked);
   std::vector<std::string> fillers;
-  for (std::size_t k : asked.filler_positions) {
-    std::string w = normalize_word(without_apostrophes(tokens[k].lower));
-    if (!is_stop_word(w)) fillers.push_back(std::move(w));
-  }
+  for (std::size_t k : asked.filler_positions)
+    if (!is_stop_word(forms[k].index[0])) fillers.push_back(forms[k].index[0]);
   const auto plain = index.output_plain_words.find(proc.key);
   const bool indexed = plain != index.output_plain_words.end() && plain->second.size() == outputs.size();
   std::vector<const std::string*> best;
@@ -672,25 +720,23 @@ std::string first_of_tied_outputs(const ProcedureSpec& proc, const std::vector<s
   return named != nullptr ? *named : tied[0];
 }
 
-std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::size_t i, std::size_t k,
-                                              const std::vector<bool>* stops, const std::vector<bool>* silent,
-                                              ContextSides* sides) {
+std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::span<const TokenForms> forms,
+                                              std::size_t i, std::size_t k, const std::vector<bool>* stops,
+                                              const std::vector<bool>* silent, ContextSides* sides) {
   std::vector<ContextWord> out;
   const auto at = [&](const AskToken& t) { return static_cast<std::size_t>(&t - tokens.data()); };
   const auto is_silent = [&](const AskToken& t) { return silent != nullptr && (*silent)[at(t)]; };
   // A word token of stop words only ("of", "at"): where the words of two values part.
   const auto stop_token = [&](const AskToken& t) {
     if (t.kind != AskTokenKind::Word || is_silent(t)) return false;
-    for (std::string_view p : split_all(t.lower, '-'))
-      if (!is_stop_word(normalize_word(without_apostrophes(p)))) return false;
+    for (const std::string& p : forms[at(t)].index_pieces())
+      if (!is_stop_word(p)) return false;
     return true;
   };
   auto take = [&](const AskToken& t, float weight) {
     if (is_silent(t)) return;
-    for (std::string_view p : split_all(t.lower, '-')) {
-      std::string w = normalize_word(without_apostrophes(p));
-      if (!is_stop_word(w)) out.push_back(ContextWord{std::move(w), weight});
-    }
+    for (const std::string& p : forms[at(t)].index_pieces())
+      if (!is_stop_word(p)) out.push_back(ContextWord{p, weight});
   };
   // Returns false when the walk stops at this token.
   auto step = [&](const AskToken& t, std::size_t& taken, auto weight_of) {

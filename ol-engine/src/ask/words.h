@@ -1,6 +1,9 @@
 // The free reader's words: its word tables, word sets built from inputs and texts, the phrases
 // that name quantities and the asked quantity, the output a question asks for, the words around a
 // stated value with their weights, and the one-to-one assignment of values to inputs by score.
+// What reads a question's words takes them in the forms made once for its tokens (token_forms):
+// a word is reduced to its forms once per question, not again by each step that reads it. A
+// capability's texts, which have no such forms, are read by the functions that take a text.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -35,6 +38,8 @@ bool in_word_tables(std::string_view w);
 
 // Word tokens' lower-case texts split at "-", empty pieces dropped, apostrophes removed.
 std::vector<std::string> collect_word_pieces(std::span<const AskToken> tokens);
+// The same pieces of a question's tokens, from their forms.
+std::vector<std::string> collect_word_pieces(std::span<const TokenForms> forms);
 WordSet word_set_from_words(std::vector<std::string> words);
 // The words of the input's meaning (a hyphenated word with its pieces, as a question is cut), the
 // normalised pieces of its symbol split at "_" and the normalised symbol itself.
@@ -72,6 +77,9 @@ struct QuantityPhrase {
   std::vector<std::size_t> tail_positions;
 };
 QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::size_t start, std::size_t end);
+// The same of a question's tokens, its words taken from their forms.
+QuantityPhrase quantity_phrase_words(std::span<const AskToken> tokens, std::span<const TokenForms> forms,
+                                     std::size_t start, std::size_t end);
 // Whether the word at i asks as a question verb (a verb or a contraction of one; "state" not
 // when "of" follows it).
 bool question_verb_at(std::span<const AskToken> tokens, std::size_t i);
@@ -79,8 +87,10 @@ bool question_verb_at(std::span<const AskToken> tokens, std::size_t i);
 std::pair<std::size_t, std::size_t> question_verb_span(std::span<const AskToken> tokens);
 std::vector<std::string> asked_phrase_words(std::span<const AskToken> tokens);
 // The phrase of the asked quantity, with the tokens its words stand at (its qualifier is read
-// when the phrase is, but asked_phrase_words keeps the phrase words only).
+// when the phrase is, but asked_phrase_words keeps the phrase words only); with the forms of the
+// tokens, its words are taken from them.
 QuantityPhrase asked_phrase(std::span<const AskToken> tokens);
+QuantityPhrase asked_phrase(std::span<const AskToken> tokens, std::span<const TokenForms> forms);
 // The positions of the outputs a word names: by the head word of the meaning or a symbol piece.
 // With `asides`, a meaning's asides in brackets of words only are passed over ("maximum (pull-out)
 // torque" names a torque).
@@ -90,10 +100,12 @@ std::vector<std::size_t> find_output_by_head_word(const std::vector<OutputSpec>&
 std::vector<std::string> phrase_words_of(std::string_view text, bool asides = false);
 std::vector<std::string> split_hyphen_words(const std::vector<std::string>& words);
 // The output a question asks for, or none when its words do not single one out.
-std::optional<std::string> choose_asked_output(const ProcedureSpec& procedure, std::span<const AskToken> tokens);
-// The same choice, and when the head word of the asked phrase fits several outputs equally well
-// (no target), those outputs in declared order. The free reader reads the outputs' meanings with
-// their asides passed over (`asides`).
+std::optional<std::string> choose_asked_output(const ProcedureSpec& procedure, std::span<const AskToken> tokens,
+                                               std::span<const TokenForms> forms);
+// The same choice for the question's asked phrase (asked_phrase of the tokens), and when the head
+// word of the asked phrase fits several outputs equally well (no target), those outputs in
+// declared order. The free reader reads the outputs' meanings with their asides passed over
+// (`asides`).
 struct AskedOutputChoice {
   std::optional<std::string> target{};
   std::vector<std::string> tied{};
@@ -105,6 +117,7 @@ struct AskedOutputChoice {
   std::vector<std::string> read_words{};
 };
 AskedOutputChoice asked_output_choice(const ProcedureSpec& procedure, std::span<const AskToken> tokens,
+                                      std::span<const TokenForms> forms, const QuantityPhrase& asked,
                                       bool asides = false);
 // The output a question in free words asks for: the choice above, then where the question's
 // words single one out better. (1) Its qualifiers: of the outputs whose words hold the head word,
@@ -119,8 +132,8 @@ AskedOutputChoice asked_output_choice(const ProcedureSpec& procedure, std::span<
 // the primary output when the primary's meaning names no quantity in words ("|I_b| (pu)"); with
 // "phase a", to the output written as the primary is for that phase ("|I_a|").
 AskedOutputChoice named_output_choice(const QuestionIndex& index, const Pack& pack, const ProcedureSpec& procedure,
-                                      std::span<const AskToken> tokens, const QuantityPhrase& asked,
-                                      const WordSet& question_words);
+                                      std::span<const AskToken> tokens, std::span<const TokenForms> forms,
+                                      const QuantityPhrase& asked, const WordSet& question_words);
 // The words of an output's meaning without its asides in brackets of words only, the pieces of
 // its symbol and the symbol.
 WordSet output_plain_words(const OutputSpec& output);
@@ -134,9 +147,10 @@ struct ContextWord {
   std::string word;
   float weight;
 };
-// Up to 6 words before the value (1.0, 1.0, then 0.8) and 3 after its unit (1.5, 0.5, 0.5). A
-// token marked in `stops` ends a walk as a number does; one marked in `silent` is walked over as
-// usual but gives no word.
+// Up to 6 words before the value at token i (1.0, 1.0, then 0.8) and 3 after its unit of k tokens
+// (1.5, 0.5, 0.5), each word's pieces in index form (from `forms`) but for stop words. A token
+// marked in `stops` ends a walk as a number does; one marked in `silent` is walked over as usual
+// but gives no word.
 // With `sides`, which of the words may name this value rather than a value next to it: of the
 // words between two values, those after the last stop word between them ("of", "at") name the
 // later value, those before the first the earlier one, those between neither; with no stop word
@@ -145,8 +159,8 @@ struct ContextWord {
 struct ContextSides {
   std::size_t before = 0, before_total = 0, after = 0;
 };
-std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::size_t i, std::size_t k,
-                                              const std::vector<bool>* stops = nullptr,
+std::vector<ContextWord> context_words_around(std::span<const AskToken> tokens, std::span<const TokenForms> forms,
+                                              std::size_t i, std::size_t k, const std::vector<bool>* stops = nullptr,
                                               const std::vector<bool>* silent = nullptr, ContextSides* sides = nullptr);
 float context_score(const std::vector<ContextWord>& words, const WordSet& set, const TextMapOf<float>& weights);
 

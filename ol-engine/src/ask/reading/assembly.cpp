@@ -16,7 +16,7 @@ WordSet words_mentioned(const ReadingState& s) {
   WordSet mentioned;
   for (std::size_t k = 0; k < s.toks.size(); ++k)
     if (!s.asked[k] && !s.unit[k] && !s.of_name[k])
-      for (const auto& [lower, written] : written_pieces(s.toks[k])) mentioned.insert(normalize_word(lower));
+      for (const std::string& w : s.forms[k].index_pieces()) mentioned.insert(w);
   for (const InputSpec& in : s.proc.inputs)
     if (s.placed.contains(in.symbol))
       for (const std::string& w : s.input_set(in)) mentioned.erase(w);

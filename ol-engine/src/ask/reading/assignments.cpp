@@ -15,11 +15,12 @@ namespace ask {
 
 namespace {
 
-// Whether a word names one of the inputs: its symbol, or a word of its word set.
-bool names_an_input(const ReadingState& s, const AskToken& t) {
+// Whether the word at k names one of the inputs: its symbol, or a word of its word set.
+bool names_an_input(const ReadingState& s, std::size_t k) {
+  const AskToken& t = s.toks[k];
   if (t.kind != AskTokenKind::Word) return false;
   if (s.input_symbols.contains(t.lower)) return true;
-  const std::string w = normalize_word(without_apostrophes(t.lower));
+  const std::string& w = s.forms[k].index[0];
   return !is_stop_word(w) &&
          std::any_of(s.input_sets.begin(), s.input_sets.end(), [&](const WordSet& set) { return set.contains(w); });
 }
@@ -34,7 +35,7 @@ std::optional<std::string> restated_after(ReadingState& s, std::size_t v) {
   if (k >= n || !single(toks[k], ",")) return std::nullopt;
   std::size_t words = 0;
   for (++k; k < n && toks[k].kind == AskTokenKind::Word && words < 2; ++k, ++words)
-    if (names_an_input(s, toks[k])) return std::nullopt;
+    if (names_an_input(s, k)) return std::nullopt;
   if (words == 0) return std::nullopt;
   if (k < n && single(toks[k], ",")) ++k;
   if (k >= n || toks[k].kind != AskTokenKind::Number || s.used[k] || s.doubtful_at(k) != NumberForms::Doubtful::No)
@@ -42,7 +43,7 @@ std::optional<std::string> restated_after(ReadingState& s, std::size_t v) {
   const std::optional<UnitReading> a = read_unit_after(toks, n, v), b = read_unit_after(toks, n, k);
   if (a.has_value() != b.has_value() || (a && !dims_equal(a->unit.exponents, b->unit.exponents))) return std::nullopt;
   const std::size_t end = k + 1 + (b ? b->tokens : 0);
-  if (end < n && names_an_input(s, toks[end])) return std::nullopt;
+  if (end < n && names_an_input(s, end)) return std::nullopt;
   for (std::size_t j = k; j < end; ++j) s.used[j] = true;
   return written_span(toks, k, end - 1);
 }

@@ -42,7 +42,7 @@ bool writes_one_choice(const ReadingState& s, const InputSpec& in) {
 void read_choices(ReadingState& s) {
   for (const InputSpec& in : s.proc.inputs) {
     if (in.type != "choice" || s.placed.contains(in.symbol)) continue;
-    ChoiceWritten w = read_choice(in, s.toks, s.classes, s.index.idf);
+    ChoiceWritten w = read_choice(in, s.toks, s.forms, s.classes, s.index.idf);
     for (std::size_t k : w.numbers) s.used[k] = true;
     for (std::size_t k : w.tokens) s.choice_read[k] = true;
     s.choices_written.emplace_back(&in, std::move(w));

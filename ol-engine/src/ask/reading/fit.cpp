@@ -108,11 +108,11 @@ struct FitCheck {
 void choose_asked_output(FitCheck& f) {
   const ProcedureSpec& proc = f.s.proc;
   AskedOutputChoice& choice = f.choice;
-  choice = named_output_choice(f.s.index, f.s.pack, proc, f.s.toks, f.marks.asked, f.q);
+  choice = named_output_choice(f.s.index, f.s.pack, proc, f.s.toks, f.s.forms, f.marks.asked, f.q);
   f.tied = !choice.target && choice.tied.size() >= 2;
   if (f.tied)
     if (const std::optional<std::vector<std::string>> flowed =
-            outputs_of_asked_flow(proc, choice.tied, f.s.toks, f.marks.asked)) {
+            outputs_of_asked_flow(proc, choice.tied, f.s.toks, f.s.forms, f.marks.asked)) {
       if (flowed->empty()) {
         f.s.reasons.push_back("the question does not say which of " + joined_with_and(choice.tied) + " it asks for");
         choice.tied.clear();
@@ -296,7 +296,7 @@ void check_siblings_told_apart(FitCheck& f) {
     const ProcedureSpec* sib = find_procedure(f.s.pack.procedures, k);
     if (sib == nullptr) continue;
     if (f.rd.target) {
-      const AskedOutputChoice asked = asked_output_choice(*sib, f.s.toks, true);
+      const AskedOutputChoice asked = asked_output_choice(*sib, f.s.toks, f.s.forms, f.marks.asked, true);
       if (!asked.target && asked.tied.empty()) continue;
     }
     const WordSet other = significant_word_set(sib->name);

@@ -160,9 +160,9 @@ bool place_by_names_before(ReadingState& s, const Lists& l) {
 // the run's, no one list's).
 void gather_words(const ReadingState& s, Lists& l) {
   for (std::size_t r = 0; r < l.cands.size(); ++r) {
-    l.contexts.push_back(context_words_around(s.toks, l.cands[r].first, 0, &s.unit, &s.asked));
-    l.own.push_back(own_words(s.toks, l.cands[r].first, l.last[r] - l.cands[r].first, s.unit, s.asked, s.of_name,
-                              s.input_symbols));
+    l.contexts.push_back(context_words_around(s.toks, s.forms, l.cands[r].first, 0, &s.unit, &s.asked));
+    l.own.push_back(own_words(s.toks, s.forms, l.cands[r].first, l.last[r] - l.cands[r].first, s.unit, s.asked,
+                              s.of_name, s.input_symbols));
   }
   l.in_run.assign(l.cands.size(), false);
   for (std::size_t r = 0; r + 1 < l.cands.size(); ++r)

@@ -30,7 +30,7 @@ std::size_t names_end(const ReadingState& s, std::size_t k) {
     if (t.kind != AskTokenKind::Word || t.lower == "and" || s.unit[j] || p - j > 4) break;
     if (!is_connector_word(t.lower)) continue;
     if (j > 0 && toks[j - 1].kind == AskTokenKind::Word && !s.unit[j - 1] && toks[j - 1].lower != "and" &&
-        !is_connector_word(toks[j - 1].lower) && !is_stop_word(normalize_word(without_apostrophes(toks[j - 1].lower))))
+        !is_connector_word(toks[j - 1].lower) && !is_stop_word(s.forms[j - 1].index[0]))
       p = j;
     break;
   }
@@ -53,7 +53,7 @@ std::vector<std::vector<std::string>> names_before(const ReadingState& s, std::s
       if (!name.empty() && p >= 2 && (is_word(toks[p - 2], "and") || single(toks[p - 2], ",")) &&
           std::find(std::begin(kArticles), std::end(kArticles), t.lower) != std::end(kArticles))
         continue;
-      std::string w = normalize_word(without_apostrophes(t.lower));
+      std::string w = s.forms[p - 1].index[0];
       // An input's symbol is a name even where it is a stop word ("I and IL are 2 A and 5 A").
       if ((is_stop_word(w) && !s.input_symbols.contains(t.lower)) || is_connector_word(t.lower) ||
           t.lower == "respectively" || name.size() == 4)

@@ -37,7 +37,8 @@ bool describes_result(ReadingState& s, const StatedNumbers& st, std::size_t r, s
   const InputSpec& in = *st.inputs[c];
   const Stated& x = st.nums[r];
   const float own = context_score(x.context, *st.sets[c], s.index.idf) + st.bonus(r, c);
-  std::vector<ContextWord> around = context_words_around(s.toks, x.token, x.span, &s.unit, &s.asked_and_qualifier);
+  std::vector<ContextWord> around =
+      context_words_around(s.toks, s.forms, x.token, x.span, &s.unit, &s.asked_and_qualifier);
   const WordSet& own_words = *st.sets[c];
   std::erase_if(around, [&](const ContextWord& w) { return named_elsewhere.contains(w.word) && !own_words.contains(w.word); });
   if (s.output_sets.empty())

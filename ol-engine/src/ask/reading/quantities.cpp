@@ -34,7 +34,8 @@ std::vector<QuantityInput> quantity_inputs(const ReadingState& s) {
 
 void unread_quantity_words(ReadingState& s) {
   const std::vector<QuantityInput> inputs = quantity_inputs(s);
-  for (const UnreadQuantity& q : unread_quantities(s.toks, inputs, s.words.own, s.unit, s.asked_phrase, s.index.idf)) {
+  for (const UnreadQuantity& q :
+       unread_quantities(s.toks, s.forms, inputs, s.words.own, s.unit, s.asked_phrase, s.index.idf)) {
     s.reasons.push_back(q.doubt);
     for (std::size_t k = q.first; k <= q.last && k < s.n; ++k) s.accounted[k] = true;
     if (q.withdrawn && s.placed.erase(inputs[*q.withdrawn].spec->symbol) > 0) ++s.unplaced;

@@ -21,10 +21,9 @@ std::vector<bool> asked_tokens(const QuestionMarks& marks, const ProcedureSpec& 
     return asked;
   }
   const WordSet name = word_set_from_words(text_words(proc.name));
-  for (std::size_t k = 0; k < marks.asked.qualifier_positions.size(); ++k) {
-    const std::vector<std::string> pieces = split_hyphen_words({marks.asked.qualifier[k]});
-    asked[marks.asked.qualifier_positions[k]] = std::all_of(
-        pieces.begin() + (pieces.size() > 1 ? 1 : 0), pieces.end(), [&](const std::string& w) { return name.contains(w); });
+  for (std::size_t k : marks.asked.qualifier_positions) {
+    const std::span<const std::string> pieces = marks.forms[k].index_pieces();
+    asked[k] = std::all_of(pieces.begin(), pieces.end(), [&](const std::string& w) { return name.contains(w); });
   }
   return asked;
 }

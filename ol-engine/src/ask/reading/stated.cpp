@@ -28,7 +28,7 @@ std::vector<ContextWord> naming_words(const std::vector<ContextWord>& context, c
 bool names_with_next(const ReadingState& s, std::size_t j) {
   const std::span<const AskToken> toks = s.toks;
   if (toks[j + 1].kind != AskTokenKind::Word) return false;
-  const std::string a = normalize_word(without_apostrophes(toks[j].lower)), b = normalize_word(without_apostrophes(toks[j + 1].lower));
+  const std::string &a = s.forms[j].index[0], &b = s.forms[j + 1].index[0];
   for (const InputSpec& in : s.proc.inputs) {
     const std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
     for (std::size_t i = 0; i + 1 < phrase.size(); ++i)
@@ -102,9 +102,9 @@ Stated stated_at(ReadingState& s, std::size_t k, NumberContext& c) {
   st.doubtful = s.doubtful_at(k);
   read_after_number(s, st, c);
   ContextSides sides;
-  st.context = context_words_around(s.toks, k, st.span, &s.unit, &s.asked, &sides);
+  st.context = context_words_around(s.toks, s.forms, k, st.span, &s.unit, &s.asked, &sides);
   st.naming = naming_words(st.context, sides);
-  st.own = own_words(s.toks, k, st.span, s.unit, s.asked, s.of_name, s.input_symbols);
+  st.own = own_words(s.toks, s.forms, k, st.span, s.unit, s.asked, s.of_name, s.input_symbols);
   if (st.doubtful != NumberForms::Doubtful::No) s.reasons.push_back(doubtful_value_doubt(value_text(s, st), st.doubtful));
   return st;
 }
@@ -137,11 +137,11 @@ bool states_no_value(const ReadingState& s, std::size_t k) {
   const AskToken& t = toks[k];
   // A percentage of what the words after it name ("at 75 % load") where no open input takes such
   // a part: the quantity words read it, as a part of another value.
-  if (t.kind == AskTokenKind::Number && k + 2 < s.n && single(toks[k + 1], "%") && part_of_word(toks[k + 2])) {
+  if (t.kind == AskTokenKind::Number && k + 2 < s.n && single(toks[k + 1], "%") && part_of_word(s.forms[k + 2])) {
     bool taken = false;
     for (const InputSpec& in : s.proc.inputs)
-      for (std::string_view p : split_all(toks[k + 2].lower, '-'))
-        taken = taken || (!s.placed.contains(in.symbol) && takes_part_of(in, normalize_word(without_apostrophes(p))));
+      for (const std::string& p : s.forms[k + 2].index_pieces())
+        taken = taken || (!s.placed.contains(in.symbol) && takes_part_of(in, p));
     if (!taken) return true;
   }
   if (t.kind != AskTokenKind::Number || !integral_ok(t.value) || t.value < 0 || (k + 1 < s.n && s.unit[k + 1])) return false;
@@ -149,7 +149,7 @@ bool states_no_value(const ReadingState& s, std::size_t k) {
   if (k == 0 || !label_word(s, k - 1) || ordinal_after(toks, k)) return false;
   const bool opens = k == 1 || sentence_end(toks[k - 2]) || single(toks[k - 2], ":(");
   const bool of_field = k >= 2 && toks[k - 2].kind == AskTokenKind::Word && is_stop_word(toks[k - 2].lower) &&
-                        s.index.idf.contains(normalize_word(without_apostrophes(toks[k - 1].lower)));
+                        s.index.idf.contains(s.forms[k - 1].index[0]);
   if (!opens && !of_field) return false;
   if (after == s.n || sentence_end(toks[after]) || single(toks[after], ",:;)")) return true;
   // A dash between blanks ("Case 2 - sunrise at ...").
@@ -176,7 +176,7 @@ std::vector<Stated> find_stated_numbers(ReadingState& s) {
     if ((toks[k].kind != AskTokenKind::Number && !article) || s.used[k] || c.minutes[k] || (k > 0 && toks[k - 1].text == "^"))
       continue;
     if (k > 0 && toks[k - 1].kind == AskTokenKind::Word && named != s.index.numbered_names.end()) {
-      const std::pair<std::string, std::string> written(normalize_word(without_apostrophes(toks[k - 1].lower)), toks[k].text);
+      const std::pair<std::string, std::string> written(s.forms[k - 1].index[0], toks[k].text);
       if (std::find(named->second.begin(), named->second.end(), written) != named->second.end()) {
         s.no_value[k] = true;
         continue;
@@ -212,7 +212,7 @@ std::optional<std::size_t> counted_input(const ReadingState& s, const Stated& st
   if (st.unit || st.pct || st.clock || st.doubtful != NumberForms::Doubtful::No || !integral_ok(toks[k].value) ||
       k + 1 >= s.n || toks[k + 1].kind != AskTokenKind::Word)
     return std::nullopt;
-  const std::string things = normalize_word(without_apostrophes(toks[k + 1].lower));
+  const std::string& things = s.forms[k + 1].index[0];
   std::optional<std::size_t> found;
   for (std::size_t c = 0; c < inputs.size(); ++c) {
     if (s.counted_things_of(*inputs[c]) != things) continue;
@@ -230,7 +230,7 @@ std::optional<std::size_t> part_input(const ReadingState& s, const Stated& st, c
   const std::size_t k = st.token;
   if (st.counted || !st.pct || k + 2 >= s.n || toks[k + 2].kind != AskTokenKind::Word) return std::nullopt;
   if (k >= 2 && is_word(toks[k - 1], "at") && (s.unit[k - 2] || toks[k - 2].kind == AskTokenKind::Number)) return std::nullopt;
-  const std::string w = normalize_word(without_apostrophes(toks[k + 2].lower));
+  const std::string& w = s.forms[k + 2].index[0];
   std::vector<std::size_t> columns;
   for (std::size_t c = 0; c < inputs.size(); ++c)
     if (takes_part(*inputs[c]) && names_head(*inputs[c], w)) columns.push_back(c);
