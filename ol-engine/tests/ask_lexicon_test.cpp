@@ -1,7 +1,8 @@
 // The question reader's lexicon: WordNet's morphology over the embedded table, the function words
 // and contractions, the qualifier classes of the review trail, the agreement with the Python
 // transcription (fixtures/ask_lexicon.json, written by gen_ask_lexicon.py from the WordNet files
-// themselves), and the build's checks of its inputs on small databases.
+// themselves), the reader's own word sets (data/ask/reader_words.tsv), and the build's checks of
+// its inputs on small databases.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ask/accounting.h"
+#include "ask/classes.h"
 #include "ask/lexicon.h"
 #include "ask_fixture.h"
 #include "lexicon_build.h"
@@ -238,6 +241,64 @@ TEST(AskLexicon, TheTrailsKeptWordsHaveTheirClasses) {
   const std::vector<QualifierWord> table = qualifier_words();
   EXPECT_EQ(table.size(), kept.size());
   for (const QualifierWord& q : table) EXPECT_EQ(kept[std::string(q.word)], qualifier_name(q.qualifier)) << q.word;
+}
+
+// Every row of the reader's word sets is read into its set with what the set gives the word, and
+// the reader's lookups answer from them: a word of two sets keeps both ("min"), a bound is its two
+// words, and a numeral the sets leave out is no number in words ("score", "trillion").
+TEST(AskLexicon, TheReaderWordSetsHoldEveryRow) {
+  const std::string table = askfix::read_file("../data/ask/reader_words.tsv");
+  std::set<std::string> words;
+  std::size_t rows = 0;
+  std::size_t pos = 0;
+  while (pos < table.size()) {
+    std::size_t end = table.find('\n', pos);
+    if (end == std::string::npos) end = table.size();
+    const std::string line = table.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    for (std::size_t a = 0;;) {
+      const std::size_t tab = line.find('\t', a);
+      f.push_back(line.substr(a, tab == std::string::npos ? std::string::npos : tab - a));
+      if (tab == std::string::npos) break;
+      a = tab + 1;
+    }
+    ASSERT_GE(f.size(), 2u) << line;
+    ++rows;
+    words.insert(f[1]);
+    std::size_t set = 0;
+    while (set < kReaderSets && reader_set_name(static_cast<ReaderSet>(set)) != f[0]) ++set;
+    ASSERT_LT(set, kReaderSets) << line;
+    const ReaderWord* w = reader_word(f[1]);
+    ASSERT_NE(w, nullptr) << line;
+    EXPECT_TRUE(w->in(static_cast<ReaderSet>(set))) << line;
+    if (static_cast<ReaderSet>(set) == ReaderSet::Duration) {
+      ASSERT_EQ(f.size(), 4u) << line;
+      EXPECT_EQ(w->hours, std::stod(f[2])) << line;
+      EXPECT_EQ(w->per_hour, std::stod(f[3])) << line;
+    } else if (static_cast<ReaderSet>(set) == ReaderSet::Abbreviation) {
+      ASSERT_EQ(f.size(), 3u) << line;
+      EXPECT_EQ(w->full, f[2]) << line;
+    } else {
+      EXPECT_EQ(f.size(), 2u) << line;
+    }
+  }
+  EXPECT_GT(rows, 100u);
+  EXPECT_EQ(reader_words().size(), words.size());
+
+  EXPECT_EQ(abbreviated_word("temp").value_or(""), "temperature");
+  EXPECT_EQ(abbreviated_word("min").value_or(""), "minimum");
+  ASSERT_TRUE(duration_unit("min").has_value());
+  EXPECT_EQ(duration_unit("min")->per_hour, 60.0);
+  EXPECT_EQ(duration_unit("fortnights")->hours, 336.0);
+  EXPECT_FALSE(duration_unit("decade").has_value());
+  EXPECT_TRUE(period_word("throughout"));
+  EXPECT_FALSE(period_word("after"));
+  EXPECT_TRUE(in_reader_set(ReaderSet::Bound, "at least"));
+  EXPECT_FALSE(in_reader_set(ReaderSet::Bound, "least"));
+  for (const char* w : {"dozen", "twice", "thirds", "nameplate", "capacity", "yrs"}) EXPECT_TRUE(in_quantity_tables(w)) << w;
+  for (const char* w : {"score", "trillion", "hundreds", "the", "temp"}) EXPECT_FALSE(in_quantity_tables(w)) << w;
 }
 
 // The build's checks, on a database of a few synsets written in WordNet's formats.

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "ask/evidence.h"
+#include "ask/lexicon.h"
 #include "ask/reading.h"
 #include "ask/reading/values.h"
 #include "py/repr.h"
@@ -14,51 +15,12 @@ namespace ask {
 
 namespace {
 
-struct DurationWord {
-  std::string_view word;
-  DurationUnit unit;
-};
-constexpr DurationWord kDurationWords[] = {
-    {"day", {24, 1}},    {"days", {24, 1}},   {"week", {168, 1}},   {"weeks", {168, 1}},   {"hour", {1, 1}},
-    {"hours", {1, 1}},   {"h", {1, 1}},       {"hr", {1, 1}},       {"hrs", {1, 1}},       {"minute", {1, 60}},
-    {"minutes", {1, 60}}, {"min", {1, 60}},   {"mins", {1, 60}},    {"second", {1, 3600}}, {"seconds", {1, 3600}},
-    {"sec", {1, 3600}},  {"secs", {1, 3600}}, {"fortnight", {336, 1}}, {"fortnights", {336, 1}}, {"year", {8760, 1}},
-    {"years", {8760, 1}},  {"s", {1, 3600}},    {"yr", {8760, 1}},    {"yrs", {8760, 1}},
-};
-
-// Words after which an article counts one period ("in a week").
-constexpr std::string_view kPeriodWords[] = {"in", "over", "for", "during", "within", "throughout"};
-
-// A part of a value ("half", "two-thirds"), a multiple of it ("twice", "triple").
-constexpr std::string_view kPartWords[] = {"half",    "halves",  "quarter", "quarters", "third",    "thirds",
-                                           "fourth",  "fourths", "fifth",   "fifths",   "sixth",    "sixths",
-                                           "seventh", "sevenths", "eighth", "eighths",  "ninth",    "ninths",
-                                           "tenth",   "tenths"};
-constexpr std::string_view kMultipleWords[] = {"twice", "double", "doubled", "triple", "tripled", "treble",
-                                               "thrice", "quadruple", "quadrupled"};
-constexpr std::string_view kNumberWords[] = {
-    "zero",    "one",     "two",       "three",    "four",     "five",    "six",       "seven",    "eight",
-    "nine",    "ten",     "eleven",    "twelve",   "thirteen", "fourteen", "fifteen",  "sixteen",  "seventeen",
-    "eighteen", "nineteen", "twenty",   "thirty",   "forty",    "fifty",   "sixty",     "seventy",  "eighty",
-    "ninety",  "hundred", "thousand",  "million",  "billion",  "dozen"};
-// Words that call a value a rating ("rated 250 A", "full-load current 180 A"), and the words a
-// percentage is taken of ("at 75 % load", "75 % rating").
-constexpr std::string_view kRatingWords[] = {"rated", "rating", "ratings", "nominal", "nameplate", "full-load"};
-constexpr std::string_view kPartOfWords[] = {"load", "rating", "rated", "capacity", "full", "nominal"};
-// Two words before a value that make it a bound, not the value.
-constexpr std::string_view kBounds[] = {"at least", "at most", "up to", "more than", "less than", "greater than"};
-constexpr std::string_view kPossessives[] = {"the", "its", "their", "a", "an", "his", "her", "this", "that"};
-
-template <std::size_t N>
-bool one_of(std::string_view w, const std::string_view (&words)[N]) {
-  return std::find(std::begin(words), std::end(words), w) != std::end(words);
-}
-
 // A word that writes a part or multiple of a value ("half", "two-thirds", "twice"), by its forms
 // (none for a token that is no word).
 bool part_word(const TokenForms& f) {
   for (const std::string& p : f.text_pieces())
-    if (one_of(p, kPartWords) || one_of(p, kMultipleWords)) return true;
+    if (const ReaderWord* r = reader_word(p); r != nullptr && (r->in(ReaderSet::Part) || r->in(ReaderSet::Multiple)))
+      return true;
   return false;
 }
 
@@ -66,7 +28,8 @@ bool part_word(const TokenForms& f) {
 bool number_word(const TokenForms& f) {
   const std::span<const std::string> pieces = f.text_pieces();
   return !pieces.empty() &&
-         std::all_of(pieces.begin(), pieces.end(), [](const std::string& p) { return one_of(p, kNumberWords); });
+         std::all_of(pieces.begin(), pieces.end(),
+                     [](const std::string& p) { return in_reader_set(ReaderSet::Number, p); });
 }
 
 bool percent_after(std::span<const AskToken> t, std::size_t k) {
@@ -98,7 +61,7 @@ std::optional<DimExponents> unit_dimension(std::span<const AskToken> t, std::siz
 // Whether the word at j calls a value a rating: "rated", "nominal", "full-load", "full load".
 bool calls_rating(std::span<const AskToken> t, std::size_t j) {
   if (t[j].kind != AskTokenKind::Word) return false;
-  if (one_of(t[j].lower, kRatingWords)) return true;
+  if (in_reader_set(ReaderSet::Rating, t[j].lower)) return true;
   return (is_word(t[j], "full") && j + 1 < t.size() && is_word(t[j + 1], "load")) ||
          (is_word(t[j], "load") && j > 0 && is_word(t[j - 1], "full"));
 }
@@ -112,11 +75,15 @@ bool ends_name(const AskToken& t) {
 }  // namespace
 
 bool in_quantity_tables(std::string_view w) {
-  return one_of(w, kPartWords) || one_of(w, kMultipleWords) || one_of(w, kNumberWords) || one_of(w, kRatingWords) ||
-         one_of(w, kPartOfWords) || one_of(w, kPeriodWords) || duration_unit(w).has_value();
+  const ReaderWord* r = reader_word(w);
+  if (r == nullptr) return false;
+  for (ReaderSet s : {ReaderSet::Part, ReaderSet::Multiple, ReaderSet::Number, ReaderSet::Rating, ReaderSet::PartOf,
+                      ReaderSet::Period, ReaderSet::Duration})
+    if (r->in(s)) return true;
+  return false;
 }
 
-bool period_word(std::string_view w) { return one_of(w, kPeriodWords); }
+bool period_word(std::string_view w) { return in_reader_set(ReaderSet::Period, w); }
 
 bool of_time(const DimExponents& d) {
   DimExponents time{};
@@ -137,14 +104,14 @@ bool takes_part_of(const InputSpec& in, std::string_view word) {
 
 bool part_of_word(const TokenForms& f) {
   for (const std::string& piece : f.text_pieces())
-    if (one_of(piece, kPartOfWords)) return true;
+    if (in_reader_set(ReaderSet::PartOf, piece)) return true;
   return false;
 }
 
 std::optional<DurationUnit> duration_unit(std::string_view lower) {
-  for (const DurationWord& d : kDurationWords)
-    if (d.word == lower) return d.unit;
-  return std::nullopt;
+  const ReaderWord* r = reader_word(lower);
+  if (r == nullptr || !r->in(ReaderSet::Duration)) return std::nullopt;
+  return DurationUnit{r->hours, r->per_hour};
 }
 
 double duration_in_hours(double x, DurationUnit unit) { return unit.per_hour == 1 ? x * unit.hours : x / unit.per_hour; }
@@ -165,7 +132,7 @@ bool counts_hours(const InputSpec& in) {
 
 bool duration_article_at(std::span<const AskToken> t, std::size_t k) {
   if (k == 0 || k + 1 >= t.size() || !(is_word(t[k], "a") || is_word(t[k], "an") || is_word(t[k], "one"))) return false;
-  return t[k - 1].kind == AskTokenKind::Word && one_of(t[k - 1].lower, kPeriodWords) && duration_unit(t[k + 1].lower) &&
+  return t[k - 1].kind == AskTokenKind::Word && period_word(t[k - 1].lower) && duration_unit(t[k + 1].lower) &&
          t[k + 1].kind == AskTokenKind::Word;
 }
 
@@ -333,7 +300,7 @@ PartOf part_of(std::span<const AskToken> t, std::size_t j, const std::vector<boo
   PartOf p;
   std::size_t k = j;
   if (k < n && is_word(t[k], "of")) ++k;
-  while (k < n && t[k].kind == AskTokenKind::Word && one_of(t[k].lower, kPossessives)) ++k;
+  while (k < n && t[k].kind == AskTokenKind::Word && in_reader_set(ReaderSet::Possessive, t[k].lower)) ++k;
   p.last = j - 1;
   if (k < n && t[k].kind == AskTokenKind::Number && !percent_after(t, k)) {
     p.reference = k;
@@ -481,7 +448,7 @@ void QuantityWords::bounds_and_peaks() {
     std::size_t from = first, to = last;
     std::vector<std::size_t> words;  // the words that make it a bound or a peak
     if (first >= 2 && t[first - 2].kind == AskTokenKind::Word && t[first - 1].kind == AskTokenKind::Word &&
-        one_of(t[first - 2].lower + " " + t[first - 1].lower, kBounds)) {
+        in_reader_set(ReaderSet::Bound, t[first - 2].lower + " " + t[first - 1].lower)) {
       from = first - 2;
       words = {first - 2, first - 1};
     } else if (first >= 1 && is_word(t[first - 1], "exceeding")) {

@@ -4,7 +4,9 @@
 // rated current", "twice 30 A", "75 % of 180 A", "at 75 % load") or a number in words ("three
 // days", "five cells") are not read: the reading asks, quoting them, and the input they concern
 // holds them as the question writes them, never the value they qualify nor its default, so that
-// a form filled from the reading refuses them.
+// a form filled from the reading refuses them. The words of each kind (parts, multiples, numbers in
+// words, ratings, bounds, periods, durations) are the reader's word sets (lexicon.h, read from
+// data/ask/reader_words.tsv).
 #pragma once
 #include <cstddef>
 #include <optional>
@@ -25,13 +27,12 @@ struct DurationUnit {
   double hours = 1;
   double per_hour = 1;
 };
-// The duration a word or a unit text writes: "day", "days", "week", "weeks", "hour", "hours", "h",
-// "hr", "hrs", "minute", "minutes", "min", "mins", "second", "seconds", "sec", "secs", "s",
-// "fortnight", "fortnights", "year", "years", "yr", "yrs" (a year of 8760 hours, as a period's
-// default is) (lower case); none for any other.
+// The duration a word or a unit text writes (lower case), one of the reader's durations: "day",
+// "week", "hour", "h", "hr", "minute", "min", "second", "sec", "s", "fortnight", "year", "yr" and
+// their plurals (a year of 8760 hours, as a period's default is); none for any other.
 std::optional<DurationUnit> duration_unit(std::string_view lower);
-// Whether a word says over what period a duration is taken: "in", "over", "for", "during",
-// "within", "throughout".
+// Whether a word says over what period a duration is taken, one of the reader's period words:
+// "in", "over", "for", "during", "within", "throughout".
 bool period_word(std::string_view lower);
 // Whether a dimension is that of time.
 bool of_time(const DimExponents& d);

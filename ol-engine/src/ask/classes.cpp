@@ -8,15 +8,6 @@ namespace ask {
 
 namespace {
 
-// Short forms people write for words of the model, read as those words.
-constexpr std::pair<std::string_view, std::string_view> kAbbreviations[] = {
-    {"dia", "diameter"},    {"diam", "diameter"},  {"eff", "efficiency"},  {"elev", "elevation"},
-    {"freq", "frequency"},  {"lat", "latitude"},   {"len", "length"},      {"log", "logarithmic"},
-    {"lon", "longitude"},   {"pwr", "power"},      {"spd", "speed"},       {"temp", "temperature"},
-    {"vel", "velocity"},    {"max", "maximum"},    {"min", "minimum"},     {"approx", "approximately"},
-    {"avg", "average"},
-};
-
 // Marks of an arithmetic operation between two numbers; "×" and "·" arrive as "*", "−" as "-".
 bool operation_mark(std::string_view t) {
   return t == "*" || t == "/" || t == "+" || t == "-" || t == "^" || t == "\u00f7";
@@ -44,9 +35,9 @@ Classed classify_form(const QuestionIndex& index, std::string_view written, cons
 }  // namespace
 
 std::optional<std::string_view> abbreviated_word(std::string_view w) {
-  for (const auto& [short_form, full] : kAbbreviations)
-    if (short_form == w) return full;
-  return std::nullopt;
+  const ReaderWord* r = reader_word(w);
+  if (r == nullptr || !r->in(ReaderSet::Abbreviation)) return std::nullopt;
+  return r->full;
 }
 
 bool model_word(const QuestionIndex& index, std::string_view text, std::string_view form) {

@@ -50,8 +50,8 @@ struct WordClass {
 // Whether a word (lower case, without apostrophes, or in index form) is a word of the model.
 bool model_word(const QuestionIndex& index, std::string_view text, std::string_view index_form);
 
-// The full word an abbreviation of a word of the model stands for ("temp": "temperature"); none
-// for another word.
+// The full word an abbreviation of a word of the model stands for ("temp": "temperature"), one of
+// the reader's short forms (lexicon.h, data/ask/reader_words.tsv); none for another word.
 std::optional<std::string_view> abbreviated_word(std::string_view word);
 
 // The class of every token; `unit` marks the tokens of the units written after numbers.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -11,6 +13,7 @@
 
 OL_EMBED_DECLARE(wordnet_lexicon)
 OL_EMBED_DECLARE(function_words)
+OL_EMBED_DECLARE(reader_words)
 
 namespace ask {
 
@@ -211,6 +214,31 @@ int pos_index(char pos) {
   }
 }
 
+// Calls f(fields, count) for each row of an embedded table: a line neither empty nor a comment
+// ("#"), cut at its tabs into at most `N` fields; a field that begins with "#" ends the row.
+template <std::size_t N, class F>
+void for_each_row(std::string_view text, F f) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty() || line.front() == '#') continue;
+    std::string_view fields[N];
+    std::size_t n = 0;
+    while (n < N) {
+      const std::size_t tab = line.find('\t');
+      const std::string_view field = line.substr(0, tab);
+      if (field.starts_with('#')) break;
+      fields[n++] = field;
+      if (tab == std::string_view::npos) break;
+      line.remove_prefix(tab + 1);
+    }
+    f(fields, n);
+  }
+}
+
 struct FunctionTable {
   std::vector<FunctionWord> entries;
   std::unordered_map<std::string_view, std::size_t> first;  // word -> its first entry
@@ -221,28 +249,63 @@ struct FunctionTable {
 const FunctionTable& function_table() {
   static const FunctionTable table = [] {
     FunctionTable t;
-    const std::string_view text = OL_EMBEDDED(function_words).text();
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-      std::size_t end = text.find('\n', pos);
-      if (end == std::string_view::npos) end = text.size();
-      std::string_view line = text.substr(pos, end - pos);
-      pos = end + 1;
-      if (line.empty() || line.front() == '#') continue;
-      std::string_view f[3];
-      int n = 0;
-      while (n < 3) {
-        const std::size_t tab = line.find('\t');
-        f[n++] = line.substr(0, tab);
-        if (tab == std::string_view::npos) break;
-        line.remove_prefix(tab + 1);
-      }
-      if (n < 3) continue;
+    for_each_row<3>(OL_EMBEDDED(function_words).text(), [&](const std::string_view* f, std::size_t n) {
+      if (n < 3) return;
       const auto q = std::find(std::begin(blob::kQualifierNames), std::end(blob::kQualifierNames), f[2]);
-      if (q == std::end(blob::kQualifierNames)) continue;
+      if (q == std::end(blob::kQualifierNames)) return;
       t.first.emplace(f[1], t.entries.size());
       t.entries.push_back(FunctionWord{f[1], f[0], static_cast<Qualifier>(q - std::begin(blob::kQualifierNames))});
-    }
+    });
+    return t;
+  }();
+  return table;
+}
+
+constexpr std::string_view kReaderSetNames[kReaderSets] = {"part",     "multiple", "number",     "rating",
+                                                           "part-of",  "bound",    "possessive", "period",
+                                                           "duration", "abbreviation"};
+
+// A whole number of a table's row ("24", "3600"); none for another text.
+std::optional<double> whole_number(std::string_view text) {
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return static_cast<double>(value);
+}
+
+struct ReaderTable {
+  std::vector<ReaderWord> words;
+  std::unordered_map<std::string_view, std::size_t> at;  // word -> its entry
+};
+
+// The reader's word sets, read once. A row of an unknown set, or without the values its set
+// gives (a duration's two numbers, an abbreviation's word), is passed over; the lexicon's tests
+// check that every row of the table is read.
+const ReaderTable& reader_table() {
+  static const ReaderTable table = [] {
+    ReaderTable t;
+    for_each_row<4>(OL_EMBEDDED(reader_words).text(), [&](const std::string_view* f, std::size_t n) {
+      const auto named = std::find(std::begin(kReaderSetNames), std::end(kReaderSetNames), n >= 2 ? f[0] : "");
+      if (named == std::end(kReaderSetNames) || f[1].empty()) return;
+      const auto set = static_cast<ReaderSet>(named - std::begin(kReaderSetNames));
+      ReaderWord w;
+      w.word = f[1];
+      if (set == ReaderSet::Duration) {
+        const std::optional<double> hours = n >= 4 ? whole_number(f[2]) : std::nullopt;
+        const std::optional<double> per_hour = n >= 4 ? whole_number(f[3]) : std::nullopt;
+        if (!hours || !per_hour) return;
+        w.hours = *hours, w.per_hour = *per_hour;
+      } else if (set == ReaderSet::Abbreviation) {
+        if (n < 3 || f[2].empty()) return;
+        w.full = f[2];
+      }
+      const auto [it, fresh] = t.at.emplace(w.word, t.words.size());
+      if (fresh) t.words.emplace_back().word = w.word;
+      ReaderWord& entry = t.words[it->second];
+      entry.sets |= static_cast<std::uint16_t>(1u << static_cast<int>(set));
+      if (set == ReaderSet::Duration) entry.hours = w.hours, entry.per_hour = w.per_hour;
+      if (set == ReaderSet::Abbreviation) entry.full = w.full;
+    });
     return t;
   }();
   return table;
@@ -319,6 +382,21 @@ Qualifier wordnet_qualifier(std::string_view lemma) {
 }
 
 const std::vector<FunctionWord>& function_words() { return function_table().entries; }
+
+std::string_view reader_set_name(ReaderSet set) { return kReaderSetNames[static_cast<int>(set)]; }
+
+const ReaderWord* reader_word(std::string_view word) {
+  const ReaderTable& t = reader_table();
+  const auto it = t.at.find(word);
+  return it == t.at.end() ? nullptr : &t.words[it->second];
+}
+
+bool in_reader_set(ReaderSet set, std::string_view word) {
+  const ReaderWord* w = reader_word(word);
+  return w != nullptr && w->in(set);
+}
+
+const std::vector<ReaderWord>& reader_words() { return reader_table().words; }
 
 std::vector<QualifierWord> qualifier_words() {
   const Table& t = table();

@@ -20,7 +20,14 @@
 // searches of the table (the word's exception entries, the word itself, each base a rule makes);
 // nothing is allocated for a word without apostrophes. The WordNet licence is kept beside the data
 // (data/ask/WORDNET-LICENSE).
+//
+// Beside the classes, the reader's own word sets (data/ask/reader_words.tsv): the words with which
+// a question states a quantity other than by a number and its unit (parts, multiples, numbers in
+// words, ratings, bounds, periods, durations) and the short forms of words of the model. No class
+// of English words holds them as they are; the table is read once, on first use, as the function
+// words are, and every step that asks whether a word is one of them asks here.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -82,5 +89,29 @@ struct QualifierWord {
   Qualifier qualifier;
 };
 std::vector<QualifierWord> qualifier_words();
+
+// The reader's word sets, as reader_words.tsv names them: "part", "multiple", "number", "rating",
+// "part-of", "bound", "possessive", "period", "duration", "abbreviation".
+enum class ReaderSet : std::uint8_t {
+  Part, Multiple, Number, Rating, PartOf, Bound, Possessive, Period, Duration, Abbreviation
+};
+inline constexpr std::size_t kReaderSets = 10;
+std::string_view reader_set_name(ReaderSet set);
+
+// A word of the reader's sets (lower case; a bound is two words, "at least"), with the sets that
+// hold it and what they give it.
+struct ReaderWord {
+  std::string_view word;
+  std::uint16_t sets = 0;          // a bit for each ReaderSet that holds it
+  double hours = 0, per_hour = 0;  // a duration: the hours in one of it, the number of it in an hour
+  std::string_view full;           // an abbreviation: the word it stands for
+  bool in(ReaderSet set) const { return (sets >> static_cast<int>(set)) & 1u; }
+};
+// The word's entry, or none for a word no set holds.
+const ReaderWord* reader_word(std::string_view word);
+// Whether the set holds the word.
+bool in_reader_set(ReaderSet set, std::string_view word);
+// Every word of the sets, once each, in the table's order of its first entry.
+const std::vector<ReaderWord>& reader_words();
 
 }  // namespace ask
