@@ -15,6 +15,8 @@
 #include "app/shell.h"
 #include "app/theme.h"
 #include "app/views.h"
+#include "data/model_data.h"
+#include "data/notices.h"
 #include "thread.h"
 #include "ui_fixture.h"
 
@@ -1590,6 +1592,75 @@ TEST(AppFrame, EscapeClosesTheAboutWindowOutsideATextField) {
     w.frames(1, {SDL_SCANCODE_ESCAPE});  // the box gave the keyboard up
     EXPECT_FALSE(t->about_open) << at;
   }
+}
+
+// The About window's legal notice names the works of others the program includes, and a link
+// under it shows their notices in a pane of their own, in `muted`: the pane lays out every line
+// of the notices, fits in the window and draws them wherever it is scrolled, down to the last; the
+// link hides them again.
+TEST(AppFrame, TheAboutWindowShowsTheNoticesOfTheWorksItIncludes) {
+  TestWindow w(MOTOR, false, LARGE_WINDOW);
+  TestApp& t = w.t;
+  t->about_open = true;
+  w.frames(30);  // past the fade-in
+  const ImGuiWindow* about = ImGui::FindWindowByName(("About " + app_display_name()).c_str());
+  ASSERT_NE(about, nullptr);
+  const auto pane = [&]() -> ImGuiWindow* {
+    for (ImGuiWindow* c : GImGui->Windows)
+      if (c->ParentWindow == about && c->Active) return c;
+    return nullptr;
+  };
+  // The link is the last text of the window in the link colour (the name at its top is the other).
+  const ImU32 link_colour = to_imgui(palette(true).accent);
+  const auto link_box = [&] {
+    std::optional<ImRect> last;
+    bool in_run = false;
+    for (const ImDrawVert& v : about->DrawList->VtxBuffer) {
+      if (v.col != link_colour) {
+        in_run = false;
+      } else if (in_run) {
+        last->Add(v.pos);
+      } else {
+        last = ImRect(v.pos, v.pos), in_run = true;
+      }
+    }
+    return last;
+  };
+  const float line = style_font(w.ui, TextStyle::Small).size;
+  const ImU32 muted = to_imgui(palette(true).muted);
+  const auto muted_vertices = [&](const ImGuiWindow& win) {
+    return std::count_if(win.DrawList->VtxBuffer.begin(), win.DrawList->VtxBuffer.end(), [&](const ImDrawVert& v) { return v.col == muted; });
+  };
+  EXPECT_EQ(pane(), nullptr) << "the notices show before the link is clicked";
+  const std::optional<ImRect> link = link_box();
+  ASSERT_TRUE(link);
+  EXPECT_GT(link->Min.y, about->Pos.y + 60) << "no link under the window's name";
+  // Four vertices for each character drawn of the line that names the works (blanks draw none).
+  const std::string included = included_works_line(third_party_notices());
+  const auto drawn_chars = std::count_if(included.begin(), included.end(), [](char c) { return c != ' ' && (c & 0xC0) != 0x80; });
+  EXPECT_GE(muted_vertices(*about), 4 * drawn_chars) << "the line naming the works is not drawn whole";
+
+  w.click(link->GetCenter());
+  w.frames(2);
+  ImGuiWindow* shown = pane();
+  ASSERT_NE(shown, nullptr) << "the link did not show the notices";
+  const std::string_view notices = third_party_notices_text();
+  const auto file_lines = static_cast<float>(std::count(notices.begin(), notices.end(), '\n'));
+  EXPECT_GE(shown->ContentSize.y, file_lines * line) << "not every line of the notices is laid out";
+  EXPECT_GT(shown->ScrollMax.y, 0.0f);
+  EXPECT_LE(shown->Pos.y + shown->Size.y, LARGE_WINDOW.y) << "the pane goes past the window";
+  for (const float at : {0.0f, 0.5f, 1.0f}) {
+    ImGui::SetScrollY(shown, shown->ScrollMax.y * at);
+    w.frames(2);
+    EXPECT_GT(muted_vertices(*shown), 0) << "nothing drawn scrolled to " << at;
+  }
+  EXPECT_EQ(shown->Scroll.y, shown->ScrollMax.y);
+
+  const std::optional<ImRect> hide = link_box();
+  ASSERT_TRUE(hide);
+  w.click(hide->GetCenter());
+  w.frames(2);
+  EXPECT_EQ(pane(), nullptr) << "the link did not hide the notices";
 }
 
 // A question that leaves a required input unread opens its capability with the keyboard in that

@@ -1,10 +1,14 @@
 // The top bar (home button, question box, Ask, and at the right About and the theme switch) and
 // the About window's content.
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/fonts.h"
 #include "app/ui.h"
 #include "app/views.h"
+#include "data/notices.h"
 #include "search/search.h"
 #include "text.h"
 
@@ -23,6 +27,88 @@ class Row {
 
 float button_width(const UiContext& ui, const char* text) {
   return ImGui::CalcTextSize(text).x + 2 * ui.theme.current().spacing.button_padding.x;
+}
+
+// The lines of the embedded notices as the notices pane shows them: each line of the file wrapped
+// at the pane's width in its font, the blanks that a wrap leaves at the start of a line dropped.
+// Made when the pane first shows, and again only when its font or width changes.
+class NoticeLines {
+ public:
+  const std::vector<std::string_view>& at(const ImFont* font, float size, float width) {
+    if (text_.empty()) {
+      // The zero-width no-break space one of the copied files opens a line with draws nothing.
+      const std::string_view notices = third_party_notices_text();
+      for (std::size_t from = 0; from < notices.size();) {
+        const std::size_t bom = std::min(notices.find("\xEF\xBB\xBF", from), notices.size());
+        text_.append(notices.substr(from, bom - from));
+        from = bom + 3;
+      }
+      note_glyphs(text_);
+    }
+    if (font == font_ && size == size_ && width == width_) return lines_;
+    font_ = font, size_ = size, width_ = width;
+    lines_.clear();
+    const float scale = size / font->FontSize;
+    const float wrap = std::max(width, 1.0f);
+    const char* const end = text_.data() + text_.size();
+    for (const char* line = text_.data(); line < end;) {
+      const char* eol = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+      if (eol == nullptr) eol = end;
+      const char* s = line;
+      do {
+        const char* cut = font->CalcWordWrapPositionA(scale, s, eol, wrap);
+        if (cut == s && s < eol) {  // not even one character fits: it goes alone
+          unsigned int c = 0;
+          cut = s + ImTextCharFromUtf8(&c, s, eol);
+        }
+        lines_.emplace_back(s, static_cast<std::size_t>(cut - s));
+        s = cut;
+        while (s < eol && (*s == ' ' || *s == '\t')) ++s;
+      } while (s < eol);
+      line = eol + 1;
+    }
+    return lines_;
+  }
+
+ private:
+  std::string text_;
+  const ImFont* font_ = nullptr;
+  float size_ = 0, width_ = 0;
+  std::vector<std::string_view> lines_;
+};
+
+// The notices of the works of others, behind a link that shows and hides them. Shown, they scroll
+// in a pane of their own below the link, in the small text style and `muted`, as tall as the
+// window leaves room for (at least eight lines); only the lines in view are drawn.
+void notices_pane(const UiContext& ui, const Palette& pal) {
+  ImGuiStorage& state = *ImGui::GetStateStorage();
+  const ImGuiID shown_id = ImGui::GetID("##notices-shown");
+  bool shown = state.GetBool(shown_id, false);
+  if (link(ui, "##notices-link", shown ? "Hide their notices" : "Show their notices", TextStyle::Small)) {
+    shown = !shown;
+    state.SetBool(shown_id, shown);
+  }
+  if (!shown) return;
+  static NoticeLines lines;
+  push_text_style(ui, TextStyle::Small);
+  const float line_height = ImGui::GetFontSize();
+  const float room = ImGui::GetMainViewport()->WorkPos.y + ImGui::GetMainViewport()->WorkSize.y -
+                     ImGui::GetCursorScreenPos().y - 2 * ImGui::GetStyle().WindowPadding.y;
+  ImGui::BeginChild("##notices", ImVec2(0, std::clamp(room, 8 * line_height, 320.0f)), false);
+  const std::vector<std::string_view>& shown_lines = lines.at(ImGui::GetFont(), line_height, ImGui::GetContentRegionAvail().x);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0));
+  ImGui::PushStyleColor(ImGuiCol_Text, to_imgui(pal.muted));
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(shown_lines.size()), line_height);
+  while (clipper.Step())
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const std::string_view line = shown_lines[static_cast<std::size_t>(i)];
+      ImGui::TextUnformatted(line.data(), line.data() + line.size());
+    }
+  ImGui::PopStyleColor();
+  ImGui::PopStyleVar();
+  ImGui::EndChild();
+  pop_font();
 }
 
 }  // namespace
@@ -99,4 +185,7 @@ void about_body(const UiContext& ui, const Palette& pal) {
   label_styled(ui, TextStyle::Small, pal.muted,
                "\u00a9 OLVENA. Results are computed from the built-in model data and are provided without warranty; "
                "check them before relying on them.");
+  static const std::string included = included_works_line(third_party_notices());
+  label_styled(ui, TextStyle::Small, pal.muted, included);
+  notices_pane(ui, pal);
 }

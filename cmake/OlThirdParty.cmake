@@ -1,0 +1,80 @@
+# ol_write_third_party_inputs(target file): writes to `file` what of others' work the build puts
+# into `target`, for the test that THIRD-PARTY-NOTICES has an entry for each
+# (desktop/tests/notices_test.cpp). Walks the target and every library it links, and writes one line
+# for each of:
+#   archive <path>  a static library from outside the project that is linked in;
+#   source <path>   a source file from outside the project that is compiled in;
+#   embed <path>    a file embedded by ol_embed that is another's work or made from one.
+# The shared libraries the program is linked with or loads are not listed here: the test reads
+# them from the built program itself. Call it after every target is defined.
+function(ol_write_third_party_inputs target file)
+  set(lines)
+  set(seen)
+  set(queue ${target})
+  while(queue)
+    list(POP_FRONT queue item)
+    # A static library's link interface names its private dependencies as $<LINK_ONLY:...>, and
+    # a target's sources name the objects of another as $<TARGET_OBJECTS:...>.
+    if(item MATCHES "^\\$<(LINK_ONLY|TARGET_OBJECTS):([^>]+)>$")
+      set(item "${CMAKE_MATCH_2}")
+    endif()
+    # Markers of the folder a dependency was named in.
+    if(item MATCHES "^::@" OR item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${item}")
+    if(TARGET "${item}")
+      get_target_property(aliased "${item}" ALIASED_TARGET)
+      if(aliased)
+        list(APPEND queue "${aliased}")
+        continue()
+      endif()
+      get_target_property(imported "${item}" IMPORTED)
+      get_target_property(type "${item}" TYPE)
+      set(deps)
+      foreach(prop INTERFACE_LINK_LIBRARIES LINK_LIBRARIES SOURCES OL_THIRD_PARTY_EMBEDS)
+        # An imported or interface target has only its link interface.
+        if(NOT prop STREQUAL "INTERFACE_LINK_LIBRARIES" AND (imported OR type STREQUAL "INTERFACE_LIBRARY"))
+          continue()
+        endif()
+        get_target_property(values "${item}" ${prop})
+        if(NOT values)
+          continue()
+        endif()
+        if(prop STREQUAL "SOURCES")
+          get_target_property(dir "${item}" SOURCE_DIR)
+          foreach(s ${values})
+            if(s MATCHES "^\\$<TARGET_OBJECTS:")
+              list(APPEND deps "${s}")
+            elseif(NOT s MATCHES "^\\$<")
+              cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY "${dir}" NORMALIZE OUTPUT_VARIABLE s)
+              ol_outside_project("${s}" outside)
+              if(outside)
+                list(APPEND lines "source ${s}")
+              endif()
+            endif()
+          endforeach()
+        elseif(prop STREQUAL "OL_THIRD_PARTY_EMBEDS")
+          foreach(e ${values})
+            list(APPEND lines "embed ${e}")
+          endforeach()
+        else()
+          list(APPEND deps ${values})
+        endif()
+      endforeach()
+      list(APPEND queue ${deps})
+    elseif(item MATCHES "::")
+      message(FATAL_ERROR "${target} links ${item}, which is not seen from ${CMAKE_CURRENT_SOURCE_DIR}: "
+        "make it a GLOBAL imported target, so that what it brings in is listed")
+    elseif(IS_ABSOLUTE "${item}" AND item MATCHES "\\.a$")
+      ol_outside_project("${item}" outside)
+      if(outside)
+        list(APPEND lines "archive ${item}")
+      endif()
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES lines)
+  list(JOIN lines "\n" text)
+  # Rewritten only when it changes.
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${text}\n" @ONLY)
+endfunction()
