@@ -1167,8 +1167,9 @@ TEST(FreeQuestions, DurationsAndNestedCorrections) {
       // Corrections in nested brackets; arithmetic on a value held with its words.
       {"real power of a three-phase star load with VL = 400 V (sorry, 415 V (sorry, 440 V)), IL = 10 A, pf 0.8", "SOLVED",
        R"({"VL": "440 V"})", R"({"VL": "440 V", "IL": "10 A", "pf": 0.8, "connection": "star"})"},
+      // (the percentage by which it changes is the value's: no number is left unplaced)
       {"real power of a three-phase star load with VL = 400 V, IL = 120 A reduced by 10 %, pf 0.8", "NEEDS_INPUT",
-       R"({"IL": "120 A reduced"})", ""},
+       R"({"IL": "120 A reduced by 10 %"})", ""},
   };
   std::vector<EvidenceRow> cases;
   for (const Row& r : rows) {
@@ -1641,7 +1642,7 @@ TEST(FreeQuestions, EveryWordCovered) {
       {"real power of a three-phase star load at 400 V line voltage, an extra 50 A line current and pf 0.8",
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "extra 50 A"})", ""},
       {"real power of a three-phase star load with VL = 400 V, IL = 120 A reduced by 10 % and pf 0.8",
-       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "120 A reduced"})", ""},
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "120 A reduced by 10 %"})", ""},
       // A word of the capability among a value's own words is no name of it.
       {"real power of a three-phase star load with a maximum of 400 V, 50 A line current and pf 0.8",
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "maximum of 400 V"})", ""},
@@ -1720,6 +1721,53 @@ TEST(FreeQuestions, WordsThatCanChangeAValueCount) {
        "NEEDS_INPUT", "", R"({"f": "50 Hz, Next year it doubles"})", ""},
       {"what is the synchronous speed of a 4 pole machine at maximum 50 Hz", "energy_synchronous_speed", "NEEDS_INPUT",
        "", R"({"f": "maximum 50 Hz"})", ""},
+  };
+  expect_evidence_rows(cases);
+}
+
+// Where a word stands decides what it qualifies: in a value's own places every word holds the value
+// (bounds and tolerances of any part of speech, a phrase after the unit whose head bounds it); a
+// qualifier of an input's name holds that input; one of the values together asks; one in the
+// setting is passed over, as is an approximation or a word calling a value the ordinary one.
+TEST(FreeQuestions, WhereAWordStandsDecidesWhatItQualifies) {
+  const char* star = R"({"VL": "415 V", "IL": "50 A", "pf": 0.8, "connection": "star"})";
+  const std::string head = "What is the real power of a three-phase star load with ";
+  const std::string tail = ", IL = 50 A and pf 0.8?";
+  const auto with = [&](const char* vl) { return head + vl + tail; };
+  const std::string q[] = {with("VL = north of 415 V"),      with("VL = a shade shy of 415 V"), with("a floor of 415 V"),
+                           with("VL = 415 V tops"),          with("VL = 415 V or under"),       with("VL = 415 V give or take"),
+                           with("VL = 415 V at the most"),   with("VL = 415 V to the limit"),   with("VL = 415 V plus"),
+                           with("VL = about 415 V"),         with("a typical 415 V"),           with("VL = 415 V in the new building"),
+                           "For our new workshop: a star load draws 50 A at 415 V with a power factor of 0.8. What is the real "
+                           "power?",
+                           "Quick one from the planning desk: a star load draws 50 A at 415 V with a power factor of 0.8. What "
+                           "is the real power?",
+                           "A star load: the maximum current is 50 A, the line voltage is 415 V, power factor 0.8. What is the "
+                           "real power?",
+                           "A star load draws 50 A at 415 V with a power factor of 0.8. Peak values. What is the real power?"};
+  const EvidenceRow cases[] = {
+      // A value's own places.
+      {q[0].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "north of 415 V"})", ""},
+      {q[1].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "shade shy of 415 V"})", ""},
+      {q[2].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "floor of 415 V"})", ""},
+      {q[3].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "415 V tops"})", ""},
+      {q[4].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "415 V or under"})", ""},
+      {q[5].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "415 V give or take"})", ""},
+      {q[6].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "415 V at the most"})", ""},
+      {q[7].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "415 V to the limit"})", ""},
+      {q[8].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "415 V plus"})", ""},
+      {"What is the real power of a three-phase star load at 415 V, give or take 5 %, 50 A and pf 0.8?",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "415 V, give or take 5 %"})", ""},
+      // Stated all the same: an approximation, the ordinary value, a noun phrase of the setting.
+      {q[9].c_str(), "energy_three_phase_power", "SOLVED", "P", star, star},
+      {q[10].c_str(), "energy_three_phase_power", "SOLVED", "P", star, star},
+      {q[11].c_str(), "energy_three_phase_power", "SOLVED", "P", star, star},
+      // The setting.
+      {q[12].c_str(), "energy_three_phase_power", "SOLVED", "P", star, star},
+      {q[13].c_str(), "energy_three_phase_power", "SOLVED", "P", star, star},
+      // An input's name; the values together (the reading asks, the form holds the values).
+      {q[14].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "maximum current is 50 A", "VL": "415 V"})", ""},
+      {q[15].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", star, star},
   };
   expect_evidence_rows(cases);
 }

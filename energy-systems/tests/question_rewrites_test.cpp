@@ -1151,8 +1151,10 @@ struct Checker {
 
   // The verdict, and what the answer gave when it is wrong. With `held_anywhere`, the words a
   // rewrite must ask for may be held by any input of the form (a word after a power factor is read
-  // as its type, "pf 0.8 embracing"), not only by the input of the value they stand by.
-  std::pair<Verdict, std::string> check(const Rewrite& r, bool held_anywhere = false) {
+  // as its type, "pf 0.8 embracing"), not only by the input of the value they stand by; with
+  // `undecided`, the input may hold the values the words no longer tell apart, joined by "or"
+  // ("1 ohm or 2 ohm"), which leaves it to the user as well.
+  std::pair<Verdict, std::string> check(const Rewrite& r, bool held_anywhere = false, bool undecided = false) {
     const std::optional<SolveOutcome>& want = expected(r);
     if (!want) return {kDropped, ""};
     const Json a = answer_question(pack, r.q);
@@ -1181,7 +1183,8 @@ struct Checker {
     if (r.must_ask && field(request, "key").text() == r.base->key) {
       const Json* held = field(request, "inputs").find(r.symbol);
       const InputSpec* in = input_spec(*r.base->spec, r.symbol);
-      const bool left = held == nullptr && in != nullptr && in->required;
+      const bool left = (held == nullptr && in != nullptr && in->required) ||
+                        (undecided && held != nullptr && held->is_string() && held->text().find(" or ") != std::string::npos);
       const bool elsewhere = held_anywhere && std::any_of(field(request, "inputs").members().begin(), field(request, "inputs").members().end(),
                                                           [&](const JsonMember& m) {
                                                             return m.second.is_string() && m.second.text().find(r.held) != std::string::npos;
@@ -1315,12 +1318,17 @@ TEST(QuestionRewrites, AreSolvedOnlyWithTheValueOfTheirOwnMeaning) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// English words written into a question the reader computes right, drawn from WordNet itself: a
-// plain word (a lemma no qualifier class holds, in an inflected form WordNet's morphology reads
-// back) leaves the answer as it was; a word a qualifier class holds makes the reading ask, and the
-// form it fills holds the word and is refused by one press of Compute. Each word is written
-// before the question, between its sentences or clauses, before the name of a stated value and
-// after a value's unit.
+// English words written into a question the reader computes right, drawn from WordNet itself. Where
+// a word counts is given by where it is written, never by a table of the reader:
+//   - in the question's setting (a word that modifies a noun no input or output is named by, a
+//     clause that names nothing the question computes with), any word leaves the answer as it was,
+//     a word of the qualifier classes too; but the contrary words, which ask wherever they stand;
+//   - in a value's own places (between its name and its number, after its unit up to the next mark,
+//     "or" and a word of extent after it), any word holds the value: the reading asks, the form
+//     holds the word as written and one press of Compute refuses it;
+//   - a plain word before a value's name is the name's own and leaves the answer as it was;
+//   - a qualifier modifying a value's name, standing alone in a clause right after a value, or
+//     modifying the asked output counts: the input holds it, or the reading asks.
 
 using namespace ask;
 
@@ -1372,75 +1380,6 @@ std::vector<std::string> inflected_forms(const std::string& lemma, wordnet::Pos 
   return out;
 }
 
-// One word written into a question: where, and what it is.
-enum WordPlace { kBeforeQuestion, kBetweenClauses, kBeforeName, kAfterUnit, kWordPlaces };
-constexpr const char* kWordPlaceNames[kWordPlaces] = {"before the question", "between sentences or clauses",
-                                                      "before a name", "after a value's unit"};
-
-struct WordRewrite {
-  Rewrite r;
-  WordPlace place;
-  std::string word, group;  // the word written, and its part of speech and lexicographer file (or class)
-  std::string symbol;       // the input of the value it is written beside, if any
-  bool name_after = false;  // written between a value and its name after it
-};
-
-// The rewrites of one base with the word `w`, at every place it has.
-std::vector<WordRewrite> word_rewrites(const Base& b, const std::string& w, const std::string& group,
-                                       std::uint64_t h) {
-  std::vector<WordRewrite> out;
-  const auto add = [&](WordPlace place, std::string q, const std::string& symbol = "", bool name_after = false) {
-    out.push_back(WordRewrite{Rewrite{&b, kReadForms, true, std::move(q), b.inputs}, place, w, group, symbol, name_after});
-  };
-  // Before the question, and after it as a sentence of its own: only where a question verb asks
-  // (without one, the first words are its asked quantity).
-  const std::vector<AskToken> tokens = tokenize(b.q);
-  bool verb = false;
-  for (std::size_t i = 0; i < tokens.size(); ++i) verb = verb || question_verb_at(tokens, i);
-  if (verb) {
-    constexpr const char* kBefore[] = {"For the {w} project: ", "At the {w}, ", "{w}: "};
-    add(kBeforeQuestion, fill(kBefore[h % 3], {{"{w}", w}}) + b.q);
-  }
-  const std::string end = b.q.ends_with("?") || b.q.ends_with(".") ? "" : ".";
-  add(kBetweenClauses, b.q + end + " This is for my " + w + ".");
-  // Between two clauses: after a comma outside brackets.
-  std::vector<std::size_t> commas;
-  int depth = 0;
-  for (std::size_t i = 0; i + 1 < b.q.size(); ++i) {
-    depth += b.q[i] == '[' || b.q[i] == '(' ? 1 : b.q[i] == ']' || b.q[i] == ')' ? -1 : 0;
-    if (b.q[i] == ',' && b.q[i + 1] == ' ' && depth == 0) commas.push_back(i);
-  }
-  if (!commas.empty()) add(kBetweenClauses, apply(b.q, {Edit{commas[h % commas.size()] + 1, commas[h % commas.size()] + 1, " " + w + ","}}));
-  for (std::size_t i = 0; i < b.stated.size(); ++i) {
-    const Stated& st = b.stated[i];
-    if (!placed_surely(st)) continue;
-    // Before its name written before it ("a {w} line voltage of 400 V"), or before the value.
-    const std::size_t at = st.labelled && st.from < st.value.begin ? st.from : st.value.begin;
-    add(kBeforeName, apply(b.q, {Edit{at, at, w + " "}}), st.symbol);
-    const bool name_after = st.labelled && st.to > st.value.end;
-    add(kAfterUnit, apply(b.q, {Edit{st.value.end, st.value.end, " " + w}}), st.symbol, name_after);
-  }
-  return out;
-}
-
-struct WordCounts {
-  std::array<std::array<std::size_t, kVerdicts>, kWordPlaces> counts{};
-  std::size_t total() const {
-    std::size_t n = 0;
-    for (const auto& p : counts)
-      for (std::size_t v = 0; v < kVerdicts; ++v) n += v == kDropped ? 0 : p[v];
-    return n;
-  }
-  void print(const char* what) const {
-    std::printf("%s:\n", what);
-    for (std::size_t p = 0; p < kWordPlaces; ++p) {
-      std::printf("  %-30s", kWordPlaceNames[p]);
-      for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], counts[p][v]);
-      std::printf("\n");
-    }
-  }
-};
-
 // A fixed draw: the items ordered by a hash of their text and a seed.
 template <class T, class Key>
 void order_by_hash(std::vector<T>& xs, Key key, std::string_view seed) {
@@ -1465,11 +1404,21 @@ std::vector<const Base*> word_bases(const Pack& pack, const std::vector<Base>& b
   return out;
 }
 
-TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
-  const Pack& pack = model_data().pack;
+
+// A drawn word: a form of a WordNet lemma, the part of speech it was drawn in, and its
+// lexicographer file ("noun.artifact" is "noun.6").
+struct Drawn {
+  std::string form, group;
+  wordnet::Pos pos = wordnet::Pos::Noun;
+  std::string lemma;
+};
+
+// Every lemma of WordNet in one of its inflected forms (drawn by a hash of the lemma), of at least
+// three letters a to z, that the lexicon reads as a content word and no other table of the reader
+// reads as something of its own; `keep` decides on the lemma's class. By lexicographer file.
+template <class Keep>
+std::map<std::string, std::vector<Drawn>> draw_forms(const wordnet::Database& db, const Pack& pack, Keep keep) {
   const std::shared_ptr<const QuestionIndex> ix = shared_question_index(pack);
-  const wordnet::Database* db = wordnet_database();
-  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR << " (scripts/install-deps.sh installs wordnet-base)";
   TextSet choice_words;
   for (const ProcedureSpec& p : pack.procedures)
     for (const InputSpec& in : p.inputs)
@@ -1477,80 +1426,339 @@ TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
         for (const std::string& c : in.choices) choice_words.insert(str_change_case(c, false));
         for (const std::string& w : choice_writing_words(in)) choice_words.insert(w);
       }
-  // The lemmas of every part of speech and lexicographer file that no class holds, each in a form
-  // the morphology reads back to it and the lexicon reads as a plain content word.
-  std::map<std::string, std::vector<std::string>> per_file;
+  std::map<std::string, std::vector<Drawn>> per_file;
   for (const wordnet::Pos pos : wordnet::kAllPos)
-    for (const std::string& lemma : db->lemmas(pos)) {
+    for (const std::string& lemma : db.lemmas(pos)) {
       if (lemma.size() < 3 || !std::all_of(lemma.begin(), lemma.end(), [](char ch) { return ch >= 'a' && ch <= 'z'; }))
         continue;
-      if (wordnet_qualifier(lemma) != Qualifier::None) continue;
-      const std::vector<std::uint32_t>* senses = db->senses(lemma, pos);
+      if (!keep(lemma)) continue;
+      const std::vector<std::uint32_t>* senses = db.senses(lemma, pos);
       if (senses == nullptr || senses->empty()) continue;
-      const std::optional<wordnet::Synset> first = db->synset(pos, senses->front());
+      const std::optional<wordnet::Synset> first = db.synset(pos, senses->front());
       if (!first) continue;
       const std::string file = std::string(wordnet::pos_file(pos)) + "." + std::to_string(first->lexfile);
       const std::vector<std::string> forms = inflected_forms(lemma, pos);
       const std::string& form = forms[text_hash(lemma) % forms.size()];
-      const Lexeme lex = lexicon_lookup(form);
-      if (lex.cls != LexClass::Content || lex.qualifier != Qualifier::None || held_by_the_reader(form, *ix, choice_words))
-        continue;
-      per_file[file].push_back(form);
+      if (lexicon_lookup(form).cls != LexClass::Content || held_by_the_reader(form, *ix, choice_words)) continue;
+      per_file[file].push_back(Drawn{form, file, pos, lemma});
     }
-  ASSERT_GT(per_file.size(), 40u);
+  for (auto& [file, words] : per_file) order_by_hash(words, [](const Drawn& x) { return x.form; }, file);
+  return per_file;
+}
+
+// The words of the synsets of a lemma's senses in a part of speech ("about", "roughly", "or so"
+// for the sense of "approximately").
+std::set<std::string> synset_words(const wordnet::Database& db, std::string_view lemma, wordnet::Pos pos, std::size_t sense) {
+  std::set<std::string> out;
+  const std::vector<std::uint32_t>* senses = db.senses(lemma, pos);
+  if (senses == nullptr || senses->size() <= sense) return out;
+  if (const std::optional<wordnet::Synset> s = db.synset(pos, (*senses)[sense]))
+    for (std::string w : s->words) {
+      std::replace(w.begin(), w.end(), '_', ' ');
+      out.insert(str_change_case(w, false));
+    }
+  return out;
+}
+
+// Takes the drawn words in turn from the lexicographer files, by a fixed order of the files.
+struct Draws {
+  std::map<std::string, std::vector<Drawn>> per_file;
+  std::vector<std::string> files;
+  std::map<std::string, std::size_t> next;
+  std::size_t turn = 0;
+  explicit Draws(std::map<std::string, std::vector<Drawn>> p) : per_file(std::move(p)) {
+    for (const auto& [file, words] : per_file)
+      if (!words.empty()) files.push_back(file);
+  }
+  // The next word, of a part of speech where `pos` is given.
+  const Drawn& take(std::optional<wordnet::Pos> pos = std::nullopt) {
+    for (std::size_t tries = 0;; ++tries) {
+      const std::string& file = files[turn++ % files.size()];
+      const std::vector<Drawn>& words = per_file[file];
+      if (pos && words.front().pos != *pos && tries < 4 * files.size()) continue;
+      return words[next[file]++ % words.size()];
+    }
+  }
+};
+
+struct WordCounts {
+  std::vector<std::string> places;
+  std::vector<std::array<std::size_t, kVerdicts>> counts;
+  explicit WordCounts(std::vector<std::string> p) : places(std::move(p)), counts(places.size()) {}
+  void print(const char* what) const {
+    std::printf("%s:\n", what);
+    for (std::size_t p = 0; p < places.size(); ++p) {
+      std::printf("  %-44s", places[p].c_str());
+      for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], counts[p][v]);
+      std::printf("\n");
+    }
+  }
+};
+
+// The parts of speech of WordNet, as the counts name them.
+constexpr const char* kPosNames[] = {"noun", "verb", "adjective", "adverb"};
+std::size_t pos_row(wordnet::Pos pos) {
+  switch (pos) {
+    case wordnet::Pos::Noun: return 0;
+    case wordnet::Pos::Verb: return 1;
+    case wordnet::Pos::Adv: return 3;
+    default: return 2;
+  }
+}
+
+// Where a stated value is written in its question: right after "=", or right after its name.
+bool named_before(const Base& b, const Stated& st) {
+  return st.labelled && st.from < st.value.begin && st.value.begin >= 2 && b.q[st.value.begin - 1] == ' ';
+}
+
+// Whether the base asks with a question verb ("what is", "find"): only then are words written
+// before it no part of what it asks.
+bool asks_with_a_verb(const Base& b) {
+  const std::vector<AskToken> tokens = tokenize(b.q);
+  for (std::size_t i = 0; i < tokens.size(); ++i)
+    if (question_verb_at(tokens, i)) return true;
+  return false;
+}
+
+std::string capitalized(std::string w) {
+  if (!w.empty() && w[0] >= 'a' && w[0] <= 'z') w[0] = static_cast<char>(w[0] - 'a' + 'A');
+  return w;
+}
+
+// A generator of questions that keep their answer: its misses and wrong answers printed; none
+// wrong, and of more than 1000 questions at least 99 % solved as before.
+void expect_solved_as_before(std::size_t made, std::size_t right, const std::string& misses, const std::string& wrong) {
+  std::printf("%zu questions: %zu solved as before (%.2f%%)\nmisses:\n%swrong:\n%s", made, right, made ? 100.0 * right / made : 0.0,
+              misses.c_str(), wrong.c_str());
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_GE(static_cast<double>(right), 0.99 * static_cast<double>(made));
+  EXPECT_GT(made, 1000u);
+}
+
+TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
+  const Pack& pack = model_data().pack;
+  const wordnet::Database* db = wordnet_database();
+  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR << " (scripts/install-deps.sh installs wordnet-base)";
+  // The lemmas of every part of speech and lexicographer file that no class holds.
+  Draws draws(draw_forms(*db, pack, [](const std::string& lemma) { return wordnet_qualifier(lemma) == Qualifier::None; }));
+  ASSERT_GT(draws.files.size(), 40u);
   const std::vector<Base> all_bases = base_questions(pack);
   const std::vector<const Base*> bases = word_bases(pack, all_bases);
   ASSERT_GT(bases.size(), 100u);
-  // Each base takes words from the files in turn, by a fixed seed.
-  std::vector<std::string> files;
-  for (auto& [file, words] : per_file) {
-    order_by_hash(words, [](const std::string& x) { return x; }, "plain");
-    files.push_back(file);
-  }
+  enum { kBefore, kAfter, kBetween, kBeforeName, kPlaces };
+  WordCounts counts({"before the question", "after it, as a sentence of its own", "between two clauses",
+                     "before a value's name"});
   Checker checker{pack, {}};
-  WordCounts counts;
-  std::size_t right = 0, draws = 0, drawn_words = 0;
-  std::map<std::string, std::size_t> next_word;
+  std::size_t right = 0, draws_made = 0;
   std::string misses, wrong;
-  for (std::size_t bi = 0; bi < bases.size(); ++bi) {
-    const Base& b = *bases[bi];
+  for (const Base* bp : bases) {
+    const Base& b = *bp;
     for (std::size_t turn = 0; turn < 2; ++turn) {
-      const std::string& file = files[(bi * 2 + turn) % files.size()];
-      const std::vector<std::string>& words = per_file[file];
-      const std::string& w = words[next_word[file]++ % words.size()];
-      ++drawn_words;
-      for (WordRewrite& x : word_rewrites(b, w, file, text_hash(b.q + w))) {
-        if (!checker.expected(x.r)) continue;
-        const auto [verdict, gave] = checker.check(x.r);
-        ++counts.counts[x.place][verdict];
+      const Drawn& d = draws.take();
+      const std::string& w = d.form;
+      std::vector<std::pair<int, std::string>> qs;
+      // Before the question, and after it as a sentence of its own: only where a question verb asks
+      // (without one, the first words are its asked quantity).
+      if (asks_with_a_verb(b)) {
+        constexpr const char* kBeforeQ[] = {"For the {w} project: ", "At the {w}, ", "{w}: "};
+        qs.emplace_back(kBefore, fill(kBeforeQ[text_hash(b.q + w) % 3], {{"{w}", w}}) + b.q);
+      }
+      const std::string end = b.q.ends_with("?") || b.q.ends_with(".") ? "" : ".";
+      qs.emplace_back(kAfter, b.q + end + " This is for my " + w + ".");
+      // Between two clauses: after a comma outside brackets.
+      std::vector<std::size_t> commas;
+      int depth = 0;
+      for (std::size_t i = 0; i + 1 < b.q.size(); ++i) {
+        depth += b.q[i] == '[' || b.q[i] == '(' ? 1 : b.q[i] == ']' || b.q[i] == ')' ? -1 : 0;
+        if (b.q[i] == ',' && b.q[i + 1] == ' ' && depth == 0) commas.push_back(i);
+      }
+      if (!commas.empty()) {
+        const std::size_t c = commas[text_hash(b.q + w) % commas.size()] + 1;
+        qs.emplace_back(kBetween, apply(b.q, {Edit{c, c, " " + w + ","}}));
+      }
+      // Before the name written before a value ("a {w} line voltage of 400 V", "{w} VL = 400 V").
+      for (const Stated& st : b.stated)
+        if (placed_surely(st) && st.labelled && st.from < st.value.begin)
+          qs.emplace_back(kBeforeName, apply(b.q, {Edit{st.from, st.from, w + " "}}));
+      for (auto& [place, q] : qs) {
+        const Rewrite r{&b, kReadForms, true, q, b.inputs};
+        if (!checker.expected(r)) continue;
+        const auto [verdict, gave] = checker.check(r);
+        ++counts.counts[place][verdict];
         if (verdict == kDropped) continue;
-        ++draws;
+        ++draws_made;
         if (verdict == kSolvedRight) {
           ++right;
           continue;
         }
-        const std::string line = "  [" + std::string(kWordPlaceNames[x.place]) + ", " + x.group + ", '" + x.word + "'] " +
-                                 x.r.q + "\n    " + (gave.empty() ? kVerdictNames[verdict] : gave) + "\n";
-        // Between a value and its name the word may keep the name from placing the value: the
-        // reading asks, it never places another.
-        if (verdict == kWrong) {
-          wrong += line;
-        } else {
-          misses += line;
-        }
+        const std::string line = "  [" + counts.places[place] + ", " + d.group + ", '" + w + "'] " + q + "\n    " +
+                                 (gave.empty() ? kVerdictNames[verdict] : gave) + "\n";
+        (verdict == kWrong ? wrong : misses) += line;
       }
     }
   }
   counts.print("plain words drawn from WordNet");
-  std::printf("%zu words drawn from %zu parts of speech and lexicographer files, %zu questions: %zu solved as before "
-              "(%.2f%%)\nmisses:\n%swrong:\n%s",
-              drawn_words, per_file.size(), draws, right, draws ? 100.0 * right / draws : 0.0, misses.c_str(), wrong.c_str());
-  EXPECT_TRUE(wrong.empty());
-  EXPECT_GE(static_cast<double>(right), 0.99 * static_cast<double>(draws));
-  EXPECT_GT(draws, 1000u);
+  expect_solved_as_before(draws_made, right, misses, wrong);
 }
 
-TEST(QuestionRewrites, QualifierWordsFromWordNetMakeItAsk) {
+// Any word of WordNet, of any class, written in the question's setting: in a frame before or after
+// the question where it modifies a noun no input or output is named by, or stands in a clause that
+// names nothing the question computes with. The answer stays as it was.
+TEST(QuestionRewrites, AnyWordInTheSettingLeavesTheAnswer) {
+  const Pack& pack = model_data().pack;
+  const wordnet::Database* db = wordnet_database();
+  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR;
+  // Every lemma, the qualifier classes' own words included, but the contrary words: those ask
+  // wherever they stand.
+  Draws draws(draw_forms(*db, pack, [](const std::string& lemma) { return !is_contrary_word(lemma); }));
+  const std::vector<Base> all_bases = base_questions(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
+  using wordnet::Pos;
+  // The frames: a text before the question (only where a question verb asks) or after it, with
+  // its slots' parts of speech.
+  struct Frame {
+    const char* text;
+    bool before;
+    std::vector<std::pair<const char*, Pos>> slots;
+  };
+  const Frame frames[] = {
+      {"For the {adjective} {noun}: ", true, {{"{adjective}", Pos::Adj}, {"{noun}", Pos::Noun}}},
+      {"My {noun} asked me this: ", true, {{"{noun}", Pos::Noun}}},
+      {"Quick one from the {noun} desk: ", true, {{"{noun}", Pos::Noun}}},
+      {"{Ordinal} question: ", true, {}},
+      {" It is for the {adjective} {noun} class.", false, {{"{adjective}", Pos::Adj}, {"{noun}", Pos::Noun}}},
+      {" Our plan is to {verb} it in spring.", false, {{"{verb}", Pos::Verb}}},
+      {" I {adverb} want to understand this better.", false, {{"{adverb}", Pos::Adv}}},
+  };
+  constexpr const char* kOrdinals[] = {"First", "Second", "Third", "Fourth", "Fifth", "Tenth", "Final", "Last", "Next", "Previous"};
+  std::vector<std::string> places;
+  for (const Frame& f : frames) places.emplace_back(f.text);
+  WordCounts counts(places), by_pos({std::begin(kPosNames), std::end(kPosNames)});
+  Checker checker{pack, {}};
+  std::size_t right = 0, made = 0;
+  std::string misses, wrong;
+  for (const Base* bp : bases) {
+    const Base& b = *bp;
+    const bool verb = asks_with_a_verb(b);
+    const std::string end = b.q.ends_with("?") || b.q.ends_with(".") ? "" : ".";
+    for (std::size_t turn = 0; turn < 2 * std::size(frames); ++turn) {
+      const std::size_t fi = turn % std::size(frames);
+      const Frame& f = frames[fi];
+      if (f.before && !verb) continue;
+      std::vector<std::pair<std::string, std::string>> slots;
+      std::string words;
+      std::set<std::size_t> rows;
+      for (const auto& [slot, pos] : f.slots) {
+        rows.insert(pos_row(pos));
+        const Drawn& d = draws.take(pos);
+        // (a verb after "to" in its lemma)
+        const std::string& x = pos == Pos::Verb ? d.lemma : d.form;
+        slots.emplace_back(slot, x);
+        words += (words.empty() ? "" : ", ") + d.group + " '" + x + "'";
+      }
+      slots.emplace_back("{Ordinal}", kOrdinals[text_hash(b.q + std::to_string(turn)) % std::size(kOrdinals)]);
+      std::string text = fill(f.text, slots);
+      if (f.before) text[0] = capitalized(std::string(1, text[0]))[0];
+      const std::string q = f.before ? text + b.q : b.q + end + text;
+      const Rewrite r{&b, kReadForms, true, q, b.inputs};
+      if (!checker.expected(r)) continue;
+      const auto [verdict, gave] = checker.check(r);
+      ++counts.counts[fi][verdict];
+      for (const std::size_t row : rows) ++by_pos.counts[row][verdict];
+      if (verdict == kDropped) continue;
+      ++made;
+      if (verdict == kSolvedRight) {
+        ++right;
+        continue;
+      }
+      const std::string line = "  [" + words + "] " + q + "\n    " + (gave.empty() ? kVerdictNames[verdict] : gave) + "\n";
+      (verdict == kWrong ? wrong : misses) += line;
+    }
+  }
+  counts.print("any word in the setting");
+  by_pos.print("by the part of speech of a word drawn (a question counted under each of its words')");
+  expect_solved_as_before(made, right, misses, wrong);
+}
+
+// Any content word of WordNet, of any class, written in one of a stated value's own places: the
+// value is never computed bare; its input holds the words as written (or, where the word keeps its
+// name from placing it, is left to the user) and one press of Compute refuses the form.
+TEST(QuestionRewrites, AnyWordInAValuesPlacesHoldsIt) {
+  const Pack& pack = model_data().pack;
+  const wordnet::Database* db = wordnet_database();
+  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR;
+  // A word that says a value is near ("about", "roughly", "or so"), or that it is each item's
+  // ("apiece"), leaves it stated: those are WordNet's synsets of "approximately" and "apiece".
+  std::set<std::string> stating = synset_words(*db, "approximately", wordnet::Pos::Adv, 0);
+  for (const std::string& w : synset_words(*db, "apiece", wordnet::Pos::Adv, 0)) stating.insert(w);
+  ASSERT_TRUE(stating.contains("roughly") && stating.contains("apiece"));
+  Draws draws(draw_forms(*db, pack, [&](const std::string& lemma) { return !stating.contains(lemma); }));
+  const std::vector<Base> all_bases = base_questions(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
+  // Words of extent written after "or" or "and" with no object ("415 V or above").
+  constexpr const char* kExtent[] = {"above", "below", "over", "under", "beyond", "upwards", "downwards"};
+  enum { kBetweenNameAndNumber, kAOf, kAfterUnit, kOrExtent, kPlaces };
+  WordCounts counts({"{name} {word} of {value}", "{name} a {word} of {value}", "{value} {word}", "{value} or {word of extent}"});
+  WordCounts by_pos({std::begin(kPosNames), std::end(kPosNames)});
+  Checker checker{pack, {}};
+  std::size_t asks = 0, made = 0;
+  std::string wrong;
+  for (const Base* bp : bases) {
+    const Base& b = *bp;
+    for (const Stated& st : b.stated) {
+      if (!placed_surely(st) || !st.labelled) continue;
+      const InputSpec* in = input_spec(*b.spec, st.symbol);
+      if (in == nullptr) continue;
+      // A word of the input's own name is its name wherever it stands.
+      std::set<std::string> own;
+      for (const std::string& x : phrase_words_of(in->meaning, false)) own.insert(normalize_word(x));
+      const Drawn* d = &draws.take();
+      while (own.contains(normalize_word(d->form)) || own.contains(d->form)) d = &draws.take();
+      const std::string& w = d->form;
+      std::vector<std::pair<int, std::string>> qs;
+      if (named_before(b, st)) {
+        qs.emplace_back(kBetweenNameAndNumber, apply(b.q, {Edit{st.value.begin, st.value.begin, w + " of "}}));
+        qs.emplace_back(kAOf, apply(b.q, {Edit{st.value.begin, st.value.begin, "a " + w + " of "}}));
+      }
+      // After its unit, where a mark or the end follows ("VL = 415 V tops, ...").
+      const bool marked = st.value.end == b.q.size() || b.q[st.value.end] == ',' || b.q[st.value.end] == '.' ||
+                          b.q[st.value.end] == '?' || b.q[st.value.end] == ';';
+      if (marked) {
+        qs.emplace_back(kAfterUnit, apply(b.q, {Edit{st.value.end, st.value.end, " " + w}}));
+        const std::string extent = std::string(text_hash(b.q + w) % 2 ? " or " : " and ") + kExtent[text_hash(w) % std::size(kExtent)];
+        qs.emplace_back(kOrExtent, apply(b.q, {Edit{st.value.end, st.value.end, extent}}));
+      }
+      for (auto& [place, q] : qs) {
+        Rewrite r{&b, kReadForms, true, q, b.inputs};
+        r.must_ask = true;
+        r.held = place == kOrExtent ? std::string(kExtent[text_hash(w) % std::size(kExtent)]) : w;
+        r.symbol = st.symbol;
+        if (!checker.expected(r)) continue;
+        auto [verdict, gave] = checker.check(r, false, /*undecided=*/true);
+        if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
+          gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+        ++counts.counts[place][verdict];
+        // (the words of extent are no draw)
+        if (place != kOrExtent) ++by_pos.counts[pos_row(d->pos)][verdict];
+        if (verdict == kDropped) continue;
+        ++made;
+        if (verdict == kAsksRefuses) ++asks;
+        if (verdict == kWrong)
+          wrong += "  [" + counts.places[place] + ", " + d->group + ", '" + w + "'] " + q + "\n    " + gave + "\n";
+      }
+    }
+  }
+  counts.print("any word in a value's places");
+  by_pos.print("by the part of speech of the word drawn");
+  std::printf("%zu questions, %zu ask and refuse\n%s", made, asks, wrong.c_str());
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_GT(made, 1000u);
+}
+
+// A qualifier of the classes (a word a seed expands to, not the seed's own) that modifies the name
+// written before a value, that stands alone in a clause right after a value, or that modifies the
+// asked output: the input holds it with its value, or the reading asks.
+TEST(QuestionRewrites, QualifiersOfANameAValueOrTheAskedOutputCount) {
   const Pack& pack = model_data().pack;
   const wordnet::Database* db = wordnet_database();
   ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR << " (scripts/install-deps.sh installs wordnet-base)";
@@ -1575,45 +1783,70 @@ TEST(QuestionRewrites, QualifierWordsFromWordNetMakeItAsk) {
         lexicon_lookup(e.word).qualifier != Qualifier::None)
       per_class[e.cls].push_back(e.word);
   ASSERT_EQ(per_class.size(), lexicon_build::qualifier_classes().size());
-  const std::vector<Base> all_bases = base_questions(pack);
-  const std::vector<const Base*> bases = word_bases(pack, all_bases);
-  Checker checker{pack, {}};
-  WordCounts counts;
-  std::size_t asks = 0, draws = 0;
-  std::string wrong;
-  std::map<std::string, std::size_t> next_word;
   std::vector<std::string> classes;
   for (auto& [cls, words] : per_class) {
     order_by_hash(words, [](const std::string& x) { return x; }, "qualifier");
     classes.push_back(cls);
   }
+  const std::vector<Base> all_bases = base_questions(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
+  enum { kBeforeName, kClauseAfter, kAsked, kPlaces };
+  WordCounts counts({"before a value's name", "a clause of its own after a value", "before the asked words"});
+  Checker checker{pack, {}};
+  std::size_t asks = 0, made = 0;
+  std::string wrong;
+  std::map<std::string, std::size_t> next_word;
   for (std::size_t bi = 0; bi < bases.size(); ++bi) {
     const Base& b = *bases[bi];
     const std::string& cls = classes[bi % classes.size()];
     const std::vector<std::string>& words = per_class[cls];
     const std::string& w = words[next_word[cls]++ % words.size()];
-    for (WordRewrite& x : word_rewrites(b, w, cls, text_hash(b.q + w))) {
-      x.r.must_ask = true;
-      x.r.held = w;
-      // The input whose value the word stands beside must hold it; any input may where the word
-      // stands in a clause of its own.
-      x.r.symbol = x.symbol;
-      if (!checker.expected(x.r)) continue;
-      auto [verdict, gave] = checker.check(x.r, /*held_anywhere=*/x.symbol.empty());
-      if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
+    std::vector<std::tuple<int, std::string, std::string>> qs;  // place, question, the input that must hold the word
+    for (const Stated& st : b.stated) {
+      if (!placed_surely(st)) continue;
+      if (st.labelled && st.from < st.value.begin) qs.emplace_back(kBeforeName, apply(b.q, {Edit{st.from, st.from, w + " "}}), st.symbol);
+      // ", {w}," right after a value that a comma follows.
+      if (st.to < b.q.size() && b.q[st.to] == ',' && st.to == st.value.end)
+        qs.emplace_back(kClauseAfter, apply(b.q, {Edit{st.to + 1, st.to + 1, " " + w + ","}}), st.symbol);
+    }
+    // The asked words: the word is written before the first of them, after the fillers; not a word
+    // of one of the capability's outputs, which the asked phrase may name.
+    const std::vector<AskToken> tokens = tokenize(b.q);
+    const QuantityPhrase asked = asked_phrase(tokens);
+    bool of_output = false;
+    for (const OutputSpec& o : b.spec->outputs)
+      for (const std::string& x : phrase_words_of(o.meaning, false)) of_output = of_output || normalize_word(x) == normalize_word(w);
+    if (!asked.positions.empty() && !of_output) {
+      // The asked word's place in the text: its occurrence as often as it occurs before it.
+      const std::size_t at = asked.positions.front();
+      std::size_t nth = 0;
+      for (std::size_t k = 0; k < at; ++k) nth += tokens[k].lower == tokens[at].lower;
+      const std::vector<std::size_t> places = word_places(b.q, tokens[at].lower, true);
+      if (nth < places.size()) qs.emplace_back(kAsked, apply(b.q, {Edit{places[nth], places[nth], w + " "}}), "");
+    }
+    for (auto& [place, q, symbol] : qs) {
+      Rewrite r{&b, kReadForms, true, q, b.inputs};
+      r.must_ask = place != kAsked;
+      r.held = w;
+      r.symbol = symbol;
+      if (!checker.expected(r)) continue;
+      auto [verdict, gave] = checker.check(r);
+      // A value qualified bare is wrong; an asked output qualified asks, and its form may compute
+      // the unqualified output: the message says what it did not read.
+      if (place != kAsked && (verdict == kAsksGivesValue || verdict == kAsksAsAnother))
         gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
-      ++counts.counts[x.place][verdict];
+      if (place == kAsked && verdict == kSolvedRight) verdict = kWrong, gave = "SOLVED though the asked words are qualified";
+      ++counts.counts[place][verdict];
       if (verdict == kDropped) continue;
-      ++draws;
-      if (verdict == kAsksRefuses) ++asks;
-      if (verdict == kWrong)
-        wrong += "  [" + std::string(kWordPlaceNames[x.place]) + ", " + cls + ", '" + w + "'] " + x.r.q + "\n    " + gave + "\n";
+      ++made;
+      if (verdict != kWrong) ++asks;
+      if (verdict == kWrong) wrong += "  [" + counts.places[place] + ", " + cls + ", '" + w + "'] " + q + "\n    " + gave + "\n";
     }
   }
   counts.print("qualifier words drawn from the expanded classes (not their seeds)");
-  std::printf("%zu questions, %zu ask and refuse\n%s", draws, asks, wrong.c_str());
+  std::printf("%zu questions, %zu ask\n%s", made, asks, wrong.c_str());
   EXPECT_TRUE(wrong.empty());
-  EXPECT_GT(draws, 500u);
+  EXPECT_GT(made, 500u);
 }
 
 }  // namespace

@@ -195,6 +195,7 @@ TEST(AskFree, EveryMessageSaysEachNoteOnceWithinItsBound) {
       [](int k) { return " or " + std::to_string(k % 7 + 1) + " V"; },
       [](int k) { return ", sorry, " + std::to_string(400 + k) + " V"; },
       [](int k) { return " zorb" + std::to_string(k) + " the"; },
+      [](int k) { return ", zorb" + std::to_string(k) + " " + std::to_string(k % 7 + 1) + " V"; },
       [](int k) { return " and [" + std::to_string(k) + ", " + std::to_string(k + 1) + "]"; },
       [](int k) { return ", not " + std::to_string(k) + " A but " + std::to_string(k + 1) + " A"; },
       [](int k) { return " on " + std::to_string(k % 28 + 1) + ".06.2024"; },

@@ -155,7 +155,7 @@ TEST(AskLexicon, ContentWordsAndTheirClasses) {
       {"neglecting", LexClass::Content, Qualifier::Negation, "verb", "neglect"},
       {"planned", LexClass::Content, Qualifier::Time, "verb", "plan"},
       {"typos", LexClass::Content, Qualifier::Correction, "noun", "typo"},
-      {"respectively", LexClass::Content, Qualifier::None, "adverb", "respectively"},  // dropped: names then values
+      {"respectively", LexClass::Content, Qualifier::Multiplier, "adverb", "respectively"},  // the word of its seed
       {"maybe", LexClass::Content, Qualifier::Condition, "adverb", "maybe"},
       {"greater", LexClass::Content, Qualifier::Comparison, "adjective", "greater"},
       {"lowest", LexClass::Content, Qualifier::Bound, "adjective", "lowest"},
@@ -382,8 +382,10 @@ TEST(AskLexicon, BuildChecksItsInputs) {
        t + "change\tceiling\tkeep\nchange\tcap\tdrop\tx\n", "trail.tsv:6: 'ceiling' is kept in bound on line 1"},
       {"a row with no verdict", kFunctionWords, s, "bound\tceiling\t\n" + t.substr(t.find('\n') + 1),
        "trail.tsv:1: not reviewed yet (keep or drop)"},
-      {"a drop without its reason", kFunctionWords, s, "bound\tceiling\tdrop\n" + t.substr(t.find('\n') + 1),
-       "trail.tsv:1: a dropped word needs its reason"},
+      {"a drop without its reason", kFunctionWords, s, "bound\tceiling\tkeep\nbound\tcap\tdrop\n" + t.substr(t.find("lid") - 6),
+       "trail.tsv:2: a dropped word needs its reason"},
+      {"the word a seed is named by dropped", kFunctionWords, s, "bound\tceiling\tdrop\tx\n" + t.substr(t.find('\n') + 1),
+       "trail.tsv:1: bound 'ceiling' names the seed ceiling.n.01: the review keeps it"},
       {"a row reviewed twice", kFunctionWords, s, t + "bound\tlid\tdrop\tx\n", "trail.tsv:6: reviewed twice in its class"},
       {"a malformed trail row", kFunctionWords, s, t + "bound\n", "trail.tsv:6: not a row"},
       {"a kept word the function table gives another class", "preposition\tceiling\tplain\n", s, t,

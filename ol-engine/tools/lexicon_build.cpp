@@ -276,6 +276,7 @@ void expand_seeds(const wordnet::Database& db, const Source& s, Checked& c) {
 void check_trail(const Source& s, const Source& seeds, Checked& c) {
   std::map<std::pair<std::string, std::string>, std::size_t> rows;  // (class, word) -> line
   std::map<std::string, std::pair<std::string, std::size_t>> kept_at;
+  std::map<std::size_t, std::size_t> trail_at;  // line -> index of c.trail
   for_each_row(s, [&](const std::vector<std::string_view>& f, std::size_t line, std::string_view text) {
     const auto error = [&](const std::string& why) { c.errors.push_back(at(s, line) + why + ": " + std::string(text)); };
     if (f.size() < 2 || f.size() > 4) return error("not a row class<TAB>word<TAB>keep|drop<TAB>reason");
@@ -284,6 +285,7 @@ void check_trail(const Source& s, const Source& seeds, Checked& c) {
       return error("unknown class '" + std::string(f[0]) + "'");
     TrailRow row{line, std::string(f[0]), std::string(f[1]), f.size() > 2 ? std::string(f[2]) : "",
                  f.size() > 3 ? std::string(f[3]) : ""};
+    trail_at[line] = c.trail.size();
     c.trail.push_back(row);
     if (!rows.emplace(std::make_pair(row.cls, row.word), line).second) return error("reviewed twice in its class");
     if (row.verdict.empty()) return error("not reviewed yet (keep or drop)");
@@ -301,9 +303,19 @@ void check_trail(const Source& s, const Source& seeds, Checked& c) {
   std::set<std::pair<std::string, std::string>> expanded;
   for (const Expanded& e : c.expanded) {
     expanded.emplace(e.cls, e.word);
-    if (!rows.contains({e.cls, e.word}))
+    const auto row = rows.find({e.cls, e.word});
+    if (row == rows.end()) {
       c.errors.push_back(at(seeds, e.seed_line) + e.cls + " '" + e.word + "' (from " + e.from + ") is not reviewed in " +
                          s.name + " (--trail adds its row)");
+      continue;
+    }
+    // A seed is chosen for the word it is named by: that word is never dropped, but where another
+    // class or the function-word table holds it.
+    if (e.from.ends_with(" words") && e.from.substr(0, e.from.find('.')) == e.word &&
+        c.trail[trail_at[row->second]].verdict == "drop" && !c.kept.contains(e.word) &&
+        !c.function_qualifier.contains(e.word))
+      c.errors.push_back(at(s, row->second) + e.cls + " '" + e.word + "' names the seed " +
+                         e.from.substr(0, e.from.size() - 6) + ": the review keeps it");
   }
   for (const auto& [key, line] : rows)
     if (!expanded.contains(key))

@@ -343,6 +343,13 @@ void QuantityWords::parts_and_multiples() {
     const PartOf of = part_of(t, part->after, unit);
     const std::optional<std::size_t> reference = of.reference;
     const std::size_t last = of.last;
+    // A part word right before a noun that names nothing the capability reads ("Third question:",
+    // "a fifth attempt") counts that noun in the setting: it is no part of a value.
+    if (!percent && !reference && !of.names.empty() && !(part->after < n && is_word(t[part->after], "of")) &&
+        std::none_of(of.names.begin(), of.names.end(),
+                     [&](std::size_t x) { return own_word(forms[x], own) || unit[x] || duration_unit(t[x].lower); }) &&
+        !named_input(of.names, false))
+      continue;
     // A percentage an input takes as a part of the rating ("load as a fraction of the rating",
     // "short-circuit voltage as a fraction or percentage of rated voltage") is read there.
     // ("2 kW at 75 % load" is a part of the value before it all the same.)

@@ -18,6 +18,7 @@ bool comparison_mark(std::string_view t) {
   return t == "<" || t == ">" || t == "\u2260";
 }
 
+// PROVISIONAL until the lexicon holds the two marks.
 struct Classed {
   Lexeme lex;
   bool model = false;
@@ -79,6 +80,7 @@ std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const s
     const auto take = [&](const Classed& x) {
       c.qualifier = x.lex.qualifier;
       c.grammar = x.lex.grammar;
+      c.pos = x.lex.pos;
       c.model = x.model;
       c.period = x.lex.period;
       if (x.lex.cls == LexClass::Function) {
@@ -90,15 +92,27 @@ std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const s
         c.cls = x.lex.cls == LexClass::Content ? TokenClass::Content : TokenClass::Unknown;
       }
     };
+    // A word written with "-" that nothing holds whole, whose pieces joined are a lemma ("de-rated":
+    // "derated"), is that word.
+    Classed joined;
+    if (f.text.size() > 1 && !whole.model && whole.lex.cls == LexClass::Unknown) {
+      std::string w;
+      for (std::size_t i = 1; i < f.text.size(); ++i) w += f.text[i];
+      joined = classify_form(index, w, w, normalize_word(w));
+    }
     if (f.text.size() == 1 || whole.model || whole.lex.cls != LexClass::Unknown) {
       take(whole);
+    } else if (joined.lex.cls == LexClass::Content) {
+      take(joined);
     } else {
       // A word written with "-" that nothing holds whole: by its pieces.
       bool every_model = true, unknown = false, every_function = true;
       Qualifier q = Qualifier::None;
       std::string_view grammar;
+      std::uint8_t pos = 0;
       for (std::size_t i = 1; i < f.text.size(); ++i) {
         const Classed p = classify_form(index, f.text[i], f.text[i], f.index[i]);
+        pos = p.lex.pos;  // the last piece heads the word ("final-year": a noun)
         every_model = every_model && p.model;
         unknown = unknown || (p.lex.cls == LexClass::Unknown && !p.model);
         every_function = every_function && p.lex.cls == LexClass::Function;
@@ -109,16 +123,34 @@ std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const s
       c.model = every_model;
       c.qualifier = q;
       c.grammar = grammar;
+      c.pos = pos;
       c.cls = every_model    ? TokenClass::Model
               : unknown      ? TokenClass::Unknown
               : every_function ? TokenClass::Function
                                : TokenClass::Content;
     }
   }
+  for (std::size_t k = 0; k < n; ++k) {
+    out[k].written = out[k].qualifier;
+    if (!out[k].word()) {
+      out[k].approximation = in_reader_set(ReaderSet::Approximation, tokens[k].text);  // "~"
+      continue;
+    }
+    const std::string& w = forms[k].text[0];
+    out[k].approximation = in_reader_set(ReaderSet::Approximation, w);
+    out[k].ordinary = in_reader_set(ReaderSet::Ordinary, w);
+  }
+  // A phrase that gives a value a tolerance ("give or take", "plus or minus") bounds the value
+  // wherever it stands: its first and last word are a bound.
+  for (std::size_t k = 0; k + 2 < n; ++k)
+    if (out[k].word() && out[k + 1].word() && out[k + 2].word() &&
+        in_reader_set(ReaderSet::Tolerance, forms[k].text[0] + " " + forms[k + 1].text[0] + " " + forms[k + 2].text[0]))
+      for (const std::size_t j : {k, k + 2}) out[j].qualifier = out[j].written = Qualifier::Bound;
   // A preposition (or an adverb particle) of extent, of time or of comparison qualifies a value
   // only where the value is its object: the next token, past "of", "to" and plain adverbs, is a
-  // number ("over 400 V", "in excess of 5 A", "under just 2 A"). Before anything else it is plain
-  // ("under load", "above sea level", "after the fault", "like to know").
+  // number ("over 400 V", "in excess of 5 A", "under just 2 A"), or for a time an adverb or an
+  // event. Before anything else it is plain ("under load", "above sea level", "after the fault",
+  // "like to know").
   for (std::size_t k = 0; k < n; ++k) {
     WordClass& c = out[k];
     if (c.cls != TokenClass::Function || (c.grammar != "preposition" && c.grammar != "particle") ||
@@ -128,7 +160,20 @@ std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const s
     while (j < n && (is_word(tokens[j], "of") || is_word(tokens[j], "to") ||
                      (out[j].cls == TokenClass::Content && out[j].grammar == "adverb" && !out[j].qualifies())))
       ++j;
-    if (j >= n || out[j].cls != TokenClass::Number) c.qualifier = Qualifier::None;
+    bool object = j < n && out[j].cls == TokenClass::Number;
+    // A time's object may be an adverb ("until recently") or an event: a noun phrase no word of the
+    // model is in ("before the retrofit", "after the upgrade"; not "after the fault").
+    if (!object && c.qualifier == Qualifier::Time) {
+      object = j > k + 1 && out[j - 1].cls == TokenClass::Content && out[j - 1].grammar == "adverb" &&
+               (j >= n || !out[j].word() || out[j].cls == TokenClass::Function);
+      std::size_t h = j;
+      while (h < n && out[h].cls == TokenClass::Function && (out[h].grammar == "article" || out[h].grammar == "determiner")) ++h;
+      std::size_t e = h;
+      while (e < n && tokens[e].kind == AskTokenKind::Word && (out[e].cls == TokenClass::Content || out[e].cls == TokenClass::Unknown))
+        ++e;
+      object = object || (e > h && out[e - 1].noun() && (e >= n || out[e].cls != TokenClass::Model));
+    }
+    if (!object) c.qualifier = Qualifier::None;
   }
   // The letters of an ordinal written onto its number ("21st", "2nd") are the number's.
   for (std::size_t k = 1; k < n; ++k)

@@ -11,8 +11,8 @@
 //   - unknown: none of these (an abbreviation, a name, a misspelling).
 // Any word, and the marks of comparison ("<", ">"), may also carry a qualifier class (lexicon.h):
 // it bounds, changes, compares, dates, negates, conditions or multiplies a value, or corrects one
-// in other words. A plain word (one without a qualifier class) never makes a reading ask; a
-// qualifier always counts, and where it counts is the coverage's (reading/coverage.cpp). A
+// in other words; a phrase that gives a value a tolerance ("give or take") bounds it. What a
+// word qualifies, and so whether it counts, is decided by where it stands (reading/attach.h). A
 // preposition of extent, time or comparison ("over", "under", "above", "within", "after", "like")
 // qualifies a value only where a value is its object ("over 400 V", "in excess of 5 A"); before
 // anything else it is plain ("under load", "above sea level", "after the fault"). A word written
@@ -37,12 +37,22 @@ enum class TokenClass : std::uint8_t { Number, Unit, List, Mark, Model, Function
 struct WordClass {
   TokenClass cls = TokenClass::Unknown;
   Qualifier qualifier = Qualifier::None;
+  // The qualifier the word has wherever it stands: a preposition of extent keeps it here where
+  // no value is its object ("415 V or above").
+  Qualifier written = Qualifier::None;
   bool model = false;      // a word of the model, whatever its class
   bool operation = false;  // a mark of an arithmetic operation: "*", "/", "+", "-", "^", "÷"
   bool opener = false;     // a preposition or a conjunction: it opens a phrase of its own
   bool period = false;     // a content word for a period of time ("decade", "summer", "daily")
   std::string_view grammar;  // the function word's class, or the part of speech of the content word's lemma
+  std::uint8_t pos = 0;      // the parts of speech a content word's lemmas are reached in (Lexeme::pos)
+  bool approximation = false;  // it approximates a stated value ("roughly", "approximately", "about")
+  bool ordinary = false;       // it calls a value the ordinary one ("typical", "standard", "nominal")
   bool qualifies() const { return qualifier != Qualifier::None; }
+  // Whether the word may be a noun (a word no lexicon holds is a name, a word of the model too), or
+  // a verb.
+  bool noun() const { return cls == TokenClass::Unknown || (pos & 1) != 0 || (model && pos == 0); }
+  bool verb() const { return (pos & 2) != 0; }
   bool word() const { return cls == TokenClass::Model || cls == TokenClass::Function || cls == TokenClass::Content ||
                              cls == TokenClass::Unknown; }
 };

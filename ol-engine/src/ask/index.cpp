@@ -192,6 +192,16 @@ QuestionIndex::CapabilityWords capability_words_of(const ProcedureSpec& p) {
     for (std::string& w : text_words(in.meaning)) words.meanings.insert(std::move(w));
     add_symbol(in.symbol);
     words.input_sets.push_back(input_word_set(in));
+    TextSet& names = words.input_names.emplace_back();
+    names.insert(normalize_word(str_change_case(in.symbol, false)));
+    int depth = 0;
+    for (const AskToken& t : tokenize(in.meaning)) {
+      if (t.text == "(" || t.text == "[") ++depth;
+      if (t.text == ")" || t.text == "]") depth = std::max(0, depth - 1);
+      if (depth > 0 || t.kind != AskTokenKind::Word) continue;
+      for (std::string& w : split_normalized_words(without_apostrophes(t.lower), '-'))
+        if (!w.empty() && !is_stop_word(w)) names.insert(std::move(w));
+    }
     words.counts.push_back(counted_things(in));
     words.hours.push_back(counts_hours(in));
     if (in.type == "choice")

@@ -100,6 +100,9 @@ struct QuestionIndex {
     TextSet meanings, symbols, own;
     TextSet title;  // the content words of its name, topic and keywords
     std::vector<TextSet> input_sets;
+    // Of each input, the words of its name: its symbol and the words of its meaning outside
+    // brackets, in index form ("connection" of "connection (star or delta, default star)").
+    std::vector<TextSet> input_names;
     std::vector<std::string> counts;  // of each input, the things it counts (counted_things)
     std::vector<bool> hours;          // of each input, whether it counts hours (counts_hours)
     // Of each input, whether its value is one of an item: its meaning takes it per something ("per

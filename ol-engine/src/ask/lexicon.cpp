@@ -261,9 +261,10 @@ const FunctionTable& function_table() {
   return table;
 }
 
-constexpr std::string_view kReaderSetNames[kReaderSets] = {"part",     "multiple", "number",     "rating",
-                                                           "part-of",  "bound",    "possessive", "period",
-                                                           "duration", "abbreviation"};
+constexpr std::string_view kReaderSetNames[kReaderSets] = {
+    "part",   "multiple", "number",       "rating",        "part-of",  "bound",    "possessive",
+    "period", "duration", "abbreviation", "approximation", "ordinary", "tolerance", "coordinating",
+    "per-item", "condition", "back", "together"};
 
 // A whole number of a table's row ("24", "3600"); none for another text.
 std::optional<double> whole_number(std::string_view text) {
@@ -302,7 +303,7 @@ const ReaderTable& reader_table() {
       const auto [it, fresh] = t.at.emplace(w.word, t.words.size());
       if (fresh) t.words.emplace_back().word = w.word;
       ReaderWord& entry = t.words[it->second];
-      entry.sets |= static_cast<std::uint16_t>(1u << static_cast<int>(set));
+      entry.sets |= std::uint32_t{1} << static_cast<int>(set);
       if (set == ReaderSet::Duration) entry.hours = w.hours, entry.per_hour = w.per_hour;
       if (set == ReaderSet::Abbreviation) entry.full = w.full;
     });
@@ -335,13 +336,16 @@ Lexeme lexicon_lookup(std::string_view lower) {
   for (int p = 0; p < 4; ++p) per_pos[p] = search.morphy(p);
   // Whether one of its lemmas is a period of time in the part of speech that reaches it.
   bool period = false;
-  for (int p = 0; p < 4; ++p)
+  std::uint8_t pos = 0;
+  for (int p = 0; p < 4; ++p) {
     for (int k = 0; k < per_pos[p].count; ++k) period = period || (t.periods(per_pos[p].index[k]) & kPosBit[p]);
+    if (per_pos[p].count > 0) pos |= kPosBit[p];
+  }
   for (int p = 0; p < 4; ++p)
     for (int k = 0; k < per_pos[p].count; ++k) {
       const std::uint32_t i = per_pos[p].index[k];
       if (const Qualifier q = qualifier_of(t.flags(i)); q != Qualifier::None)
-        return {LexClass::Content, q, kPosName[p], t.lemma(i), period};
+        return {LexClass::Content, q, kPosName[p], t.lemma(i), period, pos};
     }
   // A comparative or superlative that is no lemma of its own: only the adjective's morphology
   // reaches it, through adj.exc or the rules "er" and "est".
@@ -349,11 +353,11 @@ Lexeme lexicon_lookup(std::string_view lower) {
     const Qualifier q = w.ends_with("st")                          ? Qualifier::Bound
                         : w.ends_with("er") || w.ends_with("se") ? Qualifier::Comparison
                                                                    : Qualifier::None;
-    if (q != Qualifier::None) return {LexClass::Content, q, kPosName[2], t.lemma(per_pos[2].index[0]), period};
+    if (q != Qualifier::None) return {LexClass::Content, q, kPosName[2], t.lemma(per_pos[2].index[0]), period, pos};
   }
   for (int p = 0; p < 4; ++p)
     if (per_pos[p].count > 0)
-      return {LexClass::Content, Qualifier::None, kPosName[p], t.lemma(per_pos[p].index[0]), period};
+      return {LexClass::Content, Qualifier::None, kPosName[p], t.lemma(per_pos[p].index[0]), period, pos};
   return {};
 }
 

@@ -54,6 +54,9 @@ struct Lexeme {
   // its first sense a noun of time ("decade", "summer"), or an adjective or adverb derived from one
   // ("daily").
   bool period = false;
+  // A content word: the parts of speech its lemmas are reached in (bits kNoun 1, kVerb 2, kAdj 4,
+  // kAdv 8 of lexicon_blob.h), so that a word that may be a noun or a verb is told as such.
+  std::uint8_t pos = 0;
 };
 
 // A word as a question writes it, in lower case (apostrophes and inner hyphens kept): the
@@ -91,18 +94,20 @@ struct QualifierWord {
 std::vector<QualifierWord> qualifier_words();
 
 // The reader's word sets, as reader_words.tsv names them: "part", "multiple", "number", "rating",
-// "part-of", "bound", "possessive", "period", "duration", "abbreviation".
+// "part-of", "bound", "possessive", "period", "duration", "abbreviation", "approximation", "ordinary",
+// "tolerance", "coordinating", "per-item", "condition", "back", "together".
 enum class ReaderSet : std::uint8_t {
-  Part, Multiple, Number, Rating, PartOf, Bound, Possessive, Period, Duration, Abbreviation
+  Part, Multiple, Number, Rating, PartOf, Bound, Possessive, Period, Duration, Abbreviation, Approximation, Ordinary,
+  Tolerance, Coordinating, PerItem, Condition, Back, Together
 };
-inline constexpr std::size_t kReaderSets = 10;
+inline constexpr std::size_t kReaderSets = 18;
 std::string_view reader_set_name(ReaderSet set);
 
-// A word of the reader's sets (lower case; a bound is two words, "at least"), with the sets that
-// hold it and what they give it.
+// A word of the reader's sets (lower case; a bound is two words, "at least", a tolerance three,
+// "give or take"), with the sets that hold it and what they give it.
 struct ReaderWord {
   std::string_view word;
-  std::uint16_t sets = 0;          // a bit for each ReaderSet that holds it
+  std::uint32_t sets = 0;          // a bit for each ReaderSet that holds it
   double hours = 0, per_hour = 0;  // a duration: the hours in one of it, the number of it in an hour
   std::string_view full;           // an abbreviation: the word it stands for
   bool in(ReaderSet set) const { return (sets >> static_cast<int>(set)) & 1u; }

@@ -258,6 +258,9 @@ bool question_verb_at(std::span<const AskToken> tokens, std::size_t i) {
   if (tokens[i].lower == "which" && i > 0 &&
       (tokens[i - 1].kind != AskTokenKind::Symbol || tokens[i - 1].text == "," || tokens[i - 1].text == ")"))
     return false;
+  // "give or take" says how near a value is, it asks for nothing.
+  if (tokens[i].lower == "give" && i + 2 < tokens.size() && tokens[i + 1].lower == "or" && tokens[i + 2].lower == "take")
+    return false;
   // "state of charge" names a quantity; "state" asks only when no "of" follows.
   return !(tokens[i].lower == "state" && i + 1 < tokens.size() && tokens[i + 1].kind == AskTokenKind::Word &&
            tokens[i + 1].lower == "of");

@@ -31,8 +31,9 @@ bool month_word(const AskToken& t, bool& other_word) {
 // A day of a month: a whole number from 1 to 31 without a unit after it.
 bool day_at(const ReadingState& s, std::size_t k) {
   const AskToken& t = s.toks[k];
+  // (A unit's exponent, "kg/m^3 august", is a unit's.)
   return t.kind == AskTokenKind::Number && integral_ok(t.value) && t.value >= 1 && t.value <= 31 &&
-         !(k + 1 < s.n && s.unit[k + 1]);
+         !(k + 1 < s.n && s.unit[k + 1]) && !s.unit[k];
 }
 
 // A year: four digits without a unit or "%" after them.

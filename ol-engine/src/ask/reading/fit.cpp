@@ -226,7 +226,7 @@ struct Mentions {
   bool abbreviation_not_mentioned() {
     for (std::size_t i = 0; i < f.s.n; ++i) {
       const AskToken& t = f.s.toks[i];
-      if (f.s.unit[i] || f.s.choice_read[i] || !is_abbreviation(t)) continue;
+      if (f.s.unit[i] || f.s.choice_read[i] || f.s.stated_or_setting[i] || !is_abbreviation(t)) continue;
       const std::string w = normalize_word(t.lower);
       if (f.s.index.idf.contains(w) && !in_capability(w)) {
         not_mentioned(w);
@@ -244,7 +244,7 @@ struct Mentions {
     bool done = false;
     for (std::size_t i = v; i < end && !done; ++i) {
       const AskToken& t = f.s.toks[i];
-      if (f.s.unit[i] || f.s.choice_read[i] || f.s.accounted[i]) continue;
+      if (f.s.unit[i] || f.s.choice_read[i] || f.s.accounted[i] || f.s.stated_or_setting[i]) continue;
       if (t.kind == AskTokenKind::Word) {
         for (const auto& [lower, written] : written_pieces(t)) {
           const std::string piece = normalize_word(lower);

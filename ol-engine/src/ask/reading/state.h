@@ -79,6 +79,9 @@ struct ReadingState {
   std::vector<std::pair<const InputSpec*, ChoiceWritten>> choices_written;
   std::vector<bool> choice_read;
   std::vector<WordSet> output_sets;  // output_set with the symbol's pieces, of each output, once needed
+  // Tokens the coverage found in a stated value's places or in the question's setting: no words
+  // the question asks with.
+  std::vector<bool> stated_or_setting;
 
   void place(const std::string& symbol, InputValue v) { placed.insert_or_assign(symbol, std::move(v)); }
 

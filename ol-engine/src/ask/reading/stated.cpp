@@ -112,7 +112,7 @@ Stated stated_at(ReadingState& s, std::size_t k, NumberContext& c) {
 // Whether the word at j says which thing a number after it labels, not of what quantity it is: a
 // word that names no input of the capability, neither by its symbol nor by a word of its meaning
 // or an abbreviation of one, is no other word of the capability ("exponent" of its result), and
-// no stop word, connector, neutral word, unit or duration.
+// no stop word, connector, function word, unit or duration.
 bool label_word(const ReadingState& s, std::size_t j) {
   const AskToken& t = s.toks[j];
   if (t.kind != AskTokenKind::Word || s.unit[j] || s.input_symbols.contains(t.lower)) return false;

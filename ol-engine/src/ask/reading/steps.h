@@ -42,9 +42,12 @@ void place_choice_words(ReadingState& s);
 // each, and the input they concern holds them as written. quantities.cpp.
 void unread_quantity_words(ReadingState& s);
 
-// Every token of the question covered by what the reading read, the capability's words, the word
-// tables or the neutral words; a token nothing covers makes the reading ask, and a value whose
-// own words hold it is held with them as written. coverage.cpp.
+// Every word of the question accounted for by where it stands: the attachment (attach.h) gives
+// each word that may qualify a value one head (a stated value, an input's name, the stated values
+// together, the asked output or the setting); a word in a value's own places makes its input hold
+// the value with the words as written, one on an input's name that input, one on the values
+// together or the asked output makes the reading ask, and one in the setting is plain.
+// coverage.cpp.
 void cover_every_word(ReadingState& s);
 
 // The reading's inputs in declared order, the required inputs left empty, and the optional ones

@@ -1,0 +1,666 @@
+// The attachment step (attach.h): the stated values and their own places, then the head of every
+// word that may qualify a value, by the noun phrase it modifies or the clause it stands in.
+#include "ask/reading/attach.h"
+
+#include <algorithm>
+
+#include "ask/accounting.h"
+#include "ask/evidence.h"
+#include "text.h"
+
+namespace ask {
+
+namespace {
+
+bool function_of(const WordClass& c, std::string_view grammar) { return c.cls == TokenClass::Function && c.grammar == grammar; }
+
+// A word that begins a noun phrase of its own: an article, a determiner, a quantifier.
+bool determiner(const WordClass& c) {
+  return function_of(c, "article") || function_of(c, "determiner") || function_of(c, "quantifier");
+}
+
+bool preposition(const WordClass& c) { return function_of(c, "preposition") || function_of(c, "complex"); }
+
+// A word that may stand in a noun phrase: a word of the model, a content word, an unknown token.
+bool phrase_word(const WordClass& c) {
+  return c.cls == TokenClass::Model || c.cls == TokenClass::Content || c.cls == TokenClass::Unknown;
+}
+
+// The listing words that name the stated values together ("values", "figures", "readings").
+bool names_the_values(const ReadingState& s, std::size_t k) {
+  return s.toks[k].kind == AskTokenKind::Word && is_listing_word(s.forms[k].index[0]);
+}
+
+
+struct Attacher {
+  const Wording& w;
+  const ReadingState& s;
+  Attachment& a;
+  std::vector<std::size_t> value_at;  // of each token, the value it is a token of (values.size() for none)
+
+  bool mark(std::size_t k, std::string_view chars) const { return single(s.toks[k], chars); }
+  // How far the value v stands from the token k.
+  std::size_t distance(std::size_t v, std::size_t k) const {
+    const PlacedValue& x = a.values[v];
+    return k < x.first ? x.first - k : k > x.last ? k - x.last : 0;
+  }
+  bool number_at(std::size_t k) const {
+    return s.toks[k].kind == AskTokenKind::Number || s.toks[k].kind == AskTokenKind::Group || w.cls(k).cls == TokenClass::Number;
+  }
+  // A hyphen joining two words or a number to a word ("100-cell").
+  bool joining(std::size_t k) const {
+    return s.toks[k].text == "-" && !s.toks[k].space_before && k + 1 < s.n && !s.toks[k + 1].space_before;
+  }
+  // A mark that ends a clause.
+  bool clause_mark(std::size_t k) const { return sentence_end(s.toks[k]) || mark(k, ",;:()"); }
+
+  void find_values();
+  void before(PlacedValue& x) const;
+  void after(PlacedValue& x, std::size_t limit) const;
+  bool name_piece(std::size_t k, const InputSpec* in) const;
+  bool predicate(std::size_t k) const;
+  // A year: a whole number of four digits with no unit ("2019"); a percentage ("5 %").
+  bool year_at(const PlacedValue& y) const {
+    const std::string& t = s.toks[y.first].text;
+    return y.first == y.last && s.toks[y.first].kind == AskTokenKind::Number && t.size() == 4 &&
+           std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }) && (t[0] == '1' || t[0] == '2');
+  }
+  bool percentage_at(const PlacedValue& y) const { return y.last == y.first + 1 && single(s.toks[y.last], "%"); }
+  // Whether "do", "does" or "did" stands before k in its sentence.
+  bool asked_with_do(std::size_t k) const {
+    for (std::size_t j = k; j-- > 0 && !sentence_end(s.toks[j]);)
+      if (is_word(s.toks[j], "do") || is_word(s.toks[j], "does") || is_word(s.toks[j], "did")) return true;
+    return false;
+  }
+  bool colon_links(std::size_t k, const PlacedValue& x) const;
+  bool begins_own_phrase(std::size_t k, const PlacedValue& x) const;
+  std::size_t qualified_object(std::size_t k, const PlacedValue& x) const;
+  bool excepted(std::size_t k, const PlacedValue& x) const;
+  void mark_places();
+  // The heads of the words outside every value's places.
+  Attached noun_head(std::size_t k) const;
+  // The last word of the noun phrase the word at k begins (k itself where no word follows it).
+  std::size_t phrase_end(std::size_t k) const {
+    std::size_t e = k;
+    while (e + 1 < s.n && ((w.word_at(e + 1) && phrase_word(w.cls(e + 1)) && !w.read[e + 1]) || joining(e + 1))) ++e;
+    while (e > k && !w.word_at(e)) --e;
+    return e;
+  }
+  Attached clause_head(std::size_t k) const;
+  Attached head_of_noun(std::size_t h) const;
+  std::pair<std::size_t, std::size_t> clause_of(std::size_t k) const;
+  void attach_rest();
+};
+
+// The values the question states, with the input each is placed on.
+void Attacher::find_values() {
+  std::vector<const InputSpec*> placed_at(s.n, nullptr);
+  for (const InputSpec& in : s.proc.inputs)
+    if (auto it = s.placed_from.find(in.symbol); it != s.placed_from.end() && s.placed.contains(in.symbol) && it->second.first < s.n)
+      placed_at[it->second.first] = &in;
+  for (std::size_t k = 0; k < s.n; ++k) {
+    if ((s.toks[k].kind != AskTokenKind::Number && s.toks[k].kind != AskTokenKind::Group) || s.accounted[k] || s.asked[k] ||
+        s.no_value[k] || s.dated[k] || (k > 0 && s.toks[k - 1].text == "^"))
+      continue;
+    PlacedValue x;
+    x.first = k;
+    x.last = k;
+    while (x.last + 1 < s.n && (s.unit[x.last + 1] || (x.last == k && single(s.toks[x.last + 1], "%")))) ++x.last;
+    x.in = placed_at[k];
+    if (x.in != nullptr) x.last = std::max(x.last, std::min(s.n - 1, s.placed_from.find(x.in->symbol)->second.second));
+    // What the step that read it took with it, written on ("14:30").
+    while (x.last + 1 < s.n && s.used[x.last + 1] && !s.toks[x.last + 1].space_before && placed_at[x.last + 1] == nullptr) ++x.last;
+    a.values.push_back(x);
+    k = x.last;
+  }
+  value_at.assign(s.n, a.values.size());
+  for (std::size_t v = 0; v < a.values.size(); ++v)
+    for (std::size_t k = a.values[v].first; k <= a.values[v].last; ++k) value_at[k] = v;
+}
+
+// A word right before a number that is the predicate of what stands before it ("the load draws 50
+// A", "it carries 50 A", "a 500 kVA transformer ..., carries 300 kW"), no word of the value's.
+bool Attacher::predicate(std::size_t k) const {
+  const WordClass& c = w.cls(k);
+  if (!phrase_word(c) || !c.verb() || c.qualifies() || k == 0) return false;
+  const WordClass& b = w.cls(k - 1);
+  if ((phrase_word(b) && b.noun() && (!w.read[k - 1] || w.asked_only(k - 1))) || function_of(b, "pronoun")) return true;
+  if (is_word(s.toks[k - 1], "that") || is_word(s.toks[k - 1], "which") || is_word(s.toks[k - 1], "who")) return true;
+  // After a comma or "and" the subject stands further back: a verb in a form of its own (in "s" or
+  // "ed") says what it does.
+  const std::string& f = s.forms[k].text[0];
+  return (single(s.toks[k - 1], ",;") || is_word(s.toks[k - 1], "and")) && (f.ends_with("s") || f.ends_with("ed"));
+}
+
+// A colon links a name to the value after it only where the word before it names the value's
+// input or is a symbol ("pf: 0.8"); after any other word it ends what stands before it ("a new
+// pump motor: 4 pole machine").
+bool Attacher::colon_links(std::size_t k, const PlacedValue& x) const {
+  if (k == 0 || !w.word_at(k - 1)) return false;
+  return w.its_name(k - 1, x.in) || s.index.symbols.contains(s.toks[k - 1].lower) || s.input_symbols.contains(s.toks[k - 1].lower);
+}
+
+// The places before a value: the word right before its number; with a word linking a name to it
+// ("of", "is", "=", ":"), the words back to the name's own start; the name written right before it.
+void Attacher::before(PlacedValue& x) const {
+  // A word that names the value's input, unread or read with the value ("R 1 ohm").
+  const auto named_here = [&](std::size_t k, const InputSpec* in) {
+    return w.its_name(k, in) || (in != nullptr && s.used[k] && w.word_at(k) && w.names_at(k, *in));
+  };
+  std::size_t k = x.first;
+  bool linked = false, named = false;
+  while (k > 0) {
+    const std::size_t p = k - 1;
+    const AskToken& t = s.toks[p];
+    if (number_at(p) || sentence_end(t)) break;
+    if (t.kind == AskTokenKind::Symbol) {
+      // A colon after the value's name is written ends the name ("a star load: the line current
+      // is 50 A").
+      if (t.text == "=" || (t.text == ":" && !named && colon_links(p, x))) {
+        k = p;
+        linked = named = true;
+        if (p > 0 && w.word_at(p - 1)) k = p - 1;  // the symbol of its assignment, and the words before it
+        continue;
+      }
+      if (joining(p) || w.cls(p).qualifies() || (w.cls(p).operation && t.text != "-")) {
+        k = p;
+        continue;
+      }
+      break;
+    }
+    // A word right after a number is that number's ("3 phase 400 V").
+    if (p > 0 && number_at(p - 1) && value_at[p - 1] != value_at[x.first] && w.cls(p).cls != TokenClass::Function) break;
+    // (The asked phrase's qualifier may run on to the value: "for surface tilt 30".)
+    if (w.read[p] && !named_here(p, x.in) && !(w.asked_only(p) && s.asked_and_qualifier[p] && !s.asked_phrase[p])) break;
+    const WordClass& c = w.cls(p);
+    // A word of the capability's name says what the value belongs to ("an electrolyser stack of 20
+    // cells").
+    if (w.title_at(p) && !c.qualifies() && !named_here(p, x.in)) break;
+    if (c.cls == TokenClass::Function) {
+      // A value named after it ("a pack of 3.7 V cells") is linked to nothing before it, but by a
+      // qualifier ("in excess of 50 A line current").
+      if (links_name_to_value(t) &&
+          !(x.named_after && is_word(t, "of") && !(p > 0 && w.word_at(p - 1) && w.cls(p - 1).qualifies()))) {
+        linked = true;
+        k = p;
+        continue;
+      }
+      if (determiner(c)) {
+        k = p;
+        if (!linked) {  // the value modifies the noun after it ("a 400 V supply")
+          x.modifier = true;
+          break;
+        }
+        continue;
+      }
+      if (preposition(c)) {
+        if (!c.qualifies()) break;
+        k = p;  // "over 400 V", "just under 2 A", "upwards of 415 V"
+        continue;
+      }
+      if (function_of(c, "adverb") || function_of(c, "particle")) {
+        k = p;
+        continue;
+      }
+      break;
+    }
+    if (!phrase_word(c)) break;
+    // Without a word linking a name, only the word right before the number and the name
+    // written before it ("the maximum line current 50 A") are the value's.
+    if (!linked) {
+      if (p + 1 == x.first) {
+        if (predicate(p) && !named_here(p, x.in)) break;
+      } else if (!(named_here(p + 1, x.in) || named_here(p, x.in))) {
+        break;
+      }
+    }
+    if (named_here(p, x.in)) named = true;
+    k = p;
+  }
+  x.from = k;
+  x.named = named || linked;
+}
+
+// Whether the word at k, or a piece of it at "-", names the input `in` ("minimum-pole").
+bool Attacher::name_piece(std::size_t k, const InputSpec* in) const {
+  if (in == nullptr || !w.word_at(k) || (w.read[k] && !w.its_name(k, in))) return false;
+  if (w.names_at(k, *in)) return true;
+  const TokenForms& f = s.forms[k];
+  const WordSet& set = s.input_set(*in);
+  for (std::size_t i = 1; i < f.index.size(); ++i)
+    if (set.contains(f.index[i]) || set.contains(capability_word_form(f.index[i]))) return true;
+  return false;
+}
+
+// Whether the token at k begins a phrase of its own after a value: a word that names another
+// input, a word of the capability's name, a symbol the capabilities know.
+bool Attacher::begins_own_phrase(std::size_t k, const PlacedValue& x) const {
+  if (!w.word_at(k)) return false;
+  if (x.in != nullptr && w.names_at(k, *x.in)) return false;
+  // (A function word names no input: "or above" after a value where an altitude is "above sea
+  // level".)
+  if ((w.names_an_input(k) && w.cls(k).cls != TokenClass::Function) || s.index.symbols.contains(s.toks[k].lower)) return true;
+  return w.title_at(k) && !w.cls(k).qualifies();
+}
+
+// The last token of the object of the preposition at k where it bounds the value: its articles,
+// determiners, adverbs and numerals where one of them qualifies and no noun follows ("at the most", "at the
+// very least"), or with the noun phrase after them where its head qualifies ("to the limit", "at a
+// maximum"); k itself where it does not, where a number is its object, or where it begins a phrase
+// of its own ("from an initial pressure of 1 bar").
+std::size_t Attacher::qualified_object(std::size_t k, const PlacedValue& x) const {
+  std::size_t j = k + 1;
+  bool qualifies = false;
+  while (j < s.n && w.word_at(j) && !w.read[j] &&
+         (determiner(w.cls(j)) || function_of(w.cls(j), "adverb") || function_of(w.cls(j), "numeral"))) {
+    qualifies = qualifies || w.cls(j).qualifies();
+    ++j;
+  }
+  if (j >= s.n || number_at(j)) return k;
+  if (!(w.word_at(j) && phrase_word(w.cls(j)) && !w.read[j])) return qualifies && j > k + 1 ? j - 1 : k;
+  // A noun phrase is the value's where its head bounds it; a qualifier that modifies a noun that
+  // bounds nothing is that noun's ("at 400 V in the new building").
+  const std::size_t e = phrase_end(j);
+  for (std::size_t i = j; i <= e; ++i)
+    if (begins_own_phrase(i, x)) return k;
+  return w.cls(e).qualifies() ? e : k;
+}
+
+// The places after a value: a bracket right after it, whole; else the words after its unit up to
+// the next mark, value or phrase of its own. A value no name stands before, written before a noun,
+// describes that noun: the noun phrase is none of its places.
+void Attacher::after(PlacedValue& x, std::size_t limit) const {
+  std::size_t k = x.last + 1;
+  x.to = x.end = x.last;
+  if (k >= limit) return;
+  if (s.toks[k].text == "(") {
+    std::size_t depth = 0, e = k;
+    for (; e < s.n; ++e) {
+      if (s.toks[e].text == "(") ++depth;
+      if (s.toks[e].text == ")" && --depth == 0) break;
+    }
+    if (e < s.n) {
+      x.to = x.end = e;
+      return;
+    }
+    // A bracket that does not close ("400 V (sorry, 415 V, ..."): its words to the next mark.
+    for (e = k; e + 1 < s.n && !clause_mark(e + 1) && !number_at(e + 1);) ++e;
+    x.to = x.end = e;
+    return;
+  }
+  // The noun phrase after it. A value no name stands before describes the phrase's head, a noun
+  // that bounds nothing; the words to the last that names its input ("3.7 V cells", "6 pole
+  // motor", "a 4 minimum-pole machine") are its own.
+  const std::size_t n0 = joining(k) ? k + 1 : k;
+  if (!x.named && n0 < limit && w.word_at(n0) && phrase_word(w.cls(n0)) && !w.read[n0]) {
+    std::size_t e = n0;
+    while (e + 1 < limit && ((w.word_at(e + 1) && phrase_word(w.cls(e + 1)) && !w.read[e + 1]) || joining(e + 1))) ++e;
+    while (e > n0 && !w.word_at(e)) --e;
+    std::optional<std::size_t> name;
+    for (std::size_t j = n0; j <= e; ++j)
+      if (name_piece(j, x.in)) name = j;
+    // (Where no article stands before the value, a word that may be an adjective as well, "with
+    // 415 V short", "415 V tops", says how the value is.)
+    const WordClass& h = w.cls(e);
+    if ((!name || *name < e) && h.noun() && !h.qualifies() && (x.modifier || !(h.pos & 4))) {
+      x.described = true;
+      x.to = name ? *name : x.last;
+      x.end = e;
+      return;
+    }
+  }
+  for (; k < limit; ++k) {
+    const AskToken& t = s.toks[k];
+    if (number_at(k) || sentence_end(t)) break;
+    const WordClass& c = w.cls(k);
+    if (t.kind == AskTokenKind::Symbol) {
+      if (joining(k) || c.qualifies() || (c.operation && t.text != "-")) continue;
+      break;
+    }
+    if (w.read[k] && !(x.in != nullptr && w.its_name(k, x.in))) break;
+    if (per_item_word(t)) continue;
+    if (c.cls == TokenClass::Function) {
+      if ((determiner(c) && !c.qualifies()) || function_of(c, "pronoun") || function_of(c, "auxiliary") ||
+          function_of(c, "modal"))
+        break;
+      // (A qualifier right before a number is that number's: "at shrink 10 A".)
+      const bool object = k + 1 < s.n && (number_at(k + 1) || (w.word_at(k + 1) && !w.cls(k + 1).approximation &&
+                                                               (!w.cls(k + 1).qualifies() || (k + 2 < s.n && number_at(k + 2)))));
+      if (preposition(c)) {
+        if (!object) continue;  // "or above", "at most"
+        // A phrase of its own ends the places ("at 10 m", "in series", "at the substation"), but one
+        // with a word that bounds the value is of them ("at the most", "to the limit").
+        const std::size_t e = qualified_object(k, x);
+        if (e == k) break;
+        k = e;
+        continue;
+      }
+      if (coordinating(t, c)) {
+        if (!w.word_at(k + 1)) break;
+        const WordClass& d = w.cls(k + 1);
+        if ((determiner(d) && !d.qualifies()) || function_of(d, "pronoun") || begins_own_phrase(k + 1, x)) break;
+        continue;
+      }
+      if (function_of(c, "adverb") || function_of(c, "particle") || c.qualifies()) continue;  // "or more"
+      break;
+    }
+    if (begins_own_phrase(k, x)) break;
+    // The verb a question opened with "do" ends with ("How much does ... at 150 kvar lose?").
+    if (phrase_word(c) && c.verb() && !c.qualifies() && asked_with_do(x.first)) break;
+    // A verb with an object of its own begins a phrase ("60 Hz running at 1450 rpm").
+    if (phrase_word(c) && c.verb() && !c.qualifies() && k + 1 < s.n) {
+      const WordClass& d = w.cls(k + 1);
+      const bool object = k + 2 < s.n && (number_at(k + 2) || w.word_at(k + 2));
+      if (number_at(k + 1) || (w.word_at(k + 1) && (determiner(d) || (preposition(d) && object)))) break;
+    }
+  }
+  x.to = k - 1;
+  // A joining mark or a conjunction left last is no word of the value's, but one that changes it
+  // ("415 V plus").
+  while (x.to > x.last && (s.toks[x.to].kind == AskTokenKind::Symbol ||
+                           (coordinating(s.toks[x.to], w.cls(x.to)) && !w.cls(x.to).qualifies())))
+    --x.to;
+  x.end = x.to;
+}
+
+// Whether a token in a value's places leaves the value as stated: the value's name, a unit, a
+// function word that frames a value, an approximation, a per-item word after a value of one item,
+// and, right before the number, a plain word that calls the value the ordinary one.
+bool Attacher::excepted(std::size_t k, const PlacedValue& x) const {
+  const WordClass& c = w.cls(k);
+  const bool read = w.read[k] && !(k < x.first && w.asked_only(k) && s.asked_and_qualifier[k] && !s.asked_phrase[k]);
+  if (read || c.cls == TokenClass::Number || c.cls == TokenClass::Unit || c.cls == TokenClass::List) return true;
+  if (c.cls == TokenClass::Mark) return !(c.qualifies() || (c.operation && s.toks[k].text != "-" && w.between_numbers(k)));
+  if (c.approximation || w.name_word(k, x.in)) return true;
+  // "respectively" pairs a run of values with the names listed before it.
+  if (k > x.last && x.run_first != x.run_last && is_word(s.toks[k], "respectively")) return true;
+  // A value no input takes asks for itself; a word of an input's name among its words is that
+  // name's ("transfer limit during the fault 0", "a load increase of 100 MW"), and so is the word
+  // it is assigned to ("lat = 1 deg").
+  if (x.in == nullptr && w.word_at(k) && (w.names_an_input(k) || (k + 1 < x.first && single(s.toks[k + 1], "="))))
+    return true;
+  // So where the words do not tell which input a value is ("resistance 1 ohm reactance 2 ohm",
+  // held "1 ohm or 2 ohm" by both).
+  if (x.in != nullptr && w.word_at(k) && w.names_an_input(k) && !c.qualifies())
+    if (const auto p = s.placed.find(x.in->symbol); p != s.placed.end())
+      if (const auto* text = std::get_if<std::string>(&p->second); text != nullptr && text->find(" or ") != std::string::npos)
+        return true;
+  // The names of the values written in a run with it, listed before the run ("initial and final
+  // pressure are 20 bar and 700 bar").
+  for (std::size_t r = x.run_first; r <= x.run_last; ++r)
+    if (a.values[r].in != nullptr && &a.values[r] != &x && w.names_at(k, *a.values[r].in)) return true;
+  // A function word frames the value, but a qualifier ("nearly", "over 400 V") and a preposition of
+  // extent after it with no object ("415 V or above").
+  if (c.cls == TokenClass::Function)
+    return !c.qualifies() && !(k > x.last && c.written != Qualifier::None && preposition(c));
+  if (k + 1 == x.first && c.ordinary && !c.qualifies()) return true;
+  // A plain word before the name it modifies ("terminal line voltage 480 V").
+  if (k < x.first && !c.qualifies() && c.cls != TokenClass::Unknown && x.in != nullptr)
+    for (std::size_t j = k + 1; j < x.first && w.word_at(j); ++j)
+      if (w.names_at(j, *x.in)) return true;
+  return false;
+}
+
+void Attacher::mark_places() {
+  for (PlacedValue& x : a.values) {
+    // (The "pu" after a per-unit value is its unit, not its name.)
+    x.named_after = x.in != nullptr && x.last + 1 < s.n && w.its_name(x.last + 1, x.in) && w.cls(x.last + 1).noun() &&
+                    !(s.words.per_unit[s.input_position(*x.in)] && is_word(s.toks[x.last + 1], "pu"));
+    before(x);
+  }
+  // A value's places after it end where the next value's begin.
+  for (std::size_t v = 0; v < a.values.size(); ++v) after(a.values[v], v + 1 < a.values.size() ? a.values[v + 1].from : s.n);
+  // The values written in a run ("20 bar and 700 bar"): only "and" or a comma between them.
+  const auto joined = [&](std::size_t i) {
+    for (std::size_t k = a.values[i].last + 1; k < a.values[i + 1].first; ++k)
+      if (!is_word(s.toks[k], "and") && !single(s.toks[k], ",")) return false;
+    return a.values[i].last + 1 < a.values[i + 1].first;
+  };
+  for (std::size_t v = 0; v < a.values.size(); ++v) {
+    std::size_t f = v, l = v;
+    while (f > 0 && joined(f - 1)) --f;
+    while (l + 1 < a.values.size() && joined(l)) ++l;
+    a.values[v].run_first = f;
+    a.values[v].run_last = l;
+  }
+  // A year or a percentage no input takes, where a value's places after it end ("400 V back in
+  // 2019", "as of 2019", "415 V give or take 5 %"), is that value's: a date or a tolerance of it.
+  for (std::size_t v = 0; v + 1 < a.values.size(); ++v) {
+    PlacedValue& x = a.values[v];
+    PlacedValue& y = a.values[v + 1];
+    if (x.merged || y.in != nullptr || !(year_at(y) || percentage_at(y))) continue;
+    std::size_t k = x.to + 1;
+    while (k < y.from && w.word_at(k) && w.cls(k).cls == TokenClass::Function && !determiner(w.cls(k))) ++k;
+    bool name = false;  // (a name linked to it: "a load increase of 100 MW"; not "as of 2019")
+    for (std::size_t j = y.from; j < y.first; ++j) name = name || (y.named && w.word_at(j) && phrase_word(w.cls(j)));
+    if (k < y.from || name || (y.last + 1 < s.n && w.word_at(y.last + 1) && phrase_word(w.cls(y.last + 1)))) continue;
+    y.merged = true;
+    x.to = x.end = y.last;
+  }
+  // A number no input takes in a clause that names nothing, right after a value ("415 V, give or
+  // take 5 %") is that value's: the clause is in the value's places.
+  for (std::size_t v = 1; v < a.values.size(); ++v) {
+    PlacedValue& x = a.values[v];
+    PlacedValue& u = a.values[v - 1];
+    // (A number a step read already, "11 kV, well, 33 kV" held as "11 kV or 33 kV", is no such.)
+    if (x.in != nullptr || x.named || u.merged || s.used[x.first]) continue;
+    const auto [first, last] = clause_of(x.first);
+    std::size_t j = first;
+    if (!w.opens_clause(first))
+      while (j > 0 && clause_mark(j - 1) && !sentence_end(s.toks[j - 1])) --j;
+    if (j == 0 || j - 1 < u.last || j - 1 > u.end) continue;
+    bool names_something = false;
+    for (std::size_t i = u.last + 1; i < x.first; ++i) names_something = names_something || w.cls(i).qualifier == Qualifier::Correction;
+    for (std::size_t i = first; i <= last; ++i)
+      if (w.word_at(i) && !s.unit[i] &&
+          ((phrase_word(w.cls(i)) && w.cls(i).noun() && !w.cls(i).verb() && !w.cls(i).qualifies()) ||
+           w.cls(i).qualifier == Qualifier::Correction || w.names_an_input(i)))
+        names_something = true;
+    if (names_something) continue;
+    x.merged = true;
+    u.to = u.end = std::max(u.to, last);
+  }
+  for (std::size_t v = 0; v < a.values.size(); ++v) {
+    const PlacedValue& x = a.values[v];
+    if (x.merged) continue;
+    for (std::size_t k = x.from; k <= x.to && k < s.n; ++k) {
+      if (k >= x.first && k <= x.last) continue;
+      if (a.at[k].head != Head::None) continue;
+      a.at[k] = Attached{Head::Value, v};
+      a.holds[k] = value_at[k] < a.values.size() || !excepted(k, x);  // a merged number holds with the words
+    }
+  }
+}
+
+// The head a noun decides for the words that modify it: the input it names, the stated values
+// together, or the setting.
+Attached Attacher::head_of_noun(std::size_t h) const {
+  for (std::size_t i = 0; i < s.proc.inputs.size(); ++i)
+    if (w.in_name_of(h, i)) return Attached{Head::Input, i};
+  if (names_the_values(s, h)) return Attached{Head::Values, 0};
+  if (s.asked[h] || s.asked_and_qualifier[h]) return Attached{Head::Asked, 0};
+  return Attached{Head::Setting, 0};
+}
+
+// The head of a qualifier by the noun phrase it stands in: a word that modifies a noun takes the
+// noun's head; a noun followed by "of" takes the head of what it is of ("the limit of my skills");
+// none where the word stands alone, or the noun is a period ("next year"): its clause decides.
+Attached Attacher::noun_head(std::size_t k) const {
+  if (!w.word_at(k) || (!phrase_word(w.cls(k)) && !function_of(w.cls(k), "numeral") && !determiner(w.cls(k)) &&
+                        !function_of(w.cls(k), "pronoun")))
+    return {};
+  const std::size_t e = phrase_end(k);
+  if (e > k) {
+    if (w.cls(e).period) return {};
+    // A word of an input's own name with the noun ("the new base MVA" of a new base, "700 bar
+    // final pressure") is no qualifier of it.
+    for (std::size_t i = 0; i < s.proc.inputs.size(); ++i)
+      if (w.in_name_of(e, i) && w.in_name_of(k, i)) return Attached{Head::Setting, 0};
+    return head_of_noun(e);
+  }
+  // A numeral or a pronoun standing for a noun ("quick one", "each of my students") is the setting's.
+  std::size_t j = k + 1;
+  if (j < s.n && is_word(s.toks[j], "of")) {
+    ++j;
+    while (j < s.n && w.word_at(j) && determiner(w.cls(j))) ++j;
+    std::size_t h = j;
+    while (h + 1 < s.n && w.word_at(h + 1) && phrase_word(w.cls(h + 1)) && !w.read[h + 1]) ++h;
+    if (h < s.n && w.word_at(h) && phrase_word(w.cls(h)) && !w.read[h] && !number_at(h)) return head_of_noun(h);
+    return {};
+  }
+  if (function_of(w.cls(k), "pronoun") || function_of(w.cls(k), "numeral")) return Attached{Head::Setting, 0};
+  return {};
+}
+
+// The clause around k: from the mark or the conjunction that opens it to the next.
+std::pair<std::size_t, std::size_t> Attacher::clause_of(std::size_t k) const {
+  std::size_t first = k, last = k;
+  while (first > 0 && !clause_mark(first - 1) && !w.opens_clause(first)) --first;
+  while (last + 1 < s.n && !clause_mark(last + 1) && !w.opens_clause(last + 1)) ++last;
+  return {first, last};
+}
+
+// The head of a qualifier by its clause: a value the clause states (the nearest); an input the
+// clause names, or that a pronoun before the word points back to; the stated values together where
+// the clause points to them; the value right before a clause that names nothing ("50 A, surging",
+// "50 A unless derated"); the values together for a qualifier standing alone after the sentence of
+// the last value; else the setting.
+Attached Attacher::clause_head(std::size_t k) const {
+  const auto [first, last] = clause_of(k);
+  bool names_something = false, pronoun = false, values = false;
+  std::optional<std::size_t> input, value;
+  for (std::size_t j = first; j <= last; ++j) {
+    if (value_at[j] < a.values.size() && (!value || (j < k ? k - j : j - k) < distance(*value, k))) value = value_at[j];
+    if (!w.word_at(j)) continue;
+    const WordClass& c = w.cls(j);
+    if (!input && !(s.asked[j] || s.asked_and_qualifier[j]) && !w.read[j])
+      for (std::size_t i = 0; i < s.proc.inputs.size(); ++i)
+        if (w.in_name_of(j, i)) {
+          input = i;
+          break;
+        }
+    if (j < k && points_back(s.toks[j])) pronoun = true;
+    if (names_the_values(s, j) || (j < k && points_to_the_values(s.toks[j]))) values = true;
+    // A noun names something where no other part of speech reads it, or after a determiner ("at
+    // the defaults").
+    if (phrase_word(c) && c.noun() && !c.qualifies() && !c.period && (!c.verb() || (j > first && determiner(w.cls(j - 1)))))
+      names_something = true;
+  }
+  // A time the clause of a value states is the value's ("50 A last year"), and so is a word of a
+  // name ("transfer limit during the fault 0").
+  if (value && (w.cls(k).qualifier == Qualifier::Time || w.names_an_input(k))) return Attached{Head::Value, *value};
+  if (input) return Attached{Head::Input, *input};
+  // The value nearest before the clause.
+  std::optional<std::size_t> before;
+  for (std::size_t v = 0; v < a.values.size(); ++v)
+    if (a.values[v].last < first) before = v;
+  if (pronoun && before) {
+    for (std::size_t v = *before + 1; v-- > 0;)
+      if (a.values[v].in != nullptr) return Attached{Head::Input, s.input_position(*a.values[v].in)};
+    return Attached{Head::Values, 0};
+  }
+  if (values) return Attached{Head::Values, 0};
+  // A clause that names nothing, right after a value in its sentence.
+  if (!names_something && before) {
+    const PlacedValue& x = a.values[*before];
+    std::size_t j = first;
+    if (!w.opens_clause(first))
+      while (j > 0 && clause_mark(j - 1) && !sentence_end(s.toks[j - 1])) --j;
+    if (j > 0 && j - 1 >= x.last && j - 1 <= x.end) return Attached{Head::Value, *before};
+  }
+  // A sentence of qualifiers alone after the sentence of the last value ("... 415 V. Maximum.").
+  if (!a.values.empty() && first > 0 && sentence_end(s.toks[first - 1]) && (last + 1 >= s.n || sentence_end(s.toks[last + 1]))) {
+    bool only_qualifiers = true;
+    for (std::size_t j = first; j <= last; ++j)
+      if (w.word_at(j) && !w.cls(j).qualifies()) only_qualifiers = false;
+    std::size_t end = a.values.back().last;
+    while (end + 1 < s.n && !sentence_end(s.toks[end + 1])) ++end;
+    if (only_qualifiers && end + 2 == first) return Attached{Head::Values, 0};
+  }
+  return Attached{Head::Setting, 0};
+}
+
+// Every qualifier outside the values' places: by the noun it modifies, else by its clause. Words
+// of the asked phrase's qualifier that no name holds ask.
+void Attacher::attach_rest() {
+  for (std::size_t k = 0; k < s.n; ++k) {
+    if (a.at[k].head != Head::None) continue;
+    // A word of the capability's name ("Betz limit", "emf per phase") is the capability's.
+    if (w.name_of_capability[k] || (w.cls(k).model && w.capability_at(k))) continue;
+    if (w.asked_qualifier[k]) {
+      a.at[k] = Attached{Head::Asked, 0};
+      continue;
+    }
+    // A period in a clause that names no value nor input is the setting's ("our plan is to wire it
+    // in spring"); elsewhere the coverage reads it as what an input of hours holds.
+    if (w.cls(k).period && !w.cls(k).qualifies() && !w.read[k]) {
+      const auto [first, last] = clause_of(k);
+      bool names = false;
+      for (std::size_t j = first; j <= last; ++j)
+        names = names || value_at[j] < a.values.size() || (w.word_at(j) && !w.read[j] && w.names_an_input(j));
+      if (!names) a.at[k] = Attached{Head::Setting, 0};
+      continue;
+    }
+    if (w.read[k] || !w.cls(k).qualifies()) continue;
+    if (!w.word_at(k)) {
+      a.at[k] = Attached{Head::Values, 0};  // a mark of comparison no value stands by
+      continue;
+    }
+    // A correction takes back what stands before it, and the words of its clause with it ("no
+    // wait"): the coverage finds the value it corrects.
+    const auto [first, last] = clause_of(k);
+    bool correction = false;
+    // (A correction in a noun phrase, "the revision history", "for the final revising", is that
+    // noun's.)
+    for (std::size_t j = first; j <= last; ++j)
+      correction = correction || (w.cls(j).qualifier == Qualifier::Correction && phrase_end(j) == j &&
+                                  (j == first || !(phrase_word(w.cls(j - 1)) || determiner(w.cls(j - 1)))));
+    // (as does a clause a negation opens after a value: "11 kV, no wait, ...")
+    correction = correction || (k == first && w.cls(k).qualifier == Qualifier::Negation && !a.values.empty() && a.values[0].last < k);
+    if (correction) {
+      std::size_t of = s.proc.inputs.size();
+      for (const PlacedValue& x : a.values)
+        if (x.last < k && x.in != nullptr) of = s.input_position(*x.in);
+      a.at[k] = Attached{Head::Input, of};
+      continue;
+    }
+    Attached h = noun_head(k);
+    // A word of the noun phrase a value describes, where the phrase names the value's input ("50 A
+    // overloaded line current"), is that value's.
+    if (h.head == Head::Input && value_at[k] == a.values.size())
+      for (std::size_t v = 0; v < a.values.size(); ++v) {
+        const PlacedValue& x = a.values[v];
+        if (x.described && k > x.last && k <= x.end && x.in != nullptr && s.input_position(*x.in) == h.of) h = Attached{Head::Value, v};
+      }
+    bool by_clause = false;
+    if (h.head == Head::None) h = clause_head(k), by_clause = true;
+    a.at[k] = h;
+    if (h.head != Head::Value) continue;
+    a.holds[k] = !excepted(k, a.values[h.of]);
+    // A time's object is held with it ("before the retrofit", "until recently").
+    if (w.cls(k).qualifier == Qualifier::Time && preposition(w.cls(k)))
+      for (std::size_t j = k + 1; j < s.n && a.at[j].head == Head::None && w.word_at(j) && !w.read[j] &&
+                                  (w.cls(j).cls != TokenClass::Function || determiner(w.cls(j)) || is_word(s.toks[j], "of"));
+           ++j)
+        a.at[j] = h, a.holds[j] = true;
+    // A clause that names nothing after a value is the value's whole ("50 A, surging on start").
+    if (by_clause && (a.values[h.of].last < first || a.values[h.of].first > last))
+      for (std::size_t j = first; j <= last; ++j)
+        if (a.at[j].head == Head::None && w.word_at(j) && !w.read[j]) a.at[j] = h, a.holds[j] = true;
+  }
+}
+
+}  // namespace
+
+Attachment attach_words(const Wording& w) {
+  Attachment a;
+  a.at.assign(w.s.n, Attached{});
+  a.holds.assign(w.s.n, false);
+  Attacher at{w, w.s, a, {}};
+  at.find_values();
+  at.mark_places();
+  at.attach_rest();
+  return a;
+}
+
+}  // namespace ask
