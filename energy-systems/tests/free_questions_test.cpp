@@ -1842,3 +1842,39 @@ TEST(FreeQuestions, ValuesWhoseWordsSayMoreThanTheirInput) {
   };
   expect_evidence_rows(cases);
 }
+
+// A value named as another quantity of the model, or assigned to another's symbol, fills no input
+// with its bare value: the input it would fill holds its words, or is left to the user where it is
+// required; the input's own names, a unit written as a word among them too, still fill it.
+TEST(FreeQuestions, ValuesNamedAsAnotherQuantity) {
+  const EvidenceRow cases[] = {
+      {"real power of a star-connected three-phase load with phase volts of 240 V, a line current of 10 A and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "phase volts of 240 V", "IL": "10 A"})", ""},
+      {"real power of a star-connected three-phase load with line volts of 415 V, IL = 50 A and pf 0.8",
+       "energy_three_phase_power", "SOLVED", "P", R"({"VL": "415 V"})",
+       R"({"VL": "415 V", "IL": "50 A", "pf": 0.8, "connection": "star"})"},
+      {"real power of a star-connected three-phase load with V_phase = 240 V, IL = 10 A and pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"IL": "10 A"})", ""},
+      {"real power of a star-connected three-phase load with a line-to-neutral voltage of 240 V, IL = 10 A and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "line-to-neutral voltage of 240 V"})", ""},
+      {"real power of a delta-connected three-phase load with VL = 415 V, a winding current of 14 A and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "415 V", "IL": "winding current of 14 A"})", ""},
+      {"real power of a star-connected three-phase load with VL = 415 V, a reactive current of 50 A and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "reactive current of 50 A"})", ""},
+      {"real power of a star-connected three-phase load with 415 V over-voltage, IL = 50 A and pf 0.8",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "415 V over-voltage"})", ""},
+      {"real power of a star-connected three-phase load losing 415 V, IL = 50 A and pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "losing 415 V"})", ""},
+      {"sun elevation at latitude 40 with a solar zenith angle of 23.45 and hour angle 30", "energy_sun_angles", "NEEDS_INPUT",
+       "", R"({"declination": "zenith angle of 23.45", "hour_angle": 30})", ""},
+      {"Inverter output (PVWatts): pdc = 2 kW, 5 kW air-gap power", "energy_pvwatts_inverter", "NEEDS_INPUT", "",
+       R"({"pdc": "2 kW", "pdc0": "5 kW air-gap"})", ""},
+      // An optional input of the value's kind holds a value whose words name no input, never its
+      // default in its place.
+      {"rotor speed of a 4 pole machine at 50 Hz with an age loss of 3%", "energy_synchronous_speed", "NEEDS_INPUT", "",
+       R"({"s": "an age loss of 3%"})", ""},
+      {"absolute air mass at zenith 60 and p1 = 850 hPa", "energy_air_mass", "NEEDS_INPUT", "",
+       R"({"zenith": 60, "pressure": "p1 = 850 hPa"})", ""},
+  };
+  expect_evidence_rows(cases);
+}

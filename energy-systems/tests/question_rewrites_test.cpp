@@ -559,6 +559,9 @@ struct Rewrite {
   // words `held` as written for the input `symbol`.
   bool must_ask = false;
   std::string symbol = {}, held = {};
+  // The value may be another quantity's, which the reading places on no input: the input may be
+  // left with its default, so long as no input of the form holds the value.
+  bool may_leave = false;
 };
 
 Json with_input(const Json& inputs, const std::string& symbol, Json value) {
@@ -1149,6 +1152,33 @@ struct Checker {
     return std::find(r.base->targets.begin(), r.base->targets.end(), output) != r.base->targets.end();
   }
 
+  // A value the reading may place on no input: one press refuses, or computes what the meaning
+  // gives with the input left to its default, never with the value.
+  std::pair<Verdict, std::string> leave_or_press(const Rewrite& r, const Json& request) {
+    const Json& inputs = field(request, "inputs");
+    const std::string& key = field(request, "key").text();
+    const Json& target = field(request, "target");
+    const std::optional<std::string> asked_target = target.is_string() ? std::optional(target.text()) : std::nullopt;
+    const SolveOutcome pressed = solve(pack, key, named_inputs(inputs), asked_target);
+    if (pressed.outcome != "SOLVED") return {kAsksRefuses, ""};
+    std::vector<JsonMember> rest;
+    for (const JsonMember& m : r.inputs.members())
+      if (m.first != r.symbol) rest.push_back(m);
+    const SolveOutcome left = solve(pack, r.base->key, named_inputs(Json::object(std::move(rest))), asked_target);
+    const std::string& output = r.base->target;
+    const std::optional<Json> got = outcome_value(pressed, output), without = outcome_value(left, output);
+    if (key == r.base->key && left.outcome == "SOLVED" && got && without && same_value(*got, *without)) return {kAsksRefuses, ""};
+    // Another capability that takes no such value: the form holds none of it.
+    const double x = std::strtod(r.held.c_str(), nullptr);
+    if (key != r.base->key && std::none_of(inputs.members().begin(), inputs.members().end(), [&](const JsonMember& m) {
+          if (m.second.is_string()) return m.second.text().find(r.held) != std::string::npos;
+          return m.second.is_number() && (*m.second.as_f64() == x || *m.second.as_f64() == x / 100);
+        }))
+      return {kAsksRefuses, ""};
+    return {kWrong, field(request, "key").text() + ": one press computes " + output + " = " + (got ? json_to_text(*got) : "nothing") +
+                        " with the form " + json_to_text(inputs)};
+  }
+
   // The verdict, and what the answer gave when it is wrong. With `held_anywhere`, the words a
   // rewrite must ask for may be held by any input of the form (a word after a power factor is read
   // as its type, "pf 0.8 embracing"), not only by the input of the value they stand by; with
@@ -1180,6 +1210,7 @@ struct Checker {
     if (!request.is_object()) return {kAsksRefuses, ""};
     // Words the reader does not read are held as written by the input they concern, or that input
     // is left to the user when it is required; never a number, another text or the input's default.
+    if (r.must_ask && r.may_leave) return leave_or_press(r, request);
     if (r.must_ask && field(request, "key").text() == r.base->key) {
       const Json* held = field(request, "inputs").find(r.symbol);
       const InputSpec* in = input_spec(*r.base->spec, r.symbol);
@@ -1847,6 +1878,157 @@ TEST(QuestionRewrites, QualifiersOfANameAValueOrTheAskedOutputCount) {
   std::printf("%zu questions, %zu ask\n%s", made, asks, wrong.c_str());
   EXPECT_TRUE(wrong.empty());
   EXPECT_GT(made, 500u);
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// The model's own names of its quantities, written for a stated value in place of its statement:
+// for every input a base question states with its name or symbol, the names and symbols of other
+// quantities of the whole model of the same kind, as "a {name} of {value}", "{symbol} = {value}"
+// and "{value} {name}". Such a value is never the input's bare value: the reading asks and one
+// press refuses, or the input is left to the user. The input's own name and symbol in the same
+// frames leave the base solved as before.
+
+// A quantity of the model: an input or an output of a capability, by its name and kind.
+struct Quantity {
+  std::string name, symbol, kind;
+  std::string topic;  // the main topic of its capability
+};
+
+std::string kind_of(const Pack& pack, const std::string& kind) {
+  if (kind == "number" || kind.empty()) return "number";
+  const auto k = pack.kinds.find(kind);
+  if (k == pack.kinds.end()) return "kind " + kind;
+  std::string out = "dim";
+  for (const DimExponent& e : k->second.dim) out += " " + std::to_string(e.num) + "/" + std::to_string(e.den);
+  return out;
+}
+
+std::vector<Quantity> model_quantities(const Pack& pack) {
+  std::vector<Quantity> out;
+  for (const ProcedureSpec& p : pack.procedures) {
+    const std::string topic(ask::main_topic(p.topic));
+    for (const InputSpec& in : p.inputs)
+      if (const std::string k = kind_class(pack, in); !k.empty() && k != "list")
+        out.push_back(Quantity{name_words(in.meaning), in.symbol, k, topic});
+    for (const OutputSpec& o : p.outputs) out.push_back(Quantity{name_words(o.meaning), o.symbol, kind_of(pack, o.kind), topic});
+  }
+  return out;
+}
+
+// The words of a name in index form, without its stop words.
+std::set<std::string> name_word_set(const std::string& name) {
+  std::set<std::string> out;
+  for (const std::string& w : ask::phrase_words_of(name, false)) out.insert(normalize_word(w));
+  return out;
+}
+
+TEST(QuestionRewrites, TheModelsOtherQuantitiesFillNoInput) {
+  const Pack& pack = model_data().pack;
+  const std::vector<Base> all_bases = base_questions(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
+  const std::vector<Quantity> quantities = model_quantities(pack);
+  // Of each kind, how many names of the model end in each word: a name that is one such word alone
+  // ("power", "angle") is the kind's general name, no other quantity.
+  std::map<std::string, std::map<std::string, std::size_t>> heads;
+  for (const Quantity& q : quantities)
+    if (const std::vector<std::string> w = ask::phrase_words_of(q.name, false); !w.empty()) ++heads[q.kind][normalize_word(w.back())];
+  enum { kNameOf, kSymbolIs, kValueName, kForms };
+  // (No article of its own after one the question writes: "from an initial pressure of".)
+  const auto written = [](int form, const std::string& name, const std::string& symbol, const std::string& value, bool article) {
+    if (form == kSymbolIs) return symbol + " = " + value;
+    if (form == kValueName) return value + " " + name;
+    const char* a = article ? "" : std::string_view("aeiou").find(name[0]) != std::string_view::npos ? "an " : "a ";
+    return a + name + " of " + value;
+  };
+  WordCounts counts({"a {other name} of {value}", "{other symbol} = {value}", "{value} {other name}"});
+  std::map<std::string, std::array<std::size_t, kVerdicts>> per_topic;
+  WordCounts own({"a {own name} of {value}", "{own symbol} = {value}", "{value} {own name}"});
+  Checker checker{pack, {}};
+  std::string wrong, misses;
+  std::size_t made = 0;
+  for (const Base* bp : bases) {
+    const Base& b = *bp;
+    for (const Stated& st : b.stated) {
+      if (!placed_surely(st) || !st.labelled) continue;
+      const InputSpec* in = input_spec(*b.spec, st.symbol);
+      const std::string own_name = in == nullptr ? "" : clear_name(*b.spec, *in);
+      if (own_name.empty()) continue;
+      const std::string value = b.q.substr(st.value.begin, st.value.end - st.value.begin);
+      const std::string before = b.q.substr(0, st.from);
+      const bool article = before.ends_with("a ") || before.ends_with("an ") || before.ends_with("the ");
+      // Every word of the input's meaning, its asides too ("line" of "armature (line) current").
+      std::set<std::string> own_words;
+      for (const AskToken& t : tokenize(in->meaning))
+        if (t.kind == AskTokenKind::Word)
+          for (const std::string& w : split_normalized_words(t.lower, '-')) own_words.insert(w), own_words.insert(normalize_word(t.lower));
+      // The names of the capability's own inputs fill those inputs: they are no other quantity here.
+      std::set<std::string> here;
+      for (const InputSpec& x : b.spec->inputs) here.insert(str_change_case(name_words(x.meaning), false)), here.insert(str_change_case(x.symbol, false));
+      std::vector<const Quantity*> others;
+      for (const Quantity& q : quantities) {
+        // (A name with a formula in it, "power coefficient 4a^2", is no name a question writes.)
+        if (q.kind != st.kind || q.name.empty() || std::any_of(q.name.begin(), q.name.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            here.contains(str_change_case(q.name, false)) || here.contains(str_change_case(q.symbol, false))) continue;
+        const std::set<std::string> words = name_word_set(q.name);
+        // A name all of whose words are the input's names no other quantity ("voltage" of a line voltage).
+        if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return own_words.contains(w); })) continue;
+        if (words.size() == 1 && heads[q.kind][*words.begin()] >= 3) continue;
+        others.push_back(&q);
+      }
+      order_by_hash(others, [&](const Quantity* q) { return q->name + q->symbol; }, b.q + st.symbol);
+      if (others.size() > 2) others.resize(2);
+      for (int form = 0; form < kForms; ++form) {
+        // The input's own name and symbol: the base as before.
+        {
+          const std::string q = apply(b.q, {Edit{st.from, st.to, written(form, own_name, st.symbol, value, article)}});
+          const Rewrite r{&b, kReadForms, true, q, b.inputs};
+          if (checker.expected(r)) {
+            const auto [verdict, gave] = checker.check(r);
+            ++own.counts[form][verdict];
+            if (verdict == kWrong) wrong += "  [own, " + std::string(own.places[form]) + "] " + q + "\n    " + gave + "\n";
+            else if (verdict != kSolvedRight && verdict != kDropped) misses += "  [own, " + own.places[form] + "] " + q + "\n    " + kVerdictNames[verdict] + "\n";
+          }
+        }
+        for (const Quantity* o : others) {
+          const std::string q = apply(b.q, {Edit{st.from, st.to, written(form, o->name, o->symbol, value, article)}});
+          Rewrite r{&b, kReadForms, true, q, b.inputs};
+          r.must_ask = true;
+          r.symbol = st.symbol;
+          r.held = st.value.number;
+          r.may_leave = true;
+          if (!checker.expected(r)) continue;
+          auto [verdict, gave] = checker.check(r, false, /*undecided=*/true);
+          if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
+            gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+          ++counts.counts[form][verdict];
+          ++per_topic[std::string(ask::main_topic(b.spec->topic))][verdict];
+          ++made;
+          if (verdict == kWrong)
+            wrong += "  [" + counts.places[form] + ", " + o->name + " (" + o->symbol + ") of " + o->topic + "] " + q + "\n    " + gave + "\n";
+        }
+      }
+    }
+  }
+  counts.print("other quantities of the model");
+  std::printf("by the kind of capability:\n");
+  for (const auto& [topic, n] : per_topic) {
+    std::printf("  %-44s", topic.c_str());
+    for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], n[v]);
+    std::printf("\n");
+  }
+  own.print("the input's own name and symbol");
+  std::size_t own_made = 0, own_right = 0;
+  for (const auto& n : own.counts) {
+    own_right += n[kSolvedRight];
+    for (std::size_t v = 0; v < kVerdicts; ++v) own_made += v == kDropped ? 0 : n[v];
+  }
+  std::printf("%zu questions of other quantities\nown names that do not solve (%zu of %zu):\n%swrong:\n%s", made, own_made - own_right,
+              own_made, misses.c_str(), wrong.c_str());
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_GT(made, 500u);
+  // (The frames are not all as natural for every input: "172 day" for the day of the year.)
+  EXPECT_GE(static_cast<double>(own_right), 0.95 * static_cast<double>(own_made));
 }
 
 }  // namespace

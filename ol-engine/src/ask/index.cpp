@@ -203,6 +203,8 @@ QuestionIndex::CapabilityWords capability_words_of(const ProcedureSpec& p) {
         if (!w.empty() && !is_stop_word(w)) names.insert(std::move(w));
     }
     words.counts.push_back(counted_things(in));
+    const std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
+    words.heads.push_back(phrase.empty() ? std::string() : normalize_word(phrase.back()));
     words.hours.push_back(counts_hours(in));
     if (in.type == "choice")
       for (const std::string& w : choice_writing_words(in)) words.own.insert(normalize_word(w));
@@ -293,6 +295,11 @@ QuestionIndex build_question_index(const Pack& pack) {
     for (const RelationSymbol& s : r.symbols) ix.symbols.insert(str_change_case(s.name, false));
   for (const ProcedureSpec& p : pack.procedures)
     for (const InputSpec& in : p.inputs) ix.symbols.insert(str_change_case(in.symbol, false));
+  for (const ProcedureSpec& p : pack.procedures)
+    for (const OutputSpec& o : p.outputs) {
+      ix.output_symbols.insert(o.symbol);
+      if (std::string lower = str_change_case(o.symbol, false); !is_stop_word(lower)) ix.output_symbols.insert(std::move(lower));
+    }
 
   for (IndexEntry& e : ix.entries) {
     NameWords nw;
@@ -326,6 +333,12 @@ QuestionIndex build_question_index(const Pack& pack) {
     for (std::string& piece : split_normalized_words(lower, '_'))
       if (!piece.empty()) ix.symbol_words.insert(std::move(piece));
   };
+  for (const auto& [name, kind] : pack.kinds)
+    if (!is_dimensionless(kind.dim)) {
+      std::string key = "dim";
+      for (const DimExponent& e : kind.dim) key += " " + std::to_string(e.num) + "/" + std::to_string(e.den);
+      ix.kind_keys.emplace(name, std::move(key));
+    }
   for (const ProcedureSpec& p : pack.procedures) {
     for (const InputSpec& in : p.inputs) add_symbol(in.symbol);
     for (const OutputSpec& o : p.outputs) add_symbol(o.symbol);
@@ -345,8 +358,15 @@ QuestionIndex build_question_index(const Pack& pack) {
         for (const std::string& m : *a)
           if (m != h && !b.contains(m))
             for (const std::string& x : b)
-              if (x != h && !a->contains(x)) ix.contrasts.insert(h + " " + m + " " + x);
+              if (x != h && !a->contains(x)) ix.contrasts.insert(h + " " + m + " " + x), ix.contrast_words.insert(m);
       }
+    for (std::size_t i = 0; i < quantities.size(); ++i) {
+      const std::string& kind = ix.kind_key(i < p.inputs.size() ? p.inputs[i].kind : p.outputs[i - p.inputs.size()].kind);
+      for (const std::string& x : *quantities[i].second)
+        for (const std::string& y : *quantities[i].second)
+          if (x < y) ix.quantity_pairs.insert(kind + " " + x + " " + y);
+      if (!quantities[i].first.empty()) ix.kind_heads[kind].insert(quantities[i].first);
+    }
     TextSet& topic = ix.topic_name_words[std::string(main_topic(p.topic))];
     for (std::string& w : text_words(p.name)) topic.insert(std::move(w));
     ix.by_inputs[input_signature(p.inputs, true)].push_back(p.key);

@@ -69,6 +69,9 @@ struct QuestionIndex {
   std::vector<NameWords> name_words;    // one per entry
   TextMapOf<float> idf;
   TextSet symbols;  // lower-case input and relation symbols
+  // The outputs' symbols as written, and in lower case where that is no stop word ("Is", "v_mean"
+  // and "V_mean"): a value assigned to one is no input's.
+  TextSet output_symbols;
   std::map<InputSignature, std::vector<std::string>> by_inputs;  // procedures only
   // For scoring without a scan of every entry: the position of each vocabulary word, its
   // postings, and the word's first 40 characters for edit distances.
@@ -104,6 +107,7 @@ struct QuestionIndex {
     // brackets, in index form ("connection" of "connection (star or delta, default star)").
     std::vector<TextSet> input_names;
     std::vector<std::string> counts;  // of each input, the things it counts (counted_things)
+    std::vector<std::string> heads;   // of each input, the head of its meaning in index form ("current" of "line current")
     std::vector<bool> hours;          // of each input, whether it counts hours (counts_hours)
     // Of each input, whether its value is one of an item: its meaning takes it per something ("per
     // phase", "each time step") or names the thing another input counts ("average cell voltage"
@@ -123,6 +127,25 @@ struct QuestionIndex {
   // line" of "line current (rms)" beside "current in each phase of the load"). A value named by h
   // and m fills no input named by h and x: the field holds the two as different quantities.
   TextSet contrasts;
+  // The words m of the contrasts: words that tell two quantities of one head apart somewhere in
+  // the model ("phase", "reactive", "sending-end").
+  TextSet contrast_words;
+  // Every two words of one quantity's meaning of the whole model, in index form, after its kind_key,
+  // the lesser first ("number current winding" of "the larger winding current over its rated
+  // current, percent"): a value of that kind (or of any, for a number) named by both is that
+  // quantity's.
+  TextSet quantity_pairs;
+  // Of each dimension (kind_key), the head words of the quantities of that dimension in the whole
+  // model ("photocurrent" and "current" of the currents).
+  TextMapOf<TextSet> kind_heads;
+  // Of each kind, the key of its dimension ("dim 1/1 ..."); "number" for a pure number. Kinds of
+  // one dimension name one kind of quantity here (a power in W and an apparent power in VA).
+  TextMapOf<std::string> kind_keys;
+  const std::string& kind_key(const std::string& kind) const {
+    static const std::string number = "number";
+    const auto it = kind_keys.find(kind);
+    return it == kind_keys.end() ? number : it->second;
+  }
   // The symbols of every input and output of every procedure in lower case and in index form, with
   // their pieces at "_" ("soc0", "soc", "final" of "SOC_final"): words of the model.
   TextSet symbol_words;

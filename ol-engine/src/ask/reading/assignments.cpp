@@ -95,8 +95,8 @@ void place_assignment(ReadingState& s, const InputSpec& x, std::size_t i, InputV
   s.placed_from.insert_or_assign(x.symbol, std::pair(v, s.value_end(v)));
 }
 
-// Symbol, "=" or ":", value. A symbol the index knows of another capability takes its value out
-// of the stated numbers: it is counted unplaced.
+// Symbol, "=" or ":", value. A symbol the index knows of another capability, or of an output,
+// takes its value out of the stated numbers: it is counted unplaced.
 void read_written_assignments(ReadingState& s) {
   const std::span<const AskToken> toks = s.toks;
   TextMapOf<std::string> written;  // what each input was given, as the question writes it
@@ -107,10 +107,15 @@ void read_written_assignments(ReadingState& s) {
     const AskToken& tv = toks[v];
     if (s.used[v] || symbols_listed_before_values(toks, i, s.input_symbols)) continue;
     if (x == nullptr) {
-      if (s.index.symbols.contains(toks[i].lower) && (tv.kind == AskTokenKind::Number || tv.kind == AskTokenKind::Group)) {
+      // (An output's symbol before ":" may be a heading's word: "Air mass: 60 ...".)
+      const bool elsewhere = s.index.symbols.contains(toks[i].lower) ||
+                             (toks[i + 1].text == "=" && (s.index.output_symbols.contains(toks[i].text) ||
+                                                          s.index.output_symbols.contains(toks[i].lower)));
+      if (elsewhere && (tv.kind == AskTokenKind::Number || tv.kind == AskTokenKind::Group)) {
         s.used[v] = true;
         s.accounted[i] = s.accounted[i + 1] = true;  // read as another capability's symbol
         ++s.unplaced;
+        if (tv.kind == AskTokenKind::Number) s.assigned_elsewhere.emplace_back(i, v);
       }
       continue;
     }

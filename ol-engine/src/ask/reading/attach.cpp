@@ -6,6 +6,7 @@
 
 #include "ask/accounting.h"
 #include "ask/evidence.h"
+#include "ask/lexicon.h"
 #include "text.h"
 
 namespace ask {
@@ -59,6 +60,7 @@ struct Attacher {
   void after(PlacedValue& x, std::size_t limit) const;
   bool name_piece(std::size_t k, const InputSpec* in) const;
   bool predicate(std::size_t k) const;
+  bool question_verb(std::size_t k) const;
   // A year: a whole number of four digits with no unit ("2019"); a percentage ("5 %").
   bool year_at(const PlacedValue& y) const {
     const std::string& t = s.toks[y.first].text;
@@ -130,6 +132,27 @@ bool Attacher::predicate(std::size_t k) const {
   // "ed") says what it does.
   const std::string& f = s.forms[k].text[0];
   return (single(s.toks[k - 1], ",;") || is_word(s.toks[k - 1], "and")) && (f.ends_with("s") || f.ends_with("ed"));
+}
+
+// The main verb of a question asked with "do" or a modal ("How much does the
+// transformer ... lose at maximum efficiency?", "Will the cable ... overheat?"): a verb in its base
+// form, and no noun as well, with such a word before it in a sentence that opens with it or with a
+// word that asks. It says what is asked, not how a value is: it is passed over.
+bool Attacher::question_verb(std::size_t k) const {
+  if (!w.word_at(k) || !w.cls(k).verb() || w.cls(k).noun() || w.cls(k).cls == TokenClass::Function ||
+      lexicon_lookup(s.toks[k].lower).lemma != s.toks[k].lower)
+    return false;
+  std::size_t start = k;
+  while (start > 0 && !sentence_end(s.toks[start - 1])) --start;
+  const std::string& first = s.toks[start].lower;
+  const bool asks = first == "how" || first == "what" || first == "which" || first == "when" || first == "why" || first == "where";
+  for (std::size_t j = k; j-- > start;) {
+    // (A form of "be" or "have" takes a participle, not a base form: "What is ... give or take".)
+    const std::string& aux = s.toks[j].lower;
+    if ((function_of(w.cls(j), "auxiliary") && (aux == "do" || aux == "does" || aux == "did")) || function_of(w.cls(j), "modal"))
+      return j == start || asks;
+  }
+  return false;
 }
 
 // A colon links a name to the value after it only where the word before it names the value's
@@ -318,6 +341,7 @@ void Attacher::after(PlacedValue& x, std::size_t limit) const {
       break;
     }
     if (w.read[k] && !(x.in != nullptr && w.its_name(k, x.in))) break;
+    if (question_verb(k)) break;
     if (per_item_word(t)) continue;
     if (c.cls == TokenClass::Function) {
       if ((determiner(c) && !c.qualifies()) || function_of(c, "pronoun") || function_of(c, "auxiliary") ||
@@ -589,6 +613,10 @@ void Attacher::attach_rest() {
     if (w.name_of_capability[k] || (w.cls(k).model && w.capability_at(k))) continue;
     if (w.asked_qualifier[k]) {
       a.at[k] = Attached{Head::Asked, 0};
+      continue;
+    }
+    if (question_verb(k)) {
+      a.at[k] = Attached{Head::Setting, 0};
       continue;
     }
     // A period in a clause that names no value nor input is the setting's ("our plan is to wire it

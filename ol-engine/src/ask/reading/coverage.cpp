@@ -166,6 +166,11 @@ void Holding::hold_value(const PlacedValue& x, std::size_t v) {
     to = std::max(to, k);
   }
   count_extras(x, counted, from, to);
+  if (x.in != nullptr && s.held_with_places.contains(x.in->symbol)) {
+    s.place(x.in->symbol, InputValue(written_span(s.toks, std::min(from, x.from), std::max({to, x.to, x.end}))));
+    held_here.insert(x.in->symbol);
+    return;
+  }
   if (counted.empty()) return;
   // The plain adverbs right before the first counted word are its own ("just under 400 V"); an
   // operation before it takes the number it works on ("3 stacks * 40 cells"); a preposition

@@ -108,6 +108,29 @@ std::string written_value(const ReadingState& s, const Stated& x) {
   return t.text;
 }
 
+// Of the open inputs, the one optional input of the kind of the value left at row r, where no
+// other value left is of that kind: a value whose words name another quantity ("an age loss of
+// 3%") or no input leaves that input's default in doubt.
+std::optional<std::size_t> only_open_input_of_kind(const ReadingState& s, const StatedNumbers& st, std::size_t r,
+                                                   const std::vector<std::size_t>& open) {
+  // (A value named as an input another value took is a second value of that input: "4 pole,
+  // correction: poles = 6".)
+  for (const std::vector<ContextWord>* words : {&st.nums[r].own.before, &st.nums[r].own.after})
+    for (const ContextWord& w : *words)
+      if (std::any_of(s.input_sets.begin(), s.input_sets.end(), [&](const WordSet& set) { return set.contains(w.word); }))
+        return std::nullopt;
+  std::optional<std::size_t> only;
+  for (std::size_t c : open) {
+    if (!compatible(s, *st.inputs[c], st.nums[r])) continue;
+    if (only || st.inputs[c]->required) return std::nullopt;
+    only = c;
+  }
+  if (only && std::any_of(st.a.free_rows.begin(), st.a.free_rows.end(),
+                          [&](std::size_t r2) { return r2 != r && compatible(s, *st.inputs[*only], st.nums[r2]); }))
+    return std::nullopt;
+  return only;
+}
+
 // A value no input takes whose words name an optional input still open ("armature resistance 0.2
 // Ohm") goes to it as written: the input's default is never taken in its place.
 void put_values_left_on_optional_inputs(ReadingState& s, StatedNumbers& st) {
@@ -117,16 +140,48 @@ void put_values_left_on_optional_inputs(ReadingState& s, StatedNumbers& st) {
     std::vector<std::size_t> open;
     for (std::size_t c = 0; c < st.inputs.size(); ++c)
       if (!s.placed.contains(st.inputs[c]->symbol)) open.push_back(c);
-    const std::optional<std::size_t> c = input_named_by(x.naming, st.sets, open, s.index.idf);
-    if (!c || st.inputs[*c]->required) {
+    std::optional<std::size_t> c = input_named_by(x.naming, st.sets, open, s.index.idf);
+    const std::string text = written_value(s, x);
+    if (c && !st.inputs[*c]->required) {
+      s.reasons.push_back(st.inputs[*c]->symbol + " is written as " + text_for_message(text, false) +
+                          ", which this reader does not read");
+    } else if ((c = only_open_input_of_kind(s, st, *it, open))) {
+      // With the words of its places, which the coverage finds ("an age loss of 3%").
+      s.reasons.push_back("the words of " + text_for_message(text, false) + " name no input: " + st.inputs[*c]->symbol +
+                          " holds them as written");
+      s.placed_from.insert_or_assign(st.inputs[*c]->symbol, std::pair(x.token, x.token + x.span));
+      s.held_with_places.insert(st.inputs[*c]->symbol);
+    } else {
       ++it;
       continue;
     }
-    const std::string text = written_value(s, x);
-    s.reasons.push_back(st.inputs[*c]->symbol + " is written as " + text_for_message(text, false) +
-                        ", which this reader does not read");
     s.place(st.inputs[*c]->symbol, InputValue(text));
     it = a.free_rows.erase(it);
+  }
+}
+
+// A number assigned to another capability's symbol ("p1 = 850 hPa") that is of the kind of one
+// optional input still open, and of no value left: that input holds the assignment as written.
+void put_values_assigned_elsewhere(ReadingState& s, StatedNumbers& st) {
+  for (const auto& [i, v] : s.assigned_elsewhere) {
+    Stated x;
+    x.token = v;
+    x.pct = v + 1 < s.n && single(s.toks[v + 1], "%");
+    if (!x.pct) x.unit = read_unit_after(s.toks, s.n, v);
+    std::vector<std::size_t> open;
+    for (std::size_t c = 0; c < st.inputs.size(); ++c)
+      if (!s.placed.contains(st.inputs[c]->symbol)) open.push_back(c);
+    st.nums.push_back(x);
+    const std::optional<std::size_t> c = only_open_input_of_kind(s, st, st.nums.size() - 1, open);
+    st.nums.pop_back();
+    if (!c) continue;
+    const std::string text = written_span(s.toks, i, v + (x.pct ? 1 : x.unit ? x.unit->tokens : 0));
+    s.reasons.push_back("the words of " + text_for_message(text, false) + " name no input: " + st.inputs[*c]->symbol +
+                        " holds them as written");
+    s.place(st.inputs[*c]->symbol, InputValue(text));
+    s.placed_from.insert_or_assign(st.inputs[*c]->symbol, std::pair(v, v));
+    s.held_with_places.insert(st.inputs[*c]->symbol);
+    if (s.unplaced > 0) --s.unplaced;
   }
 }
 
@@ -141,6 +196,7 @@ void put_stated_values(ReadingState& s, StatedNumbers& st) {
     if (!(describes_result(s, st, r, c, named_elsewhere) && st.inputs[c]->required)) put_value(s, st, r, c);
   put_values_left_on_optional_inputs(s, st);
   s.unplaced += st.a.free_rows.size();
+  put_values_assigned_elsewhere(s, st);
 }
 
 }  // namespace ask

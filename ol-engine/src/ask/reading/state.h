@@ -73,6 +73,12 @@ struct ReadingState {
   std::vector<std::size_t> negations;  // the contrary words read with what they negate
   std::vector<std::string> notes;      // what the reading chose where the words left a choice
   std::size_t unplaced = 0;
+  // The numbers assigned to another capability's symbol ("p1 = 850 hPa"), each with the token of
+  // its symbol: counted unplaced.
+  std::vector<std::pair<std::size_t, std::size_t>> assigned_elsewhere;
+  // The inputs that hold a value whose words name no input: as written, with its name and all its
+  // places ("an age loss of 3%").
+  TextSet held_with_places;
   // The choices written, read before the stated numbers: a number a choice is written with
   // ("Young 1994") is no stated value; the tokens of the writings read ("open-rack glass/glass")
   // are the choice's, no words the question asks with.

@@ -5,6 +5,8 @@
 
 #include "ask/evidence.h"
 #include "ask/lexicon.h"
+#include "ask/reading/values.h"
+#include "units.h"
 #include "text.h"
 
 namespace ask {
@@ -106,12 +108,20 @@ bool Wording::symbol_of(std::size_t k, std::size_t input) const {
 bool Wording::names(std::size_t k, std::size_t input) const {
   if (s.toks[k].kind != AskTokenKind::Word) return false;
   if (symbol_of(k, input)) return true;
+  // A unit written as a word names a quantity of its dimension ("the line volts").
+  if (const std::optional<std::string_view> u = unit_of_unit_word(s.toks[k].lower)) {
+    const UnitParseResult r = units_parse(*u);
+    const DimExponents* d = kind_dim(s.pack, s.proc.inputs[input].kind);
+    if (r.ok() && d != nullptr && !is_dimensionless(*d) && dims_equal(r.dim->exponents, *d)) return true;
+  }
   const TokenForms& f = s.forms[k];
   const WordSet& set = s.input_sets[input];
+  // (A stop word before the first "-" makes another word of it: "over-voltage", "in-rush"; one
+  // inside joins two of the name's, "line-to-line".)
   return every_form(k, [&](std::size_t i) {
     const std::string& p = f.text[i];
     const std::string& w = f.index[i];
-    if (set.contains(w) || set.contains(capability_word_form(w)) || is_stop_word(p)) return true;
+    if (set.contains(w) || set.contains(capability_word_form(w)) || (is_stop_word(p) && i != 1)) return true;
     return p.size() > 4 && p.ends_with("es") && set.contains(normalize_word(p.substr(0, p.size() - 2)));
   }) && !is_stop_word(f.text[0]);
 }
@@ -184,47 +194,134 @@ bool Wording::name_word(std::size_t k, const InputSpec* in) const {
 
 std::optional<std::size_t> Wording::names_another_quantity(std::size_t first, std::size_t last, const InputSpec* in) const {
   if (in == nullptr) return std::nullopt;
+  // The asked phrase's qualifier running on to the value names it ("per-unit reactance for a
+  // synchronous reactance of 20 ohm").
+  const auto asked_only_qualifier = [&](std::size_t k) {
+    return s.asked_and_qualifier[k] && !s.asked_phrase[k] && !s.asked[k] && !s.used[k] && !s.unit[k] && !s.accounted[k] &&
+           !s.choice_read[k] && !s.dated[k];
+  };
   // A word of the capability's name written hyphenated ("sending-end") is read as the name's,
   // and is one of a value's name as well.
   const auto name_word_at = [&](std::size_t k) {
-    return s.toks[k].kind == AskTokenKind::Word && (!read[k] || s.of_name[k]) &&
+    return s.toks[k].kind == AskTokenKind::Word && (!read[k] || s.of_name[k] || asked_only_qualifier(k)) &&
            (cls(k).cls == TokenClass::Model || cls(k).cls == TokenClass::Content || cls(k).cls == TokenClass::Unknown);
   };
   const std::vector<TextSet>* outputs = nullptr;
   if (auto it = s.index.output_plain_words.find(s.proc.key); it != s.index.output_plain_words.end()) outputs = &it->second;
+  const WordSet& own = s.input_set(*in);
+  // Two words of one quantity's name of the model, of the input's kind or a pure number.
+  const auto pair_of_kind = [&](const std::string& m, const std::string& h) {
+    const std::string pair = m < h ? m + " " + h : h + " " + m;
+    return s.index.quantity_pairs.contains(s.index.kind_key(in->kind) + " " + pair) || s.index.quantity_pairs.contains("number " + pair);
+  };
   const auto another = [&](const std::string& m, const std::string& h) {
+    // A word that tells quantities apart in the field, before the input's own head, and names
+    // another quantity of this capability ("a reactive current" beside the reactive power).
+    const bool contrast = s.index.contrast_words.contains(m) && h == s.words.heads[s.input_position(*in)];
     for (std::size_t i = 0; i < s.proc.inputs.size(); ++i)
-      if (&s.proc.inputs[i] != in && s.input_sets[i].contains(m) && s.input_sets[i].contains(h)) return true;
+      if (&s.proc.inputs[i] != in && s.input_sets[i].contains(m) && (contrast || s.input_sets[i].contains(h))) return true;
     if (outputs != nullptr)
       for (const TextSet& o : *outputs)
-        if (o.contains(m) && o.contains(h)) return true;
+        if (o.contains(m) && (contrast || o.contains(h))) return true;
     if (s.index.quantity_heads.contains(m) && !s.words.own.contains(m)) return true;
+    // Both words of one quantity of the whole model ("a primary current", "a rotor resistance").
+    if (pair_of_kind(m, h)) return true;
     // Words the field tells apart for this head, one of them the input's ("phase" beside the
     // "line" of a line voltage).
     return std::any_of(s.input_set(*in).begin(), s.input_set(*in).end(), [&](const std::string& x) {
       return x != h && s.index.contrasts.contains(h + " " + m + " " + x);
     });
   };
+  // A word written with "-" whose pieces the input's own such word shares, but not whole
+  // ("line-to-neutral" beside "line-to-line", "sending-end" beside "receiving-end").
+  const auto other_hyphenated = [&](std::size_t k) {
+    const TokenForms& f = s.forms[k];
+    if (f.index.size() < 2 || own.contains(f.index[0])) return false;
+    for (const std::string& x : own) {
+      if (x.find('-') == std::string::npos) continue;
+      for (std::size_t i = 1; i < f.index.size(); ++i)
+        for (std::string_view piece : split_all(x, '-'))
+          if (!is_stop_word(piece) && piece == f.index[i]) return true;
+    }
+    return false;
+  };
+  // The heads of the quantities of the input's kind, one of which that is no word of the input's
+  // names another ("a photocurrent of 20 A" for a discharge current, "60 apparent solar time" for
+  // a zenith angle).
+  const TextSet* kind_heads = nullptr;
+  if (auto it = s.index.kind_heads.find(s.index.kind_key(in->kind)); it != s.index.kind_heads.end())
+    kind_heads = &it->second;
+  const auto other_word = [&](std::size_t k) { return cls(k).model && !names_at(k, *in) && !own.contains(s.forms[k].index[0]); };
+  // Where no word names the input: a head of the kind that names no input here, or two words no
+  // input's that name one quantity of the model ("5 kW air-gap power" for an inverter's rating,
+  // "at 0.8 pack capacity" for a power factor).
+  const auto unnamed = [&](std::size_t a, std::size_t b) -> std::optional<std::size_t> {
+    // (The last of names listed before their values, "latitude and hour angle are 50 and -45",
+    // names the last value.)
+    std::size_t before = a;
+    while (before > 0 && cls(before - 1).cls == TokenClass::Function && cls(before - 1).grammar == "article") --before;
+    if (before > 1 && (is_word(s.toks[before - 1], "and") || single(s.toks[before - 1], ",")) && !s.unit[before - 2] &&
+        names_at(before - 2, *in))
+      return std::nullopt;
+    for (std::size_t k = a; k <= b; ++k) {
+      if (!other_word(k)) continue;
+      const std::string& h = s.forms[k].index[0];
+      // (A word of the capability's name says what the values belong to: "the short-circuit
+      // voltage and no-load current of the transformer are 6% and 0.3%".)
+      if (kind_heads != nullptr && kind_heads->contains(h) && !names_an_input(k) && !title_at(k)) return k;
+      if (!s.index.quantity_heads.contains(h)) continue;
+      for (std::size_t j = a; j < k; ++j)
+        if (other_word(j) && pair_of_kind(s.forms[j].index[0], h)) return j;
+    }
+    return std::nullopt;
+  };
+  // A name listed before more names and their values ("stator and rotor resistances of 0.5 ohm
+  // and 0.4 ohm"): the word before "and" or "," names an input with the head h, and it is no
+  // value's name already ("10 mohm series resistance, a ...").
+  const auto listed_before = [&](std::size_t a, const std::string& h) {
+    const bool values_listed = last + 2 < s.n && (is_word(s.toks[last + 1], "and") || single(s.toks[last + 1], ",")) &&
+                               s.toks[last + 2].kind == AskTokenKind::Number;
+    std::size_t before = a;
+    while (before > 0 && cls(before - 1).cls == TokenClass::Function && cls(before - 1).grammar == "article") --before;
+    if (!values_listed || before < 2 || !(is_word(s.toks[before - 1], "and") || single(s.toks[before - 1], ",")) ||
+        s.toks[before - 2].kind != AskTokenKind::Word || s.unit[before - 2])
+      return false;
+    std::size_t j = before - 2;
+    while (j > 0 && s.toks[j - 1].kind == AskTokenKind::Word && !s.unit[j - 1] && cls(j - 1).cls != TokenClass::Function) --j;
+    if (j > 0 && (s.unit[j - 1] || s.toks[j - 1].kind == AskTokenKind::Number)) return false;
+    const std::uint64_t listed = named_inputs(before - 2);
+    for (std::size_t i = 0; i < s.proc.inputs.size() && i < 64; ++i)
+      if (((listed >> i) & 1) && s.input_sets[i].contains(h)) return true;
+    return false;
+  };
   const auto in_stretch = [&](std::size_t a, std::size_t b) -> std::optional<std::size_t> {
     std::optional<std::size_t> head;
     for (std::size_t k = a; k <= b; ++k)
       if (names_at(k, *in)) head = k;
-    if (!head) return std::nullopt;
-    const std::string& h = s.forms[*head].index[0];
-    // The last of names listed before their values ("stator and rotor resistances of 0.5 ohm and
-    // 0.4 ohm") names the last value, not this one: the word before "and" or "," names an input
-    // with the head. After a value or another name ("400 V and a phase current of", "induction
-    // motor, a phase voltage of") the words are this value's name.
-    std::size_t before = a;
-    while (before > 0 && cls(before - 1).cls == TokenClass::Function && cls(before - 1).grammar == "article") --before;
-    if (before > 1 && (is_word(s.toks[before - 1], "and") || single(s.toks[before - 1], ",")) &&
-        s.toks[before - 2].kind == AskTokenKind::Word && !s.unit[before - 2]) {
-      const std::uint64_t listed = named_inputs(before - 2);
-      for (std::size_t i = 0; i < s.proc.inputs.size() && i < 64; ++i)
-        if (((listed >> i) & 1) && s.input_sets[i].contains(h)) return std::nullopt;
+    if (!head) return unnamed(a, b);
+    // (A unit word stands for the input's head: "phase volts" is a phase voltage.)
+    const std::string& h = unit_of_unit_word(s.toks[*head].lower) ? s.words.heads[s.input_position(*in)] : s.forms[*head].index[0];
+    // After a value or another name ("400 V and a phase current of", "induction motor, a phase
+    // voltage of") the words are this value's name.
+    if (listed_before(a, h)) return std::nullopt;
+    for (std::size_t k = a; k < *head; ++k) {
+      if (names_at(k, *in)) continue;
+      if ((cls(k).model && another(s.forms[k].index[0], h)) || other_hyphenated(k)) return k;
     }
-    for (std::size_t k = a; k < *head; ++k)
-      if (!names_at(k, *in) && cls(k).model && another(s.forms[k].index[0], h)) return k;
+    // Words after the input's own ending the name of another quantity: one that makes one
+    // quantity's name with the input's head ("800 kW real power loss" for the load's real power,
+    // "1 m/s wind speed carrying the most energy"), the head of one that names no input here
+    // ("60 apparent solar time" for a zenith angle), or one that makes a quantity's name with a
+    // word before it ("a solar zenith angle" for the solar declination).
+    for (std::size_t k = *head + 1; k <= b; ++k) {
+      if (!other_word(k)) continue;
+      const std::string& m = s.forms[k].index[0];
+      if (pair_of_kind(m, h)) return k;
+      if (k != b || !s.index.quantity_heads.contains(m)) continue;
+      if (kind_heads != nullptr && kind_heads->contains(m) && !names_an_input(k)) return k;
+      for (std::size_t j = a; j < k; ++j)
+        if (other_word(j) && pair_of_kind(s.forms[j].index[0], m)) return j;
+    }
     return std::nullopt;
   };
   std::size_t b = first;
