@@ -72,33 +72,33 @@ void doubt_counted(ReadingState& s, const std::vector<std::size_t>& tokens, cons
 }
 
 // Whether the word at k names a device of another thing than what the capability computes: a noun
-// the lexicon holds as one that protects, switches, feeds or measures, that names no input of this
-// capability and is no word of its name, topic or keywords (the cable of a cable's capability is
-// its own).
+// the lexicon holds as one that protects, switches, feeds or measures, that no step read, that names
+// no input of this capability and is no word of its name, topic or keywords (the cable of a cable's
+// capability is its own).
 bool device_at(const Wording& w, std::size_t k) {
   return w.word_at(k) && w.cls(k).device && !w.read[k] && !w.names_an_input(k) && !w.title_at(k);
 }
 
-// The words that make a value the rating or the reading of a device, first to last: the noun
-// phrase the value is written before, where a word of it is a device ("on a 63 A fuse", "behind a
-// 400 A circuit breaker", "a 100 A meter reading"; not "a 400 V motor switches on", where the
-// device's plural follows a word of the capability as its verb); or a device, a rating word and
-// the words that frame a value between them and the value ("a cable rated 50 A", "a fuse with a
-// rating of 63 A", "a breaker (rated at 32 A)").
+// The words that make a value the rating or the reading of a device, first to last: the words
+// right after it, to the first function word or mark and at most four, where one of them is a
+// device ("on a 63 A fuse", "behind a 400 A circuit breaker", "behind 0.7 V electrical fuses", "a
+// 100 A meter reading"; not "a 400 V motor switches on", where the device's plural is the verb of
+// a noun of the capability); or a device, a rating word and the words that frame a value between
+// them and the value ("a cable rated 50 A", "a fuse with a rating of 63 A", "a breaker (rated at
+// 32 A)").
 std::optional<std::pair<std::size_t, std::size_t>> device_words(const ReadingState& s, const Wording& w, const PlacedValue& x) {
-  if (x.described)
-    for (std::size_t k = x.last + 1; k <= x.end && k < s.n; ++k) {
-      if (!device_at(w, k)) continue;
-      const bool verb = k == x.end && k > x.last + 1 && w.cls(k).verb() && s.forms[k].text[0].ends_with("s") &&
-                        (w.names_an_input(k - 1) || w.title_at(k - 1));
-      if (!verb) return std::pair(x.first, k);
-    }
+  for (std::size_t k = x.last + 1; k < s.n && k <= x.last + 4 && w.word_at(k) && w.cls(k).cls != TokenClass::Function; ++k) {
+    if (!device_at(w, k)) continue;
+    const bool verb = k > x.last + 1 && w.cls(k).verb() && s.forms[k].text[0].ends_with("s") &&
+                      w.cls(k - 1).noun() && (w.names_an_input(k - 1) || w.title_at(k - 1));
+    if (!verb) return std::pair(x.first, k);
+  }
   std::size_t j = x.first;
   bool rating = false;
   for (std::size_t steps = 0; j > 0 && steps < 6; ++steps) {
     const std::size_t p = j - 1;
     const AskToken& t = s.toks[p];
-    if (t.kind == AskTokenKind::Word && in_reader_set(ReaderSet::Rating, s.forms[p].text[0]) && !w.names_an_input(p)) {
+    if (t.kind == AskTokenKind::Word && in_reader_set(ReaderSet::Rating, s.forms[p].text[0])) {
       rating = true;
     } else if (!(single(t, "(:=") || (w.word_at(p) && w.cls(p).cls == TokenClass::Function && !w.cls(p).qualifies()))) {
       break;
