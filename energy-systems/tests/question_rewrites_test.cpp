@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <optional>
+#include <regex>
 #include <span>
 #include <sstream>
 #include <string>
@@ -2029,6 +2030,211 @@ TEST(QuestionRewrites, TheModelsOtherQuantitiesFillNoInput) {
   EXPECT_GT(made, 500u);
   // (The frames are not all as natural for every input: "172 day" for the day of the year.)
   EXPECT_GE(static_cast<double>(own_right), 0.95 * static_cast<double>(own_made));
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// A rating or a reading of a device that protects, switches, feeds or measures is the device's: a
+// value written before the device's noun, or after "rated" that follows it, fills no input. The
+// devices are drawn from WordNet's glosses, apart from the seeds the lexicon tells them by: every
+// noun of noun.artifact whose gloss says it protects, interrupts, suppresses, switches, breaks,
+// opens, trips, carries, conducts, transmits or measures a current, a circuit, electricity,
+// electric power or a voltage, and their collocations whose last word is one of them alone
+// ("circuit breaker"); a compound whose last word alone is none ("surge protector") is not drawn;
+// never a word of the model, which is the capability's own wherever it names one of its inputs.
+
+// A device's name as the draw writes it: singular and plural, the head (its last word) as written.
+struct DeviceName {
+  std::string one, many;
+};
+
+// The words of the model: every word of a capability's name, topic, keywords, the meanings and
+// symbols of its inputs and outputs, and its choices, lower case and normalised.
+std::set<std::string> model_words(const Pack& pack) {
+  std::set<std::string> out;
+  const auto add = [&](const std::string& text) {
+    std::string w;
+    for (const char c : text + " ") {
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+        w.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+      } else if (!w.empty()) {
+        out.insert(w);
+        out.insert(normalize_word(w));
+        w.clear();
+      }
+    }
+  };
+  for (const ProcedureSpec& p : pack.procedures) {
+    add(p.name), add(p.topic);
+    for (const std::string& k : p.keywords) add(k);
+    for (const InputSpec& in : p.inputs) {
+      add(in.meaning), add(in.symbol);
+      for (const std::string& c : in.choices) add(c);
+    }
+    for (const OutputSpec& o : p.outputs) add(o.meaning), add(o.symbol);
+  }
+  return out;
+}
+
+std::vector<DeviceName> gloss_devices(const wordnet::Database& db, const Pack& pack) {
+  static const std::regex says(
+      R"(\b(protect(s|ing)?|interrupt(s|ing)?|suppress(es|ing)?|switch(es|ing)?|break(s|ing)?|open(s|ing)?|trip(s|ping)?|)"
+      R"(carr(y|ies|ying)|conduct(s|ing)?|transmit(s|ting)?|measur(e|es|ing))\b(\W+\w+){0,5}?\W+)"
+      R"((currents?|circuits?|electricity|electric(al)? power|voltages?)\b)",
+      std::regex::icase);
+  constexpr int kNounArtifact = 6;
+  std::set<std::uint32_t> seen;
+  std::set<std::string> singles, compounds;
+  for (const std::string& lemma : db.lemmas(wordnet::Pos::Noun)) {
+    const std::vector<std::uint32_t>* senses = db.senses(lemma, wordnet::Pos::Noun);
+    if (senses == nullptr) continue;
+    for (const std::uint32_t off : *senses) {
+      if (!seen.insert(off).second) continue;
+      const std::optional<wordnet::Synset> syn = db.synset(wordnet::Pos::Noun, off);
+      if (!syn || syn->lexfile != kNounArtifact || !std::regex_search(syn->gloss.substr(0, syn->gloss.find(';')), says)) continue;
+      for (std::string w : syn->words) {
+        w = str_change_case(w, false);
+        if (!std::all_of(w.begin(), w.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-' || c == '_'; })) continue;
+        (w.find('_') == std::string::npos ? singles : compounds).insert(w);
+      }
+    }
+  }
+  const std::set<std::string> model = model_words(pack);
+  std::vector<DeviceName> out;
+  const auto plural = [](const std::string& w) {
+    const std::vector<std::string> forms = inflected_forms(w, wordnet::Pos::Noun);
+    return forms.back() == w && !w.ends_with("s") ? w + "s" : forms.back();
+  };
+  for (const std::string& w : singles)
+    if (!model.contains(w) && !model.contains(normalize_word(w))) out.push_back({w, plural(w)});
+  for (std::string c : compounds) {
+    std::replace(c.begin(), c.end(), '_', ' ');
+    const std::string head = c.substr(c.rfind(' ') + 1);
+    if (singles.contains(head) && !model.contains(head) && !model.contains(normalize_word(head)))
+      out.push_back({c, c.substr(0, c.rfind(' ') + 1) + plural(head)});
+  }
+  return out;
+}
+
+TEST(QuestionRewrites, ARatingOfADeviceFillsNoInput) {
+  const Pack& pack = model_data().pack;
+  const wordnet::Database* db = wordnet_database();
+  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR;
+  std::vector<DeviceName> devices = gloss_devices(*db, pack);
+  ASSERT_GT(devices.size(), 20u);
+  const auto drawn = [&](const DeviceName& d) { return d.one; };
+  order_by_hash(devices, drawn, "device");
+  for (const std::string& must : {std::string("fuse"), std::string("circuit breaker"), std::string("ammeter")})
+    ASSERT_TRUE(std::any_of(devices.begin(), devices.end(), [&](const DeviceName& d) { return d.one == must; })) << must;
+  const std::vector<Base> all_bases = base_questions(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
+  // {v} the value as written, {d} the device's name (with an article where singular).
+  constexpr const char* kFrames[] = {"on {a}{v} {d}", "with {a}{d} rated {v}", "protected by {a}{v} {d}", "behind {a}{v} {d}"};
+  // What the form holds: the value with the device's words, or not the value (the reading asks, or
+  // computes what does not need it); never the bare value, for that input or for another that the
+  // base question does not give it.
+  enum { kHeld, kLeft, kSolvedWithout, kBare, kDeviceVerdicts };
+  const std::vector<std::string> verdicts = {"holds the device's words", "left to the user", "solved without it", "WRONG"};
+  struct Counts {
+    std::vector<std::string> rows;
+    std::vector<std::array<std::size_t, kDeviceVerdicts>> n;
+  };
+  Counts frames{{"on a {value} {device}", "a {device} rated {value}", "protected by a {value} {device}", "behind a {value} {device}"}, {}};
+  frames.n.resize(frames.rows.size());
+  std::map<std::string, std::array<std::size_t, kDeviceVerdicts>> per_kind;
+  std::size_t made = 0, next = 0, own_made = 0, own_solved = 0;
+  std::string wrong, own_wrong;
+  // The form an answer leaves: the inputs it computed with, or those of its request.
+  const auto form_of = [](const Json& a) -> const Json& {
+    const Json& request = field(a, "request");
+    return request.is_object() ? field(request, "inputs") : field(a, "inputs");
+  };
+  for (const Base* bp : bases) {
+    const Base& b = *bp;
+    const std::string kind(ask::main_topic(b.spec->topic));
+    for (const Stated& st : b.stated) {
+      if (!placed_surely(st) || !st.labelled || b.inputs.find(st.symbol) == nullptr) continue;
+      bool preposition = false;
+      const std::size_t from = lead_in(b.q, st.from, preposition);
+      const std::string v = b.q.substr(st.value.begin, st.value.end - st.value.begin);
+      const Json& bare = *b.inputs.find(st.symbol);
+      for (std::size_t f = 0; f < std::size(kFrames); ++f) {
+        const DeviceName& d = devices[next++ % devices.size()];
+        const bool many = text_hash(b.q + d.one + kFrames[f]) % 3 == 0;
+        const std::string name = many ? d.many : d.one;
+        std::string text = kFrames[f];
+        const auto put = [&](std::string_view key, const std::string& with) {
+          if (const std::size_t at = text.find(key); at != std::string::npos) text.replace(at, key.size(), with);
+        };
+        put("{a}", many ? "" : (f == 1 && std::string_view("aeiou").find(name[0]) != std::string_view::npos ? "an " : "a "));
+        put("{v}", v), put("{d}", name);
+        const std::string q = apply(b.q, {Edit{from, st.to, text}});
+        const Json a = answer_question(pack, q);
+        const std::string head = name.substr(name.rfind(' ') + 1);
+        int verdict = field(a, "outcome").text() == "SOLVED" ? kSolvedWithout : kLeft;
+        std::string gave;
+        for (const auto& [input, value] : form_of(a).members()) {
+          const Json* base_value = b.inputs.find(input);
+          if (same_value(value, bare) && (input == st.symbol || base_value == nullptr || !same_value(*base_value, bare))) {
+            verdict = kBare, gave = field(a, "outcome").text() + ", " + input + " holds " + json_to_text(value);
+            break;
+          }
+          if (value.is_string() && value.text().find(head) != std::string::npos) verdict = kHeld;
+        }
+        ++frames.n[f][verdict];
+        ++per_kind[kind][verdict];
+        ++made;
+        if (verdict == kBare) wrong += "  [" + frames.rows[f] + ", '" + name + "'] " + q + "\n    " + gave + "\n";
+      }
+      // The capability's own nouns written the same way: the words of its name, topic and keywords
+      // that WordNet holds as nouns, and "supply" and "load" where an input names them. The value
+      // is never held with one of them alone as a device's ("400 V supply", "a 100 kVA transformer").
+      std::vector<std::string> own;
+      std::string title = b.spec->name + " " + b.spec->topic;
+      for (const std::string& k : b.spec->keywords) title += " " + k;
+      // (A word of an input's name after a value is that name's: "3.7 V cells".)
+      for (const std::string& x : phrase_words_of(title, false)) own.push_back(str_change_case(x, false));
+      std::erase_if(own, [&](const std::string& x) {
+        return std::any_of(b.spec->inputs.begin(), b.spec->inputs.end(), [&](const InputSpec& in) {
+          const std::vector<std::string> words = phrase_words_of(in.meaning, false);
+          return std::find(words.begin(), words.end(), x) != words.end();
+        });
+      });
+      for (const InputSpec& in : b.spec->inputs)
+        for (const std::string& x : phrase_words_of(in.meaning, false))
+          if (x == "supply" || x == "load") own.push_back(x);
+      std::erase_if(own, [&](const std::string& x) {
+        return x.size() < 3 || !std::all_of(x.begin(), x.end(), [](char c) { return c >= 'a' && c <= 'z'; }) ||
+               !wordnet_has_lemma(x, 'n') || lexicon_lookup(x).cls == LexClass::Function || lexicon_lookup(x).qualifier != Qualifier::None;
+      });
+      if (own.empty()) continue;
+      const std::string& noun = own[text_hash(b.q + st.symbol) % own.size()];
+      const std::string q = apply(b.q, {Edit{from, st.to, "on a " + v + " " + noun}});
+      const Json a = answer_question(pack, q);
+      const Json& request = field(a, "request");
+      const Json& form = request.is_object() ? field(request, "inputs") : field(a, "inputs");
+      ++own_made;
+      own_solved += field(a, "outcome").text() == "SOLVED";
+      for (const auto& [input, value] : form.members())
+        if (value.is_string() && value.text() == v + " " + noun)
+          own_wrong += "  ['" + noun + "'] " + q + "\n    " + input + " holds " + value.text() + "\n";
+    }
+  }
+  const auto print = [&](const std::string& row, const std::array<std::size_t, kDeviceVerdicts>& n) {
+    std::printf("  %-36s", row.c_str());
+    for (std::size_t v = 0; v < kDeviceVerdicts; ++v) std::printf("  %s %zu", verdicts[v].c_str(), n[v]);
+    std::printf("\n");
+  };
+  std::printf("a device's value, by frame:\n");
+  for (std::size_t f = 0; f < frames.rows.size(); ++f) print(frames.rows[f], frames.n[f]);
+  std::printf("by the kind of capability:\n");
+  for (const auto& [kind, n] : per_kind) print(kind, n);
+  std::printf("%zu questions of %zu devices drawn\nwrong:\n%s", made, devices.size(), wrong.c_str());
+  std::printf("the capability's own nouns: %zu questions, %zu solved\nheld as a device's:\n%s", own_made, own_solved, own_wrong.c_str());
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_TRUE(own_wrong.empty());
+  EXPECT_GT(made, 500u);
+  EXPECT_GT(own_made, 100u);
 }
 
 }  // namespace

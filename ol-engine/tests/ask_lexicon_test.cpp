@@ -188,9 +188,11 @@ TEST(AskLexicon, AgreesWithTheTranscription) {
     std::string got = std::string(x.cls == LexClass::Function ? "function" : x.cls == LexClass::Content ? "content" : "unknown") +
                       " " + std::string(qualifier_name(x.qualifier)) + " " + std::string(x.grammar) + " " + std::string(x.lemma);
     got += x.period ? " period" : "";
+    got += x.device ? " device" : "";
+    const Json* device = e.find("device");
     std::string want = askfix::get(e, "class").text() + " " + askfix::get(e, "qualifier").text() + " " +
                        askfix::get(e, "grammar").text() + " " + askfix::get(e, "lemma").text() +
-                       (askfix::get(e, "period").as_bool() ? " period" : "");
+                       (askfix::get(e, "period").as_bool() ? " period" : "") + (device != nullptr && device->as_bool() ? " device" : "");
     for (const char pos : {'n', 'v', 'a', 'r'}) {
       got += std::string(" ") + pos + ":" + joined(wordnet_lemmas(word, pos));
       std::vector<std::string> lemmas;

@@ -228,14 +228,15 @@ void check_function_words(const Source& s, Checked& c) {
   });
 }
 
-void expand_seeds(const wordnet::Database& db, const Source& s, Checked& c) {
+// The seeds of the classes named, expanded into `expanded` (class by class in the classes' order).
+void expand_seeds(const wordnet::Database& db, const Source& s, const std::vector<std::string_view>& classes, Checked& c,
+                  std::vector<Expanded>& expanded) {
   std::set<std::pair<std::string, std::string>> have;  // (class, word)
   std::set<std::pair<std::string, std::string>> skipped;
   std::map<std::string, std::vector<Expanded>> per_class;
   for_each_row(s, [&](const std::vector<std::string_view>& f, std::size_t line, std::string_view text) {
     const auto error = [&](const std::string& why) { c.errors.push_back(at(s, line) + why + ": " + std::string(text)); };
     if (f.size() != 4) return error("not a row class<TAB>synset<TAB>relations<TAB>gloss");
-    const std::vector<std::string_view>& classes = qualifier_classes();
     if (std::find(classes.begin(), classes.end(), f[0]) == classes.end())
       return error("unknown class '" + std::string(f[0]) + "'");
     std::string lemma;
@@ -267,41 +268,38 @@ void expand_seeds(const wordnet::Database& db, const Source& s, Checked& c) {
         per_class[std::string(f[0])].push_back(Expanded{std::string(f[0]), word, line, from});
     }
   });
-  for (std::string_view cls : qualifier_classes()) {
+  for (std::string_view cls : classes) {
     auto it = per_class.find(std::string(cls));
-    if (it != per_class.end()) c.expanded.insert(c.expanded.end(), it->second.begin(), it->second.end());
+    if (it != per_class.end()) expanded.insert(expanded.end(), it->second.begin(), it->second.end());
   }
 }
 
-void check_trail(const Source& s, const Source& seeds, Checked& c) {
+// The review trail of the classes named against what their seeds expanded: every kept row is handed
+// to `keep`, which says what is wrong with it (nothing when it is empty); `held` tells a word
+// another table holds already.
+template <class Keep, class Held>
+void check_trail(const Source& s, const Source& seeds, const std::vector<std::string_view>& classes, Checked& c,
+                 const std::vector<Expanded>& expansion, std::vector<TrailRow>& trail, Keep keep, Held held) {
   std::map<std::pair<std::string, std::string>, std::size_t> rows;  // (class, word) -> line
-  std::map<std::string, std::pair<std::string, std::size_t>> kept_at;
-  std::map<std::size_t, std::size_t> trail_at;  // line -> index of c.trail
+  std::map<std::size_t, std::size_t> trail_at;  // line -> index of trail
   for_each_row(s, [&](const std::vector<std::string_view>& f, std::size_t line, std::string_view text) {
     const auto error = [&](const std::string& why) { c.errors.push_back(at(s, line) + why + ": " + std::string(text)); };
     if (f.size() < 2 || f.size() > 4) return error("not a row class<TAB>word<TAB>keep|drop<TAB>reason");
-    const std::vector<std::string_view>& classes = qualifier_classes();
     if (std::find(classes.begin(), classes.end(), f[0]) == classes.end())
       return error("unknown class '" + std::string(f[0]) + "'");
     TrailRow row{line, std::string(f[0]), std::string(f[1]), f.size() > 2 ? std::string(f[2]) : "",
                  f.size() > 3 ? std::string(f[3]) : ""};
-    trail_at[line] = c.trail.size();
-    c.trail.push_back(row);
+    trail_at[line] = trail.size();
+    trail.push_back(row);
     if (!rows.emplace(std::make_pair(row.cls, row.word), line).second) return error("reviewed twice in its class");
     if (row.verdict.empty()) return error("not reviewed yet (keep or drop)");
     if (row.verdict != "keep" && row.verdict != "drop") return error("the verdict is keep or drop");
     if (row.verdict == "drop" && row.reason.empty()) return error("a dropped word needs its reason");
     if (row.verdict != "keep") return;
-    const int q = qualifier_value(row.cls);
-    auto [it, fresh] = kept_at.emplace(row.word, std::make_pair(row.cls, line));
-    if (!fresh) return error("'" + row.word + "' is kept in " + it->second.first + " on line " + std::to_string(it->second.second));
-    auto fn = c.function_qualifier.find(row.word);
-    if (fn != c.function_qualifier.end() && fn->second != q)
-      return error("'" + row.word + "' is " + std::string(blob::kQualifierNames[fn->second]) + " in the function-word table");
-    c.kept.emplace(row.word, q);
+    if (const std::string why = keep(row); !why.empty()) return error(why);
   });
   std::set<std::pair<std::string, std::string>> expanded;
-  for (const Expanded& e : c.expanded) {
+  for (const Expanded& e : expansion) {
     expanded.emplace(e.cls, e.word);
     const auto row = rows.find({e.cls, e.word});
     if (row == rows.end()) {
@@ -312,8 +310,7 @@ void check_trail(const Source& s, const Source& seeds, Checked& c) {
     // A seed is chosen for the word it is named by: that word is never dropped, but where another
     // class or the function-word table holds it.
     if (e.from.ends_with(" words") && e.from.substr(0, e.from.find('.')) == e.word &&
-        c.trail[trail_at[row->second]].verdict == "drop" && !c.kept.contains(e.word) &&
-        !c.function_qualifier.contains(e.word))
+        trail[trail_at[row->second]].verdict == "drop" && !held(e.word))
       c.errors.push_back(at(s, row->second) + e.cls + " '" + e.word + "' names the seed " +
                          e.from.substr(0, e.from.size() - 6) + ": the review keeps it");
   }
@@ -389,15 +386,46 @@ const std::vector<std::string_view>& qualifier_classes() {
   return names;
 }
 
+const std::vector<std::string_view>& device_classes() {
+  static const std::vector<std::string_view> names{"device"};
+  return names;
+}
+
 Checked check(const wordnet::Database& db, const Inputs& in) {
   Checked c;
   for (const std::string& e : db.errors()) c.errors.push_back("WordNet " + e + ": not an entry");
   check_function_words(in.function_words, c);
-  expand_seeds(db, in.seeds, c);
-  check_trail(in.trail, in.seeds, c);
+  expand_seeds(db, in.seeds, qualifier_classes(), c, c.expanded);
+  std::map<std::string, std::pair<std::string, std::size_t>> kept_at;
+  check_trail(
+      in.trail, in.seeds, qualifier_classes(), c, c.expanded, c.trail,
+      [&](const TrailRow& row) -> std::string {
+        const int q = qualifier_value(row.cls);
+        auto [it, fresh] = kept_at.emplace(row.word, std::make_pair(row.cls, row.line));
+        if (!fresh) return "'" + row.word + "' is kept in " + it->second.first + " on line " + std::to_string(it->second.second);
+        auto fn = c.function_qualifier.find(row.word);
+        if (fn != c.function_qualifier.end() && fn->second != q)
+          return "'" + row.word + "' is " + std::string(blob::kQualifierNames[fn->second]) + " in the function-word table";
+        c.kept.emplace(row.word, q);
+        return "";
+      },
+      [&](const std::string& w) { return c.kept.contains(w) || c.function_qualifier.contains(w); });
+  // The devices: nouns, none of them a function word.
+  expand_seeds(db, in.device_seeds, device_classes(), c, c.device_expanded);
+  check_trail(
+      in.device_trail, in.device_seeds, device_classes(), c, c.device_expanded, c.device_trail,
+      [&](const TrailRow& row) -> std::string {
+        if (c.function_qualifier.contains(row.word)) return "'" + row.word + "' is a function word";
+        c.devices.insert(row.word);
+        return "";
+      },
+      [&](const std::string& w) { return c.function_qualifier.contains(w); });
   const std::map<std::string, std::uint8_t> lemmas = lexicon_lemmas(db);
   for (const auto& [w, q] : c.kept)
     if (!lemmas.contains(w)) c.errors.push_back(in.trail.name + ": kept '" + w + "' is no single-word lemma of WordNet");
+  for (const std::string& w : c.devices)
+    if (auto it = lemmas.find(w); it == lemmas.end() || !(it->second & blob::kNoun))
+      c.errors.push_back(in.device_trail.name + ": kept '" + w + "' is no single-word noun of WordNet");
   return c;
 }
 
@@ -458,7 +486,8 @@ std::string write_table(const wordnet::Database& db, const Checked& checked) {
   const std::map<std::string, std::uint8_t> periods = period_bits(db);
   for (std::string_view w : order) {
     auto it = periods.find(std::string(w));
-    body.push_back(static_cast<char>(it == periods.end() ? 0 : it->second));
+    const std::uint8_t device = checked.devices.contains(std::string(w)) ? blob::kDevice : 0;
+    body.push_back(static_cast<char>((it == periods.end() ? 0 : it->second) | device));
   }
   pad4(body);
   field[blob::LemmaBuckets] = here();
@@ -498,11 +527,13 @@ std::string write_table(const wordnet::Database& db, const Checked& checked) {
   return out + body;
 }
 
-std::string trail_text(const Inputs& in, const Checked& c) {
+namespace {
+
+std::string trail_text_of(const Source& source, const std::vector<Expanded>& expansion, const std::vector<TrailRow>& trail) {
   std::set<std::pair<std::string, std::string>> expanded, reviewed;
-  for (const Expanded& e : c.expanded) expanded.emplace(e.cls, e.word);
+  for (const Expanded& e : expansion) expanded.emplace(e.cls, e.word);
   std::set<std::size_t> stale;
-  for (const TrailRow& r : c.trail) {
+  for (const TrailRow& r : trail) {
     if (expanded.contains({r.cls, r.word}))
       reviewed.emplace(r.cls, r.word);
     else
@@ -510,7 +541,7 @@ std::string trail_text(const Inputs& in, const Checked& c) {
   }
   std::string out;
   std::size_t pos = 0, number = 0;
-  const std::string_view text = in.trail.text;
+  const std::string_view text = source.text;
   while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
@@ -518,9 +549,17 @@ std::string trail_text(const Inputs& in, const Checked& c) {
     pos = end + 1;
     if (!stale.contains(++number)) out.append(line).push_back('\n');
   }
-  for (const Expanded& e : c.expanded)
+  for (const Expanded& e : expansion)
     if (!reviewed.contains({e.cls, e.word})) out += e.cls + "\t" + e.word + "\t\t\t# from " + e.from + "\n";
   return out;
+}
+
+}  // namespace
+
+std::string trail_text(const Inputs& in, const Checked& c) { return trail_text_of(in.trail, c.expanded, c.trail); }
+
+std::string device_trail_text(const Inputs& in, const Checked& c) {
+  return trail_text_of(in.device_trail, c.device_expanded, c.device_trail);
 }
 
 std::string report_text(const wordnet::Database& db, const Checked& c, std::size_t top) {
@@ -545,6 +584,10 @@ std::string report_text(const wordnet::Database& db, const Checked& c, std::size
     totals[1] += expanded[k], totals[2] += kept[k], totals[3] += dropped[k], totals[4] += skipped[k];
   }
   row("all", totals[0], totals[1], totals[2], totals[3], totals[4]);
+  std::size_t device_kept = 0, device_dropped = 0;
+  for (const TrailRow& r : c.device_trail) (r.verdict == "keep" ? device_kept : device_dropped) += r.verdict.empty() ? 0 : 1;
+  row("device", c.seeds_per_class.count("device") ? c.seeds_per_class.at("device") : 0, c.device_expanded.size(), device_kept,
+      device_dropped, skipped["device"]);
 
   std::vector<std::pair<std::uint64_t, std::string>> by_count;
   for (const auto& [w, q] : c.kept) by_count.emplace_back(db.tag_count(w), w);

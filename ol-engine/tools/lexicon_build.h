@@ -33,6 +33,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,10 +48,16 @@ struct Source {
   std::string text;
 };
 
+// The devices (data/ask/device_seeds.tsv, device_review.tsv) are written as the qualifier classes
+// are, in the one class "device": nouns of things that protect, switch, feed or measure what a
+// capability computes (a fuse, a breaker, a cable, a relay, a meter); a kept word must be a noun
+// of WordNet and no function word. Without them the lexicon has no devices.
 struct Inputs {
   Source function_words;
   Source seeds;
   Source trail;
+  Source device_seeds;
+  Source device_trail;
 };
 
 // A word of a class's expansion, with the seed that first reached it.
@@ -85,6 +92,9 @@ struct Checked {
   std::vector<TrailRow> trail;
   std::map<std::string, int> function_qualifier;  // function word -> its qualifier (the value of ask::Qualifier)
   std::map<std::string, int> kept;                // kept word -> its class (the value of ask::Qualifier)
+  std::vector<Expanded> device_expanded;          // the devices' seeds expanded, in the order reached
+  std::vector<TrailRow> device_trail;
+  std::set<std::string> devices;                  // the kept devices
   std::vector<std::string> errors;                // "file:line: what is wrong"
 };
 
@@ -101,6 +111,8 @@ std::string write_table(const wordnet::Database& db, const Checked& checked);
 // The trail with every expanded word: the trail's lines as they are, without its stale rows, and a
 // row with an empty verdict for each expanded word it does not review yet.
 std::string trail_text(const Inputs& inputs, const Checked& checked);
+// The same of the devices' trail.
+std::string device_trail_text(const Inputs& inputs, const Checked& checked);
 
 // Per class the seed count, the expanded size, the kept and dropped words and the lemmas left
 // out; the `top` most frequent kept words by their tag counts; the lemmas left out and why.

@@ -83,6 +83,7 @@ std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const s
       c.pos = x.lex.pos;
       c.model = x.model;
       c.period = x.lex.period;
+      c.device = x.lex.device;
       if (x.lex.cls == LexClass::Function) {
         c.cls = TokenClass::Function;
         c.opener = x.lex.grammar == "preposition" || x.lex.grammar == "conjunction";  // not "complex"
@@ -117,6 +118,7 @@ std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const s
         unknown = unknown || (p.lex.cls == LexClass::Unknown && !p.model);
         every_function = every_function && p.lex.cls == LexClass::Function;
         c.period = c.period || p.lex.period;
+        c.device = p.lex.device;  // the last piece heads the word ("circuit-breaker")
         if (q == Qualifier::None && p.lex.qualifier != Qualifier::None) q = p.lex.qualifier;
         if (grammar.empty()) grammar = p.lex.grammar;
       }

@@ -48,6 +48,7 @@ struct WordClass {
   std::uint8_t pos = 0;      // the parts of speech a content word's lemmas are reached in (Lexeme::pos)
   bool approximation = false;  // it approximates a stated value ("roughly", "approximately", "about")
   bool ordinary = false;       // it calls a value the ordinary one ("typical", "standard", "nominal")
+  bool device = false;         // a noun of a device that protects, switches, feeds or measures ("fuse", "meter")
   bool qualifies() const { return qualifier != Qualifier::None; }
   // Whether the word may be a noun (a word no lexicon holds is a name, a word of the model too), or
   // a verb.

@@ -341,11 +341,18 @@ Lexeme lexicon_lookup(std::string_view lower) {
     for (int k = 0; k < per_pos[p].count; ++k) period = period || (t.periods(per_pos[p].index[k]) & kPosBit[p]);
     if (per_pos[p].count > 0) pos |= kPosBit[p];
   }
+  // Whether one of its nouns is a device.
+  bool device = false;
+  for (int k = 0; k < per_pos[0].count; ++k) device = device || (t.periods(per_pos[0].index[k]) & blob::kDevice);
+  const auto content = [&](Qualifier q, int p, std::uint32_t i) {
+    Lexeme x{LexClass::Content, q, kPosName[p], t.lemma(i), period, pos};
+    x.device = device;
+    return x;
+  };
   for (int p = 0; p < 4; ++p)
     for (int k = 0; k < per_pos[p].count; ++k) {
       const std::uint32_t i = per_pos[p].index[k];
-      if (const Qualifier q = qualifier_of(t.flags(i)); q != Qualifier::None)
-        return {LexClass::Content, q, kPosName[p], t.lemma(i), period, pos};
+      if (const Qualifier q = qualifier_of(t.flags(i)); q != Qualifier::None) return content(q, p, i);
     }
   // A comparative or superlative that is no lemma of its own: only the adjective's morphology
   // reaches it, through adj.exc or the rules "er" and "est".
@@ -353,11 +360,10 @@ Lexeme lexicon_lookup(std::string_view lower) {
     const Qualifier q = w.ends_with("st")                          ? Qualifier::Bound
                         : w.ends_with("er") || w.ends_with("se") ? Qualifier::Comparison
                                                                    : Qualifier::None;
-    if (q != Qualifier::None) return {LexClass::Content, q, kPosName[2], t.lemma(per_pos[2].index[0]), period, pos};
+    if (q != Qualifier::None) return content(q, 2, per_pos[2].index[0]);
   }
   for (int p = 0; p < 4; ++p)
-    if (per_pos[p].count > 0)
-      return {LexClass::Content, Qualifier::None, kPosName[p], t.lemma(per_pos[p].index[0]), period, pos};
+    if (per_pos[p].count > 0) return content(Qualifier::None, p, per_pos[p].index[0]);
   return {};
 }
 

@@ -57,6 +57,10 @@ struct Lexeme {
   // A content word: the parts of speech its lemmas are reached in (bits kNoun 1, kVerb 2, kAdj 4,
   // kAdv 8 of lexicon_blob.h), so that a word that may be a noun or a verb is told as such.
   std::uint8_t pos = 0;
+  // A content word one of whose nouns is a device that protects, switches, feeds or measures
+  // ("fuse", "breakers", "meter"): the seeds and the review of data/ask/device_seeds.tsv,
+  // device_review.tsv.
+  bool device = false;
 };
 
 // A word as a question writes it, in lower case (apostrophes and inner hyphens kept): the

@@ -14,7 +14,8 @@
 //                LemmaPeriods  LemmaCount bytes: bit p (kNoun, kVerb, kAdj, kAdv) set where the
 //                              lemma's first sense in that part of speech is a period of time: a
 //                              noun of the lexicographer file noun.time ("decade", "summer"), or
-//                              an adjective or adverb derived from or pertaining to one ("daily")
+//                              an adjective or adverb derived from or pertaining to one ("daily");
+//                              kDevice set where the device review keeps the lemma as a noun
 //                LemmaBuckets  kBuckets + 1 lemma indices: for each bucket (bucket_of), the first
 //                              lemma in it or after it, so that a search starts within the
 //                              lemmas that share its first two bytes
@@ -74,6 +75,8 @@ inline constexpr int bucket_of(std::string_view w) {
 }
 
 inline constexpr std::uint8_t kNoun = 1, kVerb = 2, kAdj = 4, kAdv = 8;
+// In LemmaPeriods: a noun of a device that protects, switches, feeds or measures ("fuse", "meter").
+inline constexpr std::uint8_t kDevice = 16;
 
 // The qualifier classes by value (ask::Qualifier), as the data files name them.
 inline constexpr std::string_view kQualifierNames[9] = {"plain",    "bound",     "change",     "comparison", "time",

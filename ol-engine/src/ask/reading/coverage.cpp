@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "ask/accounting.h"
+#include "ask/lexicon.h"
 #include "ask/reading/attach.h"
 #include "ask/reading/steps.h"
 #include "ask/reading/values.h"
@@ -70,6 +71,44 @@ void doubt_counted(ReadingState& s, const std::vector<std::size_t>& tokens, cons
   }
 }
 
+// Whether the word at k names a device of another thing than what the capability computes: a noun
+// the lexicon holds as one that protects, switches, feeds or measures, that no step read, that names
+// no input of this capability and is no word of its name, topic or keywords (the cable of a cable's
+// capability is its own).
+bool device_at(const Wording& w, std::size_t k) {
+  return w.word_at(k) && w.cls(k).device && !w.read[k] && !w.names_an_input(k) && !w.title_at(k);
+}
+
+// The words that make a value the rating or the reading of a device, first to last: the words
+// right after it, to the first function word or mark and at most four, where one of them is a
+// device ("on a 63 A fuse", "behind a 400 A circuit breaker", "behind 0.7 V electrical fuses", "a
+// 100 A meter reading"; not "a 400 V motor switches on", where the device's plural is the verb of
+// a noun of the capability); or a device, a rating word and the words that frame a value between
+// them and the value ("a cable rated 50 A", "a fuse with a rating of 63 A", "a breaker (rated at
+// 32 A)").
+std::optional<std::pair<std::size_t, std::size_t>> device_words(const ReadingState& s, const Wording& w, const PlacedValue& x) {
+  for (std::size_t k = x.last + 1; k < s.n && k <= x.last + 4 && w.word_at(k) && w.cls(k).cls != TokenClass::Function; ++k) {
+    if (!device_at(w, k)) continue;
+    const bool verb = k > x.last + 1 && w.cls(k).verb() && s.forms[k].text[0].ends_with("s") &&
+                      w.cls(k - 1).noun() && (w.names_an_input(k - 1) || w.title_at(k - 1));
+    if (!verb) return std::pair(x.first, k);
+  }
+  std::size_t j = x.first;
+  bool rating = false;
+  for (std::size_t steps = 0; j > 0 && steps < 6; ++steps) {
+    const std::size_t p = j - 1;
+    const AskToken& t = s.toks[p];
+    if (t.kind == AskTokenKind::Word && in_reader_set(ReaderSet::Rating, s.forms[p].text[0])) {
+      rating = true;
+    } else if (!(single(t, "(:=") || (w.word_at(p) && w.cls(p).cls == TokenClass::Function && !w.cls(p).qualifies()))) {
+      break;
+    }
+    j = p;
+  }
+  if (rating && j > 0 && device_at(w, j - 1)) return std::pair(j - 1, x.last);
+  return std::nullopt;
+}
+
 // The coverage of one reading: what each head makes the inputs hold.
 struct Holding {
   ReadingState& s;
@@ -99,8 +138,9 @@ struct Holding {
 
 // The words a value's places do not give but that are its all the same: an operation with a
 // number written before or after it ("2 * 50 A", "50 A x 1.1"), an output's name right before or
-// after it ("12 A in each phase": the phase current), a word of its name that names another
-// quantity, a bare number no input takes joined to it by "and" ("over 3 days and 12").
+// after it ("12 A in each phase": the phase current), the device it is the rating of ("on a 63 A
+// fuse"), a word of its name that names another quantity, a bare number no input takes joined to
+// it by "and" ("over 3 days and 12").
 void Holding::count_extras(const PlacedValue& x, std::vector<std::size_t>& counted, std::size_t& from, std::size_t& to) {
   const bool period = time_value(s, x.first, x.last);
   if (const std::size_t k = x.last + 1; k + 1 < s.n && !w.read[k] && s.toks[k + 1].kind == AskTokenKind::Number &&
@@ -128,6 +168,15 @@ void Holding::count_extras(const PlacedValue& x, std::vector<std::size_t>& count
         in_place[k] = true;
       }
   }
+  // A rating or a reading of a device is the device's, never the value of an input ("on a 63 A
+  // fuse", "a cable rated 50 A"): its input holds the words.
+  if (x.in != nullptr)
+    if (const auto d = device_words(s, w, x)) {
+      for (std::size_t k = d->first; k <= d->second; ++k)
+        if (k < x.first || k > x.last) counted.push_back(k), in_place[k] = true;
+      from = std::min(from, d->first);
+      to = std::max(to, d->second);
+    }
   if (const std::optional<std::size_t> k = w.names_another_quantity(x.first, x.last, x.in)) {
     counted.push_back(*k);
     if (*k < x.first) from = std::min(from, *k);

@@ -299,8 +299,11 @@ std::optional<std::size_t> Wording::names_another_quantity(std::size_t first, st
     for (std::size_t k = a; k <= b; ++k)
       if (names_at(k, *in)) head = k;
     if (!head) return unnamed(a, b);
-    // (A unit word stands for the input's head: "phase volts" is a phase voltage.)
-    const std::string& h = unit_of_unit_word(s.toks[*head].lower) ? s.words.heads[s.input_position(*in)] : s.forms[*head].index[0];
+    // (A unit word that names the input by its dimension stands for the input's head: "phase
+    // volts" is a phase voltage; "in degrees" of a meaning is a word of it.)
+    const std::string& h = unit_of_unit_word(s.toks[*head].lower) && !own.contains(s.forms[*head].index[0])
+                               ? s.words.heads[s.input_position(*in)]
+                               : s.forms[*head].index[0];
     // After a value or another name ("400 V and a phase current of", "induction motor, a phase
     // voltage of") the words are this value's name.
     if (listed_before(a, h)) return std::nullopt;
