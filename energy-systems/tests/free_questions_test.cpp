@@ -1875,6 +1875,11 @@ TEST(FreeQuestions, ValuesNamedAsAnotherQuantity) {
        R"({"s": "an age loss of 3%"})", ""},
       {"absolute air mass at zenith 60 and p1 = 850 hPa", "energy_air_mass", "NEEDS_INPUT", "",
        R"({"zenith": 60, "pressure": "p1 = 850 hPa"})", ""},
+      // A breaker's rating in its short form is the breaker's.
+      {"real power of a three-phase star load at 400 V, pf 0.8, on a 63 A MCB", "energy_three_phase_power", "NEEDS_INPUT",
+       "P", R"({"VL": "400 V", "IL": "63 A MCB"})", ""},
+      {"real power of a three-phase star load at 400 V and pf 0.8 behind a 40 A RCBO", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"VL": "400 V", "IL": "40 A RCBO"})", ""},
   };
   expect_evidence_rows(cases);
 }
