@@ -1,21 +1,39 @@
 #include "ask/classes.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 #include "ask/words.h"
+#include "text.h"
 
 namespace ask {
 
 namespace {
 
-// Marks of an arithmetic operation between two numbers; "×" and "·" arrive as "*", "−" as "-".
+// Marks of an arithmetic operation; "×" and "·" arrive as "*", "−" as "-". A tolerance ("±",
+// "∓") and a root ("√") work on a value as well.
 bool operation_mark(std::string_view t) {
-  return t == "*" || t == "/" || t == "+" || t == "-" || t == "^" || t == "\u00f7";
+  return t == "*" || t == "/" || t == "+" || t == "-" || t == "^" || t == "\u00f7" || t == "\u00b1" || t == "\u2213" ||
+         t == "\u221a";
 }
 
-// Marks that compare a value with a bound.
+// Marks that compare a value with a bound: "<", ">", and every mathematical symbol Unicode names
+// as an order or an inequality ("\u2272" LESS-THAN OR EQUIVALENT TO, "\u2a7d", "\u2260" NOT
+// EQUAL TO, "\u227a" PRECEDES).
 bool comparison_mark(std::string_view t) {
-  return t == "<" || t == ">" || t == "\u2260";
+  if (t == "<" || t == ">" || t == "!=") return true;
+  std::size_t i = 0;
+  const char32_t c = utf8_next(t, i);
+  if (i != t.size() || c < 0x80 || u_charType(static_cast<UChar32>(c)) != U_MATH_SYMBOL) return false;
+  char name[128];
+  UErrorCode err = U_ZERO_ERROR;
+  const int32_t len = u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, name, sizeof name, &err);
+  if (U_FAILURE(err) || len <= 0) return false;
+  const std::string_view nm(name, static_cast<std::size_t>(len));
+  for (std::string_view order : {"LESS-THAN", "GREATER-THAN", "NOT EQUAL", "PRECEDES", "SUCCEEDS"})
+    if (nm.find(order) != std::string_view::npos) return true;
+  return false;
 }
 
 // PROVISIONAL until the lexicon holds the two marks.

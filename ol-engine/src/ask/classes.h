@@ -41,7 +41,7 @@ struct WordClass {
   // no value is its object ("415 V or above").
   Qualifier written = Qualifier::None;
   bool model = false;      // a word of the model, whatever its class
-  bool operation = false;  // a mark of an arithmetic operation: "*", "/", "+", "-", "^", "÷"
+  bool operation = false;  // a mark of an arithmetic operation: "*", "/", "+", "-", "^", "÷", "±", "∓", "√"
   bool opener = false;     // a preposition or a conjunction: it opens a phrase of its own
   bool period = false;     // a content word for a period of time ("decade", "summer", "daily")
   std::string_view grammar;  // the function word's class, or the part of speech of the content word's lemma

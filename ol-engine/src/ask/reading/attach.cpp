@@ -52,6 +52,8 @@ struct Attacher {
   bool joining(std::size_t k) const {
     return s.toks[k].text == "-" && !s.toks[k].space_before && k + 1 < s.n && !s.toks[k + 1].space_before;
   }
+  // A backtick: markup around a value ("`415 V`"), which the reader does not take off.
+  bool markup(std::size_t k) const { return s.toks[k].text == "`"; }
   // A mark that ends a clause.
   bool clause_mark(std::size_t k) const { return sentence_end(s.toks[k]) || mark(k, ",;:()"); }
 
@@ -78,6 +80,13 @@ struct Attacher {
   bool begins_own_phrase(std::size_t k, const PlacedValue& x) const;
   std::size_t qualified_object(std::size_t k, const PlacedValue& x) const;
   bool excepted(std::size_t k, const PlacedValue& x) const;
+  std::vector<bool> in_operation;  // of each token: a mark or an operand of an operation on a value
+  bool operation_word(std::size_t k) const;
+  std::size_t marks_after(std::size_t k) const;
+  std::size_t marks_before(std::size_t k) const;
+  bool operand_word(std::size_t k, const PlacedValue& x) const;
+  std::optional<std::size_t> merge_operand(PlacedValue& x, std::size_t v, std::size_t o);
+  void operations();
   void mark_places();
   // The heads of the words outside every value's places.
   Attached noun_head(std::size_t k) const;
@@ -185,7 +194,7 @@ void Attacher::before(PlacedValue& x) const {
         if (p > 0 && w.word_at(p - 1)) k = p - 1;  // the symbol of its assignment, and the words before it
         continue;
       }
-      if (joining(p) || w.cls(p).qualifies() || (w.cls(p).operation && t.text != "-")) {
+      if (joining(p) || w.cls(p).qualifies() || (w.cls(p).operation && t.text != "-") || markup(p)) {
         k = p;
         continue;
       }
@@ -196,6 +205,11 @@ void Attacher::before(PlacedValue& x) const {
     // (The asked phrase's qualifier may run on to the value: "for surface tilt 30".)
     if (w.read[p] && !named_here(p, x.in) && !(w.asked_only(p) && s.asked_and_qualifier[p] && !s.asked_phrase[p])) break;
     const WordClass& c = w.cls(p);
+    // A word joined to the number by a hyphen is the value's ("near-400 V").
+    if (p + 2 == x.first && joining(p + 1)) {
+      k = p;
+      continue;
+    }
     // A word of the capability's name says what the value belongs to ("an electrolyser stack of 20
     // cells").
     if (w.title_at(p) && !c.qualifies() && !named_here(p, x.in)) break;
@@ -231,7 +245,7 @@ void Attacher::before(PlacedValue& x) const {
     // Without a word linking a name, only the word right before the number and the name
     // written before it ("the maximum line current 50 A") are the value's.
     if (!linked) {
-      if (p + 1 == x.first) {
+      if (p + 1 == x.first || (p + 2 == x.first && joining(p + 1))) {
         if (predicate(p) && !named_here(p, x.in)) break;
       } else if (!(named_here(p + 1, x.in) || named_here(p, x.in))) {
         break;
@@ -337,7 +351,7 @@ void Attacher::after(PlacedValue& x, std::size_t limit) const {
     if (number_at(k) || sentence_end(t)) break;
     const WordClass& c = w.cls(k);
     if (t.kind == AskTokenKind::Symbol) {
-      if (joining(k) || c.qualifies() || (c.operation && t.text != "-")) continue;
+      if (joining(k) || c.qualifies() || (c.operation && t.text != "-") || markup(k)) continue;
       break;
     }
     if (w.read[k] && !(x.in != nullptr && w.its_name(k, x.in))) break;
@@ -381,7 +395,7 @@ void Attacher::after(PlacedValue& x, std::size_t limit) const {
   x.to = k - 1;
   // A joining mark or a conjunction left last is no word of the value's, but one that changes it
   // ("415 V plus").
-  while (x.to > x.last && (s.toks[x.to].kind == AskTokenKind::Symbol ||
+  while (x.to > x.last && ((s.toks[x.to].kind == AskTokenKind::Symbol && !markup(x.to)) ||
                            (coordinating(s.toks[x.to], w.cls(x.to)) && !w.cls(x.to).qualifies())))
     --x.to;
   x.end = x.to;
@@ -394,7 +408,10 @@ bool Attacher::excepted(std::size_t k, const PlacedValue& x) const {
   const WordClass& c = w.cls(k);
   const bool read = w.read[k] && !(k < x.first && w.asked_only(k) && s.asked_and_qualifier[k] && !s.asked_phrase[k]);
   if (read || c.cls == TokenClass::Number || c.cls == TokenClass::Unit || c.cls == TokenClass::List) return true;
-  if (c.cls == TokenClass::Mark) return !(c.qualifies() || (c.operation && s.toks[k].text != "-" && w.between_numbers(k)));
+  // A word joined to the number by a hyphen qualifies it ("sub-415 V", "near-400 V").
+  if (k + 2 == x.first && joining(k + 1) && w.word_at(k)) return false;
+  if (in_operation[k]) return false;
+  if (c.cls == TokenClass::Mark) return !(c.qualifies() || markup(k) || (c.operation && s.toks[k].text != "-" && w.between_numbers(k)));
   if (c.approximation || w.name_word(k, x.in)) return true;
   // "respectively" pairs a run of values with the names listed before it.
   if (k > x.last && x.run_first != x.run_last && is_word(s.toks[k], "respectively")) return true;
@@ -459,7 +476,7 @@ void Attacher::mark_places() {
     for (std::size_t j = y.from; j < y.first; ++j) name = name || (y.named && w.word_at(j) && phrase_word(w.cls(j)));
     if (k < y.from || name || (y.last + 1 < s.n && w.word_at(y.last + 1) && phrase_word(w.cls(y.last + 1)))) continue;
     y.merged = true;
-    x.to = x.end = y.last;
+    x.to = x.end = std::max(x.to, y.last);
   }
   // A number no input takes in a clause that names nothing, right after a value ("415 V, give or
   // take 5 %") is that value's: the clause is in the value's places.
@@ -484,6 +501,7 @@ void Attacher::mark_places() {
     x.merged = true;
     u.to = u.end = std::max(u.to, last);
   }
+  operations();
   for (std::size_t v = 0; v < a.values.size(); ++v) {
     const PlacedValue& x = a.values[v];
     if (x.merged) continue;
@@ -492,6 +510,135 @@ void Attacher::mark_places() {
       if (a.at[k].head != Head::None) continue;
       a.at[k] = Attached{Head::Value, v};
       a.holds[k] = value_at[k] < a.values.size() || !excepted(k, x);  // a merged number holds with the words
+    }
+  }
+}
+
+// A word that writes an operation: "x" ("2 x 415 V", "2x 415 V"), "times", "plus", "minus".
+bool Attacher::operation_word(std::size_t k) const {
+  if (!w.word_at(k)) return false;
+  const std::string& t = s.toks[k].lower;
+  return (t == "x" && !w.capability_at(k)) || t == "times" || t == "plus" || t == "minus";
+}
+
+// The last token of the marks of an operation that begin at k: a run of marks ("*", "+/-", "±"),
+// one word of an operation, or "plus or minus"; k - 1 where none begins there.
+std::size_t Attacher::marks_after(std::size_t k) const {
+  std::size_t e = k;
+  while (e < s.n && s.toks[e].kind == AskTokenKind::Symbol && w.cls(e).operation) ++e;
+  if (e > k) return e - 1;
+  if (!operation_word(k)) return k - 1;
+  if (k + 2 < s.n && is_word(s.toks[k + 1], "or") && operation_word(k + 2)) return k + 2;
+  return k;
+}
+
+// The first token of the marks of an operation that end at k; k + 1 where none ends there.
+std::size_t Attacher::marks_before(std::size_t k) const {
+  std::size_t b = k + 1;
+  while (b > 0 && s.toks[b - 1].kind == AskTokenKind::Symbol && w.cls(b - 1).operation) --b;
+  if (b <= k) return b;
+  if (!operation_word(k)) return k + 1;
+  if (k >= 2 && is_word(s.toks[k - 1], "or") && operation_word(k - 2)) return k - 2;
+  return k;
+}
+
+// A word an operation works with: a name or a symbol ("50 A - Ic", "400 V - \u0394V", "k x 50
+// A"), no function word, no name of another input and no word that begins an assignment or a
+// value of its own ("415 V - IL = 50 A", "400 V - line current 50 A").
+bool Attacher::operand_word(std::size_t k, const PlacedValue& x) const {
+  if (!w.word_at(k) || s.unit[k] || w.cls(k).cls == TokenClass::Function) return false;
+  // ("x" is an operand where no operand follows it: "0.3 + x".)
+  if (operation_word(k) && k + 1 < s.n && (number_at(k + 1) || s.toks[k + 1].text == "(" || w.word_at(k + 1))) return false;
+  if (w.names_an_input(k) && !(x.in != nullptr && w.names_at(k, *x.in))) return false;
+  if (k + 1 < s.n && (single(s.toks[k + 1], "=:") || number_at(k + 1))) return false;
+  return true;
+}
+
+// Takes the operand at o into the value x's places, where it is a number no other input takes
+// (the value is merged into x), a bracket, or a word: the marks between them and the operand hold
+// the value. The operand's far end (its last token after the value, its first before it), or none
+// where it is none.
+std::optional<std::size_t> Attacher::merge_operand(PlacedValue& x, std::size_t v, std::size_t o) {
+  if (o >= s.n) return std::nullopt;
+  const bool after = o > x.last;
+  std::size_t far = o;
+  if (value_at[o] < a.values.size() && value_at[o] != v) {
+    PlacedValue& y = a.values[value_at[o]];
+    if (y.merged || (y.in != nullptr && y.in != x.in)) return std::nullopt;
+    y.merged = true;
+    for (std::size_t k = y.first; k <= y.last; ++k) value_at[k] = v;
+    // (After the value, with what is merged into the operand: "+10/-5 %".)
+    far = after ? std::max(y.last, y.to) : y.first;
+  } else if (s.toks[o].text == "(" || s.toks[o].text == ")") {
+    if ((s.toks[o].text == "(") != after) return std::nullopt;
+    std::size_t depth = 0;
+    for (;; after ? ++far : --far) {
+      if (s.toks[far].text == (after ? "(" : ")")) ++depth;
+      if (s.toks[far].text == (after ? ")" : "(") && --depth == 0) break;
+      if (after ? far + 1 >= s.n : far == 0) return std::nullopt;
+    }
+    for (std::size_t k = std::min(o, far); k <= std::max(o, far); ++k) in_operation[k] = true;
+  } else if (operand_word(o, x)) {
+    in_operation[o] = true;
+  } else {
+    return std::nullopt;
+  }
+  if (after) x.to = x.end = std::max(x.to, far);
+  else x.from = std::min(x.from, far);
+  return far;
+}
+
+// An operation written on a value, on either side: a mark of an operation ("*", "x", "/", "+",
+// "-", "^", "\u00b1", "+/-", "plus or minus") between the value and a number, a name, a symbol or
+// a bracket ("2 x 415 V", "50 A - Ic", "(1-0.2)\u00b750 A", "400 \u00b1 10 V", "400 V +10/-5 %"),
+// and a root right before its number or an operand's ("\u221a3 x 230 V"). The marks and the
+// operands are in the value's places and hold it; a number that is an operand is no value of its
+// own. A mark glued to words on both sides joins them or writes a count per item ("V-max",
+// "V/cell"), and a hyphen glued to two numbers an edge or a range ("1-2"): no operation.
+void Attacher::operations() {
+  in_operation.assign(s.n, false);
+  const auto glued = [&](std::size_t m0, std::size_t m1) {
+    return s.toks[m0].kind == AskTokenKind::Symbol && !s.toks[m0].space_before && m1 + 1 < s.n && !s.toks[m1 + 1].space_before;
+  };
+  const auto word_operand = [&](std::size_t o) { return w.word_at(o) && value_at[o] >= a.values.size(); };
+  // A hyphen glued to two numbers writes an edge or a range ("1-2 0.15"), the lists' to read.
+  const auto edge = [&](std::size_t m0, std::size_t m1) {
+    return m0 == m1 && s.toks[m0].text == "-" && m0 > 0 && m1 + 1 < s.n && number_at(m0 - 1) && number_at(m1 + 1);
+  };
+  for (std::size_t v = 0; v < a.values.size(); ++v) {
+    PlacedValue& x = a.values[v];
+    if (x.merged || s.toks[x.first].kind == AskTokenKind::Group) continue;
+    // After it: the marks, then the operand; the chain goes on after the operand ("+10/-5 %"). A
+    // number written with its sign, right after the value, is one too.
+    for (std::size_t k = x.last + 1; k < s.n;) {
+      if (s.toks[k].kind == AskTokenKind::Number && s.toks[k].space_before && value_at[k] < a.values.size() &&
+          (s.toks[k].text[0] == '+' || s.toks[k].text[0] == '-')) {
+        const std::optional<std::size_t> far = merge_operand(x, v, k);
+        if (!far) break;
+        k = *far + 1;
+        continue;
+      }
+      const std::size_t m = marks_after(k);
+      if (m + 1 == k || m + 1 >= s.n || ((word_operand(m + 1) || edge(k, m)) && glued(k, m))) break;
+      const std::optional<std::size_t> far = merge_operand(x, v, m + 1);
+      if (!far) break;
+      for (std::size_t j = k; j <= m; ++j) in_operation[j] = true;
+      k = *far + 1;
+    }
+    // Before it, back along the chain.
+    for (std::size_t k = x.first; k > 0;) {
+      const std::size_t m = marks_before(k - 1);
+      if (m == k) break;
+      if (s.toks[m].text == "\u221a" && m + 1 == k && !s.toks[k].space_before) {
+        in_operation[m] = true;
+        x.from = std::min(x.from, m);
+        break;
+      }
+      if (m == 0 || ((word_operand(m - 1) || edge(m, k - 1)) && glued(m, k - 1))) break;
+      const std::optional<std::size_t> far = merge_operand(x, v, m - 1);
+      if (!far) break;
+      for (std::size_t j = m; j < k; ++j) in_operation[j] = true;
+      k = *far;
     }
   }
 }

@@ -136,26 +136,12 @@ struct Holding {
   void hold_periods();
 };
 
-// The words a value's places do not give but that are its all the same: an operation with a
-// number written before or after it ("2 * 50 A", "50 A x 1.1"), an output's name right before or
-// after it ("12 A in each phase": the phase current), the device it is the rating of ("on a 63 A
-// fuse"), a word of its name that names another quantity, a bare number no input takes joined to
-// it by "and" ("over 3 days and 12").
+// The words a value's places do not give but that are its all the same: an output's name right
+// before or after it ("12 A in each phase": the phase current), the device it is the rating of
+// ("on a 63 A fuse"), a word of its name that names another quantity, a bare number no input takes
+// joined to it by "and" ("over 3 days and 12").
 void Holding::count_extras(const PlacedValue& x, std::vector<std::size_t>& counted, std::size_t& from, std::size_t& to) {
   const bool period = time_value(s, x.first, x.last);
-  if (const std::size_t k = x.last + 1; k + 1 < s.n && !w.read[k] && s.toks[k + 1].kind == AskTokenKind::Number &&
-                                        (w.cls(k).operation || (is_word(s.toks[k], "x") && !w.capability_at(k)))) {
-    counted.push_back(k);
-    counted.push_back(k + 1);
-    to = std::max(to, k + 1);
-    in_place[k] = in_place[k + 1] = true;
-  }
-  if (x.first >= 2 && w.cls(x.first - 1).operation && s.toks[x.first - 2].kind == AskTokenKind::Number) {
-    counted.push_back(x.first - 2);
-    counted.push_back(x.first - 1);
-    from = std::min(from, x.first - 2);
-    in_place[x.first - 2] = in_place[x.first - 1] = true;
-  }
   for (const auto& [b0, b1] : w.output_runs) {
     const bool before = b1 + 1 == x.first || (b1 + 2 == x.first && links_name_to_value(s.toks[x.first - 1]));
     if (b0 != x.last + 1 && !before) continue;

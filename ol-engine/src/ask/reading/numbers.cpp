@@ -174,7 +174,10 @@ std::vector<AskToken> with_digits_of_other_scripts(std::span<const AskToken> t, 
 
 // The tokens with a sign written against a number right after a name made the number's sign
 // ("UTC-5": "UTC", "-5"; "UTC+5.5"), as the tokenizer does after "=": the name is a word of its
-// own that ends in a letter and is no unit, the sign and the number follow it without blanks.
+// own written in capitals that is no unit, the sign and the number follow it without blanks. A
+// word in small letters joined to a number by a hyphen qualifies it ("sub-415 V", "near-400 V"):
+// its hyphen is no sign. "!" written against "=" is one mark, "!=", that compares (no sentence
+// ends there).
 // `written` (the texts as written, see with_digits_of_other_scripts) is kept in step.
 std::vector<AskToken> with_signs_after_names(std::span<const AskToken> t, std::vector<std::string>& written) {
   std::vector<AskToken> out;
@@ -182,11 +185,18 @@ std::vector<AskToken> with_signs_after_names(std::span<const AskToken> t, std::v
   out.reserve(t.size());
   for (std::size_t i = 0; i < t.size(); ++i) {
     const AskToken& a = t[i];
+    if (a.kind == AskTokenKind::Symbol && a.text == "!" && i + 1 < t.size() && t[i + 1].text == "=" && !t[i + 1].space_before) {
+      out.push_back(AskToken{"!=", "!=", std::nan(""), a.space_before, AskTokenKind::Symbol});
+      kept.emplace_back();
+      ++i;
+      continue;
+    }
     if (i > 0 && i + 1 < t.size() && is_sign(a) && !a.space_before && unsigned_number(t[i + 1]) &&
         !t[i + 1].space_before && !t[i + 1].text.starts_with(".")) {
       const AskToken& name = t[i - 1];
       const bool word = name.kind == AskTokenKind::Word && (name.space_before || i == 1) && !name.text.empty() &&
-                        is_ascii_letter(name.text.back()) && !units_parse(name.text).ok();
+                        std::all_of(name.text.begin(), name.text.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
+                        !units_parse(name.text).ok();
       if (word) {
         out.push_back(number_token(a.text + t[i + 1].text, false));
         kept.push_back(written[i + 1].empty() ? std::string() : a.text + written[i + 1]);
