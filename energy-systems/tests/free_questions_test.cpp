@@ -1883,3 +1883,46 @@ TEST(FreeQuestions, ValuesNamedAsAnotherQuantity) {
   };
   expect_evidence_rows(cases);
 }
+
+// A tolerance, an operation, a mark of order, a word or a sign joined to a number, markup around a
+// value: the input holds the value with them as written, and one press refuses; a choice input holds
+// only its choice; an edge's hyphen makes no doubt of pieces of the edge.
+TEST(FreeQuestions, MarksAroundAValueHoldIt) {
+  const std::string load = "real power of a star-connected three-phase load with ";
+  const std::string tail = ", IL = 50 A and pf 0.8";
+  const std::string q[] = {load + "VL = 400 \u00b1 10 V" + tail,        load + "VL = 400 V +/- 10 V" + tail,
+                           load + "VL = 400 V +10/-5 %" + tail,          load + "VL = 400 V (\u00b12 %)" + tail,
+                           load + "VL = 400 V plus or minus 10 V" + tail, load + "VL = 2x 415 V" + tail,
+                           load + "VL = \u221a3 x 230 V" + tail,          load + "VL = sub-415 V" + tail,
+                           load + "VL \u2272 415 V" + tail,                load + "VL != 415 V" + tail,
+                           load + "VL (max) = 415 V" + tail,             load + "VL = `415 V`" + tail,
+                           load + "VL = 415 V, IL = 50 A - Ic and pf 0.8", load + "VL = 415 V, IL = (1-0.2)\u00b750 A and pf 0.8",
+                           load + "VL = 415 V, IL = 50+ A and pf 0.8",    load + "VL = 415 V, IL = 50 A and pf = 0.3 + x"};
+  const EvidenceRow cases[] = {
+      {q[0].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "400 \u00b1 10 V", "IL": "50 A"})", ""},
+      {q[1].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "400 V +/- 10 V"})", ""},
+      {q[2].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "400 V +10/-5 %"})", ""},
+      {q[3].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"VL": "400 V (\u00b12 %)"})j", ""},
+      {q[4].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "400 V plus or minus 10 V"})", ""},
+      {q[5].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "2x 415 V"})", ""},
+      {q[6].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "\u221a3 x 230 V"})", ""},
+      {q[7].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "sub-415 V"})", ""},
+      {q[8].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "\u2272 415 V"})", ""},
+      {q[9].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "!= 415 V"})", ""},
+      {q[10].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"VL": "(max) = 415 V"})j", ""},
+      {q[11].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "`415 V`"})", ""},
+      {q[12].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "415 V", "IL": "50 A - Ic"})", ""},
+      {q[13].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"IL": "(1-0.2)*50 A"})j", ""},
+      {q[14].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "50+ A"})", ""},
+      {q[15].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"pf": "0.3 + x"})", ""},
+      // A word joined to a number by a hyphen is no minus sign where the input may be negative.
+      {"absolute air mass at zenith 60 and site pressure near-850 hPa", "energy_air_mass", "NEEDS_INPUT", "",
+       R"({"pressure": "near-850 hPa"})", ""},
+      // A choice input holds its choice, never the question's words with it.
+      {"real power of a star load with a voltage per phase of 240 V, IL = 50 A and pf 0.8", "energy_three_phase_power",
+       "NEEDS_INPUT", "P", R"({"connection": "star"})", ""},
+      // An edge list the lists step does not read makes no doubt of pieces of its edges.
+      {"DC power flow: lines = 1-2 0.15; 2-3 0.2, P = [0, -1]", "energy_dc_power_flow", "NEEDS_INPUT", "", R"({})", "", "'-2'"},
+  };
+  expect_evidence_rows(cases);
+}

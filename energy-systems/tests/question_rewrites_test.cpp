@@ -2238,3 +2238,121 @@ TEST(QuestionRewrites, ARatingOfADeviceFillsNoInput) {
 }
 
 }  // namespace
+
+// An operation written on a stated value, on either side of it: every mark of an operation with a
+// number, a name of the model, a symbol of the model or a bracket as its other operand ("2 x 415
+// V", "50 A - Ic", "(1 - 0.2) * 50 A"). The bare value is never computed: the reading asks, and the
+// input holds the value with the operation, or is left to the user, so that one press refuses.
+TEST(QuestionRewrites, AnOperationOnAValueHoldsIt) {
+  const Pack& pack = model_data().pack;
+  const std::vector<Base> all_bases = base_questions(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
+  const std::vector<Quantity> quantities = model_quantities(pack);
+  const std::vector<std::string> marks = {"+",  "-", utf8(0x2212), utf8(0xD7), "x",          "X",          "*",
+                                          "/",  "^", utf8(0xF7),   utf8(0xB7), utf8(0x22C5), utf8(0xB1), "+/-"};
+  enum { kNumber, kName, kSymbol, kBracket, kOperands };
+  constexpr const char* kOperandNames[kOperands] = {"a number", "a name of the model", "a symbol of the model", "a bracket"};
+  std::vector<std::string> rows;
+  for (const char* side : {"{operand} {mark} {value}", "{value} {mark} {operand}"})
+    for (const char* o : kOperandNames) rows.push_back(std::string(side) + " with " + o);
+  rows.push_back("{number}x {value}, glued");
+  WordCounts counts(rows);
+  WordCounts by_mark(marks);
+  std::map<std::string, std::array<std::size_t, kVerdicts>> per_topic;
+  Checker checker{pack, {}};
+  std::string wrong;
+  std::size_t made = 0, turn = 0;
+  for (const Base* bp : bases) {
+    const Base& b = *bp;
+    // The names and symbols of the model that name no input of the capability.
+    std::set<std::string> here;
+    for (const InputSpec& x : b.spec->inputs) {
+      here.insert(str_change_case(x.symbol, false));
+      for (const std::string& w : name_word_set(x.meaning)) here.insert(w);
+      for (const AskToken& t : tokenize(x.meaning))
+        if (t.kind == AskTokenKind::Word) here.insert(t.lower);  // ("q" of "n Ns kT/q")
+    }
+    std::vector<const Quantity*> others;
+    for (const Quantity& q : quantities) {
+      const std::set<std::string> words = name_word_set(q.name);
+      // (A name a question writes: letters, blanks and hyphens; "|i_c|", "p_ac/p_dc" are formulas.)
+      if (q.name.empty() || q.symbol.empty() || here.contains(str_change_case(q.symbol, false)) ||
+          std::any_of(q.name.begin(), q.name.end(), [](char c) { return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ' ' || c == '-'); }) ||
+          std::any_of(words.begin(), words.end(), [&](const std::string& w) { return here.contains(w); }))
+        continue;
+      // (A symbol or a name spelled as a function word, "Is", "If", "its ...", is that word too, and
+      // a symbol spelled as a unit, "d", that unit.)
+      if (units_parse(q.symbol).ok()) continue;
+      const std::vector<AskToken> name = tokenize(q.name);
+      if (ask::lexicon_lookup(str_change_case(q.symbol, false)).cls == ask::LexClass::Function ||
+          std::any_of(name.begin(), name.end(), [](const AskToken& t) { return ask::lexicon_lookup(t.lower).cls == ask::LexClass::Function; }))
+        continue;
+      others.push_back(&q);
+    }
+    if (others.empty()) continue;
+    order_by_hash(others, [&](const Quantity* q) { return q->name + q->symbol; }, b.q);
+    // Where the capability has a symbol "X" or one that begins so ("R 3 ohm X 12 ohm", "X1"), a
+    // blank "x" may be that symbol.
+    bool x_symbol = false;
+    for (const InputSpec& x : b.spec->inputs) x_symbol = x_symbol || str_change_case(x.symbol, false).starts_with("x");
+    for (const OutputSpec& o : b.spec->outputs) x_symbol = x_symbol || str_change_case(o.symbol, false).starts_with("x");
+    for (const Stated& st : b.stated) {
+      if (!placed_surely(st) || !st.labelled || input_spec(*b.spec, st.symbol) == nullptr) continue;
+      const std::string value = b.q.substr(st.value.begin, st.value.end - st.value.begin);
+      const Quantity& other = *others[text_hash(b.q + st.symbol) % others.size()];
+      for (int side = 0; side < 2; ++side)
+        for (int operand = 0; operand < kOperands + (side == 0 ? 1 : 0); ++operand) {
+          std::size_t m = turn++ % marks.size();
+          if (x_symbol && (marks[m] == "x" || marks[m] == "X")) m = (m + 2) % marks.size();
+          std::string text;
+          if (operand == kOperands) {
+            text = "2x " + value;
+          } else {
+            const std::string& mark = marks[m];
+            const std::string numbers[] = {"2", "1.1", utf8(0x221A) + "3"};
+            const std::string o = operand == kNumber    ? numbers[turn % 3]
+                                  : operand == kName    ? str_change_case(other.name, false)
+                                  : operand == kSymbol  ? other.symbol
+                                                        : std::string("(1 - 0.2)");
+            text = side == 0 ? o + " " + mark + " " + value : value + " " + mark + " " + o;
+          }
+          const std::string q = apply(b.q, {Edit{st.value.begin, st.value.end, text}});
+          Rewrite r{&b, kReadForms, true, q, b.inputs};
+          r.must_ask = true;
+          r.symbol = st.symbol;
+          r.held = st.value.number;
+          r.may_leave = true;
+          if (!checker.expected(r)) continue;
+          auto [verdict, gave] = checker.check(r, false, /*undecided=*/true);
+          if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
+            gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+          // A form that holds the operation as written computes what it writes ("0.05 / 2" of a plain
+          // number is the fraction), never the bare value.
+          if (verdict == kWrong) {
+            const Json a = answer_question(pack, q);
+            const Json* held = field(field(a, "request"), "inputs").find(st.symbol);
+            if (field(a, "outcome").text() != "SOLVED" && held != nullptr && held->is_string() &&
+                held->text().find(st.value.number) != std::string::npos && held->text() != value)
+              verdict = kAsksRefuses;
+          }
+          const std::size_t row = operand == kOperands ? rows.size() - 1 : static_cast<std::size_t>(side * kOperands + operand);
+          ++counts.counts[row][verdict];
+          if (operand != kOperands) ++by_mark.counts[m][verdict];
+          ++per_topic[std::string(ask::main_topic(b.spec->topic))][verdict];
+          ++made;
+          if (verdict == kWrong) wrong += "  [" + rows[row] + "] " + q + "\n    " + gave + "\n";
+        }
+    }
+  }
+  counts.print("operations on a value");
+  by_mark.print("by the mark");
+  std::printf("by the kind of capability:\n");
+  for (const auto& [topic, n] : per_topic) {
+    std::printf("  %-44s", topic.c_str());
+    for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], n[v]);
+    std::printf("\n");
+  }
+  std::printf("%zu questions\nwrong:\n%s", made, wrong.c_str());
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_GT(made, 1000u);
+}

@@ -84,7 +84,7 @@ struct Attacher {
   bool operation_word(std::size_t k) const;
   std::size_t marks_after(std::size_t k) const;
   std::size_t marks_before(std::size_t k) const;
-  bool operand_word(std::size_t k, const PlacedValue& x) const;
+  std::optional<std::size_t> operand_words(std::size_t k, const PlacedValue& x) const;
   std::optional<std::size_t> merge_operand(PlacedValue& x, std::size_t v, std::size_t o);
   void operations();
   void mark_places();
@@ -110,8 +110,12 @@ void Attacher::find_values() {
     if (auto it = s.placed_from.find(in.symbol); it != s.placed_from.end() && s.placed.contains(in.symbol) && it->second.first < s.n)
       placed_at[it->second.first] = &in;
   for (std::size_t k = 0; k < s.n; ++k) {
+    // (A number after "^" is an exponent, but where a step placed it or a unit follows it: "line
+    // current ^ 3%".)
     if ((s.toks[k].kind != AskTokenKind::Number && s.toks[k].kind != AskTokenKind::Group) || s.accounted[k] || s.asked[k] ||
-        s.no_value[k] || s.dated[k] || (k > 0 && s.toks[k - 1].text == "^"))
+        s.no_value[k] || s.dated[k] ||
+        (k > 0 && s.toks[k - 1].text == "^" && placed_at[k] == nullptr &&
+         !(k + 1 < s.n && (s.unit[k + 1] || single(s.toks[k + 1], "%")))))
       continue;
     PlacedValue x;
     x.first = k;
@@ -192,6 +196,13 @@ void Attacher::before(PlacedValue& x) const {
         k = p;
         linked = named = true;
         if (p > 0 && w.word_at(p - 1)) k = p - 1;  // the symbol of its assignment, and the words before it
+        // A bracket between the symbol and "=" is the name's ("VL (max) = 415 V").
+        if (t.text == "=" && p > 1 && s.toks[p - 1].text == ")")
+          for (std::size_t j = p - 1; j-- > 0 && !sentence_end(s.toks[j]) && s.toks[j].text != ")";)
+            if (s.toks[j].text == "(") {
+              if (j > 0 && w.word_at(j - 1)) k = j - 1;
+              break;
+            }
         continue;
       }
       if (joining(p) || w.cls(p).qualifies() || (w.cls(p).operation && t.text != "-") || markup(p)) {
@@ -518,7 +529,9 @@ void Attacher::mark_places() {
 bool Attacher::operation_word(std::size_t k) const {
   if (!w.word_at(k)) return false;
   const std::string& t = s.toks[k].lower;
-  return (t == "x" && !w.capability_at(k)) || t == "times" || t == "plus" || t == "minus";
+  // ("x" glued to the number before it is no symbol: "2x 415 V".)
+  const bool glued = !s.toks[k].space_before && k > 0 && s.toks[k - 1].kind == AskTokenKind::Number;
+  return (t == "x" && (glued || !w.capability_at(k))) || t == "times" || t == "plus" || t == "minus";
 }
 
 // The last token of the marks of an operation that begin at k: a run of marks ("*", "+/-", "±"),
@@ -542,16 +555,34 @@ std::size_t Attacher::marks_before(std::size_t k) const {
   return k;
 }
 
-// A word an operation works with: a name or a symbol ("50 A - Ic", "400 V - \u0394V", "k x 50
-// A"), no function word, no name of another input and no word that begins an assignment or a
-// value of its own ("415 V - IL = 50 A", "400 V - line current 50 A").
-bool Attacher::operand_word(std::size_t k, const PlacedValue& x) const {
-  if (!w.word_at(k) || s.unit[k] || w.cls(k).cls == TokenClass::Function) return false;
-  // ("x" is an operand where no operand follows it: "0.3 + x".)
-  if (operation_word(k) && k + 1 < s.n && (number_at(k + 1) || s.toks[k + 1].text == "(" || w.word_at(k + 1))) return false;
-  if (w.names_an_input(k) && !(x.in != nullptr && w.names_at(k, *x.in))) return false;
-  if (k + 1 < s.n && (single(s.toks[k + 1], "=:") || number_at(k + 1))) return false;
-  return true;
+// The far end of the name or symbol an operation works with, at k ("50 A - Ic", "400 V - \u0394V",
+// "50 A x power factor", "k x 50 A"): after the value the words of a noun phrase, unless a value
+// of their own follows them ("415 V - IL = 50 A", "400 V - line current 50 A"); before it one
+// word that is not the value's own name ("line current - 50 A"). No function word, unit or word a
+// step read.
+std::optional<std::size_t> Attacher::operand_words(std::size_t k, const PlacedValue& x) const {
+  // (A symbol of the model is one whatever else it is: "I", "delta_deg".)
+  const auto plain = [&](std::size_t j) {
+    return w.word_at(j) && !s.unit[j] && value_at[j] >= a.values.size() &&
+           (((!w.read[j] || w.asked_only(j)) && phrase_word(w.cls(j))) || s.index.symbols.contains(s.toks[j].lower));
+  };
+  if (!plain(k)) return std::nullopt;
+  // ("x" is an operand where no operand follows it, "0.3 + x", or right after a mark.)
+  const bool after_mark = k > 0 && s.toks[k - 1].kind == AskTokenKind::Symbol && w.cls(k - 1).operation;
+  if (operation_word(k) && !after_mark && k + 1 < s.n &&
+      (number_at(k + 1) || s.toks[k + 1].text == "(" || (w.word_at(k + 1) && w.cls(k + 1).cls != TokenClass::Function)))
+    return std::nullopt;
+  if (k < x.first) {
+    if (x.in != nullptr && w.names_at(k, *x.in)) return std::nullopt;
+    // (Nor a word of another value's places: "400 V line voltage - 50 A line current".)
+    for (const PlacedValue& u : a.values)
+      if (&u != &x && u.last < k && k <= std::max(u.to, u.end)) return std::nullopt;
+    return k;
+  }
+  std::size_t e = k;
+  while (e + 1 < s.n && plain(e + 1) && !operation_word(e + 1)) ++e;
+  if (e + 1 < s.n && (single(s.toks[e + 1], "=:") || number_at(e + 1))) return std::nullopt;
+  return e;
 }
 
 // Takes the operand at o into the value x's places, where it is a number no other input takes
@@ -578,8 +609,13 @@ std::optional<std::size_t> Attacher::merge_operand(PlacedValue& x, std::size_t v
       if (after ? far + 1 >= s.n : far == 0) return std::nullopt;
     }
     for (std::size_t k = std::min(o, far); k <= std::max(o, far); ++k) in_operation[k] = true;
-  } else if (operand_word(o, x)) {
-    in_operation[o] = true;
+  } else if (s.toks[o].kind == AskTokenKind::Number && !s.used[o]) {
+    // A number no value is: an exponent ("415 V ^ 2").
+    while (after && far + 1 < s.n && s.unit[far + 1]) ++far;
+    for (std::size_t k = std::min(o, far); k <= std::max(o, far); ++k) in_operation[k] = true;
+  } else if (const std::optional<std::size_t> e = operand_words(o, x)) {
+    far = *e;
+    for (std::size_t k = o; k <= far; ++k) in_operation[k] = true;
   } else {
     return std::nullopt;
   }
@@ -635,9 +671,12 @@ void Attacher::operations() {
         break;
       }
       if (m == 0 || ((word_operand(m - 1) || edge(m, k - 1)) && glued(m, k - 1))) break;
-      const std::optional<std::size_t> far = merge_operand(x, v, m - 1);
+      std::optional<std::size_t> far = merge_operand(x, v, m - 1);
       if (!far) break;
       for (std::size_t j = m; j < k; ++j) in_operation[j] = true;
+      // A word operand takes the number written before it ("3 stacks * 40 cells").
+      if (w.word_at(*far) && *far > 0 && value_at[*far - 1] < a.values.size() && value_at[*far - 1] != v)
+        if (const std::optional<std::size_t> number = merge_operand(x, v, *far - 1)) far = number;
       k = *far;
     }
   }

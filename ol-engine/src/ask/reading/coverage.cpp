@@ -32,12 +32,15 @@ namespace ask {
 
 namespace {
 
-// Whether a token that is no word holds a digit of another script than ASCII: a number the
-// reader did not read ("4.5.\u0663 V"), never a mark between words.
+// Whether a token that is no word holds a digit of another script or form than ASCII, or any
+// character Unicode gives a numeric value: a number the reader did not read ("4.5.\u0663 V",
+// "\u2463 poles"), never a mark between words.
 bool holds_other_script_digit(const AskToken& t) {
   for (std::size_t k = 0; k < t.text.size();) {
     const char32_t c = utf8_next(t.text, k);
-    if (c >= 0x80 && u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER) return true;
+    if (c >= 0x80 && (u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER ||
+                      u_getNumericValue(static_cast<UChar32>(c)) != U_NO_NUMERIC_VALUE))
+      return true;
   }
   return false;
 }
@@ -212,6 +215,8 @@ void Holding::hold_value(const PlacedValue& x, std::size_t v) {
   // counted last takes its object ("24 cells per module"); a bracket right after it that holds a
   // counted word is held whole.
   while (from > x.from && from < x.first && w.cls(from - 1).grammar == "adverb" && !w.cls(from - 1).qualifies()) --from;
+  // (A bracket before the number that holds a counted word is held whole: "VL (max) = 415 V".)
+  if (from > x.from && from < x.first && s.toks[from - 1].text == "(") --from;
   if (from < x.first && w.cls(from).operation && from >= x.from) {
     std::size_t j = from;
     while (j > 0 && s.toks[j - 1].kind == AskTokenKind::Word) --j;
@@ -278,6 +283,8 @@ const std::string* Holding::alternatives(const InputSpec& in) const {
 // a step held as written: "400 V (sorry"); the words of a part or multiple give way to the clause
 // ("if the current tripled").
 bool Holding::holdable(const InputSpec& in) const {
+  // (A choice input holds at most the words of its choices.)
+  if (in.type == "choice") return false;
   const auto placed = s.placed.find(in.symbol);
   if (placed == s.placed.end() || held_here.contains(in.symbol)) return false;
   if (s.held_by_words.contains(in.symbol)) return true;
@@ -332,9 +339,16 @@ void Holding::hold_clause(std::size_t& k) {
   while (last + 1 < s.n && !sentence_end(s.toks[last + 1]) && !single(s.toks[last + 1], ",;")) ++last;
   const bool qualifier = std::any_of(outside.begin() + static_cast<std::ptrdiff_t>(first),
                                      outside.begin() + static_cast<std::ptrdiff_t>(last + 1), [](bool b) { return b; });
+  const std::size_t at = k;
   k = last;
   // Words a step doubted itself are held so only in a condition ("if the current tripled").
   if (!qualifier && !opens_condition(s.toks[first])) return;
+  // What the question asks and the capability's name frame the clause; they are none of it ("real
+  // power of a star load with a voltage per phase of 240 V").
+  // (A condition or a clause a conjunction opens is held whole: "if the line current tripled".)
+  if (!opens_condition(s.toks[first]) && !w.opens_clause(first))
+    for (std::size_t j = first; j < at; ++j)
+      if (s.asked[j] || s.asked_and_qualifier[j] || s.of_name[j] || w.title_at(j)) first = j + 1;
   const InputSpec* named = most_named(first, last);
   bool correction = outside[first] && w.cls(first).qualifier == Qualifier::Negation;
   for (std::size_t j = first; j <= last; ++j) correction = correction || (outside[j] && w.cls(j).qualifier == Qualifier::Correction);

@@ -601,6 +601,13 @@ std::optional<std::size_t> WholeNumbers::doubtful_forms(std::size_t i) {
     push_doubtful(i, *last, a.value, NumberForms::Doubtful::Form);
     return last;
   }
+  // A plus sign written against the end of a number ("50+ A"): the number and more, held with its
+  // unit as written.
+  if (i + 1 < t.size() && t[i + 1].kind == AskTokenKind::Symbol && t[i + 1].text == "+" && glued(i + 1) &&
+      (i + 2 >= t.size() || t[i + 2].space_before)) {
+    push_doubtful(i, i + 1, a.value, NumberForms::Doubtful::Form);
+    return i + 1;
+  }
   return std::nullopt;
 }
 
