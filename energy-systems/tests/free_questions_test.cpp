@@ -1885,8 +1885,9 @@ TEST(FreeQuestions, ValuesNamedAsAnotherQuantity) {
 }
 
 // A tolerance, an operation, a mark of order, a word or a sign joined to a number, markup around a
-// value: the input holds the value with them as written, and one press refuses; a choice input holds
-// only its choice; an edge's hyphen makes no doubt of pieces of the edge.
+// value, a take-back with no value read: the input holds the value with them as written, and one
+// press refuses; a choice input holds only its choice; an edge's hyphen makes no doubt of pieces of
+// the edge.
 TEST(FreeQuestions, MarksAroundAValueHoldIt) {
   const std::string load = "real power of a star-connected three-phase load with ";
   const std::string tail = ", IL = 50 A and pf 0.8";
@@ -1921,6 +1922,12 @@ TEST(FreeQuestions, MarksAroundAValueHoldIt) {
       // A choice input holds its choice, never the question's words with it.
       {"real power of a star load with a voltage per phase of 240 V, IL = 50 A and pf 0.8", "energy_three_phase_power",
        "NEEDS_INPUT", "P", R"({"connection": "star"})", ""},
+      // A take-back whose new value the reader does not read, or reads as no value of the input,
+      // holds the words with the value it takes back, never that value alone.
+      {"synchronous speed of a machine with 2 poles, correction: \u2463 poles, at 50 Hz", "energy_synchronous_speed",
+       "NEEDS_INPUT", "", R"({"poles": "2, correction: \u2463 poles", "f": "50 Hz"})", ""},
+      {"synchronous speed of a machine with 2 poles, correction: 4 poles, at 50 Hz", "energy_synchronous_speed", "NEEDS_INPUT",
+       "", R"({"poles": "2, correction: 4 poles"})", ""},
       // An edge list the lists step does not read makes no doubt of pieces of its edges.
       {"DC power flow: lines = 1-2 0.15; 2-3 0.2, P = [0, -1]", "energy_dc_power_flow", "NEEDS_INPUT", "", R"({})", "", "'-2'"},
   };

@@ -364,9 +364,20 @@ void Holding::hold_clause(std::size_t& k) {
           named = &s.proc.inputs[a.at[j].of];
   }
   if (named == nullptr) return;
-  // A correction in other words is held with the value it brings ("400 V, sorry, max 415 V").
+  // A correction that brings the value the input holds, read whole ("correction: poles = 6"),
+  // leaves that value.
+  if (const auto from = s.placed_from.find(named->symbol); from != s.placed_from.end() && correction &&
+      from->second.first >= first && from->second.second <= last) {
+    bool only_corrections = true;
+    for (std::size_t j = first; j <= last; ++j)
+      only_corrections = only_corrections && (!outside[j] || w.cls(j).qualifier == Qualifier::Correction);
+    if (only_corrections) return;
+  }
+  // A correction in other words is held with the value it brings ("400 V, sorry, max 415 V"); one
+  // whose value is written in a character the reader does not read as a digit ("correction: \u2463
+  // poles") holds its own words.
   if (std::none_of(s.toks.begin() + static_cast<std::ptrdiff_t>(first), s.toks.begin() + static_cast<std::ptrdiff_t>(last + 1),
-                   [&](const AskToken& t) { return t.kind == AskTokenKind::Number; })) {
+                   [&](const AskToken& t) { return t.kind == AskTokenKind::Number || holds_other_script_digit(t); })) {
     std::size_t j = last + 1;
     while (correction && j < s.n && !sentence_end(s.toks[j]) && s.toks[j].kind != AskTokenKind::Number) ++j;
     if (correction && j < s.n && s.toks[j].kind == AskTokenKind::Number) {
