@@ -1924,6 +1924,23 @@ std::set<std::string> name_word_set(const std::string& name) {
   return out;
 }
 
+// A rewrite of the stated value st whose value the reading must never compute bare: it asks, and
+// one press refuses or computes what the meaning gives with the input left to its default; a
+// press that computes the value itself is wrong. None where the meaning does not compute.
+std::optional<std::pair<Verdict, std::string>> check_never_bare(Checker& checker, const Base& b, const Stated& st,
+                                                                const std::string& q) {
+  Rewrite r{&b, kReadForms, true, q, b.inputs};
+  r.must_ask = true;
+  r.symbol = st.symbol;
+  r.held = st.value.number;
+  r.may_leave = true;
+  if (!checker.expected(r)) return std::nullopt;
+  auto [verdict, gave] = checker.check(r, false, /*undecided=*/true);
+  if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
+    gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+  return std::pair(verdict, gave);
+}
+
 TEST(QuestionRewrites, TheModelsOtherQuantitiesFillNoInput) {
   const Pack& pack = model_data().pack;
   const std::vector<Base> all_bases = base_questions(pack);
@@ -1993,15 +2010,9 @@ TEST(QuestionRewrites, TheModelsOtherQuantitiesFillNoInput) {
         }
         for (const Quantity* o : others) {
           const std::string q = apply(b.q, {Edit{st.from, st.to, written(form, o->name, o->symbol, value, article)}});
-          Rewrite r{&b, kReadForms, true, q, b.inputs};
-          r.must_ask = true;
-          r.symbol = st.symbol;
-          r.held = st.value.number;
-          r.may_leave = true;
-          if (!checker.expected(r)) continue;
-          auto [verdict, gave] = checker.check(r, false, /*undecided=*/true);
-          if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
-            gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+          const auto checked = check_never_bare(checker, b, st, q);
+          if (!checked) continue;
+          auto [verdict, gave] = *checked;
           ++counts.counts[form][verdict];
           ++per_topic[std::string(ask::main_topic(b.spec->topic))][verdict];
           ++made;
@@ -2317,15 +2328,9 @@ TEST(QuestionRewrites, AnOperationOnAValueHoldsIt) {
             text = side == 0 ? o + " " + mark + " " + value : value + " " + mark + " " + o;
           }
           const std::string q = apply(b.q, {Edit{st.value.begin, st.value.end, text}});
-          Rewrite r{&b, kReadForms, true, q, b.inputs};
-          r.must_ask = true;
-          r.symbol = st.symbol;
-          r.held = st.value.number;
-          r.may_leave = true;
-          if (!checker.expected(r)) continue;
-          auto [verdict, gave] = checker.check(r, false, /*undecided=*/true);
-          if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
-            gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+          const auto checked = check_never_bare(checker, b, st, q);
+          if (!checked) continue;
+          auto [verdict, gave] = *checked;
           // A form that holds the operation as written computes what it writes ("0.05 / 2" of a plain
           // number is the fraction), never the bare value.
           if (verdict == kWrong) {

@@ -870,7 +870,7 @@ Attachment attach_words(const Wording& w) {
   Attachment a;
   a.at.assign(w.s.n, Attached{});
   a.holds.assign(w.s.n, false);
-  Attacher at{w, w.s, a, {}};
+  Attacher at{w, w.s, a, {}, {}};
   at.find_values();
   at.mark_places();
   at.attach_rest();

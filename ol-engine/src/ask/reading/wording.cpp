@@ -26,6 +26,11 @@ bool points_to_the_values(const AskToken& t) { return t.kind == AskTokenKind::Wo
 Wording::Wording(ReadingState& st)
     : s(st), read(st.n, false), name_of_capability(st.n, false), named_(st.n, 0), named_known_(st.n, false) {
     for (const InputSpec& in : s.proc.inputs) symbols.push_back(str_change_case(in.symbol, false));
+    unit_word_dims.resize(s.n);
+    for (std::size_t k = 0; k < s.n; ++k)
+      if (s.toks[k].kind == AskTokenKind::Word)
+        if (const std::optional<std::string_view> u = unit_of_unit_word(s.toks[k].lower))
+          if (const UnitParseResult r = units_parse(*u); r.ok()) unit_word_dims[k] = r.dim->exponents;
     for (std::size_t k = 0; k < s.n; ++k)
       read[k] = s.used[k] || s.unit[k] || s.accounted[k] || s.choice_read[k] || s.asked[k] || s.of_name[k] || s.dated[k];
     for (std::size_t k = 0; k < s.n; ++k)
@@ -109,10 +114,9 @@ bool Wording::names(std::size_t k, std::size_t input) const {
   if (s.toks[k].kind != AskTokenKind::Word) return false;
   if (symbol_of(k, input)) return true;
   // A unit written as a word names a quantity of its dimension ("the line volts").
-  if (const std::optional<std::string_view> u = unit_of_unit_word(s.toks[k].lower)) {
-    const UnitParseResult r = units_parse(*u);
+  if (unit_word_dims[k]) {
     const DimExponents* d = kind_dim(s.pack, s.proc.inputs[input].kind);
-    if (r.ok() && d != nullptr && !is_dimensionless(*d) && dims_equal(r.dim->exponents, *d)) return true;
+    if (d != nullptr && !is_dimensionless(*d) && dims_equal(*unit_word_dims[k], *d)) return true;
   }
   const TokenForms& f = s.forms[k];
   const WordSet& set = s.input_sets[input];

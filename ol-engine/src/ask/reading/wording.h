@@ -21,6 +21,8 @@ struct Wording {
 
   ReadingState& s;
   std::vector<bool> read;                // covered by what a step read
+  // Of each token, the dimension of the unit it writes as a word ("volts": that of "V"), if any.
+  std::vector<std::optional<DimExponents>> unit_word_dims;
   std::vector<bool> name_of_capability;  // a word of the capability's name written whole
   // The runs of words of an output's meaning written whole ("at maximum efficiency"), first to last.
   std::vector<std::pair<std::size_t, std::size_t>> output_runs;
