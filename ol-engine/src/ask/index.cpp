@@ -364,9 +364,12 @@ QuestionIndex build_question_index(const Pack& pack) {
     for (std::size_t i = 0; i < quantities.size(); ++i) {
       const std::string& kind = ix.kind_key(i < p.inputs.size() ? p.inputs[i].kind : p.outputs[i - p.inputs.size()].kind);
       // (A unit written as a word, "in degrees", is no word of what the quantity is.)
+      std::vector<const std::string*> named;
       for (const std::string& x : *quantities[i].second)
-        for (const std::string& y : *quantities[i].second)
-          if (x < y && !unit_of_unit_word(x) && !unit_of_unit_word(y)) ix.quantity_pairs.insert(kind + " " + x + " " + y);
+        if (!unit_of_unit_word(x)) named.push_back(&x);
+      for (const std::string* x : named)
+        for (const std::string* y : named)
+          if (*x < *y) ix.quantity_pairs.insert(kind + " " + *x + " " + *y);
       if (!quantities[i].first.empty()) ix.kind_heads[kind].insert(quantities[i].first);
     }
     TextSet& topic = ix.topic_name_words[std::string(main_topic(p.topic))];
