@@ -1780,7 +1780,8 @@ TEST(FreeQuestions, ValuesWhoseWordsSayMoreThanTheirInput) {
                               "900, 1500, 1500]";
   const std::string durations[] = {"annual energy over a decade" + weibull, "energy over a month" + weibull,
                                    "energy over the summer" + weibull,      "daily energy" + weibull,
-                                   "energy over half a day" + weibull,      "energy over a week and a half" + weibull};
+                                   "energy over half a day" + weibull,      "energy over a week and a half" + weibull,
+                                   "energy over 2 months" + weibull};
   const EvidenceRow cases[] = {
       {"real power of a delta load with a phase current of 50 A, 400 V line voltage and pf 0.8", "energy_three_phase_power",
        "NEEDS_INPUT", "P", R"({"IL": "phase current of 50 A", "VL": "400 V"})", ""},
@@ -1802,6 +1803,8 @@ TEST(FreeQuestions, ValuesWhoseWordsSayMoreThanTheirInput) {
       {durations[3].c_str(), "energy_weibull_aep", "NEEDS_INPUT", "", R"({"hours": "daily"})", ""},
       {durations[4].c_str(), "energy_weibull_aep", "NEEDS_INPUT", "", R"({"hours": "half a day"})", ""},
       {durations[5].c_str(), "energy_weibull_aep", "NEEDS_INPUT", "", R"({"hours": "a week and a half"})", ""},
+      // (A number of a unit of time the reader does not convert is held once, its unit with it.)
+      {durations[6].c_str(), "energy_weibull_aep", "NEEDS_INPUT", "", R"({"hours": "over 2 months"})", ""},
       {"real power of a three-phase star load with VL = 400 V, sorry, max 415 V, IL = 10 A, pf 0.8",
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"VL": "400 V, sorry, max 415 V", "IL": "10 A"})", ""},
       {"real power of a three-phase star load with VLmax = 415 V, IL = 10 A, pf 0.8", "energy_three_phase_power",

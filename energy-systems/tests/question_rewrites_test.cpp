@@ -1803,7 +1803,9 @@ TEST(QuestionRewrites, QualifiersOfANameAValueOrTheAskedOutputCount) {
   };
   lexicon_build::Inputs inputs{{"function_words.tsv", read(OL_ASK_DATA_DIR "/function_words.tsv")},
                                {"qualifier_seeds.tsv", read(OL_ASK_DATA_DIR "/qualifier_seeds.tsv")},
-                               {"qualifier_review.tsv", read(OL_ASK_DATA_DIR "/qualifier_review.tsv")}};
+                               {"qualifier_review.tsv", read(OL_ASK_DATA_DIR "/qualifier_review.tsv")},
+                               {"device_seeds.tsv", read(OL_ASK_DATA_DIR "/device_seeds.tsv")},
+                               {"device_review.tsv", read(OL_ASK_DATA_DIR "/device_review.tsv")}};
   const lexicon_build::Checked checked = lexicon_build::check(*db, inputs);
   ASSERT_TRUE(checked.errors.empty()) << checked.errors.front();
   std::map<std::string, std::vector<std::string>> per_class;

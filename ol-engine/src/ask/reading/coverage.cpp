@@ -408,6 +408,9 @@ void Holding::hold_periods() {
     if (!w.cls(k).period || a.at[k].head == Head::Setting || s.unit[k] || s.used[k] || s.accounted[k] || s.choice_read[k] || w.title_at(k) ||
         s.words.own.contains(s.forms[k].index[0]))
       continue;
+    // A word of a value placed as written is that value's ("over 2 months").
+    if (std::any_of(s.placed_from.begin(), s.placed_from.end(), [&](const auto& p) { return p.second.first <= k && k <= p.second.second; }))
+      continue;
     std::size_t first = k;
     while (first > 0 && w.cls(first - 1).cls == TokenClass::Function &&
            (w.cls(first - 1).grammar == "article" || w.cls(first - 1).grammar == "determiner" ||

@@ -97,14 +97,17 @@ void put_value(ReadingState& s, const StatedNumbers& st, std::size_t r, std::siz
 
 // The value at a stated number as the question writes it, with the word after it that may be a
 // unit this reader does not read ("0.2 Ohm", "40 percent").
+bool takes_word_after(const ReadingState& s, const Stated& x) {
+  if (x.unit || x.clock || x.pct) return false;
+  const std::size_t k = x.token;
+  return k + 1 < s.n && s.toks[k + 1].kind == AskTokenKind::Word && !is_stop_word(s.toks[k + 1].lower) &&
+         !is_connector_word(s.toks[k + 1].lower);
+}
+
 std::string written_value(const ReadingState& s, const Stated& x) {
   if (x.unit || x.clock || x.pct) return value_text(s, x);
-  const std::span<const AskToken> toks = s.toks;
-  const std::size_t k = x.token;
-  const AskToken& t = toks[k];
-  if (k + 1 < s.n && toks[k + 1].kind == AskTokenKind::Word && !is_stop_word(toks[k + 1].lower) &&
-      !is_connector_word(toks[k + 1].lower))
-    return t.text + (toks[k + 1].space_before ? " " : "") + toks[k + 1].text;
+  const AskToken& t = s.toks[x.token];
+  if (takes_word_after(s, x)) return t.text + (s.toks[x.token + 1].space_before ? " " : "") + s.toks[x.token + 1].text;
   return t.text;
 }
 
@@ -149,7 +152,9 @@ void put_values_left_on_optional_inputs(ReadingState& s, StatedNumbers& st) {
       // With the words of its places, which the coverage finds ("an age loss of 3%").
       s.reasons.push_back("the words of " + text_for_message(text, false) + " name no input: " + st.inputs[*c]->symbol +
                           " holds them as written");
-      s.placed_from.insert_or_assign(st.inputs[*c]->symbol, std::pair(x.token, x.token + x.span));
+      // (The word after the number it holds is of the value: "over 2 months".)
+      s.placed_from.insert_or_assign(st.inputs[*c]->symbol,
+                                     std::pair(x.token, takes_word_after(s, x) ? x.token + 1 : x.token + x.span));
       s.held_with_places.insert(st.inputs[*c]->symbol);
     } else {
       ++it;
