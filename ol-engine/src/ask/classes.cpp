@@ -36,7 +36,7 @@ bool comparison_mark(std::string_view t) {
   return false;
 }
 
-// PROVISIONAL until the lexicon holds the two marks.
+// A word as the lexicon classes it, and whether it is a word of the model.
 struct Classed {
   Lexeme lex;
   bool model = false;

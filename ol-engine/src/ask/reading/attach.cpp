@@ -90,12 +90,22 @@ struct Attacher {
   void mark_places();
   // The heads of the words outside every value's places.
   Attached noun_head(std::size_t k) const;
-  // The last word of the noun phrase the word at k begins (k itself where no word follows it).
-  std::size_t phrase_end(std::size_t k) const {
+  // The last word of the noun phrase the word at k begins, before `limit` (k itself where no word
+  // follows it).
+  std::size_t phrase_end(std::size_t k, std::size_t limit) const {
     std::size_t e = k;
-    while (e + 1 < s.n && ((w.word_at(e + 1) && phrase_word(w.cls(e + 1)) && !w.read[e + 1]) || joining(e + 1))) ++e;
+    while (e + 1 < limit && ((w.word_at(e + 1) && phrase_word(w.cls(e + 1)) && !w.read[e + 1]) || joining(e + 1))) ++e;
     while (e > k && !w.word_at(e)) --e;
     return e;
+  }
+  std::size_t phrase_end(std::size_t k) const { return phrase_end(k, s.n); }
+  // Whether the clause that begins at `first` stands right after the value x, in its places: past
+  // the marks that open the clause ("50 A, surging"), or at the conjunction that opens it.
+  bool right_after(const PlacedValue& x, std::size_t first) const {
+    std::size_t j = first;
+    if (!w.opens_clause(first))
+      while (j > 0 && clause_mark(j - 1) && !sentence_end(s.toks[j - 1])) --j;
+    return j > 0 && j - 1 >= x.last && j - 1 <= x.end;
   }
   Attached clause_head(std::size_t k) const;
   Attached head_of_noun(std::size_t h) const;
@@ -341,9 +351,7 @@ void Attacher::after(PlacedValue& x, std::size_t limit) const {
   // motor", "a 4 minimum-pole machine") are its own.
   const std::size_t n0 = joining(k) ? k + 1 : k;
   if (!x.named && n0 < limit && w.word_at(n0) && phrase_word(w.cls(n0)) && !w.read[n0]) {
-    std::size_t e = n0;
-    while (e + 1 < limit && ((w.word_at(e + 1) && phrase_word(w.cls(e + 1)) && !w.read[e + 1]) || joining(e + 1))) ++e;
-    while (e > n0 && !w.word_at(e)) --e;
+    const std::size_t e = phrase_end(n0, limit);
     std::optional<std::size_t> name;
     for (std::size_t j = n0; j <= e; ++j)
       if (name_piece(j, x.in)) name = j;
@@ -497,10 +505,7 @@ void Attacher::mark_places() {
     // (A number a step read already, "11 kV, well, 33 kV" held as "11 kV or 33 kV", is no such.)
     if (x.in != nullptr || x.named || u.merged || s.used[x.first]) continue;
     const auto [first, last] = clause_of(x.first);
-    std::size_t j = first;
-    if (!w.opens_clause(first))
-      while (j > 0 && clause_mark(j - 1) && !sentence_end(s.toks[j - 1])) --j;
-    if (j == 0 || j - 1 < u.last || j - 1 > u.end) continue;
+    if (!right_after(u, first)) continue;
     bool names_something = false;
     for (std::size_t i = u.last + 1; i < x.first; ++i) names_something = names_something || w.cls(i).qualifier == Qualifier::Correction;
     for (std::size_t i = first; i <= last; ++i)
@@ -771,13 +776,7 @@ Attached Attacher::clause_head(std::size_t k) const {
   }
   if (values) return Attached{Head::Values, 0};
   // A clause that names nothing, right after a value in its sentence.
-  if (!names_something && before) {
-    const PlacedValue& x = a.values[*before];
-    std::size_t j = first;
-    if (!w.opens_clause(first))
-      while (j > 0 && clause_mark(j - 1) && !sentence_end(s.toks[j - 1])) --j;
-    if (j > 0 && j - 1 >= x.last && j - 1 <= x.end) return Attached{Head::Value, *before};
-  }
+  if (!names_something && before && right_after(a.values[*before], first)) return Attached{Head::Value, *before};
   // A sentence of qualifiers alone after the sentence of the last value ("... 415 V. Maximum.").
   if (!a.values.empty() && first > 0 && sentence_end(s.toks[first - 1]) && (last + 1 >= s.n || sentence_end(s.toks[last + 1]))) {
     bool only_qualifiers = true;

@@ -57,6 +57,18 @@ bool time_value(const ReadingState& s, std::size_t first, std::size_t last) {
   return u && of_time(u->unit.exponents);
 }
 
+// Whether the word at k, right before the value x, says over what time a time or a duration is
+// taken ("over 3 days", "after 60 s"): it leaves the value as stated.
+bool over_time_of(const ReadingState& s, const PlacedValue& x, std::size_t k) {
+  return k + 1 == x.first && s.toks[k].kind == AskTokenKind::Word && over_time_word(s.toks[k].lower) &&
+         time_value(s, x.first, x.last);
+}
+
+// Whether the token at k is one of a value a step placed on an input.
+bool in_placed_value(const ReadingState& s, std::size_t k) {
+  return std::any_of(s.placed_from.begin(), s.placed_from.end(), [&](const auto& p) { return p.second.first <= k && k <= p.second.second; });
+}
+
 // The doubts of counted tokens, one for each stretch of them (with the tokens between them: "excess
 // of"), quoted as the question writes them.
 void doubt_counted(ReadingState& s, const std::vector<std::size_t>& tokens, const std::vector<bool>& joined,
@@ -144,13 +156,12 @@ struct Holding {
 // ("on a 63 A fuse"), a word of its name that names another quantity, a bare number no input takes
 // joined to it by "and" ("over 3 days and 12").
 void Holding::count_extras(const PlacedValue& x, std::vector<std::size_t>& counted, std::size_t& from, std::size_t& to) {
-  const bool period = time_value(s, x.first, x.last);
   for (const auto& [b0, b1] : w.output_runs) {
     const bool before = b1 + 1 == x.first || (b1 + 2 == x.first && links_name_to_value(s.toks[x.first - 1]));
     if (b0 != x.last + 1 && !before) continue;
     for (std::size_t k = b0; k <= b1; ++k)
       if (w.cls(k).qualifies() && !w.read[k] && !(x.in != nullptr && (w.names_at(k, *x.in) || w.per_item_name(k, *x.in))) &&
-          !(period && k + 1 == x.first && s.toks[k].kind == AskTokenKind::Word && over_time_word(s.toks[k].lower))) {
+          !over_time_of(s, x, k)) {
         counted.push_back(k);
         from = std::min(from, k);
         if (k > x.last) to = std::max(to, k);
@@ -193,12 +204,8 @@ void Holding::hold_value(const PlacedValue& x, std::size_t v) {
   if (x.merged && x.in == nullptr && s.unplaced > 0) --s.unplaced;
   std::vector<std::size_t> counted;
   std::size_t from = x.first, to = x.last;
-  // A word of a period right before a time or a duration says over what time it is taken
-  // ("over 3 days", "after 60 s").
-  const bool period = time_value(s, x.first, x.last);
   for (std::size_t k = 0; k < s.n; ++k) {
-    if (a.at[k].head != Head::Value || a.at[k].of != v || !a.holds[k]) continue;
-    if (period && k + 1 == x.first && s.toks[k].kind == AskTokenKind::Word && over_time_word(s.toks[k].lower)) continue;
+    if (a.at[k].head != Head::Value || a.at[k].of != v || !a.holds[k] || over_time_of(s, x, k)) continue;
     counted.push_back(k);
     from = std::min(from, k);
     to = std::max(to, k);
@@ -390,9 +397,7 @@ void Holding::hold_clause(std::size_t& k) {
   s.place(named->symbol, InputValue((either != nullptr ? *either : held_value(*named)) + ", " + written_span(s.toks, first, last)));
   // A number of the clause no input takes is held with it ("by 20 %").
   for (std::size_t j = first; j <= last; ++j)
-    if (s.toks[j].kind == AskTokenKind::Number && !s.used[j] && !s.accounted[j] && s.unplaced > 0 &&
-        std::none_of(s.placed_from.begin(), s.placed_from.end(),
-                     [&](const auto& p) { return p.second.first <= j && j <= p.second.second; }))
+    if (s.toks[j].kind == AskTokenKind::Number && !s.used[j] && !s.accounted[j] && s.unplaced > 0 && !in_placed_value(s, j))
       --s.unplaced;
 }
 
@@ -409,8 +414,7 @@ void Holding::hold_periods() {
         s.words.own.contains(s.forms[k].index[0]))
       continue;
     // A word of a value placed as written is that value's ("over 2 months").
-    if (std::any_of(s.placed_from.begin(), s.placed_from.end(), [&](const auto& p) { return p.second.first <= k && k <= p.second.second; }))
-      continue;
+    if (in_placed_value(s, k)) continue;
     std::size_t first = k;
     while (first > 0 && w.cls(first - 1).cls == TokenClass::Function &&
            (w.cls(first - 1).grammar == "article" || w.cls(first - 1).grammar == "determiner" ||

@@ -95,8 +95,8 @@ void put_value(ReadingState& s, const StatedNumbers& st, std::size_t r, std::siz
   }
 }
 
-// The value at a stated number as the question writes it, with the word after it that may be a
-// unit this reader does not read ("0.2 Ohm", "40 percent").
+// Whether a stated number is written with the word after it, a unit this reader may not read
+// ("0.2 Ohm", "40 percent", "2 months").
 bool takes_word_after(const ReadingState& s, const Stated& x) {
   if (x.unit || x.clock || x.pct) return false;
   const std::size_t k = x.token;
@@ -104,11 +104,21 @@ bool takes_word_after(const ReadingState& s, const Stated& x) {
          !is_connector_word(s.toks[k + 1].lower);
 }
 
+// The value at a stated number as the question writes it, with the word after it that may be a
+// unit this reader does not read.
 std::string written_value(const ReadingState& s, const Stated& x) {
   if (x.unit || x.clock || x.pct) return value_text(s, x);
   const AskToken& t = s.toks[x.token];
   if (takes_word_after(s, x)) return t.text + (s.toks[x.token + 1].space_before ? " " : "") + s.toks[x.token + 1].text;
   return t.text;
+}
+
+// The inputs no value is placed on yet, by their position in st.inputs.
+std::vector<std::size_t> open_inputs(const ReadingState& s, const StatedNumbers& st) {
+  std::vector<std::size_t> open;
+  for (std::size_t c = 0; c < st.inputs.size(); ++c)
+    if (!s.placed.contains(st.inputs[c]->symbol)) open.push_back(c);
+  return open;
 }
 
 // Of the open inputs, the one optional input of the kind of the value left at row r, where no
@@ -140,9 +150,7 @@ void put_values_left_on_optional_inputs(ReadingState& s, StatedNumbers& st) {
   ScoreAssignment& a = st.a;
   for (auto it = a.free_rows.begin(); it != a.free_rows.end();) {
     const Stated& x = st.nums[*it];
-    std::vector<std::size_t> open;
-    for (std::size_t c = 0; c < st.inputs.size(); ++c)
-      if (!s.placed.contains(st.inputs[c]->symbol)) open.push_back(c);
+    const std::vector<std::size_t> open = open_inputs(s, st);
     std::optional<std::size_t> c = input_named_by(x.naming, st.sets, open, s.index.idf);
     const std::string text = written_value(s, x);
     if (c && !st.inputs[*c]->required) {
@@ -173,9 +181,7 @@ void put_values_assigned_elsewhere(ReadingState& s, StatedNumbers& st) {
     x.token = v;
     x.pct = v + 1 < s.n && single(s.toks[v + 1], "%");
     if (!x.pct) x.unit = read_unit_after(s.toks, s.n, v);
-    std::vector<std::size_t> open;
-    for (std::size_t c = 0; c < st.inputs.size(); ++c)
-      if (!s.placed.contains(st.inputs[c]->symbol)) open.push_back(c);
+    const std::vector<std::size_t> open = open_inputs(s, st);
     st.nums.push_back(x);
     const std::optional<std::size_t> c = only_open_input_of_kind(s, st, st.nums.size() - 1, open);
     st.nums.pop_back();

@@ -25,60 +25,60 @@ bool points_to_the_values(const AskToken& t) { return t.kind == AskTokenKind::Wo
 
 Wording::Wording(ReadingState& st)
     : s(st), read(st.n, false), name_of_capability(st.n, false), named_(st.n, 0), named_known_(st.n, false) {
-    for (const InputSpec& in : s.proc.inputs) symbols.push_back(str_change_case(in.symbol, false));
-    unit_word_dims.resize(s.n);
-    for (std::size_t k = 0; k < s.n; ++k)
-      if (s.toks[k].kind == AskTokenKind::Word)
-        if (const std::optional<std::string_view> u = unit_of_unit_word(s.toks[k].lower))
-          if (const UnitParseResult r = units_parse(*u); r.ok()) unit_word_dims[k] = r.dim->exponents;
-    for (std::size_t k = 0; k < s.n; ++k)
-      read[k] = s.used[k] || s.unit[k] || s.accounted[k] || s.choice_read[k] || s.asked[k] || s.of_name[k] || s.dated[k];
-    for (std::size_t k = 0; k < s.n; ++k)
-      if (s.asked_and_qualifier[k]) read[k] = true;
-    // A qualifier of the asked phrase's qualifier or of what it is asked in, that is no word of the
-    // capability's name, topic, keywords or outputs ("the power of a quaternate 100-cell stack"),
-    // is not read there: it counts, among a value's own words as any, and elsewhere with a doubt of
-    // its own. (The asked phrase's own words are the fit checks'.)
-    const std::vector<TextSet>* outputs = nullptr;
-    if (auto it = s.index.output_plain_words.find(s.proc.key); it != s.index.output_plain_words.end()) outputs = &it->second;
-    asked_qualifier.assign(s.n, false);
-    for (std::size_t k = 0; k < s.n; ++k) {
-      if (!read[k] || !(s.asked[k] || s.asked_and_qualifier[k]) || s.asked_phrase[k] || s.used[k] || s.unit[k] ||
-          s.accounted[k] || s.choice_read[k] || s.of_name[k] || !cls(k).qualifies() || cls(k).cls == TokenClass::Mark)
-        continue;
-      const bool named = every_form(k, [&](std::size_t i) {
-        const std::string& w = s.forms[k].index[i];
-        if (s.words.title.contains(w)) return true;
-        return outputs != nullptr && std::any_of(outputs->begin(), outputs->end(), [&](const TextSet& o) { return o.contains(w); });
-      });
-      if (!named) read[k] = false, asked_qualifier[k] = true;
-    }
-    // A qualifier taken for the asked words in a condition says what would change, never what is
-    // asked ("..., if the initial state dropped by 20 %"): it counts as any.
-    for (std::size_t k = 0; k < s.n; ++k) {
-      if (!read[k] || !s.asked_phrase[k] || s.used[k] || s.unit[k] || s.accounted[k] || s.choice_read[k] || s.of_name[k] ||
-          !cls(k).qualifies() || cls(k).qualifier == Qualifier::Condition)
-        continue;
-      for (std::size_t j = k; j-- > 0 && !sentence_end(s.toks[j]) && !single(s.toks[j], ",;");)
-        if (opens_condition(s.toks[j])) {
-          read[k] = false;
-          break;
-        }
-    }
-    for (std::size_t k : s.negations)
-      if (k < s.n) read[k] = true;
-    // "but" between a choice negated and the one that stands ("not leading but lagging").
-    for (std::size_t k = 1; k + 1 < s.n; ++k)
-      if (is_word(s.toks[k], "but") && s.choice_read[k - 1] && s.choice_read[k + 1]) read[k] = true;
-    // The symbol and the sign of an assignment ("lat = 1 deg"): a name of the value, read as an
-    // input's or counted among the values no input takes. A word that is no symbol ("VLmax",
-    // "Imin") is one of the value's own words.
-    for (std::size_t k = 0; k + 2 < s.n; ++k)
-      if (s.toks[k].kind == AskTokenKind::Word && single(s.toks[k + 1], "=") &&
-          (s.toks[k + 2].kind == AskTokenKind::Number || s.toks[k + 2].kind == AskTokenKind::Group) &&
-          (s.input_symbols.contains(s.toks[k].lower) || s.index.symbols.contains(s.toks[k].lower)))
-        read[k] = read[k + 1] = true;
-    mark_capability_name();
+  for (const InputSpec& in : s.proc.inputs) symbols.push_back(str_change_case(in.symbol, false));
+  unit_word_dims.resize(s.n);
+  for (std::size_t k = 0; k < s.n; ++k)
+    if (s.toks[k].kind == AskTokenKind::Word)
+      if (const std::optional<std::string_view> u = unit_of_unit_word(s.toks[k].lower))
+        if (const UnitParseResult r = units_parse(*u); r.ok()) unit_word_dims[k] = r.dim->exponents;
+  for (std::size_t k = 0; k < s.n; ++k)
+    read[k] = s.used[k] || s.unit[k] || s.accounted[k] || s.choice_read[k] || s.asked[k] || s.of_name[k] || s.dated[k];
+  for (std::size_t k = 0; k < s.n; ++k)
+    if (s.asked_and_qualifier[k]) read[k] = true;
+  // A qualifier of the asked phrase's qualifier or of what it is asked in, that is no word of the
+  // capability's name, topic, keywords or outputs ("the power of a quaternate 100-cell stack"),
+  // is not read there: it counts, among a value's own words as any, and elsewhere with a doubt of
+  // its own. (The asked phrase's own words are the fit checks'.)
+  if (auto it = s.index.output_plain_words.find(s.proc.key); it != s.index.output_plain_words.end()) output_words = &it->second;
+  asked_qualifier.assign(s.n, false);
+  for (std::size_t k = 0; k < s.n; ++k) {
+    if (!read[k] || !(s.asked[k] || s.asked_and_qualifier[k]) || s.asked_phrase[k] || s.used[k] || s.unit[k] ||
+        s.accounted[k] || s.choice_read[k] || s.of_name[k] || !cls(k).qualifies() || cls(k).cls == TokenClass::Mark)
+      continue;
+    const bool named = every_form(k, [&](std::size_t i) {
+      const std::string& w = s.forms[k].index[i];
+      if (s.words.title.contains(w)) return true;
+      return output_words != nullptr &&
+           std::any_of(output_words->begin(), output_words->end(), [&](const TextSet& o) { return o.contains(w); });
+    });
+    if (!named) read[k] = false, asked_qualifier[k] = true;
+  }
+  // A qualifier taken for the asked words in a condition says what would change, never what is
+  // asked ("..., if the initial state dropped by 20 %"): it counts as any.
+  for (std::size_t k = 0; k < s.n; ++k) {
+    if (!read[k] || !s.asked_phrase[k] || s.used[k] || s.unit[k] || s.accounted[k] || s.choice_read[k] || s.of_name[k] ||
+        !cls(k).qualifies() || cls(k).qualifier == Qualifier::Condition)
+      continue;
+    for (std::size_t j = k; j-- > 0 && !sentence_end(s.toks[j]) && !single(s.toks[j], ",;");)
+      if (opens_condition(s.toks[j])) {
+        read[k] = false;
+        break;
+      }
+  }
+  for (std::size_t k : s.negations)
+    if (k < s.n) read[k] = true;
+  // "but" between a choice negated and the one that stands ("not leading but lagging").
+  for (std::size_t k = 1; k + 1 < s.n; ++k)
+    if (is_word(s.toks[k], "but") && s.choice_read[k - 1] && s.choice_read[k + 1]) read[k] = true;
+  // The symbol and the sign of an assignment ("lat = 1 deg"): a name of the value, read as an
+  // input's or counted among the values no input takes. A word that is no symbol ("VLmax",
+  // "Imin") is one of the value's own words.
+  for (std::size_t k = 0; k + 2 < s.n; ++k)
+    if (s.toks[k].kind == AskTokenKind::Word && single(s.toks[k + 1], "=") &&
+        (s.toks[k + 2].kind == AskTokenKind::Number || s.toks[k + 2].kind == AskTokenKind::Group) &&
+        (s.input_symbols.contains(s.toks[k].lower) || s.index.symbols.contains(s.toks[k].lower)))
+      read[k] = read[k + 1] = true;
+  mark_capability_name();
 }
 
 void Wording::mark_capability_name() {
@@ -210,8 +210,6 @@ std::optional<std::size_t> Wording::names_another_quantity(std::size_t first, st
     return s.toks[k].kind == AskTokenKind::Word && (!read[k] || s.of_name[k] || asked_only_qualifier(k)) &&
            (cls(k).cls == TokenClass::Model || cls(k).cls == TokenClass::Content || cls(k).cls == TokenClass::Unknown);
   };
-  const std::vector<TextSet>* outputs = nullptr;
-  if (auto it = s.index.output_plain_words.find(s.proc.key); it != s.index.output_plain_words.end()) outputs = &it->second;
   const WordSet& own = s.input_set(*in);
   // Two words of one quantity's name of the model, of the input's kind or a pure number.
   const auto pair_of_kind = [&](const std::string& m, const std::string& h) {
@@ -224,8 +222,8 @@ std::optional<std::size_t> Wording::names_another_quantity(std::size_t first, st
     const bool contrast = s.index.contrast_words.contains(m) && h == s.words.heads[s.input_position(*in)];
     for (std::size_t i = 0; i < s.proc.inputs.size(); ++i)
       if (&s.proc.inputs[i] != in && s.input_sets[i].contains(m) && (contrast || s.input_sets[i].contains(h))) return true;
-    if (outputs != nullptr)
-      for (const TextSet& o : *outputs)
+    if (output_words != nullptr)
+      for (const TextSet& o : *output_words)
         if (o.contains(m) && (contrast || o.contains(h))) return true;
     if (s.index.quantity_heads.contains(m) && !s.words.own.contains(m)) return true;
     // Both words of one quantity of the whole model ("a primary current", "a rotor resistance").
@@ -259,11 +257,15 @@ std::optional<std::size_t> Wording::names_another_quantity(std::size_t first, st
   // Where no word names the input: a head of the kind that names no input here, or two words no
   // input's that name one quantity of the model ("5 kW air-gap power" for an inverter's rating,
   // "at 0.8 pack capacity" for a power factor).
+  // The start of the articles right before a.
+  const auto past_articles = [&](std::size_t a) {
+    while (a > 0 && cls(a - 1).cls == TokenClass::Function && cls(a - 1).grammar == "article") --a;
+    return a;
+  };
   const auto unnamed = [&](std::size_t a, std::size_t b) -> std::optional<std::size_t> {
     // (The last of names listed before their values, "latitude and hour angle are 50 and -45",
     // names the last value.)
-    std::size_t before = a;
-    while (before > 0 && cls(before - 1).cls == TokenClass::Function && cls(before - 1).grammar == "article") --before;
+    const std::size_t before = past_articles(a);
     if (before > 1 && (is_word(s.toks[before - 1], "and") || single(s.toks[before - 1], ",")) && !s.unit[before - 2] &&
         names_at(before - 2, *in))
       return std::nullopt;
@@ -285,8 +287,7 @@ std::optional<std::size_t> Wording::names_another_quantity(std::size_t first, st
   const auto listed_before = [&](std::size_t a, const std::string& h) {
     const bool values_listed = last + 2 < s.n && (is_word(s.toks[last + 1], "and") || single(s.toks[last + 1], ",")) &&
                                s.toks[last + 2].kind == AskTokenKind::Number;
-    std::size_t before = a;
-    while (before > 0 && cls(before - 1).cls == TokenClass::Function && cls(before - 1).grammar == "article") --before;
+    const std::size_t before = past_articles(a);
     if (!values_listed || before < 2 || !(is_word(s.toks[before - 1], "and") || single(s.toks[before - 1], ",")) ||
         s.toks[before - 2].kind != AskTokenKind::Word || s.unit[before - 2])
       return false;

@@ -28,6 +28,8 @@ struct Wording {
   std::vector<std::pair<std::size_t, std::size_t>> output_runs;
   std::vector<bool> asked_qualifier;  // a qualifier of the asked words that no name of the capability holds
   std::vector<std::string> symbols;   // the inputs' symbols, lower case
+  // The plain words of each output's meaning, where the index has the capability's.
+  const std::vector<TextSet>* output_words = nullptr;
 
   const WordClass& cls(std::size_t k) const { return s.classes[k]; }
   bool word_at(std::size_t k) const { return k < s.n && s.toks[k].kind == AskTokenKind::Word; }
