@@ -307,17 +307,23 @@ std::string choice_default(const InputSpec& in) {
   return "";
 }
 
+// The dimension of a kind of the pack, as a key ("dim 1/1 ..."), or the kind's own name where the
+// pack has no such kind.
+std::string dim_key(const Pack& pack, const std::string& kind) {
+  const auto k = pack.kinds.find(kind);
+  if (k == pack.kinds.end()) return "kind " + kind;
+  std::string out = "dim";
+  for (const DimExponent& e : k->second.dim) out += " " + std::to_string(e.num) + "/" + std::to_string(e.den);
+  return out;
+}
+
 // The kind of value an input takes, for pairing values of one kind: "number" for a pure number,
 // "list", or the dimension of its kind; "" for any other input.
 std::string kind_class(const Pack& pack, const InputSpec& in) {
   if (in.type == "vector") return "list";
   if (in.type != "number" && in.type != "integer") return "";
   if (in.kind == "number") return "number";
-  const auto k = pack.kinds.find(in.kind);
-  if (k == pack.kinds.end()) return "kind " + in.kind;
-  std::string out = "dim";
-  for (const DimExponent& e : k->second.dim) out += " " + std::to_string(e.num) + "/" + std::to_string(e.den);
-  return out;
+  return dim_key(pack, in.kind);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1517,6 +1523,17 @@ struct WordCounts {
   std::vector<std::string> places;
   std::vector<std::array<std::size_t, kVerdicts>> counts;
   explicit WordCounts(std::vector<std::string> p) : places(std::move(p)), counts(places.size()) {}
+  // The questions of one verdict, and those made (of every verdict but dropped), over every place.
+  std::size_t of(std::size_t verdict) const {
+    std::size_t n = 0;
+    for (const auto& c : counts) n += c[verdict];
+    return n;
+  }
+  std::size_t made() const {
+    std::size_t n = 0;
+    for (std::size_t v = 0; v < kVerdicts; ++v) n += v == kDropped ? 0 : of(v);
+    return n;
+  }
   void print(const char* what) const {
     std::printf("%s:\n", what);
     for (std::size_t p = 0; p < places.size(); ++p) {
@@ -1557,14 +1574,53 @@ std::string capitalized(std::string w) {
   return w;
 }
 
+// The article before a name: "an" before a vowel, else "a".
+const char* a_or_an(const std::string& name) {
+  return !name.empty() && std::string_view("aeiou").find(name[0]) != std::string_view::npos ? "an " : "a ";
+}
+
+// A reading that asks while one press of its form computes the bare value is as wrong as one that
+// computes it: the verdict becomes wrong, and what it gave says so.
+void bare_is_wrong(Verdict& verdict, std::string& gave) {
+  if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
+    gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+}
+
+// The counts of a generator by the kind of capability of its base.
+void print_by_kind(const std::map<std::string, std::array<std::size_t, kVerdicts>>& per_topic) {
+  std::printf("by the kind of capability:\n");
+  for (const auto& [topic, n] : per_topic) {
+    std::printf("  %-44s", topic.c_str());
+    for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], n[v]);
+    std::printf("\n");
+  }
+}
+
+// The questions of a generator that must keep their answer: those made, those solved as before,
+// and a line for each miss and each wrong answer.
+struct Kept {
+  std::size_t made = 0, right = 0;
+  std::string misses, wrong;
+  void add(Verdict verdict, const std::string& label, const std::string& q, const std::string& gave) {
+    if (verdict == kDropped) return;
+    ++made;
+    if (verdict == kSolvedRight) {
+      ++right;
+      return;
+    }
+    (verdict == kWrong ? wrong : misses) +=
+        "  [" + label + "] " + q + "\n    " + (gave.empty() ? kVerdictNames[verdict] : gave) + "\n";
+  }
+};
+
 // A generator of questions that keep their answer: its misses and wrong answers printed; none
 // wrong, and of more than 1000 questions at least 99 % solved as before.
-void expect_solved_as_before(std::size_t made, std::size_t right, const std::string& misses, const std::string& wrong) {
-  std::printf("%zu questions: %zu solved as before (%.2f%%)\nmisses:\n%swrong:\n%s", made, right, made ? 100.0 * right / made : 0.0,
-              misses.c_str(), wrong.c_str());
-  EXPECT_TRUE(wrong.empty());
-  EXPECT_GE(static_cast<double>(right), 0.99 * static_cast<double>(made));
-  EXPECT_GT(made, 1000u);
+void expect_solved_as_before(const Kept& k) {
+  std::printf("%zu questions: %zu solved as before (%.2f%%)\nmisses:\n%swrong:\n%s", k.made, k.right,
+              k.made ? 100.0 * k.right / k.made : 0.0, k.misses.c_str(), k.wrong.c_str());
+  EXPECT_TRUE(k.wrong.empty());
+  EXPECT_GE(static_cast<double>(k.right), 0.99 * static_cast<double>(k.made));
+  EXPECT_GT(k.made, 1000u);
 }
 
 TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
@@ -1581,8 +1637,7 @@ TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
   WordCounts counts({"before the question", "after it, as a sentence of its own", "between two clauses",
                      "before a value's name"});
   Checker checker{pack, {}};
-  std::size_t right = 0, draws_made = 0;
-  std::string misses, wrong;
+  Kept kept;
   for (const Base* bp : bases) {
     const Base& b = *bp;
     for (std::size_t turn = 0; turn < 2; ++turn) {
@@ -1617,20 +1672,12 @@ TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
         if (!checker.expected(r)) continue;
         const auto [verdict, gave] = checker.check(r);
         ++counts.counts[place][verdict];
-        if (verdict == kDropped) continue;
-        ++draws_made;
-        if (verdict == kSolvedRight) {
-          ++right;
-          continue;
-        }
-        const std::string line = "  [" + counts.places[place] + ", " + d.group + ", '" + w + "'] " + q + "\n    " +
-                                 (gave.empty() ? kVerdictNames[verdict] : gave) + "\n";
-        (verdict == kWrong ? wrong : misses) += line;
+        kept.add(verdict, counts.places[place] + ", " + d.group + ", '" + w + "'", q, gave);
       }
     }
   }
   counts.print("plain words drawn from WordNet");
-  expect_solved_as_before(draws_made, right, misses, wrong);
+  expect_solved_as_before(kept);
 }
 
 // Any word of WordNet, of any class, written in the question's setting: in a frame before or after
@@ -1667,8 +1714,7 @@ TEST(QuestionRewrites, AnyWordInTheSettingLeavesTheAnswer) {
   for (const Frame& f : frames) places.emplace_back(f.text);
   WordCounts counts(places), by_pos({std::begin(kPosNames), std::end(kPosNames)});
   Checker checker{pack, {}};
-  std::size_t right = 0, made = 0;
-  std::string misses, wrong;
+  Kept kept;
   for (const Base* bp : bases) {
     const Base& b = *bp;
     const bool verb = asks_with_a_verb(b);
@@ -1690,26 +1736,19 @@ TEST(QuestionRewrites, AnyWordInTheSettingLeavesTheAnswer) {
       }
       slots.emplace_back("{Ordinal}", kOrdinals[text_hash(b.q + std::to_string(turn)) % std::size(kOrdinals)]);
       std::string text = fill(f.text, slots);
-      if (f.before) text[0] = capitalized(std::string(1, text[0]))[0];
+      if (f.before) text = capitalized(text);
       const std::string q = f.before ? text + b.q : b.q + end + text;
       const Rewrite r{&b, kReadForms, true, q, b.inputs};
       if (!checker.expected(r)) continue;
       const auto [verdict, gave] = checker.check(r);
       ++counts.counts[fi][verdict];
       for (const std::size_t row : rows) ++by_pos.counts[row][verdict];
-      if (verdict == kDropped) continue;
-      ++made;
-      if (verdict == kSolvedRight) {
-        ++right;
-        continue;
-      }
-      const std::string line = "  [" + words + "] " + q + "\n    " + (gave.empty() ? kVerdictNames[verdict] : gave) + "\n";
-      (verdict == kWrong ? wrong : misses) += line;
+      kept.add(verdict, words, q, gave);
     }
   }
   counts.print("any word in the setting");
   by_pos.print("by the part of speech of a word drawn (a question counted under each of its words')");
-  expect_solved_as_before(made, right, misses, wrong);
+  expect_solved_as_before(kept);
 }
 
 // Any content word of WordNet, of any class, written in one of a stated value's own places: the
@@ -1767,8 +1806,7 @@ TEST(QuestionRewrites, AnyWordInAValuesPlacesHoldsIt) {
         r.symbol = st.symbol;
         if (!checker.expected(r)) continue;
         auto [verdict, gave] = checker.check(r, false, /*undecided=*/true);
-        if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
-          gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+        bare_is_wrong(verdict, gave);
         ++counts.counts[place][verdict];
         // (the words of extent are no draw)
         if (place != kOrExtent) ++by_pos.counts[pos_row(d->pos)][verdict];
@@ -1867,8 +1905,7 @@ TEST(QuestionRewrites, QualifiersOfANameAValueOrTheAskedOutputCount) {
       auto [verdict, gave] = checker.check(r);
       // A value qualified bare is wrong; an asked output qualified asks, and its form may compute
       // the unqualified output: the message says what it did not read.
-      if (place != kAsked && (verdict == kAsksGivesValue || verdict == kAsksAsAnother))
-        gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+      if (place != kAsked) bare_is_wrong(verdict, gave);
       if (place == kAsked && verdict == kSolvedRight) verdict = kWrong, gave = "SOLVED though the asked words are qualified";
       ++counts.counts[place][verdict];
       if (verdict == kDropped) continue;
@@ -1900,11 +1937,7 @@ struct Quantity {
 
 std::string kind_of(const Pack& pack, const std::string& kind) {
   if (kind == "number" || kind.empty()) return "number";
-  const auto k = pack.kinds.find(kind);
-  if (k == pack.kinds.end()) return "kind " + kind;
-  std::string out = "dim";
-  for (const DimExponent& e : k->second.dim) out += " " + std::to_string(e.num) + "/" + std::to_string(e.den);
-  return out;
+  return dim_key(pack, kind);
 }
 
 std::vector<Quantity> model_quantities(const Pack& pack) {
@@ -1938,8 +1971,7 @@ std::optional<std::pair<Verdict, std::string>> check_never_bare(Checker& checker
   r.may_leave = true;
   if (!checker.expected(r)) return std::nullopt;
   auto [verdict, gave] = checker.check(r, false, /*undecided=*/true);
-  if (verdict == kAsksGivesValue || verdict == kAsksAsAnother)
-    gave = std::string("asks, but one press computes (") + kVerdictNames[verdict] + ")", verdict = kWrong;
+  bare_is_wrong(verdict, gave);
   return std::pair(verdict, gave);
 }
 
@@ -1958,7 +1990,7 @@ TEST(QuestionRewrites, TheModelsOtherQuantitiesFillNoInput) {
   const auto written = [](int form, const std::string& name, const std::string& symbol, const std::string& value, bool article) {
     if (form == kSymbolIs) return symbol + " = " + value;
     if (form == kValueName) return value + " " + name;
-    const char* a = article ? "" : std::string_view("aeiou").find(name[0]) != std::string_view::npos ? "an " : "a ";
+    const char* a = article ? "" : a_or_an(name);
     return a + name + " of " + value;
   };
   WordCounts counts({"a {other name} of {value}", "{other symbol} = {value}", "{value} {other name}"});
@@ -2025,18 +2057,9 @@ TEST(QuestionRewrites, TheModelsOtherQuantitiesFillNoInput) {
     }
   }
   counts.print("other quantities of the model");
-  std::printf("by the kind of capability:\n");
-  for (const auto& [topic, n] : per_topic) {
-    std::printf("  %-44s", topic.c_str());
-    for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], n[v]);
-    std::printf("\n");
-  }
+  print_by_kind(per_topic);
   own.print("the input's own name and symbol");
-  std::size_t own_made = 0, own_right = 0;
-  for (const auto& n : own.counts) {
-    own_right += n[kSolvedRight];
-    for (std::size_t v = 0; v < kVerdicts; ++v) own_made += v == kDropped ? 0 : n[v];
-  }
+  const std::size_t own_made = own.made(), own_right = own.of(kSolvedRight);
   std::printf("%zu questions of other quantities\nown names that do not solve (%zu of %zu):\n%swrong:\n%s", made, own_made - own_right,
               own_made, misses.c_str(), wrong.c_str());
   EXPECT_TRUE(wrong.empty());
@@ -2165,6 +2188,29 @@ TEST(QuestionRewrites, ARatingOfADeviceFillsNoInput) {
   for (const Base* bp : bases) {
     const Base& b = *bp;
     const std::string kind(ask::main_topic(b.spec->topic));
+    // The capability's own nouns written the same way: the words of its name, topic and keywords
+    // that WordNet holds as nouns, and "supply" and "load" where an input names them. The value
+    // is never held with one of them alone as a device's ("400 V supply", "a 100 kVA transformer").
+    std::vector<std::string> own;
+    std::string title = b.spec->name + " " + b.spec->topic;
+    for (const std::string& k : b.spec->keywords) title += " " + k;
+    // (A word of an input's name after a value is that name's: "3.7 V cells".)
+    for (const std::string& x : phrase_words_of(title, false)) own.push_back(str_change_case(x, false));
+    std::erase_if(own, [&](const std::string& x) {
+      return std::any_of(b.spec->inputs.begin(), b.spec->inputs.end(), [&](const InputSpec& in) {
+        const std::vector<std::string> words = phrase_words_of(in.meaning, false);
+        return std::find(words.begin(), words.end(), x) != words.end();
+      });
+    });
+    for (const InputSpec& in : b.spec->inputs)
+      for (const std::string& x : phrase_words_of(in.meaning, false))
+        if (x == "supply" || x == "load") own.push_back(x);
+    std::erase_if(own, [&](const std::string& x) {
+      if (x.size() < 3 || !std::all_of(x.begin(), x.end(), [](char c) { return c >= 'a' && c <= 'z'; }) || !wordnet_has_lemma(x, 'n'))
+        return true;
+      const Lexeme l = lexicon_lookup(x);
+      return l.cls == LexClass::Function || l.qualifier != Qualifier::None;
+    });
     for (const Stated& st : b.stated) {
       if (!placed_surely(st) || !st.labelled || b.inputs.find(st.symbol) == nullptr) continue;
       bool preposition = false;
@@ -2179,7 +2225,7 @@ TEST(QuestionRewrites, ARatingOfADeviceFillsNoInput) {
         const auto put = [&](std::string_view key, const std::string& with) {
           if (const std::size_t at = text.find(key); at != std::string::npos) text.replace(at, key.size(), with);
         };
-        put("{a}", many ? "" : (f == 1 && std::string_view("aeiou").find(name[0]) != std::string_view::npos ? "an " : "a "));
+        put("{a}", many ? "" : f == 1 ? a_or_an(name) : "a ");
         put("{v}", v), put("{d}", name);
         const std::string q = apply(b.q, {Edit{from, st.to, text}});
         const Json a = answer_question(pack, q);
@@ -2199,33 +2245,11 @@ TEST(QuestionRewrites, ARatingOfADeviceFillsNoInput) {
         ++made;
         if (verdict == kBare) wrong += "  [" + frames.rows[f] + ", '" + name + "'] " + q + "\n    " + gave + "\n";
       }
-      // The capability's own nouns written the same way: the words of its name, topic and keywords
-      // that WordNet holds as nouns, and "supply" and "load" where an input names them. The value
-      // is never held with one of them alone as a device's ("400 V supply", "a 100 kVA transformer").
-      std::vector<std::string> own;
-      std::string title = b.spec->name + " " + b.spec->topic;
-      for (const std::string& k : b.spec->keywords) title += " " + k;
-      // (A word of an input's name after a value is that name's: "3.7 V cells".)
-      for (const std::string& x : phrase_words_of(title, false)) own.push_back(str_change_case(x, false));
-      std::erase_if(own, [&](const std::string& x) {
-        return std::any_of(b.spec->inputs.begin(), b.spec->inputs.end(), [&](const InputSpec& in) {
-          const std::vector<std::string> words = phrase_words_of(in.meaning, false);
-          return std::find(words.begin(), words.end(), x) != words.end();
-        });
-      });
-      for (const InputSpec& in : b.spec->inputs)
-        for (const std::string& x : phrase_words_of(in.meaning, false))
-          if (x == "supply" || x == "load") own.push_back(x);
-      std::erase_if(own, [&](const std::string& x) {
-        return x.size() < 3 || !std::all_of(x.begin(), x.end(), [](char c) { return c >= 'a' && c <= 'z'; }) ||
-               !wordnet_has_lemma(x, 'n') || lexicon_lookup(x).cls == LexClass::Function || lexicon_lookup(x).qualifier != Qualifier::None;
-      });
       if (own.empty()) continue;
       const std::string& noun = own[text_hash(b.q + st.symbol) % own.size()];
       const std::string q = apply(b.q, {Edit{from, st.to, "on a " + v + " " + noun}});
       const Json a = answer_question(pack, q);
-      const Json& request = field(a, "request");
-      const Json& form = request.is_object() ? field(request, "inputs") : field(a, "inputs");
+      const Json& form = form_of(a);
       ++own_made;
       own_solved += field(a, "outcome").text() == "SOLVED";
       for (const auto& [input, value] : form.members())
@@ -2353,12 +2377,7 @@ TEST(QuestionRewrites, AnOperationOnAValueHoldsIt) {
   }
   counts.print("operations on a value");
   by_mark.print("by the mark");
-  std::printf("by the kind of capability:\n");
-  for (const auto& [topic, n] : per_topic) {
-    std::printf("  %-44s", topic.c_str());
-    for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], n[v]);
-    std::printf("\n");
-  }
+  print_by_kind(per_topic);
   std::printf("%zu questions\nwrong:\n%s", made, wrong.c_str());
   EXPECT_TRUE(wrong.empty());
   EXPECT_GT(made, 1000u);

@@ -280,8 +280,7 @@ void expand_seeds(const wordnet::Database& db, const Source& s, const std::vecto
 template <class Keep, class Held>
 void check_trail(const Source& s, const Source& seeds, const std::vector<std::string_view>& classes, Checked& c,
                  const std::vector<Expanded>& expansion, std::vector<TrailRow>& trail, Keep keep, Held held) {
-  std::map<std::pair<std::string, std::string>, std::size_t> rows;  // (class, word) -> line
-  std::map<std::size_t, std::size_t> trail_at;  // line -> index of trail
+  std::map<std::pair<std::string, std::string>, std::size_t> rows;  // (class, word) -> index of trail
   for_each_row(s, [&](const std::vector<std::string_view>& f, std::size_t line, std::string_view text) {
     const auto error = [&](const std::string& why) { c.errors.push_back(at(s, line) + why + ": " + std::string(text)); };
     if (f.size() < 2 || f.size() > 4) return error("not a row class<TAB>word<TAB>keep|drop<TAB>reason");
@@ -289,9 +288,8 @@ void check_trail(const Source& s, const Source& seeds, const std::vector<std::st
       return error("unknown class '" + std::string(f[0]) + "'");
     TrailRow row{line, std::string(f[0]), std::string(f[1]), f.size() > 2 ? std::string(f[2]) : "",
                  f.size() > 3 ? std::string(f[3]) : ""};
-    trail_at[line] = trail.size();
     trail.push_back(row);
-    if (!rows.emplace(std::make_pair(row.cls, row.word), line).second) return error("reviewed twice in its class");
+    if (!rows.emplace(std::make_pair(row.cls, row.word), trail.size() - 1).second) return error("reviewed twice in its class");
     if (row.verdict.empty()) return error("not reviewed yet (keep or drop)");
     if (row.verdict != "keep" && row.verdict != "drop") return error("the verdict is keep or drop");
     if (row.verdict == "drop" && row.reason.empty()) return error("a dropped word needs its reason");
@@ -309,14 +307,15 @@ void check_trail(const Source& s, const Source& seeds, const std::vector<std::st
     }
     // A seed is chosen for the word it is named by: that word is never dropped, but where another
     // class or the function-word table holds it.
-    if (e.from.ends_with(" words") && e.from.substr(0, e.from.find('.')) == e.word &&
-        trail[trail_at[row->second]].verdict == "drop" && !held(e.word))
-      c.errors.push_back(at(s, row->second) + e.cls + " '" + e.word + "' names the seed " +
-                         e.from.substr(0, e.from.size() - 6) + ": the review keeps it");
+    constexpr std::string_view kWords = " words";
+    if (e.from.ends_with(kWords) && e.from.substr(0, e.from.find('.')) == e.word && trail[row->second].verdict == "drop" &&
+        !held(e.word))
+      c.errors.push_back(at(s, trail[row->second].line) + e.cls + " '" + e.word + "' names the seed " +
+                         e.from.substr(0, e.from.size() - kWords.size()) + ": the review keeps it");
   }
-  for (const auto& [key, line] : rows)
+  for (const auto& [key, i] : rows)
     if (!expanded.contains(key))
-      c.errors.push_back(at(s, line) + key.first + " '" + key.second + "' is expanded by no seed of its class (a stale row)");
+      c.errors.push_back(at(s, trail[i].line) + key.first + " '" + key.second + "' is expanded by no seed of its class (a stale row)");
 }
 
 constexpr std::uint8_t kPosBit[4] = {blob::kNoun, blob::kVerb, blob::kAdj, blob::kAdv};
@@ -565,11 +564,13 @@ std::string device_trail_text(const Inputs& in, const Checked& c) {
 std::string report_text(const wordnet::Database& db, const Checked& c, std::size_t top) {
   std::string out = "class        seeds  expanded  kept  dropped  left out\n";
   std::map<std::string, std::size_t> expanded, kept, dropped, skipped;
-  for (const Expanded& e : c.expanded) ++expanded[e.cls];
-  for (const TrailRow& r : c.trail) {
-    if (r.verdict == "keep") ++kept[r.cls];
-    if (r.verdict == "drop") ++dropped[r.cls];
-  }
+  for (const std::vector<Expanded>* x : {&c.expanded, &c.device_expanded})
+    for (const Expanded& e : *x) ++expanded[e.cls];
+  for (const std::vector<TrailRow>* x : {&c.trail, &c.device_trail})
+    for (const TrailRow& r : *x) {
+      if (r.verdict == "keep") ++kept[r.cls];
+      if (r.verdict == "drop") ++dropped[r.cls];
+    }
   for (const Skipped& s : c.skipped) ++skipped[s.cls];
   std::size_t totals[5] = {};
   const auto row = [&](std::string_view name, std::size_t a, std::size_t b, std::size_t k, std::size_t d, std::size_t s) {
@@ -584,10 +585,8 @@ std::string report_text(const wordnet::Database& db, const Checked& c, std::size
     totals[1] += expanded[k], totals[2] += kept[k], totals[3] += dropped[k], totals[4] += skipped[k];
   }
   row("all", totals[0], totals[1], totals[2], totals[3], totals[4]);
-  std::size_t device_kept = 0, device_dropped = 0;
-  for (const TrailRow& r : c.device_trail) (r.verdict == "keep" ? device_kept : device_dropped) += r.verdict.empty() ? 0 : 1;
-  row("device", c.seeds_per_class.count("device") ? c.seeds_per_class.at("device") : 0, c.device_expanded.size(), device_kept,
-      device_dropped, skipped["device"]);
+  row("device", c.seeds_per_class.count("device") ? c.seeds_per_class.at("device") : 0, expanded["device"], kept["device"],
+      dropped["device"], skipped["device"]);
 
   std::vector<std::pair<std::uint64_t, std::string>> by_count;
   for (const auto& [w, q] : c.kept) by_count.emplace_back(db.tag_count(w), w);
