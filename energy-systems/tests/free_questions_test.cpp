@@ -1919,6 +1919,16 @@ TEST(FreeQuestions, MarksAroundAValueHoldIt) {
       {q[13].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"IL": "(1-0.2)*50 A"})j", ""},
       {q[14].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"IL": "50+ A"})", ""},
       {q[15].c_str(), "energy_three_phase_power", "NEEDS_INPUT", "P", R"({"pf": "0.3 + x"})", ""},
+      // A blank "x" between a bare number and a value is an operation where the capability has a
+      // symbol "X", but where the number is listed with another input's name before it.
+      {"what's the power angle with receiving voltage 220 kV, sending voltage 230 kV, transfer reactance 2 x 80 ohm and "
+       "200 MW transferred",
+       "energy_power_angle", "NEEDS_INPUT", "delta_deg", R"({"X": "2 x 80 ohm", "P": "200 MW"})", ""},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9 lagging, X 2 ohm R 2 x 1 ohm. What is the sending end "
+       "voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"R": "2 x 1 ohm", "X": "2 ohm"})", ""},
+      {"Short line: receiving end voltage 11 kV, load 2 MW at pf 0.9 lagging, R 1 X 2 ohm. What is the sending end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"({"X": "2 ohm"})", ""},
       // A word joined to a number by a hyphen is no minus sign where the input may be negative.
       {"absolute air mass at zenith 60 and site pressure near-850 hPa", "energy_air_mass", "NEEDS_INPUT", "",
        R"({"pressure": "near-850 hPa"})", ""},

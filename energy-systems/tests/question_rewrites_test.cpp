@@ -1555,6 +1555,13 @@ std::size_t pos_row(wordnet::Pos pos) {
   }
 }
 
+// The words of a name in index form, without its stop words.
+std::set<std::string> name_word_set(const std::string& name) {
+  std::set<std::string> out;
+  for (const std::string& w : ask::phrase_words_of(name, false)) out.insert(normalize_word(w));
+  return out;
+}
+
 // Where a stated value is written in its question: right after "=", or right after its name.
 bool named_before(const Base& b, const Stated& st) {
   return st.labelled && st.from < st.value.begin && st.value.begin >= 2 && b.q[st.value.begin - 1] == ' ';
@@ -1781,8 +1788,7 @@ TEST(QuestionRewrites, AnyWordInAValuesPlacesHoldsIt) {
       const InputSpec* in = input_spec(*b.spec, st.symbol);
       if (in == nullptr) continue;
       // A word of the input's own name is its name wherever it stands.
-      std::set<std::string> own;
-      for (const std::string& x : phrase_words_of(in->meaning, false)) own.insert(normalize_word(x));
+      const std::set<std::string> own = name_word_set(in->meaning);
       const Drawn* d = &draws.take();
       while (own.contains(normalize_word(d->form)) || own.contains(d->form)) d = &draws.take();
       const std::string& w = d->form;
@@ -1949,13 +1955,6 @@ std::vector<Quantity> model_quantities(const Pack& pack) {
         out.push_back(Quantity{name_words(in.meaning), in.symbol, k, topic});
     for (const OutputSpec& o : p.outputs) out.push_back(Quantity{name_words(o.meaning), o.symbol, kind_of(pack, o.kind), topic});
   }
-  return out;
-}
-
-// The words of a name in index form, without its stop words.
-std::set<std::string> name_word_set(const std::string& name) {
-  std::set<std::string> out;
-  for (const std::string& w : ask::phrase_words_of(name, false)) out.insert(normalize_word(w));
   return out;
 }
 
@@ -2329,7 +2328,7 @@ TEST(QuestionRewrites, AnOperationOnAValueHoldsIt) {
     if (others.empty()) continue;
     order_by_hash(others, [&](const Quantity* q) { return q->name + q->symbol; }, b.q);
     // Where the capability has a symbol "X" or one that begins so ("R 3 ohm X 12 ohm", "X1"), a
-    // blank "x" may be that symbol.
+    // blank "x" may be that symbol, but between a number and the value ("2 x 80 ohm").
     bool x_symbol = false;
     for (const InputSpec& x : b.spec->inputs) x_symbol = x_symbol || str_change_case(x.symbol, false).starts_with("x");
     for (const OutputSpec& o : b.spec->outputs) x_symbol = x_symbol || str_change_case(o.symbol, false).starts_with("x");
@@ -2340,7 +2339,7 @@ TEST(QuestionRewrites, AnOperationOnAValueHoldsIt) {
       for (int side = 0; side < 2; ++side)
         for (int operand = 0; operand < kOperands + (side == 0 ? 1 : 0); ++operand) {
           std::size_t m = turn++ % marks.size();
-          if (x_symbol && (marks[m] == "x" || marks[m] == "X")) m = (m + 2) % marks.size();
+          if (x_symbol && (marks[m] == "x" || marks[m] == "X") && !(side == 0 && operand == kNumber)) m = (m + 2) % marks.size();
           std::string text;
           if (operand == kOperands) {
             text = "2x " + value;
@@ -2381,4 +2380,73 @@ TEST(QuestionRewrites, AnOperationOnAValueHoldsIt) {
   std::printf("%zu questions\nwrong:\n%s", made, wrong.c_str());
   EXPECT_TRUE(wrong.empty());
   EXPECT_GT(made, 1000u);
+}
+
+// Two rules in one question: a word of any class drawn from WordNet in the setting ("For the
+// {adjective} {noun}: ...", or "... It is for the {adjective} {noun} class." where no question verb
+// asks) and, in the same question, another in a stated value's places ("{name} {word} of {value}")
+// or an operation on the value ("{name} 2 \u00d7 {value}"). The value is held as it is alone, never
+// computed bare, and no input holds the setting's words.
+TEST(QuestionRewrites, ASettingWordBesideAValuesWordOrOperation) {
+  const Pack& pack = model_data().pack;
+  const wordnet::Database* db = wordnet_database();
+  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR;
+  std::set<std::string> stating = synset_words(*db, "approximately", wordnet::Pos::Adv, 0);
+  for (const std::string& w : synset_words(*db, "apiece", wordnet::Pos::Adv, 0)) stating.insert(w);
+  Draws setting(draw_forms(*db, pack, [](const std::string& lemma) { return !is_contrary_word(lemma); }));
+  Draws places(draw_forms(*db, pack, [&](const std::string& lemma) { return !stating.contains(lemma); }));
+  const std::vector<Base> all_bases = base_questions(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
+  enum { kWordOf, kTimes, kKinds };
+  WordCounts counts({"a setting, {word} of {value}", "a setting, 2 \u00d7 {value}"});
+  Checker checker{pack, {}};
+  std::size_t made = 0;
+  std::string wrong;
+  for (const Base* bp : bases) {
+    const Base& b = *bp;
+    const bool verb = asks_with_a_verb(b);
+    const std::string end = b.q.ends_with("?") || b.q.ends_with(".") ? "" : ".";
+    for (const Stated& st : b.stated) {
+      if (!placed_surely(st) || !named_before(b, st)) continue;
+      const InputSpec* in = input_spec(*b.spec, st.symbol);
+      if (in == nullptr) continue;
+      const std::string adjective = setting.take(wordnet::Pos::Adj).form, noun = setting.take(wordnet::Pos::Noun).form;
+      const std::string words = adjective + " " + noun;
+      const std::set<std::string> own = name_word_set(in->meaning);
+      const Drawn* d = &places.take();
+      while (own.contains(normalize_word(d->form)) || own.contains(d->form)) d = &places.take();
+      for (int kind = 0; kind < kKinds; ++kind) {
+        const std::string rewritten = apply(b.q, {Edit{st.value.begin, st.value.begin, kind == kWordOf ? d->form + " of " : "2 \u00d7 "}});
+        const std::string q = verb ? "For the " + words + ": " + rewritten : rewritten + end + " It is for the " + words + " class.";
+        std::optional<std::pair<Verdict, std::string>> checked;
+        if (kind == kTimes) {
+          checked = check_never_bare(checker, b, st, q);
+        } else {
+          Rewrite r{&b, kReadForms, true, q, b.inputs};
+          r.must_ask = true;
+          r.held = d->form;
+          r.symbol = st.symbol;
+          if (checker.expected(r)) checked = checker.check(r, false, /*undecided=*/true);
+        }
+        if (!checked) continue;
+        auto [verdict, gave] = *checked;
+        bare_is_wrong(verdict, gave);
+        // The setting is plain: no input holds its words.
+        if (verdict != kDropped && verdict != kWrong) {
+          const Json a = answer_question(pack, q);
+          for (const auto& [input, value] : field(field(a, "request"), "inputs").members())
+            if (value.is_string() && value.text().find(words) != std::string::npos)
+              verdict = kWrong, gave = input + " holds the setting's words: " + value.text();
+        }
+        ++counts.counts[kind][verdict];
+        if (verdict == kDropped) continue;
+        ++made;
+        if (verdict == kWrong) wrong += "  [" + counts.places[kind] + ", '" + d->form + "'] " + q + "\n    " + gave + "\n";
+      }
+    }
+  }
+  counts.print("a word in the setting with a word or an operation in a value's places");
+  std::printf("%zu questions\nwrong:\n%s", made, wrong.c_str());
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_GT(made, 500u);
 }

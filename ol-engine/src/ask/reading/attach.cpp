@@ -534,9 +534,19 @@ void Attacher::mark_places() {
 bool Attacher::operation_word(std::size_t k) const {
   if (!w.word_at(k)) return false;
   const std::string& t = s.toks[k].lower;
-  // ("x" glued to the number before it is no symbol: "2x 415 V".)
+  // ("x" glued to the number before it is no symbol: "2x 415 V". Where the capability has a
+  // symbol "X", one between a bare number and a value is none either ("transfer reactance 2 x 80
+  // ohm", "X 2 x 80 ohm"), but where the number is another input's, listed with its name before
+  // it, and the value after is the symbol's: "R 1 X 2 ohm".)
   const bool glued = !s.toks[k].space_before && k > 0 && s.toks[k - 1].kind == AskTokenKind::Number;
-  return (t == "x" && (glued || !w.capability_at(k))) || t == "times" || t == "plus" || t == "minus";
+  const auto listed = [&] {
+    if (!(k > 1 && w.word_at(k - 2) && (w.named_inputs(k - 2) & ~w.named_inputs(k)) != 0)) return false;
+    const InputSpec* in = value_at[k + 1] < a.values.size() ? a.values[value_at[k + 1]].in : nullptr;
+    return in == nullptr || w.names_at(k, *in);
+  };
+  const bool between = k > 0 && k + 2 < s.n && s.toks[k - 1].kind == AskTokenKind::Number &&
+                       s.toks[k + 1].kind == AskTokenKind::Number && s.unit[k + 2] && !listed();
+  return (t == "x" && (glued || between || !w.capability_at(k))) || t == "times" || t == "plus" || t == "minus";
 }
 
 // The last token of the marks of an operation that begin at k: a run of marks ("*", "+/-", "±"),
