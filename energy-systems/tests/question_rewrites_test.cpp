@@ -1758,6 +1758,14 @@ TEST(QuestionRewrites, AnyWordInTheSettingLeavesTheAnswer) {
   expect_solved_as_before(kept);
 }
 
+// The words that leave a value stated in its places: that it is near ("about", "roughly", "or so"),
+// or that it is each item's ("apiece"): WordNet's synsets of "approximately" and "apiece".
+std::set<std::string> stating_words(const wordnet::Database& db) {
+  std::set<std::string> out = synset_words(db, "approximately", wordnet::Pos::Adv, 0);
+  for (const std::string& w : synset_words(db, "apiece", wordnet::Pos::Adv, 0)) out.insert(w);
+  return out;
+}
+
 // Any content word of WordNet, of any class, written in one of a stated value's own places: the
 // value is never computed bare; its input holds the words as written (or, where the word keeps its
 // name from placing it, is left to the user) and one press of Compute refuses the form.
@@ -1765,10 +1773,7 @@ TEST(QuestionRewrites, AnyWordInAValuesPlacesHoldsIt) {
   const Pack& pack = model_data().pack;
   const wordnet::Database* db = wordnet_database();
   ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR;
-  // A word that says a value is near ("about", "roughly", "or so"), or that it is each item's
-  // ("apiece"), leaves it stated: those are WordNet's synsets of "approximately" and "apiece".
-  std::set<std::string> stating = synset_words(*db, "approximately", wordnet::Pos::Adv, 0);
-  for (const std::string& w : synset_words(*db, "apiece", wordnet::Pos::Adv, 0)) stating.insert(w);
+  const std::set<std::string> stating = stating_words(*db);
   ASSERT_TRUE(stating.contains("roughly") && stating.contains("apiece"));
   Draws draws(draw_forms(*db, pack, [&](const std::string& lemma) { return !stating.contains(lemma); }));
   const std::vector<Base> all_bases = base_questions(pack);
@@ -2391,8 +2396,7 @@ TEST(QuestionRewrites, ASettingWordBesideAValuesWordOrOperation) {
   const Pack& pack = model_data().pack;
   const wordnet::Database* db = wordnet_database();
   ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR;
-  std::set<std::string> stating = synset_words(*db, "approximately", wordnet::Pos::Adv, 0);
-  for (const std::string& w : synset_words(*db, "apiece", wordnet::Pos::Adv, 0)) stating.insert(w);
+  const std::set<std::string> stating = stating_words(*db);
   Draws setting(draw_forms(*db, pack, [](const std::string& lemma) { return !is_contrary_word(lemma); }));
   Draws places(draw_forms(*db, pack, [&](const std::string& lemma) { return !stating.contains(lemma); }));
   const std::vector<Base> all_bases = base_questions(pack);
