@@ -27,10 +27,13 @@ inline void check_expression(const Expr& e, std::string_view text, bool undefine
     if (n != "x" && n != "y" && n != "z" && n != "t") fuzz_fail("a symbol that is not x, y, z or t", n);
   // The printed text reads back as an expression of the same value. It need not be the same
   // expression: the printer writes a product's factors in their canonical order, and reading
-  // 3*(y + 1/2)*x**3 back multiplies out the first two. The printer writes the constant E where
-  // math text writes e. Abs, which sqrt(x*x) gives, has no name in math text: such a text is
-  // not read back. Printed texts beyond the reader's limits (300 characters, 160 tree units,
-  // exponents of 64) are refused, and only those refusals are allowed.
+  // 3*(y + 1/2)*x**3 back multiplies out the first two. The two are compared at two points,
+  // exactly where the point reduces both to numbers, otherwise by multi-precision values that
+  // keep the digits of every sine's argument up to 2^4096 (read_back_difference), never by
+  // doubles, whose sine of an argument near 10^15 has no digit. The printer writes the constant
+  // E where math text writes e. Abs, which sqrt(x*x) gives, has no name in math text: such a
+  // text is not read back. Printed texts beyond the reader's limits (300 characters, 160 tree
+  // units, exponents of 64) are refused, and only those refusals are allowed.
   std::string printed = expr_to_text(e);
   if (printed.empty()) fuzz_fail("an expression printed as an empty text", text);
   if (printed.find("Abs(") != std::string::npos) return;

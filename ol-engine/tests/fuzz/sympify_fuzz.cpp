@@ -111,6 +111,10 @@ OL_FUZZ_SEEDS() {
       // outer sine is near 10^24, where a double has no significant digit.
       "sec(sin(2-arctan(t))sec(sin(2(3x^3)((4x^3)((4x-3)y+13./2)141582653580^2) \u2212 "
       "758/9((4x-3)y+13./2)14158265371104232-arctan(t))))",
+      // The same with the inner sine's argument near 10^15, where a double keeps no digit of its
+      // angle: 1.01631 and 1.01633 as doubles.
+      "sec(sin(y-arctan(t))sec(sin(3(3x^3)((4^(3)x(4x-3)y+02./2)141582653582^0) \u2212 "
+      "758/9((4-3y^x)+13./2)14158267(353x^4)^2arctan(t))))",
   };
   for (const char* file : {"../fixtures/symparse_grammar.txt", "../fixtures/symparse_meaning.txt"})
     for (const auto& row : fixture::read(fuzz_path(file)))
