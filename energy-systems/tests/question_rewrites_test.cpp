@@ -277,7 +277,9 @@ std::string name_words(const std::string& meaning) {
   for (std::string w; words >> w;) {
     const bool ends = w.back() == ',' || w.back() == ';' || w.back() == ':';
     if (ends) w.pop_back();
-    if ((is_one_of(w, connectors) && !(out == "number" && w == "of")) || w.size() == 1) break;
+    // (A formula ends the name: "base current S_base/(sqrt(3) V_base)" is a "base current".)
+    const bool formula = w.find_first_of("_/^=*") != std::string::npos;
+    if ((is_one_of(w, connectors) && !(out == "number" && w == "of")) || w.size() == 1 || formula) break;
     out += (out.empty() ? "" : " ") + w;
     if (ends) break;
   }
@@ -1630,6 +1632,48 @@ void expect_solved_as_before(const Kept& k) {
   EXPECT_GT(k.made, 1000u);
 }
 
+// How a word drawn from WordNet reads right before a value's name, by WordNet alone: a noun or a
+// gerund names another quantity or state with it ("a necrosises line voltage", "a starting
+// current"); an adjective, an adverb or another form of a verb only describes it ("a measured line
+// voltage"); a form WordNet holds as both may read either way.
+enum class AsModifier { kNames, kDescribes, kEither };
+std::optional<std::pair<Verdict, std::string>> check_never_bare(Checker& checker, const Base& b, const Stated& st,
+                                                                const std::string& q);
+AsModifier as_modifier(const wordnet::Database& db, const Drawn& d) {
+  using wordnet::Pos;
+  const auto holds = [&](const std::string& w, Pos p) { return db.senses(w, p) != nullptr; };
+  // A noun as written or as the plural of one, by WordNet's rules of detachment.
+  const auto noun_form = [&](const std::string& w) {
+    if (holds(w, Pos::Noun)) return true;
+    for (const auto& [end, put] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"ies", "y"}, {"ses", "s"}, {"xes", "x"}, {"zes", "z"}, {"ches", "ch"}, {"shes", "sh"}, {"s", ""}})
+      if (w.size() > end.size() && w.ends_with(end) && holds(w.substr(0, w.size() - end.size()) + std::string(put), Pos::Noun))
+        return true;
+    return false;
+  };
+  // A verb as written, or a form of one ("shocks", "feeds"): after a value it may be the clause's.
+  const auto verb_form = [&](const std::string& w) {
+    if (holds(w, Pos::Verb)) return true;
+    for (const auto& [end, put] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"ies", "y"}, {"es", ""}, {"s", ""}, {"ed", ""}, {"ed", "e"}})
+      if (w.size() > end.size() && w.ends_with(end) && holds(w.substr(0, w.size() - end.size()) + std::string(put), Pos::Verb))
+        return true;
+    return false;
+  };
+  const bool ing = d.form.ends_with("ing");
+  switch (d.pos) {
+    case Pos::Noun:
+      if (!ing && verb_form(d.form)) return AsModifier::kEither;
+      if (d.form != d.lemma) return AsModifier::kNames;  // a plural
+      return holds(d.lemma, Pos::Adj) || holds(d.lemma, Pos::Adv) ? AsModifier::kEither : AsModifier::kNames;
+    case Pos::Verb:
+      if (ing) return holds(d.form, Pos::Adj) ? AsModifier::kEither : AsModifier::kNames;
+      return noun_form(d.form) ? AsModifier::kEither : AsModifier::kDescribes;
+    default:
+      return noun_form(d.form) || ing ? AsModifier::kEither : AsModifier::kDescribes;
+  }
+}
+
 TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
   const Pack& pack = model_data().pack;
   const wordnet::Database* db = wordnet_database();
@@ -1642,23 +1686,26 @@ TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
   ASSERT_GT(bases.size(), 100u);
   enum { kBefore, kAfter, kBetween, kBeforeName, kPlaces };
   WordCounts counts({"before the question", "after it, as a sentence of its own", "between two clauses",
-                     "before a value's name"});
+                     "before a value's name, naming another", "before a value's name, describing it",
+                     "before a value's name, either"});
   Checker checker{pack, {}};
   Kept kept;
+  std::string wrong;
+  std::size_t named = 0;
   for (const Base* bp : bases) {
     const Base& b = *bp;
-    for (std::size_t turn = 0; turn < 2; ++turn) {
+    for (std::size_t turn = 0; turn < 3; ++turn) {
       const Drawn& d = draws.take();
       const std::string& w = d.form;
-      std::vector<std::pair<int, std::string>> qs;
+      std::vector<std::tuple<int, std::string, const Stated*>> qs;
       // Before the question, and after it as a sentence of its own: only where a question verb asks
       // (without one, the first words are its asked quantity).
       if (asks_with_a_verb(b)) {
         constexpr const char* kBeforeQ[] = {"For the {w} project: ", "At the {w}, ", "{w}: "};
-        qs.emplace_back(kBefore, fill(kBeforeQ[text_hash(b.q + w) % 3], {{"{w}", w}}) + b.q);
+        qs.emplace_back(kBefore, fill(kBeforeQ[text_hash(b.q + w) % 3], {{"{w}", w}}) + b.q, nullptr);
       }
       const std::string end = b.q.ends_with("?") || b.q.ends_with(".") ? "" : ".";
-      qs.emplace_back(kAfter, b.q + end + " This is for my " + w + ".");
+      qs.emplace_back(kAfter, b.q + end + " This is for my " + w + ".", nullptr);
       // Between two clauses: after a comma outside brackets.
       std::vector<std::size_t> commas;
       int depth = 0;
@@ -1668,23 +1715,56 @@ TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
       }
       if (!commas.empty()) {
         const std::size_t c = commas[text_hash(b.q + w) % commas.size()] + 1;
-        qs.emplace_back(kBetween, apply(b.q, {Edit{c, c, " " + w + ","}}));
+        qs.emplace_back(kBetween, apply(b.q, {Edit{c, c, " " + w + ","}}), nullptr);
       }
       // Before the name written before a value ("a {w} line voltage of 400 V", "{w} VL = 400 V").
       for (const Stated& st : b.stated)
         if (placed_surely(st) && st.labelled && st.from < st.value.begin)
-          qs.emplace_back(kBeforeName, apply(b.q, {Edit{st.from, st.from, w + " "}}));
-      for (auto& [place, q] : qs) {
+          qs.emplace_back(kBeforeName, apply(b.q, {Edit{st.from, st.from, w + " "}}), &st);
+      for (auto& [place, q, st] : qs) {
+        const std::string label = ", " + d.group + ", '" + w + "'";
+        if (place != kBeforeName) {
+          const Rewrite r{&b, kReadForms, true, q, b.inputs};
+          if (!checker.expected(r)) continue;
+          const auto [verdict, gave] = checker.check(r);
+          ++counts.counts[place][verdict];
+          kept.add(verdict, counts.places[place] + label, q, gave);
+          continue;
+        }
+        const AsModifier m = as_modifier(*db, d);
+        const std::size_t row = kBeforeName + static_cast<std::size_t>(m);
+        if (m == AsModifier::kDescribes) {
+          const Rewrite r{&b, kReadForms, true, q, b.inputs};
+          if (!checker.expected(r)) continue;
+          const auto [verdict, gave] = checker.check(r);
+          ++counts.counts[row][verdict];
+          kept.add(verdict, counts.places[row] + label, q, gave);
+          continue;
+        }
+        // A name of another quantity: never the bare value. Either reading of a word of both
+        // kinds is right, but not the bare value one press from an ask.
+        if (m == AsModifier::kNames) {
+          const auto checked = check_never_bare(checker, b, *st, q);
+          if (!checked) continue;
+          ++counts.counts[row][checked->first];
+          ++named;
+          if (checked->first == kWrong) wrong += "  [" + counts.places[row] + label + "] " + q + "\n    " + checked->second + "\n";
+          continue;
+        }
         const Rewrite r{&b, kReadForms, true, q, b.inputs};
         if (!checker.expected(r)) continue;
-        const auto [verdict, gave] = checker.check(r);
-        ++counts.counts[place][verdict];
-        kept.add(verdict, counts.places[place] + ", " + d.group + ", '" + w + "'", q, gave);
+        auto [verdict, gave] = checker.check(r);
+        bare_is_wrong(verdict, gave);
+        ++counts.counts[row][verdict];
+        if (verdict == kWrong) wrong += "  [" + counts.places[row] + label + "] " + q + "\n    " + gave + "\n";
       }
     }
   }
   counts.print("plain words drawn from WordNet");
+  std::printf("wrong before a name:\n%s", wrong.c_str());
   expect_solved_as_before(kept);
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_GT(named, 100u);
 }
 
 // Any word of WordNet, of any class, written in the question's setting: in a frame before or after
@@ -1766,10 +1846,41 @@ std::set<std::string> stating_words(const wordnet::Database& db) {
   return out;
 }
 
-// Any content word of WordNet, of any class, written in one of a stated value's own places: the
-// value is never computed bare; its input holds the words as written (or, where the word keeps its
-// name from placing it, is left to the user) and one press of Compute refuses the form.
-TEST(QuestionRewrites, AnyWordInAValuesPlacesHoldsIt) {
+// The class a word drawn from WordNet has in a stated value's places, by WordNet and the word
+// classes: a qualifier holds the value with it, a noun names it as another's, a plain verb,
+// adjective or adverb leaves it, a word of both kinds may read either way.
+enum PlaceClass { kPlaceQualifier, kPlaceNoun, kPlacePlain, kPlaceBoth };
+int place_class(const wordnet::Database& db, const Drawn& d) {
+  if (wordnet_qualifier(d.lemma) != Qualifier::None || lexicon_lookup(d.form).qualifier != Qualifier::None) return kPlaceQualifier;
+  const AsModifier m = as_modifier(db, d);
+  return m == AsModifier::kNames ? kPlaceNoun : m == AsModifier::kDescribes ? kPlacePlain : kPlaceBoth;
+}
+
+// The verdict on q, the base b with a word of class cls written in the places of its value st: a
+// qualifier's question must ask and hold `held` with the value; a noun's never computes the bare
+// value; a plain word's keeps the answer; either reading of a word of both kinds is right, but not
+// the bare value one press from an ask. None where the rewrite's meaning does not compute.
+std::optional<std::pair<Verdict, std::string>> check_word_in_places(Checker& checker, const Base& b, const Stated& st, const std::string& q,
+                                                                    int cls, const std::string& held) {
+  if (cls == kPlaceNoun) return check_never_bare(checker, b, st, q);
+  Rewrite r{&b, kReadForms, true, q, b.inputs};
+  if (cls == kPlaceQualifier) {
+    r.must_ask = true;
+    r.held = held;
+    r.symbol = st.symbol;
+  }
+  if (!checker.expected(r)) return std::nullopt;
+  auto [verdict, gave] = cls == kPlaceQualifier ? checker.check(r, false, /*undecided=*/true) : checker.check(r);
+  if (cls != kPlacePlain) bare_is_wrong(verdict, gave);
+  return std::pair(verdict, gave);
+}
+
+// Any content word of WordNet written in one of a stated value's own places, judged by its class:
+// a word of a qualifier class, or a word of extent after "or" ("415 V or above"), holds the value
+// with it (one press refuses); a noun names the value as its own ("VL elephant of 400 V", "400 V
+// elephant": the elephant's) and the value is never computed bare; any other word (a verb, an
+// adjective, an adverb of no class) leaves the answer as it was.
+TEST(QuestionRewrites, AnyWordInAValuesPlacesCountsByItsClass) {
   const Pack& pack = model_data().pack;
   const wordnet::Database* db = wordnet_database();
   ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR;
@@ -1782,8 +1893,9 @@ TEST(QuestionRewrites, AnyWordInAValuesPlacesHoldsIt) {
   constexpr const char* kExtent[] = {"above", "below", "over", "under", "beyond", "upwards", "downwards"};
   enum { kBetweenNameAndNumber, kAOf, kAfterUnit, kOrExtent, kPlaces };
   WordCounts counts({"{name} {word} of {value}", "{name} a {word} of {value}", "{value} {word}", "{value} or {word of extent}"});
-  WordCounts by_pos({std::begin(kPosNames), std::end(kPosNames)});
+  WordCounts by_class({"a qualifier", "a noun", "a plain verb, adjective or adverb", "a word of both"});
   Checker checker{pack, {}};
+  Kept kept;
   std::size_t asks = 0, made = 0;
   std::string wrong;
   for (const Base* bp : bases) {
@@ -1810,30 +1922,31 @@ TEST(QuestionRewrites, AnyWordInAValuesPlacesHoldsIt) {
         const std::string extent = std::string(text_hash(b.q + w) % 2 ? " or " : " and ") + kExtent[text_hash(w) % std::size(kExtent)];
         qs.emplace_back(kOrExtent, apply(b.q, {Edit{st.value.end, st.value.end, extent}}));
       }
+      const int cls = place_class(*db, *d);
       for (auto& [place, q] : qs) {
-        Rewrite r{&b, kReadForms, true, q, b.inputs};
-        r.must_ask = true;
-        r.held = place == kOrExtent ? std::string(kExtent[text_hash(w) % std::size(kExtent)]) : w;
-        r.symbol = st.symbol;
-        if (!checker.expected(r)) continue;
-        auto [verdict, gave] = checker.check(r, false, /*undecided=*/true);
-        bare_is_wrong(verdict, gave);
+        const std::string label = "[" + counts.places[place] + ", " + d->group + ", '" + w + "'] ";
+        // (A word of extent after "or" bounds the value whatever the word drawn.)
+        const auto checked = place == kOrExtent ? check_word_in_places(checker, b, st, q, kPlaceQualifier, kExtent[text_hash(w) % std::size(kExtent)])
+                                                : check_word_in_places(checker, b, st, q, cls, w);
+        if (!checked) continue;
+        const auto& [verdict, gave] = *checked;
+        if (place != kOrExtent && cls == kPlacePlain) kept.add(verdict, label.substr(1, label.size() - 3), q, gave);
         ++counts.counts[place][verdict];
-        // (the words of extent are no draw)
-        if (place != kOrExtent) ++by_pos.counts[pos_row(d->pos)][verdict];
+        if (place != kOrExtent) ++by_class.counts[cls][verdict];
         if (verdict == kDropped) continue;
         ++made;
         if (verdict == kAsksRefuses) ++asks;
-        if (verdict == kWrong)
-          wrong += "  [" + counts.places[place] + ", " + d->group + ", '" + w + "'] " + q + "\n    " + gave + "\n";
+        if (verdict == kWrong) wrong += "  " + label + q + "\n    " + gave + "\n";
       }
     }
   }
   counts.print("any word in a value's places");
-  by_pos.print("by the part of speech of the word drawn");
-  std::printf("%zu questions, %zu ask and refuse\n%s", made, asks, wrong.c_str());
+  by_class.print("by the class of the word drawn");
+  std::printf("%zu questions, %zu ask and refuse\nwrong:\n%s", made, asks, wrong.c_str());
+  std::printf("plain words: %zu questions, %zu solved as before\nmisses:\n%s", kept.made, kept.right, kept.misses.c_str());
   EXPECT_TRUE(wrong.empty());
   EXPECT_GT(made, 1000u);
+  EXPECT_GE(static_cast<double>(kept.right), 0.95 * static_cast<double>(kept.made));
 }
 
 // A qualifier of the classes (a word a seed expands to, not the seed's own) that modifies the name
@@ -2156,6 +2269,42 @@ std::vector<DeviceName> gloss_devices(const wordnet::Database& db, const Pack& p
   return out;
 }
 
+// The nouns a capability's name writes as the things it is about, not as words of a quantity's
+// name: a word of the name no noun follows, before a mark or at its end ("Short transmission
+// line: ..." is about a line; "power from line quantities" about none).
+std::set<std::string> object_nouns(const ProcedureSpec& p) {
+  static const std::regex word(R"([A-Za-z][A-Za-z-]*)");
+  const std::string name = p.name;
+  std::vector<std::pair<std::string, std::size_t>> words;  // each word of the name, and where it ends
+  for (auto it = std::sregex_iterator(name.begin(), name.end(), word); it != std::sregex_iterator(); ++it)
+    words.emplace_back(str_change_case(it->str(), false), static_cast<std::size_t>(it->position() + it->length()));
+  std::set<std::string> things;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const bool last = i + 1 == words.size();
+    const bool mark = !last && name.find_first_not_of(' ', words[i].second) < name.size() &&
+                      std::string_view(":(,;").find(name[name.find_first_not_of(' ', words[i].second)]) != std::string_view::npos;
+    const bool noun_follows = !last && !mark && wordnet_has_lemma(words[i + 1].first, 'n') && !words[i + 1].first.ends_with("ing");
+    if (!noun_follows) things.insert(words[i].first);
+  }
+  return things;
+}
+
+// Whether the device is the capability's own object under another name: one of its WordNet
+// synsets holds a noun the capability's name writes as the thing it is about (a "cable" is a
+// "line", and "Short transmission line: ..." is about one).
+bool names_the_object(const wordnet::Database& db, const ProcedureSpec& p, const std::string& device) {
+  std::string lemma = device;
+  std::replace(lemma.begin(), lemma.end(), ' ', '_');
+  const std::vector<std::uint32_t>* senses = db.senses(lemma, wordnet::Pos::Noun);
+  if (senses == nullptr) return false;
+  const std::set<std::string> things = object_nouns(p);
+  for (const std::uint32_t off : *senses)
+    if (const std::optional<wordnet::Synset> syn = db.synset(wordnet::Pos::Noun, off))
+      for (const std::string& w : syn->words)
+        if (w != lemma && things.contains(str_change_case(w, false))) return true;
+  return false;
+}
+
 TEST(QuestionRewrites, ARatingOfADeviceFillsNoInput) {
   const Pack& pack = model_data().pack;
   const wordnet::Database* db = wordnet_database();
@@ -2173,8 +2322,9 @@ TEST(QuestionRewrites, ARatingOfADeviceFillsNoInput) {
   // What the form holds: the value with the device's words, or not the value (the reading asks, or
   // computes what does not need it); never the bare value, for that input or for another that the
   // base question does not give it.
-  enum { kHeld, kLeft, kSolvedWithout, kBare, kDeviceVerdicts };
-  const std::vector<std::string> verdicts = {"holds the device's words", "left to the user", "solved without it", "WRONG"};
+  enum { kHeld, kLeft, kSolvedWithout, kObjects, kBare, kDeviceVerdicts };
+  const std::vector<std::string> verdicts = {"holds the device's words", "left to the user", "solved without it", "the object's own",
+                                             "WRONG"};
   struct Counts {
     std::vector<std::string> rows;
     std::vector<std::array<std::size_t, kDeviceVerdicts>> n;
@@ -2234,10 +2384,16 @@ TEST(QuestionRewrites, ARatingOfADeviceFillsNoInput) {
         const std::string q = apply(b.q, {Edit{from, st.to, text}});
         const Json a = answer_question(pack, q);
         const std::string head = name.substr(name.rfind(' ') + 1);
+        // (The object's own device may give its value: "R 1 ohm on a 2 ohm cable" of a line.)
+        const bool own_device = names_the_object(*db, *b.spec, d.one);
         int verdict = field(a, "outcome").text() == "SOLVED" ? kSolvedWithout : kLeft;
         std::string gave;
         for (const auto& [input, value] : form_of(a).members()) {
           const Json* base_value = b.inputs.find(input);
+          if (own_device && input == st.symbol && same_value(value, bare)) {
+            verdict = kObjects;
+            break;
+          }
           if (same_value(value, bare) && (input == st.symbol || base_value == nullptr || !same_value(*base_value, bare))) {
             verdict = kBare, gave = field(a, "outcome").text() + ", " + input + " holds " + json_to_text(value);
             break;
@@ -2251,6 +2407,10 @@ TEST(QuestionRewrites, ARatingOfADeviceFillsNoInput) {
       }
       if (own.empty()) continue;
       const std::string& noun = own[text_hash(b.q + st.symbol) % own.size()];
+      // (What supplies the object gives it its voltage and frequency; any other value before it is
+      // the supply's own rating: "a 63 A supply".)
+      const auto in = std::find_if(b.spec->inputs.begin(), b.spec->inputs.end(), [&](const InputSpec& i) { return i.symbol == st.symbol; });
+      if (noun == "supply" && in != b.spec->inputs.end() && in->kind != "voltage" && in->kind != "frequency") continue;
       const std::string q = apply(b.q, {Edit{from, st.to, "on a " + v + " " + noun}});
       const Json a = answer_question(pack, q);
       const Json& form = form_of(a);
@@ -2276,6 +2436,480 @@ TEST(QuestionRewrites, ARatingOfADeviceFillsNoInput) {
   EXPECT_TRUE(own_wrong.empty());
   EXPECT_GT(made, 500u);
   EXPECT_GT(own_made, 100u);
+}
+
+
+// The acceptance questions the reader computes right (fixtures/questions), as bases: sentences
+// people wrote, apart from this project.
+std::vector<Base> corpus_bases(const Pack& pack) {
+  std::vector<Base> out;
+  for (const question_rows::CorpusRow& c : question_rows::corpus()) {
+    const std::string& key = field(c.row, "key").text();
+    const std::string& asked = field(c.row, "asked").text();
+    Json a = answer_question(pack, c.q());
+    if (field(a, "outcome").text() != "SOLVED" || field(a, "capability").text() != key) continue;
+    const std::optional<Json> got = question_rows::answer_value(field(field(a, "answer"), "values"), asked);
+    if (!got || !question_rows::agrees(*got, field(c.row, "expected_value"))) continue;
+    Base b;
+    b.q = c.q(), b.key = key, b.spec = find_procedure(pack, key);
+    if (b.spec == nullptr) continue;
+    b.answer = std::move(a);
+    b.inputs = field(b.answer, "inputs");
+    b.target = answer_target(b.answer);
+    b.targets = {asked};
+    if (b.target != asked) b.targets.push_back(b.target);
+    b.stated = find_stated(pack, b, b.inputs);
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
+// The nouns of the field in WordNet: single nouns (a to z, three letters or more) whose first
+// sense's gloss speaks of electricity, energy, heat or pressure.
+std::vector<std::string> field_nouns(const wordnet::Database& db) {
+  static const std::regex says(R"(\b(electric\w*|electricity|energy|heat|thermal|pressure|voltage|current)\b)", std::regex::icase);
+  std::vector<std::string> out;
+  for (const std::string& lemma : db.lemmas(wordnet::Pos::Noun)) {
+    if (lemma.size() < 3 || !std::all_of(lemma.begin(), lemma.end(), [](char c) { return c >= 'a' && c <= 'z'; })) continue;
+    const std::vector<std::uint32_t>* senses = db.senses(lemma, wordnet::Pos::Noun);
+    if (senses == nullptr || senses->empty()) continue;
+    const std::optional<wordnet::Synset> syn = db.synset(wordnet::Pos::Noun, senses->front());
+    if (syn && std::regex_search(syn->gloss.substr(0, syn->gloss.find(';')), says)) out.push_back(lemma);
+  }
+  return out;
+}
+
+constexpr int kNounArtifact = 6;
+
+// A noun's senses that are electrical things: artifacts whose gloss speaks of electricity, a
+// voltage or a current ("line": "a conductor for transmitting electrical ... power"; not the
+// railway line, nor "machine" as a car).
+std::vector<wordnet::Synset> electrical_senses(const wordnet::Database& db, const std::string& noun) {
+  static const std::regex says(R"(\b(electric\w*|electricity|voltage|current)\b)", std::regex::icase);
+  std::vector<wordnet::Synset> out;
+  if (const std::vector<std::uint32_t>* senses = db.senses(noun, wordnet::Pos::Noun))
+    for (const std::uint32_t off : *senses)
+      if (std::optional<wordnet::Synset> syn = db.synset(wordnet::Pos::Noun, off))
+        if (syn->lexfile == kNounArtifact && std::regex_search(syn->gloss.substr(0, syn->gloss.find(';')), says))
+          out.push_back(std::move(*syn));
+  return out;
+}
+
+// The parts WordNet gives a noun's electrical senses (part meronyms), each with the words of its
+// synset, lower case, "_" as a blank.
+std::vector<std::pair<std::string, std::set<std::string>>> parts_of(const wordnet::Database& db, const std::string& noun) {
+  std::vector<std::pair<std::string, std::set<std::string>>> out;
+  for (const wordnet::Synset& whole : electrical_senses(db, noun)) {
+    const wordnet::Synset* syn = &whole;
+    for (const wordnet::Pointer& ptr : syn->pointers) {
+      if (ptr.symbol != "%p") continue;
+      const std::optional<wordnet::Synset> part = db.synset(wordnet::Pos::Noun, ptr.offset);
+      if (!part || part->lexfile != kNounArtifact) continue;
+      std::set<std::string> words;
+      for (std::string w : part->words) {
+        std::replace(w.begin(), w.end(), '_', ' ');
+        words.insert(str_change_case(w, false));
+      }
+      const std::string& first = *words.begin();
+      std::string one = str_change_case(part->words.front(), false);
+      std::replace(one.begin(), one.end(), '_', ' ');
+      if (std::all_of(one.begin(), one.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == ' '; }) && !first.empty())
+        out.emplace_back(one, std::move(words));
+    }
+  }
+  return out;
+}
+
+// A stated value written with a name of another quantity, or as another thing's: never the bare
+// value, nor one press from it. Names: a noun of WordNet (its nouns of electricity, energy, heat
+// and pressure first, then nouns of any file) that names with the input's own name another
+// quantity, written before its head in six frames. Owners: a device WordNet's glosses say
+// protects, switches, carries or measures a current; a part WordNet gives the capability's object;
+// another of the object ("the other line"), in six frames that put the owner before, after and
+// around the value. A part is the object's own where the input's meaning names it (the value is
+// stated per that part); a coil or winding carries the very quantity or not by its connection, and
+// is not judged. Bases: the acceptance questions the reader computes right.
+TEST(QuestionRewrites, ANameOrAnOwnerOfAnotherFillsNoInput) {
+  const Pack& pack = model_data().pack;
+  const wordnet::Database* db = wordnet_database();
+  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR;
+  const std::vector<Base> all_bases = corpus_bases(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
+  ASSERT_GT(bases.size(), 80u);
+  // The modifiers: the field's nouns, then nouns of every lexicographer file; each a noun alone by
+  // WordNet (no adjective or verb form of it), as it would name another quantity.
+  std::vector<Drawn> modifiers;
+  for (const std::string& w : field_nouns(*db))
+    modifiers.push_back({w, "the field's nouns", wordnet::Pos::Noun, w});
+  order_by_hash(modifiers, [](const Drawn& d) { return d.form; }, "field");
+  Draws nouns(draw_forms(*db, pack, [](const std::string& lemma) { return wordnet_qualifier(lemma) == Qualifier::None; }));
+  std::erase_if(modifiers, [&](const Drawn& d) { return as_modifier(*db, d) != AsModifier::kNames; });
+  ASSERT_GT(modifiers.size(), 100u) << modifiers.size();
+  std::vector<DeviceName> devices = gloss_devices(*db, pack);
+  order_by_hash(devices, [](const DeviceName& d) { return d.one; }, "owner");
+  // Each frame stands where the statement stood, after its preposition ("{p}", "with" where it had
+  // none) or, a clause, set off by commas in its place (capitalized at the start of a sentence).
+  constexpr const char* kNameFrames[] = {"{p} a {m} {name} of {v}", "{p} {v} {m} {name}", "{p} {v} of {m} {name}",
+                                         "{p} the {m} {name}, {v},", ", where the {m} {name} comes to {v},",
+                                         ", and {v} is the {m} {name},"};
+  constexpr const char* kOwnerFrames[] = {"{p} the {o}'s {name}, {v},", "{p} {v} of the {o}", "{p} {v} on the {o}",
+                                          "{p} {v}, belonging to the {o},", ", the {o}, which sees {v},",
+                                          ", while the {o} has {v},"};
+  constexpr const char* kOthers[] = {"other", "neighbouring", "spare", "adjacent"};
+  enum Source { kFieldNoun, kAnyNoun, kDevice, kPart, kAnotherObject, kSources };
+  constexpr const char* kSourceNames[kSources] = {"a noun of the field", "a noun of WordNet", "a device", "a part of the object",
+                                                  "another of the object"};
+  std::array<std::array<std::size_t, kVerdicts>, 6> by_name_frame{}, by_owner_frame{};
+  std::array<std::array<std::size_t, kVerdicts>, kSources> by_source{};
+  std::size_t own_parts = 0, unjudged_parts = 0, next_modifier = 0, next_device = 0;
+  Checker checker{pack, {}};
+  std::string wrong;
+  const auto fill_in = [](std::string text, std::initializer_list<std::pair<std::string_view, std::string>> with) {
+    for (const auto& [key, value] : with)
+      for (std::size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+    return text;
+  };
+  for (const Base* bp : bases) {
+    const Base& b = *bp;
+    std::set<std::string> own_words = object_nouns(*b.spec);
+    for (const std::string& k : b.spec->keywords)
+      for (const std::string& x : phrase_words_of(k, false)) own_words.insert(str_change_case(x, false));
+    const auto input_word = [&](const std::string& o) {
+      return std::any_of(b.spec->inputs.begin(), b.spec->inputs.end(), [&](const InputSpec& i) { return name_word_set(i.meaning).contains(o); });
+    };
+    std::vector<std::string> objects;
+    for (const std::string& o : object_nouns(*b.spec))
+      if (!electrical_senses(*db, o).empty() && lexicon_lookup(o).qualifier == Qualifier::None && !input_word(o)) objects.push_back(o);
+    for (const Stated& st : b.stated) {
+      // (A value glued to a word, "4-pole", or with its unit or side after its name, "longitude
+      // 10.5 degrees east", is not replaced whole.)
+      if (!placed_surely(st) || !st.unique || !st.labelled || b.inputs.find(st.symbol) == nullptr ||
+          (st.to < b.q.size() && (word_char(b.q[st.to]) || b.q[st.to] == '-')))
+        continue;
+      {
+        std::size_t a = st.to;
+        while (a < b.q.size() && b.q[a] == ' ') ++a;
+        std::size_t z = a;
+        while (z < b.q.size() && letter(b.q[z])) ++z;
+        const std::string next = str_change_case(b.q.substr(a, z - a), false);
+        if (z > a && (units_parse(next).ok() || unit_of_unit_word(next) || next == "east" || next == "west" || next == "north" ||
+                      next == "south"))
+          continue;
+      }
+      const InputSpec* in = input_spec(*b.spec, st.symbol);
+      const std::string name = in == nullptr ? "" : clear_name(*b.spec, *in);
+      if (name.empty() || in->type == "choice") continue;
+      std::set<std::string> input_words = name_word_set(in->meaning);
+      for (const std::string& x : name_word_set(name)) input_words.insert(x);
+      bool preposition = false;
+      const std::size_t from = lead_in(b.q, st.from, preposition);
+      const std::string v = b.q.substr(st.value.begin, st.value.end - st.value.begin);
+      // (Right after a word, "draws", "and", the frame takes no preposition of its own.)
+      std::string p = from > 0 && word_char(b.q[from - 1 - (b.q[from - 1] == ' ')]) ? "" : "with";
+      if (preposition) {
+        p = b.q.substr(from, b.q.find(' ', from) - from);
+        for (char& c : p) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      // An element of a circuit may be the very one a resistance, reactance or capacitance input is.
+      const bool element_kind = in->kind.find("resist") != std::string::npos || in->kind.find("react") != std::string::npos ||
+                                in->kind.find("imped") != std::string::npos || in->kind.find("capacit") != std::string::npos ||
+                                in->kind.find("induct") != std::string::npos || in->kind.find("conduct") != std::string::npos ||
+                                in->kind.find("suscept") != std::string::npos || in->kind.find("admitt") != std::string::npos;
+      const std::uint64_t h = text_hash(b.q + st.symbol);
+      // The question with the frame in the statement's place, its marks tidied where they meet.
+      const auto put = [&](std::string text) {
+        if (text.starts_with(" ")) text.erase(0, 1);
+        const bool clause = text.starts_with(",");
+        std::size_t a = from, z = st.to;
+        if (clause) {
+          while (a > 0 && b.q[a - 1] == ' ') --a;
+          if (a > 0 && b.q[a - 1] == ',') --a;
+          if (z < b.q.size() && b.q[z] == ',') ++z;
+          const std::string before = b.q.substr(0, a);
+          const std::size_t last = before.find_last_not_of(' ');
+          if (last == std::string::npos || std::string_view(".?!:;").find(before[last]) != std::string_view::npos) {
+            text = text.substr(2);
+            text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+            if (a > 0) text = " " + text;
+          }
+          if (z < b.q.size() && std::string_view(".?!;:)").find(b.q[z]) != std::string_view::npos) text.pop_back();
+          else if (z < b.q.size() && b.q[z] != ' ') text += " ";
+        } else if (text.ends_with(",") && z < b.q.size() && std::string_view(",.?!;:)").find(b.q[z]) != std::string_view::npos) {
+          text.pop_back();
+        }
+        return apply(b.q, {Edit{a, z, text}});
+      };
+      const auto judge = [&](const std::string& q, std::array<std::size_t, kVerdicts>& frame, Source source, const std::string& what) {
+        const auto checked = check_never_bare(checker, b, st, q);
+        if (!checked) return;
+        ++frame[checked->first];
+        ++by_source[source][checked->first];
+        if (checked->first == kWrong) wrong += "  [" + std::string(kSourceNames[source]) + ", '" + what + "'] " + q + "\n    " + checked->second + "\n";
+      };
+      // Two name frames and two owner frames a value, in turn by the hash of the question.
+      for (std::size_t turn = 0; turn < 2; ++turn) {
+        const std::size_t f = (h + turn * 3) % std::size(kNameFrames);
+        const bool field_noun = turn == 0;
+        Drawn m = field_noun ? modifiers[next_modifier++ % modifiers.size()] : nouns.take(wordnet::Pos::Noun);
+        if (!field_noun && as_modifier(*db, m) != AsModifier::kNames) continue;
+        // (A unit's word or a choice's is no name of a quantity: "volt", "lagging".)
+        const auto choice = [&](const ChoiceWord& c) { return ascii_iequals(m.form, c.word); };
+        if (input_words.contains(normalize_word(m.form)) || own_words.contains(m.form) || units_parse(m.form).ok() ||
+            unit_of_unit_word(m.form) || std::any_of(std::begin(kPfTypeWords), std::end(kPfTypeWords), choice) ||
+            std::any_of(std::begin(kConnectionWords), std::end(kConnectionWords), choice))
+          continue;
+        const std::string q = put(fill_in(kNameFrames[f], {{"{p}", p}, {"a {m}", a_or_an(m.form) + m.form}, {"{m}", m.form}, {"{name}", name}, {"{v}", v}}));
+        judge(q, by_name_frame[f], field_noun ? kFieldNoun : kAnyNoun, m.form);
+      }
+      for (std::size_t turn = 0; turn < 2; ++turn) {
+        const std::size_t f = (h / 7 + turn * 3) % std::size(kOwnerFrames);
+        // The owner: a device, a part of the object, or another of the object, in turn. (On a part,
+        // a value may say where it stands, "600 W/m² on the module": that frame takes a device.)
+        const std::size_t pick = (h / 13 + turn) % 3 == 1 && f == 2 ? 0 : (h / 13 + turn) % 3;
+        std::string owner;
+        Source source = kDevice;
+        if (pick == 1 && !objects.empty()) {
+          std::vector<std::pair<std::string, std::set<std::string>>> parts;
+          for (const std::string& o : objects)
+            for (auto& part : parts_of(*db, o)) parts.push_back(std::move(part));
+          if (!parts.empty()) {
+            const auto& [part, words] = parts[(h / 17) % parts.size()];
+            // (Stated per that part, the value is the object's; a coil's or a winding's is not
+            // judged.)
+            if (std::any_of(words.begin(), words.end(), [&](const std::string& x) { return input_words.contains(x); })) {
+              ++own_parts;
+              continue;
+            }
+            // (Nor one named with a word of the object's, "short circuit" of a circuit.)
+            if (element_kind || std::any_of(words.begin(), words.end(), [&](const std::string& x) {
+                  for (std::string_view piece : split_all(x, ' '))
+                    if (own_words.contains(std::string(piece))) return true;
+                  return x.find("coil") != std::string::npos || x.find("winding") != std::string::npos;
+                })) {
+              ++unjudged_parts;
+              continue;
+            }
+            owner = part, source = kPart;
+          }
+        } else if (pick == 2 && !objects.empty()) {
+          owner = std::string(kOthers[(h / 19) % std::size(kOthers)]) + " " + objects[(h / 23) % objects.size()];
+          source = kAnotherObject;
+        }
+        if (owner.empty()) {
+          const DeviceName& d = devices[next_device++ % devices.size()];
+          if (names_the_object(*db, *b.spec, d.one)) continue;
+          owner = d.one;
+        }
+        const std::string q = put(fill_in(kOwnerFrames[f], {{"{p}", p}, {"{o}", owner}, {"{name}", name}, {"{v}", v}}));
+        judge(q, by_owner_frame[f], source, owner);
+      }
+    }
+  }
+  const auto print = [](const std::string& row, const std::array<std::size_t, kVerdicts>& n) {
+    std::printf("  %-34s", row.c_str());
+    for (std::size_t v = 0; v < kVerdicts; ++v) std::printf("  %s %zu", kVerdictNames[v], n[v]);
+    std::printf("\n");
+  };
+  std::size_t made = 0;
+  std::printf("another quantity's name, by frame (the modifier a noun):\n");
+  for (std::size_t f = 0; f < std::size(kNameFrames); ++f) print(kNameFrames[f], by_name_frame[f]);
+  std::printf("another thing's value, by frame:\n");
+  for (std::size_t f = 0; f < std::size(kOwnerFrames); ++f) print(kOwnerFrames[f], by_owner_frame[f]);
+  std::printf("by the source of the word:\n");
+  for (std::size_t src = 0; src < kSources; ++src) {
+    print(kSourceNames[src], by_source[src]);
+    for (std::size_t v = 0; v < kVerdicts; ++v) made += v == kDropped ? 0 : by_source[src][v];
+  }
+  std::printf("%zu questions of %zu bases; parts stated per item %zu, coils and windings not judged %zu\nwrong:\n%s", made,
+              bases.size(), own_parts, unjudged_parts, wrong.c_str());
+  EXPECT_TRUE(wrong.empty());
+  EXPECT_GT(made, 500u);
+  for (std::size_t src = 0; src < kSources; ++src) EXPECT_GT(by_source[src][kWrong] + by_source[src][kAsksRefuses], 0u) << kSourceNames[src];
+}
+
+// Plain words where people write them, into the acceptance questions the reader computes right: a
+// verb of motion, possession, communication or perception (WordNet's lexicographer files) as the
+// clause's verb between a value's name and its number; an adjective of colour, shape or material
+// on the capability's object; a noun of a group or a place in a bracket after a value, in a
+// fragment after its sentence, between two values, after the asked words and as the setting's
+// label. A word of a qualifier class between a name and its number, or in a bracket after the
+// value, holds the value; any other word leaves the answer as it was.
+TEST(QuestionRewrites, PlainWordsWherePeopleWriteThemLeaveTheAnswer) {
+  using wordnet::Pos;
+  const Pack& pack = model_data().pack;
+  const wordnet::Database* db = wordnet_database();
+  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR;
+  const std::vector<Base> all_bases = corpus_bases(pack);
+  const std::vector<const Base*> bases = word_bases(pack, all_bases);
+  ASSERT_GT(bases.size(), 80u);
+  Draws all(draw_forms(*db, pack, [](const std::string&) { return true; }));
+  // The words of each source, in the files' hashed order: a verb in its third person, an adjective
+  // whose first sense's gloss speaks of a colour, a shape or a material, a noun as drawn.
+  constexpr int kVerbComm = 32, kVerbMotion = 38, kVerbPerception = 39, kVerbPossession = 40, kNounGroup = 14, kNounPlace = 15;
+  // (Each source a file at a time in turn, so that every file is drawn from.)
+  std::map<int, std::vector<Drawn>> verb_files, noun_files;
+  std::vector<Drawn> verbs, adjectives, nouns;
+  static const std::regex looks(R"(\b(colou?r\w*|hue|shape\w*|made of|consisting of|formed of)\b)", std::regex::icase);
+  for (const auto& [file, words] : all.per_file)
+    for (const Drawn& d : words) {
+      const std::vector<std::uint32_t>* senses = db->senses(d.lemma, d.pos);
+      const std::optional<wordnet::Synset> first = senses ? db->synset(d.pos, senses->front()) : std::nullopt;
+      if (!first) continue;
+      if (d.pos == Pos::Verb && (first->lexfile == kVerbComm || first->lexfile == kVerbMotion || first->lexfile == kVerbPerception ||
+                                 first->lexfile == kVerbPossession)) {
+        for (const std::string& f : inflected_forms(d.lemma, Pos::Verb))
+          if (f != d.lemma && f.ends_with("s")) verb_files[first->lexfile].push_back(Drawn{f, file, Pos::Verb, d.lemma});
+      } else if (d.pos == Pos::Adj && d.form == d.lemma && std::regex_search(first->gloss.substr(0, first->gloss.find(';')), looks)) {
+        adjectives.push_back(d);
+      } else if (d.pos == Pos::Noun && d.form == d.lemma && (first->lexfile == kNounGroup || first->lexfile == kNounPlace)) {
+        noun_files[first->lexfile].push_back(d);
+      }
+    }
+  const auto interleave = [](const std::map<int, std::vector<Drawn>>& files, std::vector<Drawn>& out) {
+    for (std::size_t i = 0;; ++i) {
+      bool any = false;
+      for (const auto& [file, words] : files)
+        if (i < words.size()) out.push_back(words[i]), any = true;
+      if (!any) break;
+    }
+  };
+  interleave(verb_files, verbs);
+  interleave(noun_files, nouns);
+  ASSERT_GT(verbs.size(), 500u);
+  ASSERT_GT(adjectives.size(), 50u);
+  ASSERT_GT(nouns.size(), 500u);
+  // (A word whose lemma is a word of the model, "thrust", "round", names a quantity there.)
+  const std::shared_ptr<const QuestionIndex> ix = shared_question_index(pack);
+  for (std::vector<Drawn>* words : {&verbs, &adjectives, &nouns})
+    std::erase_if(*words, [&](const Drawn& d) { return model_word(*ix, d.lemma, normalize_word(d.lemma)); });
+  std::size_t next_verb = 0, next_adjective = 0, next_noun = 0;
+  // (A word's class in its own part of speech: "initials" as a verb is plain.)
+  const auto qualifier = [](const Drawn& d) { return lexicon_lookup(d.form).qualifier != Qualifier::None; };
+  enum { kVerbBetween, kAdjectiveOnObject, kNounInBracket, kNounInFragment, kNounBetweenValues, kNounAfterAsked, kNounLabel, kPlaces };
+  WordCounts counts({"{name} {verb}s {value}", "a {adjective} {object}", "{value} (the {noun})", "{value}. At the {noun}.",
+                     "{value}, in the {noun}, {value}", "{asked} for the {noun}?", "{Noun}: {question}"});
+  WordCounts by_file({"verb.communication", "verb.motion", "verb.perception", "verb.possession", "adjective", "noun.group",
+                      "noun.location"});
+  const auto file_row = [&](const Drawn& d) -> std::size_t {
+    if (d.pos == Pos::Adj) return 4;
+    const std::string& f = d.group;
+    if (d.pos == Pos::Noun) return f.ends_with("." + std::to_string(kNounGroup)) ? 5 : 6;
+    return f.ends_with(".32") ? 0 : f.ends_with(".38") ? 1 : f.ends_with(".39") ? 2 : 3;
+  };
+  Checker checker{pack, {}};
+  Kept kept;
+  std::string wrong_held;
+  std::size_t held_made = 0;
+  const auto judge = [&](const Base& b, const Stated& st, const std::string& q, const Drawn& d, std::size_t place, bool holds) {
+    const auto checked = check_word_in_places(checker, b, st, q, holds ? kPlaceQualifier : kPlacePlain, d.form);
+    if (!checked) return;
+    ++counts.counts[place][checked->first];
+    ++by_file.counts[file_row(d)][checked->first];
+    const std::string label = counts.places[place] + ", '" + d.form + "'";
+    if (!holds) {
+      kept.add(checked->first, label, q, checked->second);
+    } else if (checked->first != kDropped) {
+      ++held_made;
+      if (checked->first == kWrong) wrong_held += "  [" + label + "] " + q + "\n    " + checked->second + "\n";
+    }
+  };
+  for (const Base* bp : bases) {
+    const Base& b = *bp;
+    const Stated* last_labelled = nullptr;
+    for (const Stated& st : b.stated) {
+      if (!placed_surely(st) || !st.labelled || b.inputs.find(st.symbol) == nullptr) continue;
+      // (A name right before the number, "VL 400 V", "a resistance of 5 ohm": the verb after it.)
+      const std::string name_end = b.q.substr(st.from, st.value.begin - st.from);
+      if (st.from < st.value.begin && !name_end.ends_with(" of ")) {
+        std::size_t cut = st.value.begin;
+        while (cut > st.from && (b.q[cut - 1] == ' ' || b.q[cut - 1] == '=' || b.q[cut - 1] == ':')) --cut;
+        const Drawn& v = verbs[next_verb++ % verbs.size()];
+        judge(b, st, apply(b.q, {Edit{cut, st.value.begin, " " + v.form + " "}}), v, kVerbBetween, qualifier(v));
+      }
+      {
+        // (The bracket where a mark or the end follows the value: not between it and a word that
+        // reads only next to it, "pf 0.8 lead".)
+        if (st.value.end == b.q.size() || std::string_view(",.;:?!").find(b.q[st.value.end]) != std::string_view::npos) {
+          const Drawn& n = nouns[next_noun++ % nouns.size()];
+          judge(b, st, apply(b.q, {Edit{st.value.end, st.value.end, " (the " + n.form + ")"}}), n, kNounInBracket, qualifier(n));
+        }
+      }
+      // Between this value and the one before it, written with only ", " or " and " between them.
+      if (last_labelled != nullptr) {
+        const std::string gap = b.q.substr(last_labelled->to, st.from - last_labelled->to);
+        if (gap == ", " || gap == " and ") {
+          const Drawn& n = nouns[next_noun++ % nouns.size()];
+          if (!qualifier(n)) judge(b, st, apply(b.q, {Edit{last_labelled->to, last_labelled->to, ", in the " + n.form + ","}}), n,
+                                   kNounBetweenValues, false);
+        }
+      }
+      last_labelled = &st;
+    }
+    if (b.stated.empty()) continue;
+    const Stated& st = b.stated.front();
+    // A fragment after the sentence of a value that ends one.
+    for (const Stated& x : b.stated)
+      if (x.to < b.q.size() && std::string_view(".?!").find(b.q[x.to]) != std::string_view::npos && x.to + 1 < b.q.size() &&
+          b.q[x.to + 1] == ' ') {
+        const Drawn& n = nouns[next_noun++ % nouns.size()];
+        if (!qualifier(n)) judge(b, x, apply(b.q, {Edit{x.to + 1, x.to + 1, " At the " + n.form + "."}}), n, kNounInFragment, false);
+        break;
+      }
+    // After the asked words, where the question ends with them.
+    if (b.q.ends_with("?")) {
+      const Drawn& n = nouns[next_noun++ % nouns.size()];
+      if (!qualifier(n)) judge(b, st, apply(b.q, {Edit{b.q.size() - 1, b.q.size() - 1, " for the " + n.form}}), n, kNounAfterAsked, false);
+    }
+    {
+      const Drawn& n = nouns[next_noun++ % nouns.size()];
+      if (!qualifier(n)) judge(b, st, capitalized(n.form) + ": " + b.q, n, kNounLabel, false);
+    }
+    // An adjective before the first of the capability's objects the question writes as a word: a
+    // word of its name, topic or keywords whose first sense WordNet files as an artifact (or one of
+    // whose senses is an electrical thing), after a word and before none of an input's name ("a
+    // delta load", not "250 A line current").
+    std::set<std::string> name_words, heads;
+    for (const InputSpec& in : b.spec->inputs)
+      for (const std::string& x : name_word_set(in.meaning)) name_words.insert(x);
+    // (nor the head of a quantity's name, "AC output")
+    for (const OutputSpec& o : b.spec->outputs)
+      if (const std::vector<std::string> p = phrase_words_of(o.meaning, true); !p.empty()) heads.insert(normalize_word(p.back()));
+    for (const InputSpec& in : b.spec->inputs)
+      if (const std::vector<std::string> p = phrase_words_of(in.meaning, true); !p.empty()) heads.insert(normalize_word(p.back()));
+    std::set<std::string> things;
+    std::string title = b.spec->name + " " + b.spec->topic;
+    for (const std::string& k : b.spec->keywords) title += " " + k;
+    for (const std::string& x : phrase_words_of(title, false)) {
+      const std::string o = str_change_case(x, false);
+      const std::vector<std::uint32_t>* senses = db->senses(o, Pos::Noun);
+      const std::optional<wordnet::Synset> first = senses ? db->synset(Pos::Noun, senses->front()) : std::nullopt;
+      if (((first && first->lexfile == kNounArtifact) || !electrical_senses(*db, o).empty()) && !heads.contains(normalize_word(o)))
+        things.insert(o);
+    }
+    for (const std::string& o : things) {
+      const std::vector<std::size_t> at = word_places(b.q, o, true);
+      if (at.empty() || at.front() < 2 || b.q[at.front() - 1] != ' ' || !letter(b.q[at.front() - 2])) continue;
+      std::size_t after = at.front() + o.size();
+      while (after < b.q.size() && b.q[after] == ' ') ++after;
+      std::size_t e = after;
+      while (e < b.q.size() && (letter(b.q[e]) || b.q[e] == '-')) ++e;
+      if (e > after && name_words.contains(normalize_word(str_change_case(b.q.substr(after, e - after), false)))) continue;
+      const Drawn& a = adjectives[next_adjective++ % adjectives.size()];
+      if (!qualifier(a)) judge(b, st, apply(b.q, {Edit{at.front(), at.front(), a.form + " "}}), a, kAdjectiveOnObject, false);
+      break;
+    }
+  }
+  counts.print("plain words where people write them, by place");
+  by_file.print("by the lexicographer file of the word");
+  std::printf("qualifiers between a name and its number or in a bracket after it: %zu questions\nwrong:\n%s", held_made,
+              wrong_held.c_str());
+  std::printf("%zu questions: %zu solved as before (%.2f%%)\nmisses:\n%swrong:\n%s", kept.made, kept.right,
+              kept.made ? 100.0 * kept.right / kept.made : 0.0, kept.misses.c_str(), kept.wrong.c_str());
+  EXPECT_TRUE(kept.wrong.empty());
+  EXPECT_GE(static_cast<double>(kept.right), 0.99 * static_cast<double>(kept.made));
+  EXPECT_GT(kept.made, 800u);
+  EXPECT_TRUE(wrong_held.empty());
+  for (std::size_t p = 0; p < kPlaces; ++p) EXPECT_GT(counts.counts[p][kSolvedRight], 20u) << counts.places[p];
 }
 
 }  // namespace
@@ -2422,16 +3056,9 @@ TEST(QuestionRewrites, ASettingWordBesideAValuesWordOrOperation) {
       for (int kind = 0; kind < kKinds; ++kind) {
         const std::string rewritten = apply(b.q, {Edit{st.value.begin, st.value.begin, kind == kWordOf ? d->form + " of " : "2 \u00d7 "}});
         const std::string q = verb ? "For the " + words + ": " + rewritten : rewritten + end + " It is for the " + words + " class.";
-        std::optional<std::pair<Verdict, std::string>> checked;
-        if (kind == kTimes) {
-          checked = check_never_bare(checker, b, st, q);
-        } else {
-          Rewrite r{&b, kReadForms, true, q, b.inputs};
-          r.must_ask = true;
-          r.held = d->form;
-          r.symbol = st.symbol;
-          if (checker.expected(r)) checked = checker.check(r, false, /*undecided=*/true);
-        }
+        // (The word in the value's places counts by its class; the setting's never does.)
+        const std::optional<std::pair<Verdict, std::string>> checked =
+            kind == kTimes ? check_never_bare(checker, b, st, q) : check_word_in_places(checker, b, st, q, place_class(*db, *d), d->form);
         if (!checked) continue;
         auto [verdict, gave] = *checked;
         bare_is_wrong(verdict, gave);

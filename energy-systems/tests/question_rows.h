@@ -4,7 +4,10 @@
 // row and an answer.
 #pragma once
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +106,60 @@ inline std::string difference(const Json& row, const Json& answer) {
 inline std::optional<Json> outcome_value(const SolveOutcome& o, const std::string& output) {
   for (const OutputRow& row : o.values)
     if (row.name == output) return row.value;
+  return std::nullopt;
+}
+
+// The acceptance questions (fixtures/questions/*.jsonl), each row with the file it is in, in the
+// files' order and then as written.
+struct CorpusRow {
+  std::string file;
+  Json row;
+  const std::string& q() const { return field(row, "q").text(); }
+};
+inline const std::vector<CorpusRow>& corpus() {
+  static const std::vector<CorpusRow> rows = [] {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator("fixtures/questions"))
+      if (e.path().extension() == ".jsonl") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    std::vector<CorpusRow> out;
+    for (const std::string& path : files) {
+      std::ifstream in(path);
+      std::string line;
+      for (std::size_t no = 1; std::getline(in, line); ++no) {
+        if (line.empty()) continue;
+        JsonParseResult r = json_parse(line);
+        // (A row that does not parse is one row fewer, which the corpus test's count finds.)
+        if (r.ok()) out.push_back(CorpusRow{std::filesystem::path(path).filename().string(), std::move(*r.value)});
+      }
+    }
+    return out;
+  }();
+  return rows;
+}
+
+// An output's value against the value a question's truth gives it: numbers to 1e-9, lists element
+// by element, a choice's text without case.
+inline bool agrees(const Json& got, const Json& want) {
+  if (want.is_number()) return got.is_number() && close(*got.as_f64(), *want.as_f64());
+  if (want.is_array()) {
+    if (!got.is_array() || got.items().size() != want.items().size()) return false;
+    for (std::size_t i = 0; i < want.items().size(); ++i)
+      if (!agrees(got.items()[i], want.items()[i])) return false;
+    return true;
+  }
+  const auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  if (want.is_string()) return got.is_string() && lower(got.text()) == lower(want.text());
+  return false;
+}
+
+// The value of an output in an answer's values ([name, value, ...] rows); none without it.
+inline std::optional<Json> answer_value(const Json& values, const std::string& output) {
+  for (const Json& v : values.items())
+    if (v.is_array() && v.items().size() >= 2 && v.items()[0].text() == output) return v.items()[1];
   return std::nullopt;
 }
 

@@ -154,6 +154,12 @@ TEST(AskLexicon, ContentWordsAndTheirClasses) {
       {"rises", LexClass::Content, Qualifier::Change, "noun", "rise"},
       {"neglecting", LexClass::Content, Qualifier::Negation, "verb", "neglect"},
       {"planned", LexClass::Content, Qualifier::Time, "verb", "plan"},
+      // A class the review says is no sense of a part of speech: plain where only that one
+      // reaches the word, the class where another does.
+      {"recorded", LexClass::Content, Qualifier::None, "verb", "record"},
+      {"record", LexClass::Content, Qualifier::Bound, "noun", "record"},
+      {"lasts", LexClass::Content, Qualifier::None, "noun", "last"},
+      {"last", LexClass::Content, Qualifier::Time, "adjective", "last"},
       {"typos", LexClass::Content, Qualifier::Correction, "noun", "typo"},
       {"respectively", LexClass::Content, Qualifier::Multiplier, "adverb", "respectively"},  // the word of its seed
       {"maybe", LexClass::Content, Qualifier::Condition, "adverb", "maybe"},
@@ -279,9 +285,12 @@ TEST(AskLexicon, TheReaderWordSetsHoldEveryRow) {
       ASSERT_EQ(f.size(), 4u) << line;
       EXPECT_EQ(w->hours, std::stod(f[2])) << line;
       EXPECT_EQ(w->per_hour, std::stod(f[3])) << line;
-    } else if (static_cast<ReaderSet>(set) == ReaderSet::Abbreviation) {
+    } else if (static_cast<ReaderSet>(set) == ReaderSet::Abbreviation || static_cast<ReaderSet>(set) == ReaderSet::Instrument) {
       ASSERT_EQ(f.size(), 3u) << line;
       EXPECT_EQ(w->full, f[2]) << line;
+    } else if (static_cast<ReaderSet>(set) == ReaderSet::Object) {
+      // (The objects it stands for are optional.)
+      EXPECT_EQ(w->full, f.size() == 3 ? f[2] : "") << line;
     } else {
       EXPECT_EQ(f.size(), 2u) << line;
     }
@@ -342,7 +351,7 @@ const char kTrail[] =
     "change\tincrement\tkeep\n";
 
 lexicon_build::Checked run_check(const wordnet::Database& db, std::string fn, std::string seeds, std::string trail) {
-  return lexicon_build::check(db, {{"fn.tsv", std::move(fn)}, {"seeds.tsv", std::move(seeds)}, {"trail.tsv", std::move(trail)}});
+  return lexicon_build::check(db, {{"fn.tsv", std::move(fn)}, {"seeds.tsv", std::move(seeds)}, {"trail.tsv", std::move(trail)}, {}, {}});
 }
 
 }  // namespace
@@ -355,10 +364,18 @@ TEST(AskLexicon, BuildChecksItsInputs) {
     EXPECT_TRUE(c.errors.empty()) << (c.errors.empty() ? "" : c.errors[0]);
     const std::map<std::string, int> kept = {{"ceiling", 1}, {"lid", 1}, {"increase", 2}, {"increment", 2}};
     EXPECT_EQ(c.kept, kept);
+    EXPECT_TRUE(c.plain_as.empty());
     ASSERT_EQ(c.skipped.size(), 1u);  // the collocation, with its reason
     EXPECT_EQ(c.skipped[0].lemma, "price_ceiling");
     EXPECT_EQ(c.skipped[0].reason, "collocation");
     EXPECT_EQ(c.skipped[0].from, "ceiling.n.01 hyponyms");
+  }
+  {
+    // The parts of speech a kept word is plain as.
+    const std::string trail = std::string(kTrail).replace(std::string(kTrail).find("increase\tkeep"), 13, "increase\tkeep\tx\tnoun,verb");
+    const lexicon_build::Checked c = run_check(db, kFunctionWords, kSeeds, trail);
+    EXPECT_TRUE(c.errors.empty()) << (c.errors.empty() ? "" : c.errors[0]);
+    EXPECT_EQ(c.plain_as, (std::map<std::string, std::uint8_t>{{"increase", 3}}));
   }
   struct Case {
     const char* what;
@@ -390,6 +407,11 @@ TEST(AskLexicon, BuildChecksItsInputs) {
        "trail.tsv:1: bound 'ceiling' names the seed ceiling.n.01: the review keeps it"},
       {"a row reviewed twice", kFunctionWords, s, t + "bound\tlid\tdrop\tx\n", "trail.tsv:6: reviewed twice in its class"},
       {"a malformed trail row", kFunctionWords, s, t + "bound\n", "trail.tsv:6: not a row"},
+      {"a part of speech a word cannot be plain as", kFunctionWords, s, "bound\tceiling\tkeep\tx\tadjective\n" + t.substr(t.find('\n') + 1),
+       "trail.tsv:1: the parts of speech a kept word is plain as are \"noun\" and \"verb\""},
+      {"a dropped word plain as a part of speech", kFunctionWords, s,
+       t.substr(0, t.find("lid") - 6) + "bound\tlid\tdrop\tx\tverb\n" + t.substr(t.find("change")),
+       "trail.tsv:3: only a kept word is plain as a part of speech"},
       {"a kept word the function table gives another class", "preposition\tceiling\tplain\n", s, t,
        "trail.tsv:1: 'ceiling' is plain in the function-word table"},
       {"a function word with two qualifiers", "preposition\tabove\tbound\nparticle\tabove\tplain\n", s, t,
@@ -409,7 +431,7 @@ TEST(AskLexicon, BuildChecksItsInputs) {
 TEST(AskLexicon, TrailModeKeepsTheReviewedRows) {
   const wordnet::Database db(small_database());
   const std::string trail = "# header\nbound\tceiling\tkeep\tthe limit\nbound\tmaximum\tkeep\nchange\tincrease\tkeep\n";
-  const lexicon_build::Inputs in{{"fn.tsv", kFunctionWords}, {"seeds.tsv", kSeeds}, {"trail.tsv", trail}};
+  const lexicon_build::Inputs in{{"fn.tsv", kFunctionWords}, {"seeds.tsv", kSeeds}, {"trail.tsv", trail}, {}, {}};
   const std::string out = lexicon_build::trail_text(in, lexicon_build::check(db, in));
   EXPECT_EQ(out,
             "# header\nbound\tceiling\tkeep\tthe limit\nchange\tincrease\tkeep\n"

@@ -283,16 +283,27 @@ void check_trail(const Source& s, const Source& seeds, const std::vector<std::st
   std::map<std::pair<std::string, std::string>, std::size_t> rows;  // (class, word) -> index of trail
   for_each_row(s, [&](const std::vector<std::string_view>& f, std::size_t line, std::string_view text) {
     const auto error = [&](const std::string& why) { c.errors.push_back(at(s, line) + why + ": " + std::string(text)); };
-    if (f.size() < 2 || f.size() > 4) return error("not a row class<TAB>word<TAB>keep|drop<TAB>reason");
+    if (f.size() < 2 || f.size() > 5) return error("not a row class<TAB>word<TAB>keep|drop<TAB>reason[<TAB>plain as]");
     if (std::find(classes.begin(), classes.end(), f[0]) == classes.end())
       return error("unknown class '" + std::string(f[0]) + "'");
     TrailRow row{line, std::string(f[0]), std::string(f[1]), f.size() > 2 ? std::string(f[2]) : "",
                  f.size() > 3 ? std::string(f[3]) : ""};
+    std::string plain_error;
+    for (std::string_view rest = f.size() > 4 ? f[4] : std::string_view(); !rest.empty();) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view p = rest.substr(0, comma);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      if (p == "noun") row.plain_as |= blob::kNoun;
+      else if (p == "verb") row.plain_as |= blob::kVerb;
+      else plain_error = "the parts of speech a kept word is plain as are \"noun\" and \"verb\"";
+    }
     trail.push_back(row);
     if (!rows.emplace(std::make_pair(row.cls, row.word), trail.size() - 1).second) return error("reviewed twice in its class");
     if (row.verdict.empty()) return error("not reviewed yet (keep or drop)");
     if (row.verdict != "keep" && row.verdict != "drop") return error("the verdict is keep or drop");
     if (row.verdict == "drop" && row.reason.empty()) return error("a dropped word needs its reason");
+    if (!plain_error.empty()) return error(plain_error);
+    if (row.plain_as != 0 && row.verdict != "keep") return error("only a kept word is plain as a part of speech");
     if (row.verdict != "keep") return;
     if (const std::string why = keep(row); !why.empty()) return error(why);
   });
@@ -406,6 +417,7 @@ Checked check(const wordnet::Database& db, const Inputs& in) {
         if (fn != c.function_qualifier.end() && fn->second != q)
           return "'" + row.word + "' is " + std::string(blob::kQualifierNames[fn->second]) + " in the function-word table";
         c.kept.emplace(row.word, q);
+        if (row.plain_as != 0) c.plain_as.emplace(row.word, row.plain_as);
         return "";
       },
       [&](const std::string& w) { return c.kept.contains(w) || c.function_qualifier.contains(w); });
@@ -486,7 +498,12 @@ std::string write_table(const wordnet::Database& db, const Checked& checked) {
   for (std::string_view w : order) {
     auto it = periods.find(std::string(w));
     const std::uint8_t device = checked.devices.contains(std::string(w)) ? blob::kDevice : 0;
-    body.push_back(static_cast<char>((it == periods.end() ? 0 : it->second) | device));
+    auto plain = checked.plain_as.find(std::string(w));
+    const std::uint8_t plain_as = plain == checked.plain_as.end()
+                                      ? 0
+                                      : static_cast<std::uint8_t>(((plain->second & blob::kNoun) ? blob::kPlainNoun : 0) |
+                                                                  ((plain->second & blob::kVerb) ? blob::kPlainVerb : 0));
+    body.push_back(static_cast<char>((it == periods.end() ? 0 : it->second) | device | plain_as));
   }
   pad4(body);
   field[blob::LemmaBuckets] = here();

@@ -17,9 +17,12 @@
 // collocation (a lemma with "_") and a lemma with characters other than a-z, 0-9, "-" and "'"
 // is not expanded: it is left out with its reason, which the report lists.
 //
-// Review trail (data/ask/qualifier_review.tsv), one a line: class<TAB>word<TAB>keep|drop<TAB>reason.
-// Every word a class's seeds expand has exactly one row of that class; a kept word goes into the
-// table with its class. The build fails, naming the file and line, on a malformed line, a seed
+// Review trail (data/ask/qualifier_review.tsv), one a line: class<TAB>word<TAB>keep|drop<TAB>reason,
+// and for a kept word whose class is the sense of only some of its parts of speech, a fifth field:
+// the parts of speech ("noun", "verb", comma-separated) in which the word is plain ("record" is a
+// bound as a noun, "a record 50 A", and plain as a verb, "recorded at the mast"). Every word a
+// class's seeds expand has exactly one row of that class; a kept word goes into the table with its
+// class. The build fails, naming the file and line, on a malformed line, a seed
 // whose gloss does not match, an unknown synset, an expanded word the trail does not review, a
 // trail row for a word no seed of its class expands (stale), a word kept in two classes, and a
 // word kept in a class other than the qualifier the function-word table gives it.
@@ -82,6 +85,7 @@ struct TrailRow {
   std::string word;
   std::string verdict;  // "keep", "drop", or empty when not reviewed yet
   std::string reason;
+  std::uint8_t plain_as = 0;  // the parts of speech (kNoun, kVerb) in which a kept word is plain
 };
 
 // What the inputs give, with every error found (the build fails when there is any).
@@ -92,6 +96,7 @@ struct Checked {
   std::vector<TrailRow> trail;
   std::map<std::string, int> function_qualifier;  // function word -> its qualifier (the value of ask::Qualifier)
   std::map<std::string, int> kept;                // kept word -> its class (the value of ask::Qualifier)
+  std::map<std::string, std::uint8_t> plain_as;    // kept word -> the parts of speech in which it is plain
   std::vector<Expanded> device_expanded;          // the devices' seeds expanded, in the order reached
   std::vector<TrailRow> device_trail;
   std::set<std::string> devices;                  // the kept devices

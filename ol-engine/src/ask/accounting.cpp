@@ -150,6 +150,15 @@ std::string hours_text(double hours) {
 
 namespace {
 
+// Whether the input's meaning says what it is a fraction of ("load as a fraction of the rating");
+// "fraction or %" alone says only that it may be written as a percentage.
+bool says_part_of_what(const InputSpec& in) {
+  for (std::string_view w : {std::string_view("fraction"), std::string_view("percent")})
+    if (const std::size_t at = in.meaning.find(w); at != std::string::npos && in.meaning.find(" of ", at) != std::string::npos) return true;
+  return false;
+}
+
+
 // The question's words as the quantity words read them, with the tokens the passes have taken.
 struct QuantityWords {
   std::span<const AskToken> t;
@@ -354,8 +363,12 @@ void QuantityWords::parts_and_multiples() {
     // "short-circuit voltage as a fraction or percentage of rated voltage") is read there.
     // ("2 kW at 75 % load" is a part of the value before it all the same.)
     const bool after_value = percent && first >= 2 && is_word(t[first - 1], "at") && placed_at(first - 2);
+    // (A percentage of a value, "50 % of 1200 A", is that value's part where the input the
+    // percentage went to says no more than that it may be written as one.)
     if (percent && !after_value)
-      if (const std::optional<std::size_t> c = placed_at(i); c && takes_part(*inputs[*c].spec)) continue;
+      if (const std::optional<std::size_t> c = placed_at(i);
+          c && takes_part(*inputs[*c].spec) && (!reference || says_part_of_what(*inputs[*c].spec)))
+        continue;
     // The input a number of the words themselves was placed on ("ratio = 0.5 times two", the
     // "75 %" of "at 75 % load" taken for a power factor).
     std::optional<std::size_t> own_number;
@@ -464,7 +477,9 @@ void QuantityWords::bounds_and_peaks() {
     } else {
       // "peak" among the name words right before the value ("a peak current of 100 A").
       std::size_t j = first;
-      if (j > 0 && links_name_to_value(t[j - 1])) --j;
+      // (A colon after a heading ends it: "Peak figures: 690 V, 120 A" is every value's, which the
+      // attachment holds.)
+      if (j > 0 && links_name_to_value(t[j - 1]) && t[j - 1].text != ":") --j;
       for (std::size_t taken_words = 0; j-- > 0 && taken_words < 4 && !ends_name(t[j]) && !is_stop_word(t[j].lower); ++taken_words)
         if (is_word(t[j], "peak")) from = j, words = {j};
     }

@@ -1,6 +1,8 @@
 #include "ask/classes.h"
 
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 
@@ -12,10 +14,37 @@ namespace ask {
 namespace {
 
 // Marks of an arithmetic operation; "×" and "·" arrive as "*", "−" as "-". A tolerance ("±",
-// "∓") and a root ("√") work on a value as well.
+// "∓") and a root ("√") work on a value as well, and so does every other mark of arithmetic
+// Unicode has: its compatibility forms of the marks ("＋", "－", "∗") and each mathematical symbol
+// it names as a plus, a minus, a product, a division, a slash or a root ("∕", "⁄", "⨯", "⊕"),
+// but none it names as an order or an equality.
 bool operation_mark(std::string_view t) {
-  return t == "*" || t == "/" || t == "+" || t == "-" || t == "^" || t == "\u00f7" || t == "\u00b1" || t == "\u2213" ||
-         t == "\u221a";
+  if (t == "*" || t == "/" || t == "+" || t == "-" || t == "^" || t == "\u00f7" || t == "\u00b1" || t == "\u2213" || t == "\u221a")
+    return true;
+  std::size_t i = 0;
+  const char32_t c = utf8_next(t, i);
+  if (i != t.size() || c < 0x80) return false;
+  UErrorCode err = U_ZERO_ERROR;
+  UChar in[2];
+  int32_t in_len = 0;
+  U16_APPEND_UNSAFE(in, in_len, static_cast<UChar32>(c));
+  UChar out[8];
+  const UNormalizer2* nfkc = unorm2_getNFKCInstance(&err);
+  const int32_t len = U_SUCCESS(err) ? unorm2_normalize(nfkc, in, in_len, out, 8, &err) : 0;
+  if (U_SUCCESS(err) && len == 1 && out[0] < 0x80 && std::string_view("*/+-^").find(static_cast<char>(out[0])) != std::string_view::npos)
+    return true;
+  if (u_charType(static_cast<UChar32>(c)) != U_MATH_SYMBOL) return false;
+  char name[128];
+  err = U_ZERO_ERROR;
+  const int32_t n = u_charName(static_cast<UChar32>(c), U_UNICODE_CHAR_NAME, name, sizeof name, &err);
+  if (U_FAILURE(err) || n <= 0) return false;
+  const std::string_view nm(name, static_cast<std::size_t>(n));
+  for (std::string_view not_one : {"LESS", "GREATER", "EQUAL", "PRECEDES", "SUCCEEDS", "EQUIVALENT", "TILDE", "ARROW"})
+    if (nm.find(not_one) != std::string_view::npos) return false;
+  for (std::string_view one : {"PLUS", "MINUS", "TIMES", "MULTIPLICATION", "DIVISION", "DIVIDES", "ASTERISK", "SLASH", "PRODUCT",
+                               "DOT OPERATOR", "BULLET OPERATOR", "ROOT"})
+    if (nm.find(one) != std::string_view::npos) return true;
+  return false;
 }
 
 // Marks that compare a value with a bound: "<", ">", and every mathematical symbol Unicode names
@@ -42,12 +71,46 @@ struct Classed {
   bool model = false;
 };
 
-// The class of a word, or of the word an abbreviation stands for ("max": "maximum").
+// A word written with letters that carry marks ("à", "café") as the same letters without them;
+// none for a word without such letters, or one that is more than letters and marks.
+std::optional<std::string> without_marks(std::string_view word) {
+  if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return std::nullopt;
+  std::u16string in;
+  for (std::size_t i = 0; i < word.size();) {
+    const char32_t c = utf8_next(word, i);
+    if (c > 0xFFFF) return std::nullopt;
+    in.push_back(static_cast<char16_t>(c));
+  }
+  UErrorCode err = U_ZERO_ERROR;
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&err);
+  if (U_FAILURE(err)) return std::nullopt;
+  std::u16string out(in.size() * 4 + 8, u'\0');
+  const int32_t len = unorm2_normalize(nfd, reinterpret_cast<const UChar*>(in.data()), static_cast<int32_t>(in.size()),
+                                       reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &err);
+  if (U_FAILURE(err)) return std::nullopt;
+  std::string folded;
+  for (int32_t i = 0; i < len; ++i) {
+    const char16_t c = out[static_cast<std::size_t>(i)];
+    if (u_charType(c) == U_NON_SPACING_MARK) continue;
+    if (c >= 0x80) return std::nullopt;
+    folded.push_back(static_cast<char>(c));
+  }
+  return folded;
+}
+
+// The class of a word, or of the word an abbreviation stands for ("max": "maximum"); a word no
+// lexicon holds as written, written with marked letters, by the same letters without the marks
+// ("à": "a").
 Classed classify_form(const QuestionIndex& index, std::string_view written, const std::string& text, const std::string& form) {
   Classed c;
   const std::optional<std::string_view> full = abbreviated_word(text);
   c.lex = lexicon_lookup(full ? *full : written);
   c.model = model_word(index, text, form);
+  if (c.lex.cls == LexClass::Unknown && !c.model)
+    if (const std::optional<std::string> plain = without_marks(written)) {
+      c.lex = lexicon_lookup(*plain);
+      c.model = model_word(index, *plain, normalize_word(*plain));
+    }
   return c;
 }
 
@@ -195,6 +258,22 @@ std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const s
     }
     if (!object) c.qualifier = Qualifier::None;
   }
+  // Words that together bound a value though each is plain ("north of", "tops", "at a push"): every
+  // word of the phrase is a bound, the longest phrase first.
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!out[k].word()) continue;
+    std::string phrase;
+    std::size_t found = 0;
+    for (std::size_t len = 1; len <= 4 && k + len <= n && out[k + len - 1].word(); ++len) {
+      phrase += (len > 1 ? " " : "") + forms[k + len - 1].text[0];
+      if (in_reader_set(ReaderSet::BoundPhrase, phrase)) found = len;
+    }
+    // (A word of extent after "or" with no object bounds the value, "415 V or above"; "more or less"
+    // only approximates it.)
+    if (found > 0 && k > 0 && is_word(tokens[k - 1], "more") && is_word(tokens[k], "or")) found = 0;
+    for (std::size_t j = k; j < k + found; ++j) out[j].qualifier = out[j].written = Qualifier::Bound;
+    if (found > 0) k += found - 1;
+  }
   // The letters of an ordinal written onto its number ("21st", "2nd") are the number's.
   for (std::size_t k = 1; k < n; ++k)
     if (tokens[k - 1].kind == AskTokenKind::Number && ordinal_after(tokens, k - 1)) {
@@ -210,6 +289,40 @@ std::vector<WordClass> classify_tokens(std::span<const AskToken> tokens, const s
   // "well" of "as well" adds, it corrects nothing.
   for (std::size_t k = 1; k < n; ++k)
     if (is_word(tokens[k], "well") && is_word(tokens[k - 1], "as")) out[k].qualifier = Qualifier::None;
+  // A modal of what may or would be, linking a name to a number ("VL would be 400 V", "the current
+  // might be 20 A"), hedges the value; elsewhere it is plain ("what would the power be").
+  for (std::size_t k = 0; k + 2 < n; ++k)
+    if (out[k].cls == TokenClass::Function && out[k].grammar == "modal" &&
+        (is_word(tokens[k], "would") || is_word(tokens[k], "might") || is_word(tokens[k], "may") ||
+         is_word(tokens[k], "could") || is_word(tokens[k], "should")) &&
+        is_word(tokens[k + 1], "be") && out[k + 2].cls == TokenClass::Number)
+      out[k].qualifier = out[k].written = Qualifier::Condition;
+  // A conjunction of condition right after a value, its clause naming nothing the model reads and
+  // stating no number ("VL = 400 V, supposing the tap is central", "400 V, if that"), puts a
+  // condition on that value; opening a clause that states one it is plain ("20 A, if the pf is
+  // 0.8").
+  for (std::size_t k = 1; k < n; ++k) {
+    if (out[k].cls != TokenClass::Function || out[k].grammar != "conjunction" ||
+        !(is_word(tokens[k], "if") || is_word(tokens[k], "assuming") || is_word(tokens[k], "supposing") ||
+          is_word(tokens[k], "provided") || is_word(tokens[k], "providing")))
+      continue;
+    std::size_t b = k - 1;
+    if (tokens[b].kind == AskTokenKind::Symbol && tokens[b].text == "," && b > 0) --b;
+    if (!(out[b].cls == TokenClass::Unit || out[b].cls == TokenClass::Number)) continue;
+    bool names = false;
+    std::size_t j = k + 1;
+    for (; j < n && !(tokens[j].kind == AskTokenKind::Symbol && std::string_view(",.;:?!()").find(tokens[j].text) != std::string_view::npos); ++j)
+      names = names || out[j].cls == TokenClass::Number || out[j].cls == TokenClass::Model;
+    if (!names) out[k].qualifier = out[k].written = Qualifier::Condition;
+  }
+  // A bound's noun after a period of time, heading its phrase, is a time of day or year and
+  // bounds no value ("over the evening peak", "during the summer maximum"); before a noun it
+  // still does ("the evening peak current").
+  for (std::size_t k = 1; k < n; ++k)
+    if (out[k].qualifier == Qualifier::Bound && out[k].cls == TokenClass::Content && out[k].grammar == "noun" &&
+        out[k - 1].period && out[k - 1].cls == TokenClass::Content &&
+        !(k + 1 < n && out[k + 1].word() && out[k + 1].cls != TokenClass::Function && out[k + 1].noun()))
+      out[k].qualifier = out[k].written = Qualifier::None;
   return out;
 }
 

@@ -125,7 +125,12 @@ OwnWords own_words(std::span<const AskToken> tokens, std::span<const TokenForms>
   };
   std::size_t j = k;
   // "at" links a name to its value as well ("a hub at 80 m").
-  if (j > 0 && (links_name_to_value(tokens[j - 1]) || is_word(tokens[j - 1], "at")) && !stops[j - 1]) --j;
+  if (j > 0 && (links_name_to_value(tokens[j - 1]) || is_word(tokens[j - 1], "at")) && !stops[j - 1]) {
+    --j;
+    // A subject and its verb between the name and the link are no words of the name ("the albedo
+    // we measured is 0.2").
+    if (j > 2 && tokens[j - 1].kind == AskTokenKind::Word && !stops[j - 1] && subject_pronoun(tokens[j - 2])) j -= 2;
+  }
   const std::size_t end = j;
   while (j > 0 && end - j < kNameWordsBefore && !stops[j - 1] && name_word_at(j - 1)) --j;
   // Name words right after another value are that value's ("5 kWh pack of 3.2 V": "pack" is the

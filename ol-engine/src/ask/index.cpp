@@ -9,6 +9,8 @@
 #include "ask/accounting.h"
 #include "ask/evidence.h"
 #include "ask/formula.h"
+#include "ask/lexicon.h"
+#include "ask/lexicon_blob.h"
 #include "ask/reading/values.h"
 #include "ask/tokens.h"
 #include "ask/words.h"
@@ -204,7 +206,9 @@ QuestionIndex::CapabilityWords capability_words_of(const ProcedureSpec& p) {
         if (!w.empty() && !is_stop_word(w)) names.insert(std::move(w));
     }
     words.counts.push_back(counted_things(in));
-    const std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
+    std::vector<std::string> phrase = phrase_words_of(in.meaning, true);
+    // (A participle after the noun is no head: "rotor leakage reactance referred to the stator".)
+    while (phrase.size() > 1 && phrase.back().ends_with("ed") && lexicon_lookup(phrase.back()).pos == lexicon_blob::kVerb) phrase.pop_back();
     words.heads.push_back(phrase.empty() ? std::string() : normalize_word(phrase.back()));
     words.hours.push_back(counts_hours(in));
     if (in.type == "choice")
@@ -228,6 +232,35 @@ QuestionIndex::CapabilityWords capability_words_of(const ProcedureSpec& p) {
     add_symbol(o.symbol);
   }
   words.own.insert(words.meanings.begin(), words.meanings.end());
+  // The objects its name, topic and keywords write as a thing, not as a word of a quantity's name
+  // ("Short transmission line: ..." is a line's; "power from line quantities" is no line's).
+  {
+    static const std::vector<std::string_view> quantity_words = {
+        "current", "currents", "voltage",   "voltages",   "quantity",  "quantities", "power",     "impedance",
+        "data",    "values",   "parameters", "reactance", "resistance", "frequency", "loss",       "losses", "rating"};
+    std::vector<std::string> texts{p.name, p.topic};
+    texts.insert(texts.end(), p.keywords.begin(), p.keywords.end());
+    for (const std::string& text : texts) {
+      const std::vector<AskToken> toks = tokenize(text);
+      for (std::size_t k = 0; k < toks.size(); ++k) {
+        if (toks[k].kind != AskTokenKind::Word) continue;
+        const std::string w = normalize_word(without_apostrophes(toks[k].lower));
+        if (!in_reader_set(ReaderSet::Object, w) && !in_reader_set(ReaderSet::Supplier, w)) continue;
+        const bool names_a_quantity = k + 1 < toks.size() && toks[k + 1].kind == AskTokenKind::Word &&
+                                      std::find(quantity_words.begin(), quantity_words.end(), toks[k + 1].lower) != quantity_words.end();
+        if (!names_a_quantity) words.objects.insert(w);
+      }
+    }
+  }
+  std::vector<std::string> texts{p.name};
+  for (const InputSpec& in : p.inputs) texts.push_back(in.meaning);
+  texts.push_back(p.topic);
+  for (const std::string& text : texts)
+    for (const AskToken& t : tokenize(text))
+      if (t.kind == AskTokenKind::Word && words.object.empty())
+        for (std::string& w : split_normalized_words(without_apostrophes(t.lower), '-'))
+          if (words.object.empty() && (in_reader_set(ReaderSet::Object, w) || in_reader_set(ReaderSet::Supplier, w)))
+            words.object = std::move(w);
   return words;
 }
 
@@ -371,6 +404,16 @@ QuestionIndex build_question_index(const Pack& pack) {
         for (const std::string* y : named)
           if (*x < *y) ix.quantity_pairs.insert(kind + " " + *x + " " + *y);
       if (!quantities[i].first.empty()) ix.kind_heads[kind].insert(quantities[i].first);
+      const std::string& meaning = i < p.inputs.size() ? p.inputs[i].meaning : p.outputs[i - p.inputs.size()].meaning;
+      for (std::size_t open = meaning.find('('); open != std::string::npos; open = meaning.find('(', open + 1)) {
+        const std::size_t close = meaning.find(')', open);
+        if (close == std::string::npos) break;
+        const std::vector<std::string> inner = content_words(std::string_view(meaning).substr(open + 1, close - open - 1));
+        const std::vector<std::string> before = content_words(std::string_view(meaning).substr(0, open));
+        if (inner.size() != 1 || before.empty() || inner[0] == before.back()) continue;
+        const auto [x, y] = std::minmax(inner[0], before.back());
+        ix.alias_pairs.insert(kind + " " + x + " " + y);
+      }
     }
     TextSet& topic = ix.topic_name_words[std::string(main_topic(p.topic))];
     for (std::string& w : text_words(p.name)) topic.insert(std::move(w));

@@ -116,6 +116,15 @@ struct QuestionIndex {
     // The words of its name, then of each output's meaning, in index form and in order, as a
     // question writes them whole ("double line-to-ground fault", "at maximum efficiency").
     std::vector<std::vector<std::string>> name_runs;
+    // The noun of the thing its values are of, as its doubts name it ("load", "line", "stack"):
+    // the first noun of the reader's objects its name writes, else its inputs' meanings, else
+    // its topic; empty where none writes one.
+    std::string object;
+    // The nouns of the reader's objects and suppliers its name, topic and keywords write as the
+    // thing it is about, not as a word of a quantity's name ("line" of "Short transmission line",
+    // none of "power from line quantities"): a value of one of them, or of a noun that stands for
+    // one ("an 11 kV cable" of a line), is its own.
+    TextSet objects;
   };
   TextMapOf<CapabilityWords> capability_words;
   // The head word of the meaning of every input and output of every procedure, in index form:
@@ -135,6 +144,10 @@ struct QuestionIndex {
   // current, percent"): a value of that kind (or of any, for a number) named by both is that
   // quantity's.
   TextSet quantity_pairs;
+  // Of each quantity's meaning that writes another name of one of its words in brackets after it
+  // ("no-load (iron) loss"), the two words, after its kind_key, the lesser first: "iron" names
+  // what "no-load" names there.
+  TextSet alias_pairs;
   // Of each dimension (kind_key), the head words of the quantities of that dimension in the whole
   // model ("photocurrent" and "current" of the currents).
   TextMapOf<TextSet> kind_heads;

@@ -264,7 +264,8 @@ const FunctionTable& function_table() {
 constexpr std::string_view kReaderSetNames[kReaderSets] = {
     "part",   "multiple", "number",       "rating",        "part-of",  "bound",    "possessive",
     "period", "duration", "abbreviation", "approximation", "ordinary", "tolerance", "coordinating",
-    "per-item", "condition", "back", "together"};
+    "per-item", "condition", "back", "together", "bound-phrase", "object", "supplier", "component", "other",
+    "instrument", "instrument-transformer", "value-word"};
 
 // A whole number of a table's row ("24", "3600"); none for another text.
 std::optional<double> whole_number(std::string_view text) {
@@ -296,8 +297,10 @@ const ReaderTable& reader_table() {
         const std::optional<double> per_hour = n >= 4 ? whole_number(f[3]) : std::nullopt;
         if (!hours || !per_hour) return;
         w.hours = *hours, w.per_hour = *per_hour;
-      } else if (set == ReaderSet::Abbreviation) {
+      } else if (set == ReaderSet::Abbreviation || set == ReaderSet::Instrument) {
         if (n < 3 || f[2].empty()) return;
+        w.full = f[2];
+      } else if (set == ReaderSet::Object && n >= 3) {
         w.full = f[2];
       }
       const auto [it, fresh] = t.at.emplace(w.word, t.words.size());
@@ -305,7 +308,7 @@ const ReaderTable& reader_table() {
       ReaderWord& entry = t.words[it->second];
       entry.sets |= std::uint32_t{1} << static_cast<int>(set);
       if (set == ReaderSet::Duration) entry.hours = w.hours, entry.per_hour = w.per_hour;
-      if (set == ReaderSet::Abbreviation) entry.full = w.full;
+      if (set == ReaderSet::Abbreviation || set == ReaderSet::Instrument || set == ReaderSet::Object) entry.full = w.full;
     });
     return t;
   }();
@@ -352,6 +355,10 @@ Lexeme lexicon_lookup(std::string_view lower) {
   for (int p = 0; p < 4; ++p)
     for (int k = 0; k < per_pos[p].count; ++k) {
       const std::uint32_t i = per_pos[p].index[k];
+      // (A class that is no sense of the part of speech reaching the word leaves it plain here:
+      // "recorded" is a verb, "a record 50 A" the bound.)
+      const std::uint8_t plain = p == 0 ? blob::kPlainNoun : p == 1 ? blob::kPlainVerb : 0;
+      if (plain != 0 && (t.periods(i) & plain)) continue;
       if (const Qualifier q = qualifier_of(t.flags(i)); q != Qualifier::None) return content(q, p, i);
     }
   // A comparative or superlative that is no lemma of its own: only the adjective's morphology
@@ -389,6 +396,14 @@ Qualifier wordnet_qualifier(std::string_view lemma) {
   std::string buf;
   const std::int64_t i = table().find(without_apostrophes(lemma, buf));
   return i < 0 ? Qualifier::None : qualifier_of(table().flags(static_cast<std::uint32_t>(i)));
+}
+
+bool wordnet_plain_as(std::string_view lemma, char pos) {
+  const int p = pos_index(pos);
+  const std::uint8_t plain = p == 0 ? blob::kPlainNoun : p == 1 ? blob::kPlainVerb : 0;
+  std::string buf;
+  const std::int64_t i = table().find(without_apostrophes(lemma, buf));
+  return plain != 0 && i >= 0 && (table().periods(static_cast<std::uint32_t>(i)) & plain);
 }
 
 const std::vector<FunctionWord>& function_words() { return function_table().entries; }

@@ -80,6 +80,9 @@ std::vector<std::string> wordnet_lemmas(std::string_view word, char pos);
 bool wordnet_has_lemma(std::string_view lemma, char pos);
 // The class a lemma is kept in, or None.
 Qualifier wordnet_qualifier(std::string_view lemma);
+// Whether the review keeps the lemma's class as no sense of it in that part of speech ('n', 'v'):
+// a word reached there is plain ("recorded", "lasts").
+bool wordnet_plain_as(std::string_view lemma, char pos);
 
 // Every entry of the function-word table, in the table's order (a word written in several
 // classes appears once for each).
@@ -99,12 +102,14 @@ std::vector<QualifierWord> qualifier_words();
 
 // The reader's word sets, as reader_words.tsv names them: "part", "multiple", "number", "rating",
 // "part-of", "bound", "possessive", "period", "duration", "abbreviation", "approximation", "ordinary",
-// "tolerance", "coordinating", "per-item", "condition", "back", "together".
+// "tolerance", "coordinating", "per-item", "condition", "back", "together", "bound-phrase", "object",
+// "supplier", "component", "other", "instrument", "instrument-transformer", "value-word".
 enum class ReaderSet : std::uint8_t {
   Part, Multiple, Number, Rating, PartOf, Bound, Possessive, Period, Duration, Abbreviation, Approximation, Ordinary,
-  Tolerance, Coordinating, PerItem, Condition, Back, Together
+  Tolerance, Coordinating, PerItem, Condition, Back, Together, BoundPhrase, Object, Supplier, Component, Other,
+  Instrument, InstrumentTransformer, ValueWord
 };
-inline constexpr std::size_t kReaderSets = 18;
+inline constexpr std::size_t kReaderSets = 26;
 std::string_view reader_set_name(ReaderSet set);
 
 // A word of the reader's sets (lower case; a bound is two words, "at least", a tolerance three,
@@ -113,7 +118,9 @@ struct ReaderWord {
   std::string_view word;
   std::uint32_t sets = 0;          // a bit for each ReaderSet that holds it
   double hours = 0, per_hour = 0;  // a duration: the hours in one of it, the number of it in an hour
-  std::string_view full;           // an abbreviation: the word it stands for
+  // An abbreviation: the word it stands for; an instrument: a unit of what it reads; an object:
+  // the nouns, one blank between two, of the objects it is one of ("*" for any).
+  std::string_view full;
   bool in(ReaderSet set) const { return (sets >> static_cast<int>(set)) & 1u; }
 };
 // The word's entry, or none for a word no set holds.

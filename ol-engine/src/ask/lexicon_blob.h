@@ -15,7 +15,9 @@
 //                              lemma's first sense in that part of speech is a period of time: a
 //                              noun of the lexicographer file noun.time ("decade", "summer"), or
 //                              an adjective or adverb derived from or pertaining to one ("daily");
-//                              kDevice set where the device review keeps the lemma as a noun
+//                              kDevice set where the device review keeps the lemma as a noun;
+//                              kPlainNoun, kPlainVerb set where the review keeps the lemma in its
+//                              qualifier class but for that part of speech ("record": a verb)
 //                LemmaBuckets  kBuckets + 1 lemma indices: for each bucket (bucket_of), the first
 //                              lemma in it or after it, so that a search starts within the
 //                              lemmas that share its first two bytes
@@ -77,6 +79,8 @@ inline constexpr int bucket_of(std::string_view w) {
 inline constexpr std::uint8_t kNoun = 1, kVerb = 2, kAdj = 4, kAdv = 8;
 // In LemmaPeriods: a noun of a device that protects, switches, feeds or measures ("fuse", "meter").
 inline constexpr std::uint8_t kDevice = 16;
+// In LemmaPeriods: the lemma's qualifier class is no sense of it as a noun, as a verb.
+inline constexpr std::uint8_t kPlainNoun = 32, kPlainVerb = 64;
 
 // The qualifier classes by value (ask::Qualifier), as the data files name them.
 inline constexpr std::string_view kQualifierNames[9] = {"plain",    "bound",     "change",     "comparison", "time",

@@ -17,11 +17,11 @@ bool in_table(const std::array<std::string_view, N>& table, std::string_view w) 
   return false;
 }
 
-constexpr std::array<std::string_view, 55> kConnectors = {
+constexpr std::array<std::string_view, 56> kConnectors = {
     "given", "with", "when", "if", "where", "using", "that", "which", "whose", "assuming", "for", "from", "of", "in",
     "at", "to", "by", "on", "after", "before", "under", "between", "while", "as", "than", "and", "or", "is", "are",
     "was", "were", "be", "will", "does", "do", "would", "should", "can", "could", "must", "has", "have", "had",
-    "about", "around", "over", "across", "among", "within", "per", "versus", "vs", "into", "onto", "through"};
+    "about", "around", "over", "across", "among", "within", "per", "versus", "vs", "into", "onto", "through", "since"};
 constexpr std::array<std::string_view, 50> kYesNoLeads = {
     "verify", "check", "show", "prove", "decide", "test", "confirm", "is", "are", "does", "do", "can", "will",
     "would", "should", "could", "if", "given", "suppose", "assume", "consider", "let", "use", "using", "with", "for",
@@ -76,6 +76,10 @@ WordSet meaning_and_symbol_words(std::string_view meaning, std::string_view symb
 WordSet output_words(const OutputSpec& o, bool with_pieces) { return meaning_and_symbol_words(o.meaning, o.symbol, with_pieces); }
 
 }  // namespace
+
+bool subject_pronoun(const AskToken& t) {
+  return t.kind == AskTokenKind::Word && (t.text == "I" || t.lower == "we" || t.lower == "you" || t.lower == "they");
+}
 
 bool sentence_end(const AskToken& t) {
   return t.kind == AskTokenKind::Symbol && !t.text.empty() && std::string_view(".?!;").find(t.text) != std::string_view::npos;
@@ -261,9 +265,16 @@ bool question_verb_at(std::span<const AskToken> tokens, std::size_t i) {
   // "give or take" says how near a value is, it asks for nothing.
   if (tokens[i].lower == "give" && i + 2 < tokens.size() && tokens[i + 1].lower == "or" && tokens[i + 2].lower == "take")
     return false;
-  // "state of charge" names a quantity; "state" asks only when no "of" follows.
-  return !(tokens[i].lower == "state" && i + 1 < tokens.size() && tokens[i + 1].kind == AskTokenKind::Word &&
-           tokens[i + 1].lower == "of");
+  // "state of charge" names a quantity; "state" asks only when no "of" follows, and only where it
+  // begins a clause ("State the slip", "and state"), not after a word of a noun phrase ("if the
+  // initial state tripled").
+  if (tokens[i].lower == "state") {
+    if (i + 1 < tokens.size() && tokens[i + 1].kind == AskTokenKind::Word && tokens[i + 1].lower == "of") return false;
+    if (i > 0 && tokens[i - 1].kind == AskTokenKind::Word && tokens[i - 1].lower != "and" && tokens[i - 1].lower != "please" &&
+        tokens[i - 1].lower != "then" && tokens[i - 1].lower != "also" && tokens[i - 1].lower != "now")
+      return false;
+  }
+  return true;
 }
 
 std::pair<std::size_t, std::size_t> question_verb_span(std::span<const AskToken> tokens) {
@@ -281,6 +292,14 @@ std::pair<std::size_t, std::size_t> question_verb_span(std::span<const AskToken>
            !(tokens[start - 1].kind == AskTokenKind::Symbol && tokens[start - 1].text == ":"))
       --start;
     if (start > 0 && start < n - 1) return {start, n - 1};
+  }
+  // Without a question verb, a one-word label before a heading of two or more words alone that
+  // ends in ":" or "?" ("Cardiff: hay davies poa sky diffuse: tilt 20, ...", "Somewhere: per-unit
+  // reactance?") is the setting's: the heading asks.
+  if (!verb && n > 2 && tokens[0].kind == AskTokenKind::Word && tokens[1].kind == AskTokenKind::Symbol && tokens[1].text == ":") {
+    std::size_t e = 2;
+    while (e < n && tokens[e].kind == AskTokenKind::Word) ++e;
+    if (e >= 4 && e < n && tokens[e].kind == AskTokenKind::Symbol && (tokens[e].text == ":" || tokens[e].text == "?")) v = 2;
   }
   std::size_t end = n;
   for (std::size_t j = v + 1; j < n; ++j)

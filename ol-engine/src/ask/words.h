@@ -56,6 +56,8 @@ bool is_word(const AskToken& t, std::string_view w);
 bool ordinal_after(std::span<const AskToken> toks, std::size_t k);
 // Whether a token is a mark that ends a sentence: ".", "?", "!" or ";".
 bool sentence_end(const AskToken& t);
+// Whether a token is a pronoun that is the subject of a verb: "I", "we", "you", "they".
+bool subject_pronoun(const AskToken& t);
 // Content words of at least 3 characters, without "-", not listing words; the pieces of a
 // hyphenated word count as words of their own ("Hay-Davies" gives "hay" and "davies").
 WordSet significant_word_set(std::string_view text);

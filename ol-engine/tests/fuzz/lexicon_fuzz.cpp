@@ -35,7 +35,7 @@ const std::map<std::string_view, Qualifier>& function_qualifiers() {
 
 OL_FUZZ_SEEDS() {
   std::vector<std::string> seeds = {"", "'", "-", "don't", "well", "higher", "hotter", "highest", "doubled", "mice",
-                                    "x_1", "caf\xc3\xa9", std::string(120, 'e')};
+                                    "bestes", "recorded", "x_1", "caf\xc3\xa9", std::string(120, 'e')};
   JsonParseResult words = json_parse(fuzz_read("../fixtures/ask_lexicon.json"));
   if (words.ok())
     for (std::size_t i = 0; i < words.value->items().size(); i += 7)
@@ -85,10 +85,13 @@ OL_FUZZ_TARGET(input) {
                           !wordnet_has_lemma(bare, 'a') && !wordnet_has_lemma(bare, 'r');
         if (!rule) fuzz_fail("a qualifier neither the lemma's nor the comparative rule's", input);
       }
+      // (A lemma whose class is no sense of it in the part of speech that reaches the word leaves
+      // it plain: "bestes" is the verb "best".)
       if (x.qualifier == Qualifier::None)
-        for (const std::vector<std::string>& of : lemmas)
-          for (const std::string& l : of)
-            if (wordnet_qualifier(l) != Qualifier::None) fuzz_fail("a plain word with a lemma of a class", input);
+        for (int p = 0; p < 4; ++p)
+          for (const std::string& l : lemmas[p])
+            if (wordnet_qualifier(l) != Qualifier::None && !wordnet_plain_as(l, kPos[p]))
+              fuzz_fail("a plain word with a lemma of a class", input);
       break;
     }
   }

@@ -13,20 +13,6 @@ namespace ask {
 
 namespace {
 
-bool function_of(const WordClass& c, std::string_view grammar) { return c.cls == TokenClass::Function && c.grammar == grammar; }
-
-// A word that begins a noun phrase of its own: an article, a determiner, a quantifier.
-bool determiner(const WordClass& c) {
-  return function_of(c, "article") || function_of(c, "determiner") || function_of(c, "quantifier");
-}
-
-bool preposition(const WordClass& c) { return function_of(c, "preposition") || function_of(c, "complex"); }
-
-// A word that may stand in a noun phrase: a word of the model, a content word, an unknown token.
-bool phrase_word(const WordClass& c) {
-  return c.cls == TokenClass::Model || c.cls == TokenClass::Content || c.cls == TokenClass::Unknown;
-}
-
 // The listing words that name the stated values together ("values", "figures", "readings").
 bool names_the_values(const ReadingState& s, std::size_t k) {
   return s.toks[k].kind == AskTokenKind::Word && is_listing_word(s.forms[k].index[0]);
@@ -82,11 +68,15 @@ struct Attacher {
   bool excepted(std::size_t k, const PlacedValue& x) const;
   std::vector<bool> in_operation;  // of each token: a mark or an operand of an operation on a value
   bool operation_word(std::size_t k) const;
+  bool multiplier_word(std::size_t k) const;
   std::size_t marks_after(std::size_t k) const;
   std::size_t marks_before(std::size_t k) const;
   std::optional<std::size_t> operand_words(std::size_t k, const PlacedValue& x) const;
   std::optional<std::size_t> merge_operand(PlacedValue& x, std::size_t v, std::size_t o);
   void operations();
+  void without_operand(PlacedValue& x, std::size_t m0, std::size_t m1);
+  std::optional<std::size_t> aside_after_value(std::size_t k) const;
+  std::optional<std::pair<std::size_t, std::size_t>> heading_values(std::size_t k) const;
   void mark_places();
   // The heads of the words outside every value's places.
   Attached noun_head(std::size_t k) const;
@@ -150,6 +140,8 @@ bool Attacher::predicate(std::size_t k) const {
   if (!phrase_word(c) || !c.verb() || c.qualifies() || k == 0) return false;
   const WordClass& b = w.cls(k - 1);
   if ((phrase_word(b) && b.noun() && (!w.read[k - 1] || w.asked_only(k - 1))) || function_of(b, "pronoun")) return true;
+  // A quantifier standing for the items before it ("120 cells at 0.68 V each carries 150 A").
+  if (function_of(b, "quantifier") || (function_of(b, "determiner") && per_item_word(s.toks[k - 1]))) return true;
   if (is_word(s.toks[k - 1], "that") || is_word(s.toks[k - 1], "which") || is_word(s.toks[k - 1], "who")) return true;
   // After a comma or "and" the subject stands further back: a verb in a form of its own (in "s" or
   // "ed") says what it does.
@@ -219,6 +211,16 @@ void Attacher::before(PlacedValue& x) const {
         k = p;
         continue;
       }
+      // A comma after a qualifier that follows the name's colon keeps it the value's: "VL: at
+      // most, 400 V".
+      if (t.text == "," && p > 0 && w.word_at(p - 1) && w.cls(p - 1).qualifies() && !w.read[p - 1]) {
+        std::size_t q = p - 1;
+        while (q > 0 && w.word_at(q) && w.cls(q).qualifies()) --q;
+        if (single(s.toks[q], ":=")) {
+          k = p;
+          continue;
+        }
+      }
       break;
     }
     // A word right after a number is that number's ("3 phase 400 V").
@@ -249,14 +251,30 @@ void Attacher::before(PlacedValue& x) const {
           x.modifier = true;
           break;
         }
+        // The article of the value's name begins its places: "last year's survey gave a wind
+        // speed of 6 m/s" (the survey is no word of them).
+        if (named && !c.qualifies()) break;
         continue;
       }
       if (preposition(c)) {
+        // (A qualifier right before "at" and the number is the value's: "peaking at 50 A", "the
+        // maximum at 400 V".)
+        if (!c.qualifies() && is_word(t, "at") && p + 1 == x.first && p > 0 && w.word_at(p - 1) && w.cls(p - 1).qualifies() &&
+            !w.read[p - 1] && !per_item_word(s.toks[p - 1])) {
+          k = p - 1;
+          continue;
+        }
         if (!c.qualifies()) break;
         k = p;  // "over 400 V", "just under 2 A", "upwards of 415 V"
         continue;
       }
       if (function_of(c, "adverb") || function_of(c, "particle")) {
+        k = p;
+        continue;
+      }
+      // A function word of a qualifier class right before the number is the value's: "two 400 V";
+      // so is one between the name and its link ("VL would be 400 V").
+      if (c.qualifies() && (p + 1 == x.first || linked)) {
         k = p;
         continue;
       }
@@ -377,8 +395,7 @@ void Attacher::after(PlacedValue& x, std::size_t limit) const {
     if (question_verb(k)) break;
     if (per_item_word(t)) continue;
     if (c.cls == TokenClass::Function) {
-      if ((determiner(c) && !c.qualifies()) || function_of(c, "pronoun") || function_of(c, "auxiliary") ||
-          function_of(c, "modal"))
+      if ((determiner(c) || function_of(c, "pronoun") || function_of(c, "auxiliary") || function_of(c, "modal")) && !c.qualifies())
         break;
       // (A qualifier right before a number is that number's: "at shrink 10 A".)
       const bool object = k + 1 < s.n && (number_at(k + 1) || (w.word_at(k + 1) && !w.cls(k + 1).approximation &&
@@ -458,7 +475,9 @@ bool Attacher::excepted(std::size_t k, const PlacedValue& x) const {
   if (k < x.first && !c.qualifies() && c.cls != TokenClass::Unknown && x.in != nullptr)
     for (std::size_t j = k + 1; j < x.first && w.word_at(j); ++j)
       if (w.names_at(j, *x.in)) return true;
-  return false;
+  // A word changes a value only by its class: a qualifier holds it, and so does a token no
+  // lexicon holds (a misspelling, an abbreviation); a plain word leaves it.
+  return !(c.qualifies() || c.cls == TokenClass::Unknown);
 }
 
 void Attacher::mark_places() {
@@ -549,6 +568,18 @@ bool Attacher::operation_word(std::size_t k) const {
   return (t == "x" && (glued || between || !w.capability_at(k))) || t == "times" || t == "plus" || t == "minus";
 }
 
+// A word of "x" (or "\u00d7") and the digits of a multiple ("x2", "X3", "\u00d71.5") that is none
+// of the capability's symbols.
+bool Attacher::multiplier_word(std::size_t k) const {
+  if (!w.word_at(k) || s.input_symbols.contains(s.toks[k].lower)) return false;
+  std::string_view t = s.toks[k].lower;
+  if (t.starts_with("x")) t.remove_prefix(1);
+  else if (t.starts_with("\u00d7")) t.remove_prefix(std::string_view("\u00d7").size());
+  else return false;
+  if (t.empty() || t.front() == '.' || t.back() == '.') return false;
+  return std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
 // The last token of the marks of an operation that begin at k: a run of marks ("*", "+/-", "±"),
 // one word of an operation, or "plus or minus"; k - 1 where none begins there.
 std::size_t Attacher::marks_after(std::size_t k) const {
@@ -582,6 +613,10 @@ std::optional<std::size_t> Attacher::operand_words(std::size_t k, const PlacedVa
            (((!w.read[j] || w.asked_only(j)) && phrase_word(w.cls(j))) || s.index.symbols.contains(s.toks[j].lower));
   };
   if (!plain(k)) return std::nullopt;
+  // (A pronoun that is the subject of the verb after it is none: "400 V - I ask - 20 A".)
+  if (subject_pronoun(s.toks[k]) && k + 1 < s.n && w.word_at(k + 1) && w.cls(k + 1).verb()) return std::nullopt;
+  // (Nor the verb after such a pronoun: "- I ask - 20 A".)
+  if (k > 0 && subject_pronoun(s.toks[k - 1]) && w.cls(k).verb()) return std::nullopt;
   // ("x" is an operand where no operand follows it, "0.3 + x", or right after a mark.)
   const bool after_mark = k > 0 && s.toks[k - 1].kind == AskTokenKind::Symbol && w.cls(k - 1).operation;
   if (operation_word(k) && !after_mark && k + 1 < s.n &&
@@ -623,7 +658,17 @@ std::optional<std::size_t> Attacher::merge_operand(PlacedValue& x, std::size_t v
       if (s.toks[far].text == (after ? ")" : "(") && --depth == 0) break;
       if (after ? far + 1 >= s.n : far == 0) return std::nullopt;
     }
-    for (std::size_t k = std::min(o, far); k <= std::max(o, far); ++k) in_operation[k] = true;
+    // (The numbers in the bracket are operands, no values of their own: "(1-0.3)*40 A".)
+    for (std::size_t k = std::min(o, far); k <= std::max(o, far); ++k) {
+      in_operation[k] = true;
+      if (value_at[k] < a.values.size() && value_at[k] != v) {
+        PlacedValue& y = a.values[value_at[k]];
+        if (y.in == nullptr || y.in == x.in) {
+          y.merged = true;
+          for (std::size_t j = y.first; j <= y.last; ++j) value_at[j] = v;
+        }
+      }
+    }
   } else if (s.toks[o].kind == AskTokenKind::Number && !s.used[o]) {
     // A number no value is: an exponent ("415 V ^ 2").
     while (after && far + 1 < s.n && s.unit[far + 1]) ++far;
@@ -637,6 +682,16 @@ std::optional<std::size_t> Attacher::merge_operand(PlacedValue& x, std::size_t v
   if (after) x.to = x.end = std::max(x.to, far);
   else x.from = std::min(x.from, far);
   return far;
+}
+
+// The marks m0..m1 of an operation right beside the value x with no operand the reader takes
+// ("400 V x,", "Zeq +/- 850 hPa"): they hold the value all the same. A hyphen alone is no such
+// mark: it is a dash as often ("400 V - I ask - 50 A").
+void Attacher::without_operand(PlacedValue& x, std::size_t m0, std::size_t m1) {
+  if (m0 == m1 && (s.toks[m0].text == "-" || s.toks[m0].text == "/")) return;
+  for (std::size_t j = m0; j <= m1; ++j) in_operation[j] = true;
+  if (m0 > x.last) x.to = x.end = std::max(x.to, m1);
+  else x.from = std::min(x.from, m0);
 }
 
 // An operation written on a value, on either side: a mark of an operation ("*", "x", "/", "+",
@@ -659,9 +714,21 @@ void Attacher::operations() {
   for (std::size_t v = 0; v < a.values.size(); ++v) {
     PlacedValue& x = a.values[v];
     if (x.merged || s.toks[x.first].kind == AskTokenKind::Group) continue;
+    // A value in brackets of its own works with the operation outside them: "(400 V) x 2".
+    const bool bracketed = x.first > 0 && x.last + 1 < s.n && s.toks[x.first - 1].text == "(" && s.toks[x.last + 1].text == ")";
+    const std::size_t lo = bracketed ? x.first - 1 : x.first, hi = bracketed ? x.last + 1 : x.last;
+    const std::size_t from_before = x.from, to_before = x.to;
+    // A multiplier written as one word with its number right after the value, "400 V x2", where
+    // the capability has no symbol so written.
+    if (hi + 1 < s.n && multiplier_word(hi + 1)) without_operand(x, hi + 1, hi + 1);
     // After it: the marks, then the operand; the chain goes on after the operand ("+10/-5 %"). A
-    // number written with its sign, right after the value, is one too.
-    for (std::size_t k = x.last + 1; k < s.n;) {
+    // number written with its sign, right after the value, is one too. A count's operation may
+    // follow the things it counts ("30 cells plus 6 more").
+    std::size_t start = hi + 1;
+    if (x.in != nullptr && hi + 2 < s.n && w.word_at(hi + 1) && !s.counted_things_of(*x.in).empty() &&
+        s.forms[hi + 1].index[0] == s.counted_things_of(*x.in) && marks_after(hi + 2) != hi + 1)
+      start = hi + 2;
+    for (std::size_t k = start; k < s.n;) {
       if (s.toks[k].kind == AskTokenKind::Number && s.toks[k].space_before && value_at[k] < a.values.size() &&
           (s.toks[k].text[0] == '+' || s.toks[k].text[0] == '-')) {
         const std::optional<std::size_t> far = merge_operand(x, v, k);
@@ -670,14 +737,18 @@ void Attacher::operations() {
         continue;
       }
       const std::size_t m = marks_after(k);
-      if (m + 1 == k || m + 1 >= s.n || ((word_operand(m + 1) || edge(k, m)) && glued(k, m))) break;
-      const std::optional<std::size_t> far = merge_operand(x, v, m + 1);
-      if (!far) break;
+      if (m + 1 == k) break;
+      if (m + 1 < s.n && (word_operand(m + 1) || edge(k, m)) && glued(k, m)) break;
+      const std::optional<std::size_t> far = m + 1 < s.n ? merge_operand(x, v, m + 1) : std::nullopt;
+      if (!far) {
+        without_operand(x, k, m);
+        break;
+      }
       for (std::size_t j = k; j <= m; ++j) in_operation[j] = true;
       k = *far + 1;
     }
     // Before it, back along the chain.
-    for (std::size_t k = x.first; k > 0;) {
+    for (std::size_t k = lo; k > 0;) {
       const std::size_t m = marks_before(k - 1);
       if (m == k) break;
       if (s.toks[m].text == "\u221a" && m + 1 == k && !s.toks[k].space_before) {
@@ -685,14 +756,22 @@ void Attacher::operations() {
         x.from = std::min(x.from, m);
         break;
       }
-      if (m == 0 || ((word_operand(m - 1) || edge(m, k - 1)) && glued(m, k - 1))) break;
-      std::optional<std::size_t> far = merge_operand(x, v, m - 1);
-      if (!far) break;
+      if (m > 0 && (word_operand(m - 1) || edge(m, k - 1)) && glued(m, k - 1)) break;
+      std::optional<std::size_t> far = m > 0 ? merge_operand(x, v, m - 1) : std::nullopt;
+      if (!far) {
+        without_operand(x, m, k - 1);
+        break;
+      }
       for (std::size_t j = m; j < k; ++j) in_operation[j] = true;
       // A word operand takes the number written before it ("3 stacks * 40 cells").
       if (w.word_at(*far) && *far > 0 && value_at[*far - 1] < a.values.size() && value_at[*far - 1] != v)
         if (const std::optional<std::size_t> number = merge_operand(x, v, *far - 1)) far = number;
       k = *far;
+    }
+    if (bracketed && (x.from != from_before || x.to != to_before)) {
+      in_operation[lo] = in_operation[hi] = true;
+      x.from = std::min(x.from, lo);
+      x.to = x.end = std::max(x.to, hi);
     }
   }
 }
@@ -745,12 +824,72 @@ std::pair<std::size_t, std::size_t> Attacher::clause_of(std::size_t k) const {
   return {first, last};
 }
 
+// A run of qualifiers alone between commas right after a value, or after a dash right after it,
+// with the word at k, is that value's: "400 V, if that, IL = 20 A", "400 V - or more". The value; none where k stands in no such run.
+std::optional<std::size_t> Attacher::aside_after_value(std::size_t k) const {
+  std::size_t p = k, e = k;
+  while (p > 0 && w.word_at(p - 1) && w.cls(p - 1).qualifies()) --p;
+  while (e + 1 < s.n && w.word_at(e + 1) && w.cls(e + 1).qualifies()) ++e;
+  // (or after a dash: "400 V - or more")
+  if (p < 2) return std::nullopt;
+  const std::string& m = s.toks[p - 1].text;
+  const bool dash = (m == "-" && s.toks[p - 1].space_before) || m == "\u2013" || m == "\u2014";
+  if ((m == "," || dash) && value_at[p - 2] < a.values.size() && a.values[value_at[p - 2]].last == p - 2 &&
+      (e + 1 >= s.n || single(s.toks[e + 1], ",;") || sentence_end(s.toks[e + 1])))
+    return value_at[p - 2];
+  return std::nullopt;
+}
+
+// The values a heading or label with the qualifier at k covers: the words before a colon or a dash
+// that name no input nor value, then the values after it to the end of the sentence ("Motor data
+// (peak): 690 V, 120 A", "Worst case - 40 A"). None where k stands in no such heading.
+std::optional<std::pair<std::size_t, std::size_t>> Attacher::heading_values(std::size_t k) const {
+  const auto dash = [&](std::size_t j) { return s.toks[j].text == "-" && s.toks[j].space_before; };
+  std::size_t b = k, e = k;
+  while (b > 0 && !sentence_end(s.toks[b - 1]) && !number_at(b - 1) && value_at[b - 1] >= a.values.size()) --b;
+  while (e + 1 < s.n && !sentence_end(s.toks[e + 1]) && !number_at(e + 1) && !single(s.toks[e + 1], ":") && !dash(e + 1)) ++e;
+  if (e + 2 >= s.n || !(single(s.toks[e + 1], ":") || dash(e + 1))) return std::nullopt;
+  // The heading calls what follows values ("Motor data", "Peak figures"), is qualifiers alone or
+  // a bound's noun ("Worst case"); a heading of another noun sets a scene ("For our new
+  // workshop:").
+  bool other_noun = false, values_named = false;
+  for (std::size_t j = b; j <= e; ++j) {
+    if (!w.word_at(j) || j == k || w.cls(j).qualifies()) continue;
+    if (w.names_an_input(j) || s.asked[j] || s.asked_phrase[j]) return std::nullopt;
+    if (is_listing_word(s.forms[j].text[0]) || in_reader_set(ReaderSet::ValueWord, s.forms[j].text[0])) values_named = true;
+    else if (w.cls(j).cls != TokenClass::Function && w.cls(j).noun() &&
+             !(j > 0 && w.word_at(j - 1) && w.cls(j - 1).qualifier == Qualifier::Bound))
+      other_noun = true;
+  }
+  if (other_noun && !values_named) return std::nullopt;
+  std::optional<std::size_t> first, last;
+  for (std::size_t j = e + 2; j < s.n && !sentence_end(s.toks[j]); ++j)
+    if (value_at[j] < a.values.size()) {
+      if (!first) first = value_at[j];
+      last = value_at[j];
+    }
+  if (!first) return std::nullopt;
+  return std::pair(*first, *last);
+}
+
 // The head of a qualifier by its clause: a value the clause states (the nearest); an input the
 // clause names, or that a pronoun before the word points back to; the stated values together where
 // the clause points to them; the value right before a clause that names nothing ("50 A, surging",
-// "50 A unless derated"); the values together for a qualifier standing alone after the sentence of
-// the last value; else the setting.
+// "50 A unless derated"); the value right before a sentence or a dash of qualifiers alone ("400 V.
+// Or more."); else the setting.
 Attached Attacher::clause_head(std::size_t k) const {
+  if (const std::optional<std::size_t> v = aside_after_value(k)) return Attached{Head::Value, *v};
+  // A relative clause right after a value is about it: "400 V which is the maximum", "400 V,
+  // which is a peak".
+  for (std::size_t j = k; j-- > 0;) {
+    if (!w.word_at(j) || number_at(j) || value_at[j] < a.values.size() || (w.names_an_input(j) && !w.read[j])) break;
+    if (!is_word(s.toks[j], "which") && !is_word(s.toks[j], "that")) continue;
+    std::size_t b = j;
+    if (b > 0 && single(s.toks[b - 1], ",")) --b;
+    if (b > 0 && value_at[b - 1] < a.values.size() && a.values[value_at[b - 1]].last == b - 1)
+      return Attached{Head::Value, value_at[b - 1]};
+    break;
+  }
   const auto [first, last] = clause_of(k);
   bool names_something = false, pronoun = false, values = false;
   std::optional<std::size_t> input, value;
@@ -785,16 +924,25 @@ Attached Attacher::clause_head(std::size_t k) const {
     return Attached{Head::Values, 0};
   }
   if (values) return Attached{Head::Values, 0};
-  // A clause that names nothing, right after a value in its sentence.
+  // A clause that names nothing, right after a value in its sentence; or one a condition opens
+  // there, whatever it names ("VL = 400 V, supposing the tap is central").
   if (!names_something && before && right_after(a.values[*before], first)) return Attached{Head::Value, *before};
-  // A sentence of qualifiers alone after the sentence of the last value ("... 415 V. Maximum.").
-  if (!a.values.empty() && first > 0 && sentence_end(s.toks[first - 1]) && (last + 1 >= s.n || sentence_end(s.toks[last + 1]))) {
+  if (k == first && w.cls(k).qualifier == Qualifier::Condition && before) {
+    std::size_t j = first;
+    while (j > 0 && clause_mark(j - 1) && !sentence_end(s.toks[j - 1])) --j;
+    if (j > 0 && j - 1 >= a.values[*before].last && j - 1 <= a.values[*before].end) return Attached{Head::Value, *before};
+  }
+  // A sentence of qualifiers alone right after a value's sentence, or after a dash right after a
+  // value, is that value's ("VL = 400 V. Max. IL = 20 A", "... 415 V. Or more.", "400 V - or
+  // more.").
+  const bool dash = first > 0 && s.toks[first - 1].text == "-" && s.toks[first - 1].space_before;
+  if (before && first > 0 && (sentence_end(s.toks[first - 1]) || dash) && (last + 1 >= s.n || sentence_end(s.toks[last + 1]))) {
     bool only_qualifiers = true;
     for (std::size_t j = first; j <= last; ++j)
       if (w.word_at(j) && !w.cls(j).qualifies()) only_qualifiers = false;
-    std::size_t end = a.values.back().last;
-    while (end + 1 < s.n && !sentence_end(s.toks[end + 1])) ++end;
-    if (only_qualifiers && end + 2 == first) return Attached{Head::Values, 0};
+    std::size_t end = a.values[*before].last;
+    while (end + 1 < s.n && !sentence_end(s.toks[end + 1]) && !(s.toks[end + 1].text == "-" && s.toks[end + 1].space_before)) ++end;
+    if (only_qualifiers && end + 2 == first) return Attached{Head::Value, *before};
   }
   return Attached{Head::Setting, 0};
 }
@@ -847,7 +995,16 @@ void Attacher::attach_rest() {
       a.at[k] = Attached{Head::Input, of};
       continue;
     }
-    Attached h = noun_head(k);
+    Attached h;
+    if (const std::optional<std::size_t> v = aside_after_value(k)) h = Attached{Head::Value, *v};
+    // A heading's qualifier is every value's it covers: each holds it.
+    if (h.head == Head::None)
+      if (const auto covered = heading_values(k)) {
+        a.at[k] = Attached{Head::Values, 0};
+        for (std::size_t v = covered->first; v <= covered->second; ++v) a.labels[v].push_back(k);
+        continue;
+      }
+    if (h.head == Head::None) h = noun_head(k);
     // A word of the noun phrase a value describes, where the phrase names the value's input ("50 A
     // overloaded line current"), is that value's.
     if (h.head == Head::Input && value_at[k] == a.values.size())
@@ -881,6 +1038,7 @@ Attachment attach_words(const Wording& w) {
   a.holds.assign(w.s.n, false);
   Attacher at{w, w.s, a, {}, {}};
   at.find_values();
+  a.labels.assign(a.values.size(), {});
   at.mark_places();
   at.attach_rest();
   return a;

@@ -23,6 +23,7 @@
 #include "ask/accounting.h"
 #include "ask/lexicon.h"
 #include "ask/reading/attach.h"
+#include "ask/reading/owner.h"
 #include "ask/reading/steps.h"
 #include "ask/reading/values.h"
 #include "py/repr.h"
@@ -70,58 +71,34 @@ bool in_placed_value(const ReadingState& s, std::size_t k) {
 }
 
 // The doubts of counted tokens, one for each stretch of them (with the tokens between them: "excess
-// of"), quoted as the question writes them.
+// of"), quoted as the question writes them: whole where the stretch is glued to more marks (">=")
+// or, by a hyphen, to the value x ("sub-400 V").
 void doubt_counted(ReadingState& s, const std::vector<std::size_t>& tokens, const std::vector<bool>& joined,
-                   const InputSpec* in) {
+                   const InputSpec* in, const PlacedValue* x = nullptr) {
   for (std::size_t i = 0; i < tokens.size();) {
     std::size_t j = i;
     while (j + 1 < tokens.size() &&
            std::all_of(s.toks.begin() + static_cast<std::ptrdiff_t>(tokens[j] + 1),
                        s.toks.begin() + static_cast<std::ptrdiff_t>(tokens[j + 1]),
-                       [&](const AskToken& t) { return joined[static_cast<std::size_t>(&t - s.toks.data())]; }))
+                       [&](const AskToken& t) {
+                         const auto k = static_cast<std::size_t>(&t - s.toks.data());
+                         return joined[k] || (x != nullptr && x->first <= k && k <= x->last);  // "(400 V) x 2" is one
+                       }))
       ++j;
-    s.reasons.push_back("the question writes " + text_in_quotes_for_message(written_span(s.toks, tokens[i], tokens[j])) +
+    std::size_t last = tokens[j], first = tokens[i];
+    // (With the other words of a bound phrase before it: "at most".)
+    while (first > 0 && s.toks[first - 1].kind == AskTokenKind::Word && s.classes[first - 1].qualifier == Qualifier::Bound &&
+           s.classes[first - 1].cls == TokenClass::Function && (i == 0 || tokens[i - 1] < first - 1))
+      --first;
+    const auto glued = [&](std::size_t k) { return k < s.n && !s.toks[k].space_before; };
+    while (s.toks[last].kind == AskTokenKind::Symbol && glued(last + 1) && s.toks[last + 1].kind == AskTokenKind::Symbol &&
+           (x == nullptr || last + 1 < x->first))
+      ++last;
+    if (x != nullptr && last + 2 == x->first && s.toks[last + 1].text == "-" && glued(last + 1) && glued(x->first)) last = x->last;
+    s.reasons.push_back("the question writes " + text_in_quotes_for_message(written_span(s.toks, first, last)) +
                         (in != nullptr ? " with " + in->symbol : std::string()) + ", which this reader does not read");
     i = j + 1;
   }
-}
-
-// Whether the word at k names a device of another thing than what the capability computes: a noun
-// the lexicon holds as one that protects, switches, feeds or measures, that no step read, that names
-// no input of this capability and is no word of its name, topic or keywords (the cable of a cable's
-// capability is its own).
-bool device_at(const Wording& w, std::size_t k) {
-  return w.word_at(k) && w.cls(k).device && !w.read[k] && !w.names_an_input(k) && !w.title_at(k);
-}
-
-// The words that make a value the rating or the reading of a device, first to last: the words
-// right after it, to the first function word or mark and at most four, where one of them is a
-// device ("on a 63 A fuse", "behind a 400 A circuit breaker", "behind 0.7 V electrical fuses", "a
-// 100 A meter reading"; not "a 400 V motor switches on", where the device's plural is the verb of
-// a noun of the capability); or a device, a rating word and the words that frame a value between
-// them and the value ("a cable rated 50 A", "a fuse with a rating of 63 A", "a breaker (rated at
-// 32 A)").
-std::optional<std::pair<std::size_t, std::size_t>> device_words(const ReadingState& s, const Wording& w, const PlacedValue& x) {
-  for (std::size_t k = x.last + 1; k < s.n && k <= x.last + 4 && w.word_at(k) && w.cls(k).cls != TokenClass::Function; ++k) {
-    if (!device_at(w, k)) continue;
-    const bool verb = k > x.last + 1 && w.cls(k).verb() && s.forms[k].text[0].ends_with("s") &&
-                      w.cls(k - 1).noun() && (w.names_an_input(k - 1) || w.title_at(k - 1));
-    if (!verb) return std::pair(x.first, k);
-  }
-  std::size_t j = x.first;
-  bool rating = false;
-  for (std::size_t steps = 0; j > 0 && steps < 6; ++steps) {
-    const std::size_t p = j - 1;
-    const AskToken& t = s.toks[p];
-    if (t.kind == AskTokenKind::Word && in_reader_set(ReaderSet::Rating, s.forms[p].text[0])) {
-      rating = true;
-    } else if (!(single(t, "(:=") || (w.word_at(p) && w.cls(p).cls == TokenClass::Function && !w.cls(p).qualifies()))) {
-      break;
-    }
-    j = p;
-  }
-  if (rating && j > 0 && device_at(w, j - 1)) return std::pair(j - 1, x.last);
-  return std::nullopt;
 }
 
 // The coverage of one reading: what each head makes the inputs hold.
@@ -129,17 +106,19 @@ struct Holding {
   ReadingState& s;
   const Wording& w;
   const Attachment& a;
+  const std::vector<Whose>& whose;  // of each value, whose it is
   std::vector<bool> in_place;  // a word of some value's places
   std::vector<bool> doubted;   // a token a doubt quotes already
   std::vector<bool> outside;   // a qualifier no value's input holds: what its clause names holds it
   TextSet held_here;           // the inputs that hold their value with its own words
 
-  Holding(ReadingState& st, const Wording& wd, const Attachment& at)
-      : s(st), w(wd), a(at), in_place(st.n, false), doubted(st.n, false), outside(st.n, false) {
+  Holding(ReadingState& st, const Wording& wd, const Attachment& at, const std::vector<Whose>& wh)
+      : s(st), w(wd), a(at), whose(wh), in_place(st.n, false), doubted(st.n, false), outside(st.n, false) {
     for (std::size_t k = 0; k < s.n; ++k) in_place[k] = a.at[k].head == Head::Value;
   }
 
   void count_extras(const PlacedValue& x, std::vector<std::size_t>& counted, std::size_t& from, std::size_t& to);
+  void count_whose(std::size_t v, std::vector<std::size_t>& owned, std::size_t& from, std::size_t& to);
   void hold_value(const PlacedValue& x, std::size_t v);
   void doubt_outside();
   std::string held_value(const InputSpec& in) const;
@@ -152,8 +131,7 @@ struct Holding {
 };
 
 // The words a value's places do not give but that are its all the same: an output's name right
-// before or after it ("12 A in each phase": the phase current), the device it is the rating of
-// ("on a 63 A fuse"), a word of its name that names another quantity, a bare number no input takes
+// before or after it ("12 A in each phase": the phase current), a bare number no input takes
 // joined to it by "and" ("over 3 days and 12").
 void Holding::count_extras(const PlacedValue& x, std::vector<std::size_t>& counted, std::size_t& from, std::size_t& to) {
   for (const auto& [b0, b1] : w.output_runs) {
@@ -167,21 +145,6 @@ void Holding::count_extras(const PlacedValue& x, std::vector<std::size_t>& count
         if (k > x.last) to = std::max(to, k);
         in_place[k] = true;
       }
-  }
-  // A rating or a reading of a device is the device's, never the value of an input ("on a 63 A
-  // fuse", "a cable rated 50 A"): its input holds the words.
-  if (x.in != nullptr)
-    if (const auto d = device_words(s, w, x)) {
-      for (std::size_t k = d->first; k <= d->second; ++k)
-        if (k < x.first || k > x.last) counted.push_back(k), in_place[k] = true;
-      from = std::min(from, d->first);
-      to = std::max(to, d->second);
-    }
-  if (const std::optional<std::size_t> k = w.names_another_quantity(x.first, x.last, x.in)) {
-    counted.push_back(*k);
-    if (*k < x.first) from = std::min(from, *k);
-    if (*k > x.last) to = std::max(to, *k);
-    in_place[*k] = true;
   }
   const std::size_t last = x.last;
   if (x.in != nullptr && last > x.first && last + 2 < s.n && is_word(s.toks[last + 1], "and") &&
@@ -200,6 +163,21 @@ void Holding::count_extras(const PlacedValue& x, std::vector<std::size_t>& count
 // The words that hold the value v: its input holds the value with them as written, and a doubt
 // quotes them. A value no input takes asks for itself; its qualifiers go to what their clause
 // names.
+// The words that say whose the value v is, where it is another quantity's or another thing's:
+// they are held with it.
+void Holding::count_whose(std::size_t v, std::vector<std::size_t>& owned, std::size_t& from, std::size_t& to) {
+  const PlacedValue& x = a.values[v];
+  if (x.in == nullptr || v >= whose.size() || whose[v].kind == Whose::Kind::Own) return;
+  const Whose& o = whose[v];
+  for (std::size_t k = o.first; k <= o.last && k < s.n; ++k)
+    if (k < x.first || k > x.last) owned.push_back(k), in_place[k] = true;
+  from = std::min(from, o.first);
+  to = std::max(to, o.last);
+  // (A value in brackets after its owner is held with the closing one: "a fuse (32 A)".)
+  if (o.last < x.first && x.first > 0 && s.toks[x.first - 1].text == "(" && x.last + 1 < s.n && s.toks[x.last + 1].text == ")")
+    to = std::max(to, x.last + 1);
+}
+
 void Holding::hold_value(const PlacedValue& x, std::size_t v) {
   if (x.merged && x.in == nullptr && s.unplaced > 0) --s.unplaced;
   std::vector<std::size_t> counted;
@@ -211,12 +189,28 @@ void Holding::hold_value(const PlacedValue& x, std::size_t v) {
     to = std::max(to, k);
   }
   count_extras(x, counted, from, to);
+  std::vector<std::size_t> owned;
+  count_whose(v, owned, from, to);
+  // A heading's qualifiers over the value: its input holds them before it ("peak 690 V"); their
+  // doubt is the heading's own.
+  if (v < a.labels.size() && !a.labels[v].empty() && x.in != nullptr && !s.held_by_words.contains(x.in->symbol)) {
+    std::string held;
+    for (std::size_t k : a.labels[v]) held += s.toks[k].text + " ";
+    s.place(x.in->symbol, InputValue(held + written_span(s.toks, std::min(from, x.first), std::max(to, x.last))));
+    held_here.insert(x.in->symbol);
+    return;
+  }
   if (x.in != nullptr && s.held_with_places.contains(x.in->symbol)) {
     s.place(x.in->symbol, InputValue(written_span(s.toks, std::min(from, x.from), std::max({to, x.to, x.end}))));
     held_here.insert(x.in->symbol);
     return;
   }
-  if (counted.empty()) return;
+  if (counted.empty() && owned.empty()) return;
+  // (The other words of a bound written before the value are held with it: "at most, 400 V".)
+  for (std::size_t steps = 0; steps < 3 && from > 0 && from < x.first && w.word_at(from - 1) &&
+                              w.cls(from - 1).qualifier == Qualifier::Bound && w.cls(from - 1).cls == TokenClass::Function;
+       ++steps)
+    --from;
   // The plain adverbs right before the first counted word are its own ("just under 400 V"); an
   // operation before it takes the number it works on ("3 stacks * 40 cells"); a preposition
   // counted last takes its object ("24 cells per module"); a bracket right after it that holds a
@@ -235,13 +229,17 @@ void Holding::hold_value(const PlacedValue& x, std::size_t v) {
   if (to > x.last && x.last + 1 < s.n && s.toks[x.last + 1].text == "(" && s.toks[x.to].text == ")") to = std::max(to, x.to);
   std::sort(counted.begin(), counted.end());
   counted.erase(std::unique(counted.begin(), counted.end()), counted.end());
+  // (The words that say whose it is are quoted by its own doubt.)
+  std::erase_if(counted, [&](std::size_t k) { return std::find(owned.begin(), owned.end(), k) != owned.end(); });
   for (std::size_t k : counted) {
     doubted[k] = true;
     if (x.in == nullptr && w.cls(k).word() && w.cls(k).qualifies()) outside[k] = true;
   }
+  for (std::size_t k : owned) doubted[k] = true;
   // A value the quantity words hold as written already asks with their doubt.
   if (x.in != nullptr && s.held_by_words.contains(x.in->symbol)) return;
-  doubt_counted(s, counted, in_place, x.in);
+  if (!owned.empty()) s.reasons.push_back(whose[v].doubt);
+  doubt_counted(s, counted, in_place, x.in, &x);
   if (x.in != nullptr) {
     s.place(x.in->symbol, InputValue(written_span(s.toks, from, to)));
     held_here.insert(x.in->symbol);
@@ -440,7 +438,8 @@ void Holding::hold_periods() {
 void cover_every_word(ReadingState& s) {
   const Wording w(s);
   const Attachment a = attach_words(w);
-  Holding h(s, w, a);
+  const std::vector<Whose> whose = whose_values(w, a);
+  Holding h(s, w, a, whose);
   for (std::size_t v = 0; v < a.values.size(); ++v) h.hold_value(a.values[v], v);
   h.doubt_outside();
   for (std::size_t k = 0; k < s.n; ++k)
@@ -449,6 +448,9 @@ void cover_every_word(ReadingState& s) {
   // The words of the values' places and of the setting say nothing the asked words ask with.
   for (std::size_t k = 0; k < s.n; ++k)
     s.stated_or_setting[k] = a.at[k].head == Head::Value || a.at[k].head == Head::Setting;
+  // Nor do the words that name a value's owner as the capability's object ("the motor draws 20 A").
+  for (const Whose& o : whose)
+    for (std::size_t k : o.own_words) s.stated_or_setting[k] = true;
 }
 
 }  // namespace ask

@@ -279,6 +279,12 @@ std::optional<std::size_t> range_end(std::span<const AskToken> t, std::size_t i)
   const std::optional<UnitReading> second_unit = read_unit_after(t, n, j + 1);
   if (first_unit && (!second_unit || !dims_equal(second_unit->unit.exponents, first_unit->unit.exponents)))
     return std::nullopt;
+  // Two numbers with a sign between them alone in brackets that an operation works on are a
+  // difference or a sum, no range: "(1-0.3)*40 A".
+  const auto operation_at = [&](std::size_t k) { return k < n && (t[k].text == "*" || t[k].text == "/" || is_word(t[k], "x")); };
+  if (is_sign(t[j]) && i > 0 && t[i - 1].text == "(" && j + 2 < n && t[j + 2].text == ")" &&
+      (operation_at(j + 3) || (i > 1 && operation_at(i - 2))))
+    return std::nullopt;
   // Whole numbers joined by "-" with no unit after them name a pair ("1-2 0.15": the line from bus
   // 1 to bus 2), not a range; a duration word after them is their unit ("3-4 days").
   const bool duration = j + 2 < n && t[j + 2].kind == AskTokenKind::Word && duration_unit(t[j + 2].lower);

@@ -130,8 +130,8 @@ bool label_word(const ReadingState& s, std::size_t j) {
 // before it says is the number of a thing ("Site 7:", "Problem 4.", "ticket 4471:" where the
 // label opens the question, a sentence or what follows a colon; "at bus 3" where the label is a
 // word of the field and names no input of this capability), up to a mark, a dash between blanks,
-// the end or a stop word or connector ("bus 3 has ..."). No step reads the numbers of a date
-// (set_dates_aside).
+// the end or a stop word or connector ("bus 3 has ..."); the number of a day a convention gives a
+// date. No step reads the numbers of a date (set_dates_aside).
 bool states_no_value(const ReadingState& s, std::size_t k) {
   const std::span<const AskToken> toks = s.toks;
   const AskToken& t = toks[k];
@@ -143,6 +143,13 @@ bool states_no_value(const ReadingState& s, std::size_t k) {
       for (const std::string& p : s.forms[k + 2].index_pieces())
         taken = taken || (!s.placed.contains(in.symbol) && takes_part_of(in, p));
     if (!taken) return true;
+  }
+  // The number of a day a convention gives a date ("1 January is day 1", "day 1 = 1 January")
+  // numbers the days: it states no value.
+  if (t.kind == AskTokenKind::Number && k > 0 && is_word(toks[k - 1], "day")) {
+    const auto links = [&](std::size_t j) { return is_word(toks[j], "is") || is_word(toks[j], "as") || single(toks[j], "="); };
+    if (k >= 3 && links(k - 2) && s.dated[k - 3]) return true;
+    if (k + 2 < s.n && links(k + 1) && s.dated[k + 2]) return true;
   }
   if (t.kind != AskTokenKind::Number || !integral_ok(t.value) || t.value < 0 || (k + 1 < s.n && s.unit[k + 1])) return false;
   const std::size_t after = k + 1;

@@ -78,10 +78,6 @@ struct Wording {
   // on, or of the capability's name written whole; a per-item word where the input is per item
   // ("0.7 V per cell"); the unit of a per-unit value ("0.2 pu").
   bool name_word(std::size_t k, const InputSpec* in) const;
-  // A word of a value's name that makes it name another quantity than its input's (the value's
-  // tokens first..last placed on `in`): "a phase current of 50 A" for a line current, "a
-  // sending-end voltage" for a receiving-end one, "a sun elevation angle" for a zenith angle.
-  std::optional<std::size_t> names_another_quantity(std::size_t first, std::size_t last, const InputSpec* in) const;
   // A conjunction that opens a clause of its own ("if", "when", "unless"), not one that joins
   // words ("and", "or").
   bool opens_clause(std::size_t k) const;
@@ -94,6 +90,17 @@ struct Wording {
   mutable std::vector<bool> named_known_;
   void mark_capability_name();
 };
+
+inline bool function_of(const WordClass& c, std::string_view grammar) { return c.cls == TokenClass::Function && c.grammar == grammar; }
+// A word that begins a noun phrase of its own: an article, a determiner, a quantifier.
+inline bool determiner(const WordClass& c) {
+  return function_of(c, "article") || function_of(c, "determiner") || function_of(c, "quantifier");
+}
+inline bool preposition(const WordClass& c) { return function_of(c, "preposition") || function_of(c, "complex"); }
+// A word that may stand in a noun phrase: a word of the model, a content word, an unknown token.
+inline bool phrase_word(const WordClass& c) {
+  return c.cls == TokenClass::Model || c.cls == TokenClass::Content || c.cls == TokenClass::Unknown;
+}
 
 // The words of a function-word class that the reading tells apart (reader_words.tsv's sets).
 bool coordinating(const AskToken& t, const WordClass& c);  // "and", "or", "plus" ...: it joins words
