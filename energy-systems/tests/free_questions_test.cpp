@@ -2098,6 +2098,48 @@ TEST(FreeQuestions, WhoseAValueIsAndWhatChangesIt) {
       {"real power of a three-phase star load at 400 V and pf 0.9; the neighbour's load draws 30 A",
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"IL": "neighbour's load draws 30 A"})j", "",
        "'30 A' is the neighbour's load's, not the line current"},
+      // Two objects of one kind: each value is its object's, and the one the asked sentence names is
+      // the capability's; where it names neither, both values stay offered and the reading asks.
+      {"Line A has R = 4 ohm and X = 9 ohm; line B has R = 2 ohm and X = 6 ohm. Line B delivers 12 MW at 33 kV, pf 0.85 "
+       "lagging. What is the sending-end voltage of line B?",
+       "energy_short_line", "SOLVED", "Vs",
+       R"j({"Vr": "33 kV", "P": "12 MW", "pf": 0.85, "R": "2 ohm", "X": "6 ohm", "pf_type": "lagging"})j",
+       R"j({"Vr": "33 kV", "P": "12 MW", "pf": 0.85, "R": "2 ohm", "X": "6 ohm", "pf_type": "lagging"})j",
+       "the values of line A are set aside: the question asks about line B"},
+      {"Line A has R = 4 ohm and X = 9 ohm and delivers 12 MW at 33 kV, pf 0.85 lagging; line B has R = 2 ohm and X = 6 "
+       "ohm and delivers 10 MW at 33 kV, pf 0.9 lagging. What is the sending-end voltage of line A?",
+       "energy_short_line", "SOLVED", "Vs",
+       R"j({"Vr": "33 kV", "P": "12 MW", "pf": 0.85, "R": "4 ohm", "X": "9 ohm", "pf_type": "lagging"})j",
+       R"j({"Vr": "33 kV", "P": "12 MW", "pf": 0.85, "R": "4 ohm", "X": "9 ohm", "pf_type": "lagging"})j",
+       "the values of line B are set aside: the question asks about line A"},
+      {"Three-phase star loads at 400 V and pf 0.9: a 40 A load A and a 30 A load B. Real power of load B?",
+       "energy_three_phase_power", "SOLVED", "P", R"j({"VL": "400 V", "IL": "30 A", "pf": 0.9, "connection": "star"})j",
+       R"j({"VL": "400 V", "IL": "30 A", "pf": 0.9, "connection": "star"})j"},
+      {"The old star load drew 30 A at 400 V, pf 0.8; the new one draws 25 A at 400 V, pf 0.9. What real power does the "
+       "new three-phase load take?",
+       "energy_three_phase_power", "SOLVED", "P", R"j({"VL": "400 V", "IL": "25 A", "pf": 0.9, "connection": "star"})j",
+       R"j({"VL": "400 V", "IL": "25 A", "pf": 0.9, "connection": "star"})j",
+       "the values of the old star load are set aside"},
+      {"Line A has R = 4 ohm and X = 9 ohm; line B has R = 2 ohm and X = 6 ohm. Both deliver 12 MW at 33 kV, pf 0.85 "
+       "lagging. What is the sending-end voltage?",
+       "energy_short_line", "NEEDS_INPUT", "Vs", R"j({"R": "4 ohm or 2 ohm", "X": "9 ohm or 6 ohm"})j", "", "R is given twice"},
+      // An instrument reads the quantity where it stands: across the line, the line voltage; across one
+      // winding of a star, a winding's.
+      {"A voltmeter across the line reads 400 V; the star load draws 20 A at pf 0.9. What is the three-phase real power?",
+       "energy_three_phase_power", "SOLVED", "P", R"j({"VL": "400 V", "IL": "20 A", "pf": 0.9, "connection": "star"})j",
+       R"j({"VL": "400 V", "IL": "20 A", "pf": 0.9, "connection": "star"})j"},
+      {"A voltmeter across one winding of the star load reads 230 V; the load draws 20 A at pf 0.9. What is the three-phase "
+       "real power?",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"VL": "one winding of the star load reads 230 V"})j", "",
+       "'230 V' is one winding's"},
+      {"An ammeter in each winding of the delta load reads 12 A; the line voltage is 400 V, pf 0.9. What is the three-phase "
+       "real power?",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"VL": "400 V", "pf": 0.9, "connection": "delta"})j", "",
+       "'12 A' is one winding's"},
+      // The capability's name written apart before its object classes the object, no quantity.
+      {"A three phase load draws 40 A at 415 V, pf 0.85, star. What is the real power?",
+       "energy_three_phase_power", "SOLVED", "P", R"j({"VL": "415 V", "IL": "40 A", "pf": 0.85, "connection": "star"})j",
+       R"j({"VL": "415 V", "IL": "40 A", "pf": 0.85, "connection": "star"})j"},
       {"Short line: Vr 33 kV, P 10 MW, pf 0.9 lagging, R 3 ohm, while the circuit breaker has 8 ohm. Sending-end voltage?",
        "energy_short_line", "NEEDS_INPUT", "Vs", R"j({"Vr": "33 kV", "R": "3 ohm"})j", "", "'8 ohm' is the circuit breaker's"},
       {"Battery RC: the resistor, which sees 3.6 V, R0 0.05 ohm, R1 0.02 ohm, C1 1500 F, I 5 A, t 30 s. Terminal voltage?",
@@ -2199,6 +2241,18 @@ TEST(FreeQuestions, WhoseAValueIsAndWhatChangesIt) {
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"connection": "star or delta"})j", "", ""},
       {"real power of a three-phase star load: VL would be 400 V, IL = 20 A, pf 0.9",
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"VL": "would be 400 V"})j", "", ""},
+      // "from" between a value's name and its number starts a range; a verb's "from" and an initial
+      // value's are plain.
+      {"real power of a three-phase star load: VL from 400 V, IL = 20 A, pf 0.9",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"VL": "from 400 V"})j", "", ""},
+      {"real power of a three-phase star load: VL starting from 400 V, IL = 20 A, pf 0.9",
+       "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"VL": "from 400 V"})j", "", ""},
+      {"real power of a three-phase star load supplied from 400 V, IL = 20 A, pf 0.9",
+       "energy_three_phase_power", "SOLVED", "P", R"j({"VL": "400 V", "IL": "20 A", "pf": 0.9, "connection": "star"})j",
+       R"j({"VL": "400 V", "IL": "20 A", "pf": 0.9, "connection": "star"})j"},
+      {"What is the isothermal compression work for hydrogen: p1 from 20 bar, p2 700 bar, 300 K?",
+       "energy_hydrogen_isothermal_compression", "SOLVED", "w", R"j({"p1": "20 bar", "p2": "700 bar", "T": "300 K"})j",
+       R"j({"p1": "20 bar", "p2": "700 bar", "T": "300 K"})j"},
       {"real power of a three-phase star load: VL = 400 V at a push, IL = 20 A, pf 0.9",
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"VL": "400 V at a push"})j", "", ""},
       {"real power of a three-phase star load: VL = 400 V, if that, IL = 20 A, pf 0.9",

@@ -3081,3 +3081,136 @@ TEST(QuestionRewrites, ASettingWordBesideAValuesWordOrOperation) {
   EXPECT_TRUE(wrong.empty());
   EXPECT_GT(made, 500u);
 }
+
+// Two objects of one kind in one question, in frames of three capabilities: told apart by a
+// capital letter after the object's noun (every pair of letters) or by a word of age or order
+// before it or before "one", each value is its object's, and the question computes with the values
+// of the one its asked sentence names. Told apart by an adjective of colour, shape or material
+// (WordNet's glosses), which the reader does not read as telling them apart, it may ask, but never
+// computes with the other's values, at once or after one press.
+TEST(QuestionRewrites, TwoObjectsOfOneKindKeepTheirValues) {
+  using wordnet::Pos;
+  const Pack& pack = model_data().pack;
+  const wordnet::Database* db = wordnet_database();
+  ASSERT_NE(db, nullptr) << "no WordNet database at " << OL_WORDNET_DIR;
+  struct Frame {
+    const char* key;
+    const char* asked;
+    const char* noun;
+    const char* text;  // {0} and {1}: the two objects; {a}: the one asked about
+    std::array<const char*, 2> inputs;
+  };
+  const Frame frames[] = {
+      {"energy_three_phase_power", "P", "load",
+       "Star-connected three-phase loads: {0} draws 40 A at 400 V, pf 0.8; {1} draws 30 A at 415 V, pf 0.9. What is the real "
+       "power of {a}?",
+       {R"j({"VL": 400, "IL": 40, "pf": 0.8, "connection": "star"})j", R"j({"VL": 415, "IL": 30, "pf": 0.9, "connection": "star"})j"}},
+      {"energy_short_line", "Vs", "line",
+       "{0} has R = 4 ohm and X = 9 ohm and delivers 12 MW at 33 kV, pf 0.85 lagging; {1} has R = 2 ohm and X = 6 ohm and "
+       "delivers 10 MW at 33 kV, pf 0.9 lagging. What is the sending-end voltage of {a}?",
+       {R"j({"Vr": 33000, "P": 12000000, "pf": 0.85, "R": 4, "X": 9, "pf_type": "lagging"})j",
+        R"j({"Vr": 33000, "P": 10000000, "pf": 0.9, "R": 2, "X": 6, "pf_type": "lagging"})j"}},
+      {"energy_pvwatts_dc", "pdc", "array",
+       "With gamma -0.004: {0} gets 900 W/m² at 45 degC cell temperature with a 5 kW DC rating; {1} gets 800 W/m² at 40 degC "
+       "cell temperature with a 4 kW DC rating. What is the pvwatts dc power of {a}?",
+       {R"j({"G_eff": "900 W/m^2", "T_cell": "45 degC", "pdc0": "5 kW", "gamma": -0.004})j",
+        R"j({"G_eff": "800 W/m^2", "T_cell": "40 degC", "pdc0": "4 kW", "gamma": -0.004})j"}},
+  };
+  // What each object's values compute.
+  const auto value_of = [&](const Frame& f, int side) {
+    const JsonParseResult in = json_parse(f.inputs[side]);
+    EXPECT_TRUE(in.ok());
+    const SolveOutcome o = solve(pack, f.key, named_inputs(*in.value), std::nullopt);
+    EXPECT_EQ(o.outcome, "SOLVED") << f.key;
+    return outcome_value(o, f.asked).value_or(Json::null());
+  };
+  const auto fill = [](std::string t, const std::string& m0, const std::string& m1, const std::string& a) {
+    for (const auto& [key, with] : {std::pair<std::string, std::string>{"{0}", m0}, {"{1}", m1}, {"{a}", a}})
+      for (std::size_t at; (at = t.find(key)) != std::string::npos;) t.replace(at, key.size(), with);
+    if (!t.empty()) t[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(t[0])));
+    return t;
+  };
+  // Each pair of mentions, and whether the reader tells them apart.
+  struct Pair {
+    std::string first, second, asked_first, asked_second;
+    bool apart;
+    std::string scheme;
+  };
+  std::vector<std::pair<const Frame*, Pair>> cases;
+  for (const Frame& f : frames) {
+    const std::string n = f.noun;
+    for (char c = 'A'; c + 1 <= 'Z'; c += 2) {
+      const std::string a(1, c), b(1, static_cast<char>(c + 1));
+      cases.push_back({&f, {n + " " + a, n + " " + b, n + " " + a, n + " " + b, true, "letters"}});
+    }
+    for (const auto& [one, other] : std::vector<std::pair<std::string, std::string>>{
+             {"old", "new"}, {"first", "second"}, {"existing", "new"}, {"original", "new"}}) {
+      cases.push_back({&f, {"the " + one + " " + n, "the " + other + " " + n, "the " + one + " " + n, "the " + other + " " + n, true,
+                            "age or order"}});
+      cases.push_back({&f, {"the " + one + " " + n, "the " + other + " one", "the " + one + " one", "the " + other + " one", true,
+                            "age or order, then \"one\""}});
+    }
+  }
+  // Adjectives of colour, shape or material, the first sense's gloss saying so.
+  static const std::regex looks(R"(\b(colou?r\w*|hue|shape\w*|made of|consisting of|formed of)\b)", std::regex::icase);
+  std::vector<std::string> adjectives;
+  for (const auto& [file, words] : draw_forms(*db, pack, [](const std::string&) { return true; }))
+    for (const Drawn& d : words) {
+      if (d.pos != Pos::Adj || d.form != d.lemma) continue;
+      const std::vector<std::uint32_t>* senses = db->senses(d.lemma, d.pos);
+      const std::optional<wordnet::Synset> first = senses ? db->synset(d.pos, senses->front()) : std::nullopt;
+      if (first && std::regex_search(first->gloss.substr(0, first->gloss.find(';')), looks)) adjectives.push_back(d.lemma);
+    }
+  ASSERT_GT(adjectives.size(), 40u);
+  for (const Frame& f : frames)
+    for (std::size_t i = 0; i + 1 < 24 && i + 1 < adjectives.size(); i += 2) {
+      const std::string& x = adjectives[(i + text_hash(f.key)) % adjectives.size()];
+      const std::string& y = adjectives[(i + 1 + text_hash(f.key)) % adjectives.size()];
+      if (x == y) continue;
+      const std::string n = f.noun;
+      cases.push_back({&f, {"the " + x + " " + n, "the " + y + " " + n, "the " + x + " " + n, "the " + y + " " + n, false,
+                            "colour, shape or material"}});
+    }
+  std::map<std::string, std::array<std::size_t, 4>> counts;  // right, asks, wrong, one press wrong
+  std::string wrong;
+  std::size_t made = 0;
+  for (const auto& [f, p] : cases)
+    for (int side = 0; side < 2; ++side) {
+      const std::string q = fill(f->text, p.first, p.second, side == 0 ? p.asked_first : p.asked_second);
+      const Json want = value_of(*f, side), other = value_of(*f, 1 - side);
+      const Json a = answer_question(pack, q);
+      ++made;
+      std::array<std::size_t, 4>& c = counts[p.scheme];
+      const std::string outcome = field(a, "outcome").text();
+      if (outcome == "SOLVED") {
+        const std::optional<Json> got = question_rows::answer_value(field(field(a, "answer"), "values"), f->asked);
+        if (field(a, "capability").text() == f->key && got && question_rows::agrees(*got, want)) {
+          ++c[0];
+        } else {
+          ++c[2];
+          wrong += "  SOLVED wrong: " + q + "\n    " + json_to_text(field(a, "inputs")) + "\n";
+        }
+        continue;
+      }
+      if (p.apart) {
+        ++c[2];
+        wrong += "  asks, where it tells the objects apart: " + q + "\n    " + field(a, "message").text() + "\n";
+        continue;
+      }
+      ++c[1];
+      // One press of Compute never gives the other's value.
+      const Json& r = field(a, "request");
+      if (!r.is_object() || field(r, "key").text() != f->key) continue;
+      const SolveOutcome o = solve(pack, f->key, named_inputs(field(r, "inputs")), std::nullopt);
+      if (o.outcome != "SOLVED") continue;
+      const std::optional<Json> pressed = outcome_value(o, f->asked);
+      if (pressed && question_rows::agrees(*pressed, other)) {
+        ++c[3];
+        wrong += "  one press gives the other's value: " + q + "\n";
+      }
+    }
+  std::printf("%zu questions of two objects of one kind (right, asks, wrong, one press wrong):\n", made);
+  for (const auto& [scheme, c] : counts) std::printf("  %-28s %4zu %4zu %4zu %4zu\n", scheme.c_str(), c[0], c[1], c[2], c[3]);
+  EXPECT_TRUE(wrong.empty()) << wrong;
+  EXPECT_GT(made, 150u);
+}

@@ -66,6 +66,7 @@ struct Attacher {
   bool begins_own_phrase(std::size_t k, const PlacedValue& x) const;
   std::size_t qualified_object(std::size_t k, const PlacedValue& x) const;
   bool excepted(std::size_t k, const PlacedValue& x) const;
+  bool range_start(std::size_t p, const PlacedValue& x) const;
   std::vector<bool> in_operation;  // of each token: a mark or an operand of an operation on a value
   bool operation_word(std::size_t k) const;
   bool multiplier_word(std::size_t k) const;
@@ -257,6 +258,11 @@ void Attacher::before(PlacedValue& x) const {
         continue;
       }
       if (preposition(c)) {
+        // ("from" between the value's name and its number: "VL from 400 V", "VL starting from 400 V".)
+        if (range_start(p, x)) {
+          k = is_word(s.toks[p - 1], "starting") ? p - 1 : p;
+          continue;
+        }
         // (A qualifier right before "at" and the number is the value's: "peaking at 50 A", "the
         // maximum at 400 V".)
         if (!c.qualifies() && is_word(t, "at") && p + 1 == x.first && p > 0 && w.word_at(p - 1) && w.cls(p - 1).qualifies() &&
@@ -437,6 +443,22 @@ void Attacher::after(PlacedValue& x, std::size_t limit) const {
   x.end = x.to;
 }
 
+// Whether "from" at p stands between a value's name and its number, with no "to" after the value
+// that ends a range ("VL from 400 V", "VL starting from 400 V"): it says where a range starts,
+// not what the value is, and holds the value.
+bool Attacher::range_start(std::size_t p, const PlacedValue& x) const {
+  if (x.in == nullptr || p == 0 || p + 1 != x.first || !is_word(s.toks[p], "from")) return false;
+  if (x.last + 1 < s.n && (is_word(s.toks[x.last + 1], "to") || is_word(s.toks[x.last + 1], "up"))) return false;
+  // (An input that is itself where something starts takes the value "from" gives: "p1 from 20 bar"
+  // for an initial pressure.)
+  const TextSet& name = s.words.input_names[s.input_position(*x.in)];
+  for (std::string_view start : {"initial", "inlet", "start", "starting", "suction", "from"})
+    if (name.contains(start)) return false;
+  std::size_t q = p - 1;
+  if (q > 0 && is_word(s.toks[q], "starting")) --q;
+  return w.word_at(q) && (w.its_name(q, x.in) || w.names_at(q, *x.in));
+}
+
 // Whether a token in a value's places leaves the value as stated: the value's name, a unit, a
 // function word that frames a value, an approximation, a per-item word after a value of one item,
 // and, right before the number, a plain word that calls the value the ordinary one.
@@ -468,6 +490,7 @@ bool Attacher::excepted(std::size_t k, const PlacedValue& x) const {
     if (a.values[r].in != nullptr && &a.values[r] != &x && w.names_at(k, *a.values[r].in)) return true;
   // A function word frames the value, but a qualifier ("nearly", "over 400 V") and a preposition of
   // extent after it with no object ("415 V or above").
+  if (k < x.first && range_start(k, x)) return false;
   if (c.cls == TokenClass::Function)
     return !c.qualifies() && !(k > x.last && c.written != Qualifier::None && preposition(c));
   if (k + 1 == x.first && c.ordinary && !c.qualifies()) return true;

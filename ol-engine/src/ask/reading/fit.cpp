@@ -226,7 +226,7 @@ struct Mentions {
   bool abbreviation_not_mentioned() {
     for (std::size_t i = 0; i < f.s.n; ++i) {
       const AskToken& t = f.s.toks[i];
-      if (f.s.unit[i] || f.s.choice_read[i] || f.s.stated_or_setting[i] || !is_abbreviation(t)) continue;
+      if (f.s.unit[i] || f.s.choice_read[i] || f.s.stated_or_setting[i] || f.s.object_label[i] || !is_abbreviation(t)) continue;
       const std::string w = normalize_word(t.lower);
       if (f.s.index.idf.contains(w) && !in_capability(w)) {
         not_mentioned(w);
@@ -244,7 +244,7 @@ struct Mentions {
     bool done = false;
     for (std::size_t i = v; i < end && !done; ++i) {
       const AskToken& t = f.s.toks[i];
-      if (f.s.unit[i] || f.s.choice_read[i] || f.s.accounted[i] || f.s.stated_or_setting[i]) continue;
+      if (f.s.unit[i] || f.s.choice_read[i] || f.s.accounted[i] || f.s.stated_or_setting[i] || f.s.object_label[i]) continue;
       if (t.kind == AskTokenKind::Word) {
         for (const auto& [lower, written] : written_pieces(t)) {
           const std::string piece = normalize_word(lower);
@@ -412,7 +412,7 @@ void check_qualifier_words(FitCheck& f) {
   if (f.pr.qualifier.empty()) return;
   const WordSet cw2 = qualifier_words(f.s.proc);
   for (std::size_t k = 0; k < f.pr.qualifier.size(); ++k) {
-    if (f.s.unit[f.pr.qualifier_positions[k]]) continue;
+    if (f.s.unit[f.pr.qualifier_positions[k]] || f.s.object_label[f.pr.qualifier_positions[k]]) continue;
     for (const auto& [lower, written] : written_pieces(f.s.toks[f.pr.qualifier_positions[k]])) {
       const std::string p = normalize_word(lower);
       if (is_stop_word(p) || is_listing_word(p) || !f.s.index.idf.contains(p)) continue;

@@ -3,10 +3,13 @@
 #include "ask/reading/owner.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "ask/classes.h"
 #include "ask/evidence.h"
 #include "ask/lexicon.h"
+#include "ask/reading/steps.h"
 #include "ask/reading/values.h"
 #include "py/repr.h"
 #include "text.h"
@@ -45,6 +48,38 @@ std::string quantity_named(const InputSpec& in) {
   return "the " + out;
 }
 
+}  // namespace
+
+// Whether the word at k is a noun of the capability's own object: one of the reader's objects
+// its words write, or one that stands for one of those ("an 11 kV cable" of a line; "a 1.9 V
+// cable" is no electrolyser's).
+bool own_object_at(const ReadingState& s, std::size_t k) {
+  if (k >= s.n || s.toks[k].kind != AskTokenKind::Word) return false;
+  std::string bare = s.toks[k].lower;
+  for (std::string_view end : {std::string_view("'s"), std::string_view("\u2019s"), std::string_view("'")})
+    if (bare.size() > end.size() && bare.ends_with(end)) {
+      bare.resize(bare.size() - end.size());
+      break;
+    }
+  for (const std::string& t : {bare, s.forms[k].index[0]}) {
+    const ReaderWord* r = reader_word(t);
+    if (r == nullptr || !r->in(ReaderSet::Object)) continue;
+    if (s.words.objects.contains(t) || r->full == "*") return true;
+    // (A stand-in that is itself an object counts where the capability is about that object, one
+    // that is none where its words write it: "sun" of a solar capability.)
+    // (A load is what the values are of wherever the meanings write one: "a 2 kW heater" is the
+    // load of three-phase power.)
+    for (std::string_view o : split_all(r->full, ' '))
+      if (!o.empty() && (s.words.objects.contains(o) || (s.words.title.contains(o) && !in_reader_set(ReaderSet::Object, o) &&
+                                                         !in_reader_set(ReaderSet::Supplier, o)) ||
+                         (o == "load" && (s.words.meanings.contains(o) || s.words.title.contains(o)))))
+        return true;
+  }
+  return false;
+}
+
+namespace {
+
 struct Owners {
   const Wording& w;
   const ReadingState& s;
@@ -73,27 +108,8 @@ struct Owners {
     return in_reader_set(set, b) || in_reader_set(set, base(k)) || in_reader_set(set, normalize_word(b));
   }
   std::size_t input_of(const InputSpec& in) const { return s.input_position(in); }
-  // Whether the word at k is a noun of the capability's own object: one of the reader's objects
-  // its words write, or one that stands for one of those ("an 11 kV cable" of a line; "a 1.9 V
-  // cable" is no electrolyser's).
-  bool own_object(std::size_t k) const {
-    if (!word(k)) return false;
-    for (const std::string& t : {bare(k), base(k)}) {
-      const ReaderWord* r = reader_word(t);
-      if (r == nullptr || !r->in(ReaderSet::Object)) continue;
-      if (s.words.objects.contains(t) || r->full == "*") return true;
-      // (A stand-in that is itself an object counts where the capability is about that object, one
-      // that is none where its words write it: "sun" of a solar capability.)
-      // (A load is what the values are of wherever the meanings write one: "a 2 kW heater" is the
-      // load of three-phase power.)
-      for (std::string_view o : split_all(r->full, ' '))
-        if (!o.empty() && (s.words.objects.contains(o) || (s.words.title.contains(o) && !in_reader_set(ReaderSet::Object, o) &&
-                                                           !in_reader_set(ReaderSet::Supplier, o)) ||
-                           (o == "load" && (s.words.meanings.contains(o) || s.words.title.contains(o)))))
-          return true;
-    }
-    return false;
-  }
+  // Whether the word at k is a noun of the capability's own object (own_object_at).
+  bool own_object(std::size_t k) const { return own_object_at(s, k); }
 
   // A word of a noun phrase: a word of the model, a content word or an unknown token, that no step
   // read as a unit, a number or a choice.
@@ -168,7 +184,7 @@ struct Owners {
   // or another name of its quantity; a qualifier counts by its class, not here.
   bool input_modifier(std::size_t k, const InputSpec& in) const {
     if (!word(k) || cls(k).qualifies() || cls(k).approximation || cls(k).ordinary) return true;
-    if (w.names_at(k, in) || w.in_name_of(k, input_of(in)) || w.capability_at(k) || w.name_of_capability[k]) return true;
+    if (w.names_at(k, in) || w.in_name_of(k, input_of(in)) || w.capability_at(k) || w.name_of_capability[k] || s.of_name[k]) return true;
     if (own_object(k) || in_set(ReaderSet::Supplier, k) || in_set(ReaderSet::Rating, k)) return true;
     if (w.unit_word_dims[k]) return true;
     // The thing the input is of, where it is one item's ("cell" of an average cell voltage).
@@ -241,7 +257,8 @@ struct Owners {
     // modules rated at 400 W each", whose item stands before the words that say so.)
     // (So is a part of the object named in the plural: "'400 W' is one module's", of "8 modules
     // rated at 400 W".)
-    if (head < first || s.toks[f].kind == AskTokenKind::Number || (plural && in_set(ReaderSet::Component, head)))
+    if (head < first || s.toks[f].kind == AskTokenKind::Number || is_word(s.toks[f], "one") || is_word(s.toks[f], "each") ||
+        (plural && in_set(ReaderSet::Component, head)))
       owner = "one " + base(head) + "'s", named_already = true;
     const std::string& object = s.words.object;
     const std::string quantity = quantity_named(*x.in).substr(4);  // past its "the "
@@ -265,6 +282,9 @@ struct Owners {
   // ("the other load", "next door's array").
   bool other_marked(std::size_t first, std::size_t last) const {
     for (std::size_t k = first; k <= last && k < s.n; ++k) {
+      // (A word that tells the object asked about from another of its kind is no otherness: "the
+      // second load" where the question asks about it.)
+      if (s.object_label[k]) continue;
       if (in_set(ReaderSet::Other, k)) return true;
       if (k + 1 <= last && is_word(s.toks[k], "next") && bare(k + 1) == "door") return true;
     }
@@ -448,7 +468,19 @@ std::optional<std::size_t> Owners::names_another_quantity(std::size_t first, std
   // a zenith angle).
   const TextSet* kind_heads = nullptr;
   if (auto it = s.index.kind_heads.find(s.index.kind_key(in->kind)); it != s.index.kind_heads.end()) kind_heads = &it->second;
-  const auto other_word = [&](std::size_t k) { return cls(k).model && !w.names_at(k, *in) && !own.contains(s.forms[k].index[0]); };
+  // A word of the capability's name that classes its object, written before the object's noun,
+  // names no quantity ("three phase load").
+  const auto classes_object = [&](std::size_t k) {
+    if (!s.of_name[k]) return false;
+    for (std::size_t j = k + 1; j < s.n && word(j); ++j) {
+      if (own_object(j)) return true;
+      if (!s.of_name[j]) break;
+    }
+    return false;
+  };
+  const auto other_word = [&](std::size_t k) {
+    return cls(k).model && !w.names_at(k, *in) && !own.contains(s.forms[k].index[0]) && !classes_object(k);
+  };
   // The start of the articles right before a.
   const auto past_articles = [&](std::size_t a) {
     while (a > 0 && cls(a - 1).cls == TokenClass::Function && cls(a - 1).grammar == "article") --a;
@@ -508,6 +540,7 @@ std::optional<std::size_t> Owners::names_another_quantity(std::size_t first, std
     if (listed_before(a, h)) return std::nullopt;
     for (std::size_t k = a; k < *head; ++k) {
       if (w.names_at(k, *in)) continue;
+      if (classes_object(k)) continue;
       if ((cls(k).model && another(s.forms[k].index[0], h) && !alias_of(k, *in)) || other_hyphenated(k)) return k;
     }
     // Words after the input's own ending the name of another quantity: one that makes one
@@ -862,6 +895,26 @@ std::optional<Whose> Owners::another_owner(const PlacedValue& x) const {
     } else if (p > 0 && np_word(p - 1) && !after_preposition(np_first(p - 1))) {
       const std::size_t h = p - 1;
       std::size_t f = np_first(h);
+      // An instrument the subject names before where it measures ("a voltmeter across one winding
+      // of the star load reads 230 V"): it reads the thing it stands across or on, a part of the
+      // object that does not carry the very quantity another's.
+      {
+        std::size_t head = h, first = f;
+        for (int steps = 0; steps < 3; ++steps) {
+          std::size_t b = first;
+          while (b > 0 && (s.toks[b - 1].kind == AskTokenKind::Number || s.choice_read[b - 1] ||
+                           (word(b - 1) && (determiner(cls(b - 1)) || is_word(s.toks[b - 1], "one") || is_word(s.toks[b - 1], "each")))))
+            --b;
+          if (b < 2 || !word(b - 1) || !preposition(cls(b - 1)) || !np_word(b - 2)) break;
+          if (instrument_reads(b - 2)) {
+            if (!is_word(s.toks[b - 1], "of") && in_set(ReaderSet::Component, head) && !s.words.title.contains(base(head)) &&
+                !carries_the_quantity(head, *x.in))
+              return owned(x, b, head, head);
+            break;
+          }
+          head = b - 2, first = np_first(b - 2);
+        }
+      }
       // (A possessive before the subject: "next door's array".)
       std::size_t g = f;
       while (g > 0 && (possessive(s.toks[g - 1]) || (word(g - 1) && (in_set(ReaderSet::Other, g - 1) || np_word(g - 1))))) --g;
@@ -953,6 +1006,125 @@ std::vector<Whose> whose_values(const Wording& w, const Attachment& a) {
   out.reserve(a.values.size());
   for (std::size_t v = 0; v < a.values.size(); ++v) out.push_back(o.whose(v));
   return out;
+}
+
+
+namespace {
+
+// A word that tells one object of a kind from another, before its noun or before "one" that
+// stands for it ("the old motor", "the new one").
+constexpr std::string_view kApartWords[] = {"old", "new", "first", "second", "existing", "original"};
+
+// One object of a kind the question names apart from another of its kind.
+struct Mention {
+  std::size_t first = 0;  // where its words begin, with a value written right before it ("a 1000 kVA transformer B")
+  std::size_t label = 0;  // the word that tells it apart: a letter or an adjective
+  std::size_t noun = 0;   // its noun, or "one"
+  std::string kind;       // the object's noun, in index form
+  std::string name;       // the label as compared ("B", "new")
+  std::string written;    // as a note names it ("transformer B", "the new one")
+};
+
+// A capital letter written after the object's noun as its name: "transformer B", "line B's".
+bool letter_label(const AskToken& t) {
+  if (t.kind != AskTokenKind::Word || !t.space_before || t.text.empty() || t.text[0] < 'A' || t.text[0] > 'Z') return false;
+  const std::string_view rest = std::string_view(t.text).substr(1);
+  return rest.empty() || rest == "'s" || rest == "\u2019s";
+}
+
+std::vector<Mention> object_mentions(const ReadingState& s) {
+  std::vector<Mention> out;
+  std::string last_kind;  // the noun of the last object told apart by an adjective, for "one"
+  for (std::size_t k = 0; k + 1 < s.n; ++k) {
+    if (s.toks[k].kind != AskTokenKind::Word) continue;
+    Mention m;
+    // (A noun in the plural names them together: "transformers A and B".)
+    if (own_object_at(s, k) && s.forms[k].index[0] == s.toks[k].lower && letter_label(s.toks[k + 1]) && !s.unit[k + 1]) {
+      m.label = k + 1, m.noun = k, m.first = k;
+      m.kind = s.forms[k].index[0];
+      m.name = s.toks[k + 1].text.substr(0, 1);
+      m.written = s.toks[k].lower + " " + m.name;
+    } else if (std::find(std::begin(kApartWords), std::end(kApartWords), s.toks[k].lower) != std::end(kApartWords)) {
+      // (Its noun may come after words that describe it: "the old star load".)
+      std::size_t j = k + 1;
+      while (j < s.n && j <= k + 3 && s.toks[j].kind == AskTokenKind::Word && !own_object_at(s, j) && s.toks[j].lower != "one" &&
+             s.classes[j].cls != TokenClass::Function && (s.classes[j].noun() || !s.classes[j].verb()))
+        ++j;
+      if (j >= s.n || s.toks[j].kind != AskTokenKind::Word || !(own_object_at(s, j) || (s.toks[j].lower == "one" && !last_kind.empty())))
+        continue;
+      m.label = k, m.noun = j, m.first = k;
+      m.kind = s.toks[j].lower == "one" ? last_kind : s.forms[j].index[0];
+      last_kind = m.kind;
+      m.name = s.toks[k].lower;
+      m.written = "the " + written_span(s.toks, k, j);
+    } else {
+      continue;
+    }
+    // The words before it that describe it are its own: its values, units and nouns, back to an
+    // article ("a 1000 kVA transformer B").
+    std::size_t f = m.first;
+    while (f > 0) {
+      const AskToken& t = s.toks[f - 1];
+      const WordClass& c = s.classes[f - 1];
+      const bool describes = t.kind == AskTokenKind::Number || s.unit[f - 1] ||
+                             (t.kind == AskTokenKind::Word && c.cls != TokenClass::Function && !c.verb() && !is_connector_word(t.lower));
+      if (!describes) break;
+      --f;
+    }
+    if (f > 0 && s.toks[f - 1].kind == AskTokenKind::Word && determiner(s.classes[f - 1])) --f;
+    m.first = f;
+    out.push_back(std::move(m));
+    k = std::max(k, out.back().noun);
+  }
+  return out;
+}
+
+}  // namespace
+
+void set_other_objects_aside(ReadingState& s) {
+  // A capability over many numbered things takes them all ("bus 2").
+  if (s.has_structured) return;
+  std::vector<Mention> ms = object_mentions(s);
+  std::map<std::string, std::set<std::string>> names;
+  for (const Mention& m : ms) names[m.kind].insert(m.name);
+  std::erase_if(ms, [&](const Mention& m) { return names[m.kind].size() < 2; });
+  if (ms.empty()) return;
+  // The object asked about: the one the asked sentence names, where it names one.
+  std::size_t asked = s.n;
+  for (std::size_t k = 0; k < s.n && asked == s.n; ++k)
+    if (s.asked[k] || s.asked_phrase[k]) asked = k;
+  if (asked == s.n) return;
+  std::size_t b = asked, e = asked;
+  while (b > 0 && !sentence_end(s.toks[b - 1])) --b;
+  while (e < s.n && !sentence_end(s.toks[e])) ++e;
+  std::set<std::pair<std::string, std::string>> in_asked;
+  for (const Mention& m : ms)
+    if (m.noun >= b && m.noun < e) in_asked.emplace(m.kind, m.name);
+  if (in_asked.size() != 1) return;
+  const auto& [kind, name] = *in_asked.begin();
+  std::erase_if(ms, [&](const Mention& m) { return m.kind != kind; });
+  // Each value is the object's whose words come last before it; those of the others are set
+  // aside, their words with them. The labels are no words of a quantity.
+  std::vector<std::string> others;
+  std::string asked_written;
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    const Mention& m = ms[i];
+    s.object_label[m.label] = s.used[m.label] = true;
+    if (s.toks[m.noun].lower == "one") s.object_label[m.noun] = s.used[m.noun] = true;
+    if (m.name == name) {
+      if (asked_written.empty() || m.noun >= b) asked_written = m.written;
+      continue;
+    }
+    const std::size_t end = i + 1 < ms.size() ? ms[i + 1].first : s.n;
+    for (std::size_t k = m.first; k < end; ++k) {
+      if (s.asked[k] || s.asked_phrase[k]) continue;
+      s.used[k] = true;
+      if (s.toks[k].kind == AskTokenKind::Number) s.no_value[k] = true;
+    }
+    if (std::find(others.begin(), others.end(), m.written) == others.end()) others.push_back(m.written);
+  }
+  if (!others.empty())
+    s.notes.push_back("the values of " + str_join(others, " and ") + " are set aside: the question asks about " + asked_written);
 }
 
 }  // namespace ask

@@ -18,9 +18,14 @@
 //     load", "next door's array gets 800 W/m²", "the sister line, which sees 132 kV"). The owner is
 //     read wherever the sentence puts it: a noun the value is written right before, a possessive
 //     before the value or its name, a phrase after it ("of", "on", "in", "belonging to"), the
-//     subject of the value's verb or of a relative clause around it, a device's rating phrase.
+//     subject of the value's verb or of a relative clause around it, a device's rating phrase. An
+//     instrument reads what it stands across or on: "a voltmeter across the line" the line
+//     voltage, "a voltmeter across one winding of the star load" a winding's.
 // A value whose name or owner is another's fills no input: the input holds the words that say so
-// with the value, as written, and the doubt says whose the value is.
+// with the value, as written, and the doubt says whose the value is. Two objects of one kind the
+// question names apart ("line A ... line B ...", "the old motor ... the new one ...") are read
+// before any value is placed (set_other_objects_aside, steps.h): the values of the one the asked
+// sentence does not name are set aside.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -43,5 +48,9 @@ struct Whose {
 
 // Of each value of the attachment, in order, whose it is.
 std::vector<Whose> whose_values(const Wording& w, const Attachment& a);
+
+// Whether the word at k is a noun of the capability's own object: one of the reader's objects its
+// words write, or one that stands for one of those ("an 11 kV cable" of a line).
+bool own_object_at(const ReadingState& s, std::size_t k);
 
 }  // namespace ask

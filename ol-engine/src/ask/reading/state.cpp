@@ -35,7 +35,7 @@ ReadingState::ReadingState(const QuestionIndex& ix, const Pack& p, const Procedu
     : index(ix), pack(p), proc(pr), toks(t), n(t.size()), unit(m.unit), pieces(m.pieces), numbers(m.numbers), forms(m.forms), classes(m.classes),
       asked(asked_tokens(m, pr, false)), asked_and_qualifier(asked_tokens(m, pr, true)), asked_phrase(t.size(), false),
       of_name(hyphenated_name_words_written(t, pr.name)), words(w), input_sets(w.input_sets), used(t.size(), false),
-      accounted(t.size(), false), no_value(t.size(), false), dated(t.size(), false), choice_read(t.size(), false),
+      accounted(t.size(), false), no_value(t.size(), false), dated(t.size(), false), object_label(t.size(), false), choice_read(t.size(), false),
       stated_or_setting(t.size(), false) {
   for (std::size_t k : m.asked.positions) asked_phrase[k] = true;
   for (const InputSpec& in : proc.inputs) {

@@ -66,6 +66,9 @@ struct ReadingState {
   // or the day of a date ("21 June").
   std::vector<bool> no_value;
   std::vector<bool> dated;  // the tokens of a date the question writes (dates.h)
+  // The words that tell two objects of one kind apart ("transformer A", "the new one"): no words
+  // of a quantity, nor asked with.
+  std::vector<bool> object_label;
   TextMapOf<InputValue> placed;
   // Of each input placed from a stated value, the tokens of that value (the number to its unit).
   TextMapOf<std::pair<std::size_t, std::size_t>> placed_from;

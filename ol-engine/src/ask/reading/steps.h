@@ -13,6 +13,11 @@ namespace ask {
 // quoting each. dates.cpp.
 void set_dates_aside(ReadingState& s);
 
+// Where the question names two objects of one kind ("transformer A ... transformer B ...", "the
+// old motor ... the new one ..."), each value is its object's: the values of the objects the
+// asked sentence does not name are set aside, read by no step, with a note naming them. owner.cpp.
+void set_other_objects_aside(ReadingState& s);
+
 // Numbers joined by commas without blanks that are no digit groups ("1,74") are read as a list by
 // a capability that takes lists, when they are at least three; else they are not read. Runs
 // before the lists (`after_lists` false: the numbers no list takes, and the numbers with digit
