@@ -8,10 +8,10 @@
 //      ":") and its number ("VL = nearly 415 V", "a floor of 415 V", "VL from 400 V", where a range
 //      only starts); the word right before the number ("max 415 V"); the words after its unit up
 //      to the next mark, value or phrase of its own ("415 V tops", "415 V or above", "415 V give
-//      or take"); a bracket right after it; a
-//      year or a tolerance no input takes right after it ("400 V back in 2019", "415 V, give or
-//      take 5 %"). A value written before the noun it describes ("a 400 V supply", "the 50 Hz
-//      grid") is that noun's: the noun is no word in the value's places;
+//      or take"); a bracket right after it; a year or a tolerance no input takes right after it
+//      ("400 V back in 2019", "415 V, give or take 5 %"). A value written before the noun it
+//      describes ("a 400 V supply", "the 50 Hz grid") is that noun's: the noun is no word in the
+//      value's places;
 //   3. the operations (operations, within mark_places): a mark or a word of arithmetic beside a
 //      value, with its operand or without one ("2 x 415 V", "(400 V) x 2", "400 V x2", "times 400
 //      V", "400 V x,"), and a word of an operation after a count's noun ("30 cells plus 6 more"):

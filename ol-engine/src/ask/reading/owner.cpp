@@ -1101,7 +1101,7 @@ void set_other_objects_aside(ReadingState& s) {
   for (const Mention& m : ms)
     if (m.noun >= b && m.noun < e) in_asked.emplace(m.kind, m.name);
   if (in_asked.size() != 1) return;
-  const auto& [kind, name] = *in_asked.begin();
+  const std::string kind = in_asked.begin()->first, name = in_asked.begin()->second;
   std::erase_if(ms, [&](const Mention& m) { return m.kind != kind; });
   // Each value is the object's whose words come last before it; those of the others are set
   // aside, their words with them. The labels are no words of a quantity.
