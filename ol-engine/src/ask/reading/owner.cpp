@@ -1039,7 +1039,7 @@ std::vector<Mention> object_mentions(const ReadingState& s) {
     if (s.toks[k].kind != AskTokenKind::Word) continue;
     Mention m;
     // (A noun in the plural names them together: "transformers A and B".)
-    if (own_object_at(s, k) && s.forms[k].index[0] == s.toks[k].lower && letter_label(s.toks[k + 1]) && !s.unit[k + 1]) {
+    if (letter_label(s.toks[k + 1]) && !s.unit[k + 1] && s.forms[k].index[0] == s.toks[k].lower && own_object_at(s, k)) {
       m.label = k + 1, m.noun = k, m.first = k;
       m.kind = s.forms[k].index[0];
       m.name = s.toks[k + 1].text.substr(0, 1);

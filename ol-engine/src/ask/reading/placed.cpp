@@ -3,6 +3,8 @@
 // percentage, a clock time, a duration in hours); a value whose words describe a result more
 // than its input leaves a required input empty. The values left go to an optional input they
 // name, as written, or are counted unplaced; the choice words are the next step.
+#include <algorithm>
+
 #include "ask/lexicon.h"
 #include "ask/reading/choices.h"
 #include "ask/reading/owner.h"
@@ -46,6 +48,19 @@ bool describes_result(ReadingState& s, const StatedNumbers& st, std::size_t r, s
   std::vector<ContextWord> around = context_words_around(s.toks, s.forms, x.token, x.span, &s.unit, &silent);
   const WordSet& own_words = *st.sets[c];
   std::erase_if(around, [&](const ContextWord& w) { return named_elsewhere.contains(w.word) && !own_words.contains(w.word); });
+  if (s.output_sets.empty())
+    for (const OutputSpec& o : s.proc.outputs) s.output_sets.push_back(output_set(o, true));
+  if (st.told_by_names[r]) return false;
+  const auto result_words = [&] {
+    return std::any_of(s.output_sets.begin(), s.output_sets.end(),
+                       [&](const WordSet& o) { return context_score(around, o, s.index.idf) > own; });
+  };
+  // (Fewer words score no more: where the words before them describe no result, none do.)
+  if (!result_words()) return false;
+  // A value an instrument reads is its reading, whatever words say where it stands ("a voltmeter
+  // across the line reads 400 V").
+  for (std::size_t k = x.token, steps = 0; k-- > 0 && steps < 8 && !sentence_end(s.toks[k]); ++steps)
+    if (s.toks[k].kind == AskTokenKind::Word && in_reader_set(ReaderSet::Instrument, s.forms[k].index[0])) return false;
   // The capability's object and the verb of the value's clause say what the value is of and how
   // the question states it, not that it is a result ("a three phase load draws 40 A").
   TextSet plain;
@@ -58,24 +73,11 @@ bool describes_result(ReadingState& s, const StatedNumbers& st, std::size_t r, s
     return j < s.n && s.toks[j].kind == AskTokenKind::Number;
   };
   for (std::size_t k = 0; k < s.n; ++k)
-    if (s.toks[k].kind == AskTokenKind::Word &&
-        (own_object_at(s, k) || verb_of_a_value(k)))
-      plain.insert(s.forms[k].index[0]);
+    if (s.toks[k].kind == AskTokenKind::Word && (own_object_at(s, k) || verb_of_a_value(k))) plain.insert(s.forms[k].index[0]);
   std::erase_if(around, [&](const ContextWord& w) { return plain.contains(w.word) && !own_words.contains(w.word); });
-  if (s.output_sets.empty())
-    for (const OutputSpec& o : s.proc.outputs) s.output_sets.push_back(output_set(o, true));
-  if (st.told_by_names[r]) return false;
-  // A value an instrument reads is its reading, whatever words say where it stands ("a voltmeter
-  // across the line reads 400 V").
-  for (std::size_t k = x.token, steps = 0; k-- > 0 && steps < 8 && !sentence_end(s.toks[k]); ++steps)
-    if (s.toks[k].kind == AskTokenKind::Word && in_reader_set(ReaderSet::Instrument, s.forms[k].index[0])) return false;
-  for (const WordSet& o : s.output_sets)
-    if (context_score(around, o, s.index.idf) > own) {
-      s.reasons.push_back("the words before " + text_for_message(s.toks[x.token].text, false) + " describe a result, not " +
-                          in.symbol);
-      return true;
-    }
-  return false;
+  if (!result_words()) return false;
+  s.reasons.push_back("the words before " + text_for_message(s.toks[x.token].text, false) + " describe a result, not " + in.symbol);
+  return true;
 }
 
 // The value placed at (r, c), put on its input as the input takes it.
