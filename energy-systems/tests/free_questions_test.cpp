@@ -2120,6 +2120,11 @@ TEST(FreeQuestions, WhoseAValueIsAndWhatChangesIt) {
        "energy_three_phase_power", "SOLVED", "P", R"j({"VL": "400 V", "IL": "25 A", "pf": 0.9, "connection": "star"})j",
        R"j({"VL": "400 V", "IL": "25 A", "pf": 0.9, "connection": "star"})j",
        "the values of the old star load are set aside"},
+      {"With gamma -0.004: our array gets 900 W/m² at 45 degC cell temperature with a 5 kW DC rating; the neighbour's gets "
+       "800 W/m² at 40 degC cell temperature with a 4 kW DC rating. What is the pvwatts dc power of the neighbour's array?",
+       "energy_pvwatts_dc", "SOLVED", "pdc", R"j({"G_eff": "800 W/m²", "T_cell": "40 degC", "pdc0": "4 kW", "gamma": -0.004})j",
+       R"j({"G_eff": "800 W/m²", "T_cell": "40 degC", "pdc0": "4 kW", "gamma": -0.004})j",
+       "the values of our array are set aside: the question asks about the neighbour's array"},
       {"Line A has R = 4 ohm and X = 9 ohm; line B has R = 2 ohm and X = 6 ohm. Both deliver 12 MW at 33 kV, pf 0.85 "
        "lagging. What is the sending-end voltage?",
        "energy_short_line", "NEEDS_INPUT", "Vs", R"j({"R": "4 ohm or 2 ohm", "X": "9 ohm or 6 ohm"})j", "", "R is given twice"},

@@ -3083,8 +3083,8 @@ TEST(QuestionRewrites, ASettingWordBesideAValuesWordOrOperation) {
 }
 
 // Two objects of one kind in one question, in frames of three capabilities: told apart by a
-// capital letter after the object's noun (every pair of letters) or by a word of age or order
-// before it or before "one", each value is its object's, and the question computes with the values
+// capital letter after the object's noun (every pair of letters), by a word of age or order
+// before it or before "one", or as ours and another's, each value is its object's, and the question computes with the values
 // of the one its asked sentence names. Told apart by an adjective of colour, shape or material
 // (WordNet's glosses), which the reader does not read as telling them apart, it may ask, but never
 // computes with the other's values, at once or after one press.
@@ -3149,6 +3149,13 @@ TEST(QuestionRewrites, TwoObjectsOfOneKindKeepTheirValues) {
                             "age or order"}});
       cases.push_back({&f, {"the " + one + " " + n, "the " + other + " one", "the " + one + " one", "the " + other + " one", true,
                             "age or order, then \"one\""}});
+    }
+    // Ours and another's, the other's noun written or left to a possessive.
+    for (const auto& [ours, theirs] : std::vector<std::pair<std::string, std::string>>{
+             {"our", "the neighbour's"}, {"my", "the other"}, {"our", "the spare"}, {"my", "next door's"}}) {
+      cases.push_back({&f, {ours + " " + n, theirs + " " + n, ours + " " + n, theirs + " " + n, true, "ours and another's"}});
+      if (theirs.ends_with("'s"))
+        cases.push_back({&f, {ours + " " + n, theirs, ours + " " + n, theirs + " " + n, true, "ours and another's, a possessive"}});
     }
   }
   // Adjectives of colour, shape or material, the first sense's gloss saying so.

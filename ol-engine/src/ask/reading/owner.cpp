@@ -1019,6 +1019,7 @@ constexpr std::string_view kApartWords[] = {"old", "new", "first", "second", "ex
 struct Mention {
   std::size_t first = 0;  // where its words begin, with a value written right before it ("a 1000 kVA transformer B")
   std::size_t label = 0;  // the word that tells it apart: a letter or an adjective
+  std::size_t label_first = 0;  // the first word of it ("next" of "next door's")
   std::size_t noun = 0;   // its noun, or "one"
   std::string kind;       // the object's noun, in index form
   std::string name;       // the label as compared ("B", "new")
@@ -1030,6 +1031,24 @@ bool letter_label(const AskToken& t) {
   if (t.kind != AskTokenKind::Word || !t.space_before || t.text.empty() || t.text[0] < 'A' || t.text[0] > 'Z') return false;
   const std::string_view rest = std::string_view(t.text).substr(1);
   return rest.empty() || rest == "'s" || rest == "\u2019s";
+}
+
+// A word written as a possessive ("neighbour's", "neighbours'").
+bool ends_possessive(const std::string& w) {
+  return (w.size() > 2 && w.ends_with("'s")) || (w.size() > 3 && w.ends_with("\u2019s")) || (w.size() > 2 && w.ends_with("s'"));
+}
+
+// A word of otherness ("other", "spare", "neighbour's", the "door's" of "next door's").
+bool other_word(const ReadingState& s, std::size_t k) {
+  if (s.toks[k].kind != AskTokenKind::Word) return false;
+  if (k > 0 && is_word(s.toks[k - 1], "next") && (s.toks[k].lower == "door's" || s.toks[k].lower == "door\u2019s")) return true;
+  std::string bare = s.toks[k].lower;
+  for (std::string_view end : {std::string_view("'s"), std::string_view("\u2019s"), std::string_view("'")})
+    if (bare.size() > end.size() && bare.ends_with(end)) {
+      bare.resize(bare.size() - end.size());
+      break;
+    }
+  return in_reader_set(ReaderSet::Other, bare) || in_reader_set(ReaderSet::Other, s.forms[k].index[0]);
 }
 
 std::vector<Mention> object_mentions(const ReadingState& s) {
@@ -1044,21 +1063,47 @@ std::vector<Mention> object_mentions(const ReadingState& s) {
       m.kind = s.forms[k].index[0];
       m.name = s.toks[k + 1].text.substr(0, 1);
       m.written = s.toks[k].lower + " " + m.name;
-    } else if (std::find(std::begin(kApartWords), std::end(kApartWords), s.toks[k].lower) != std::end(kApartWords)) {
+    } else if (std::find(std::begin(kApartWords), std::end(kApartWords), s.toks[k].lower) != std::end(kApartWords) ||
+               is_word(s.toks[k], "our") || is_word(s.toks[k], "my") || other_word(s, k)) {
       // (Its noun may come after words that describe it: "the old star load".)
       std::size_t j = k + 1;
       while (j < s.n && j <= k + 3 && s.toks[j].kind == AskTokenKind::Word && !own_object_at(s, j) && s.toks[j].lower != "one" &&
              s.classes[j].cls != TokenClass::Function && (s.classes[j].noun() || !s.classes[j].verb()))
         ++j;
-      if (j >= s.n || s.toks[j].kind != AskTokenKind::Word || !(own_object_at(s, j) || (s.toks[j].lower == "one" && !last_kind.empty())))
-        continue;
-      m.label = k, m.noun = j, m.first = k;
-      m.kind = s.toks[j].lower == "one" ? last_kind : s.forms[j].index[0];
-      last_kind = m.kind;
-      m.name = s.toks[k].lower;
-      m.written = "the " + written_span(s.toks, k, j);
+      const bool noun = j < s.n && s.toks[j].kind == AskTokenKind::Word &&
+                        (own_object_at(s, j) || (s.toks[j].lower == "one" && !last_kind.empty()));
+      // Ours and another's: "our array ... the neighbour's ...", "my load ... the other load".
+      const bool ours = is_word(s.toks[k], "our") || is_word(s.toks[k], "my");
+      if (ours || other_word(s, k)) {
+        m.name = ours ? "ours" : "another's";
+        if (noun) {
+          m.label = k, m.noun = j, m.first = k;
+          m.kind = s.toks[j].lower == "one" ? last_kind : s.forms[j].index[0];
+          m.written = (ours ? "" : "the ") + written_span(s.toks, k, j);
+        } else if (!ours && ends_possessive(s.toks[k].lower) && !last_kind.empty()) {
+          // (A possessive standing for the object: "the neighbour's gets 800 W/m²".)
+          m.label = m.noun = m.first = k;
+          m.kind = last_kind;
+          m.written = "the " + s.toks[k].lower + " " + last_kind;
+        } else {
+          continue;
+        }
+        last_kind = m.kind;
+      } else {
+        if (!noun) continue;
+        m.label = k, m.noun = j, m.first = k;
+        m.kind = s.toks[j].lower == "one" ? last_kind : s.forms[j].index[0];
+        last_kind = m.kind;
+        m.name = s.toks[k].lower;
+        m.written = "the " + written_span(s.toks, k, j);
+      }
     } else {
       continue;
+    }
+    m.label_first = m.label;
+    if (m.label > 0 && is_word(s.toks[m.label - 1], "next") && other_word(s, m.label)) {
+      m.label_first = m.label - 1, m.first = std::min(m.first, m.label - 1);
+      if (m.written.starts_with("the ")) m.written = "next " + m.written.substr(4);
     }
     // The words before it that describe it are its own: its values, units and nouns, back to an
     // article ("a 1000 kVA transformer B").
@@ -1109,7 +1154,7 @@ void set_other_objects_aside(ReadingState& s) {
   std::string asked_written;
   for (std::size_t i = 0; i < ms.size(); ++i) {
     const Mention& m = ms[i];
-    s.object_label[m.label] = s.used[m.label] = true;
+    for (std::size_t k = m.label_first; k <= m.label; ++k) s.object_label[k] = s.used[k] = true;
     if (s.toks[m.noun].lower == "one") s.object_label[m.noun] = s.used[m.noun] = true;
     if (m.name == name) {
       if (asked_written.empty() || m.noun >= b) asked_written = m.written;
