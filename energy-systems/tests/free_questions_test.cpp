@@ -2141,6 +2141,13 @@ TEST(FreeQuestions, WhoseAValueIsAndWhatChangesIt) {
        "real power?",
        "energy_three_phase_power", "NEEDS_INPUT", "P", R"j({"VL": "400 V", "pf": 0.9, "connection": "delta"})j", "",
        "'12 A' is one winding's"},
+      // A unit the question defines states no value.
+      {"What is the real power of a three-phase star load drawing 20 A at 400 V, pf 0.9? (1 hp = 746 W)",
+       "energy_three_phase_power", "SOLVED", "P", R"j({"VL": "400 V", "IL": "20 A", "pf": 0.9, "connection": "star"})j",
+       R"j({"VL": "400 V", "IL": "20 A", "pf": 0.9, "connection": "star"})j"},
+      {"Taking 746 W = 1 hp, what is the real power of a three-phase star load drawing 20 A at 400 V, pf 0.9?",
+       "energy_three_phase_power", "SOLVED", "P", R"j({"VL": "400 V", "IL": "20 A", "pf": 0.9, "connection": "star"})j",
+       R"j({"VL": "400 V", "IL": "20 A", "pf": 0.9, "connection": "star"})j"},
       // The capability's name written apart before its object classes the object, no quantity.
       {"A three phase load draws 40 A at 415 V, pf 0.85, star. What is the real power?",
        "energy_three_phase_power", "SOLVED", "P", R"j({"VL": "415 V", "IL": "40 A", "pf": 0.85, "connection": "star"})j",

@@ -125,6 +125,7 @@ CapabilityReading choose_target(const QuestionIndex& index, const Pack& pack, co
   ReadingState s(index, pack, procedure, tokens, marks, capability_words(index, procedure, made));
   s.reasons = marks.numbers.doubts;
   set_dates_aside(s);
+  set_unit_definitions_aside(s);
   set_other_objects_aside(s);
   read_glued_numbers(s, false);
   read_assignments(s);

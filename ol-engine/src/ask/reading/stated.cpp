@@ -5,6 +5,7 @@
 #include "ask/reading/stated.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ask/accounting.h"
 #include "ask/reading/dates.h"
@@ -285,6 +286,44 @@ void place_stated_numbers(ReadingState& s) {
   place_by_scores(s, st);
   doubt_untold_values(s, st);
   put_stated_values(s, st);
+}
+
+// A unit defined in the question ("1 hp = 746 W", "746 W = 1 hp", "1 kWh is 3.6 MJ"): one of a
+// unit, "=" or "is", and a number with a unit. Neither number states a value: no step reads them,
+// nor the words of the definition.
+void set_unit_definitions_aside(ReadingState& s) {
+  const auto one_of = [&](std::size_t k) {
+    // (A per unit's base is a value: "1 pu = 100 MVA".)
+    return k + 1 < s.n && s.toks[k].kind == AskTokenKind::Number && s.toks[k].text == "1" && !s.used[k] &&
+           s.toks[k + 1].kind == AskTokenKind::Word && s.toks[k + 1].lower != "pu" && s.toks[k + 1].lower != "p.u." &&
+           s.toks[k + 1].lower != "per";
+  };
+  const auto links = [&](std::size_t k) { return k < s.n && (single(s.toks[k], "=") || is_word(s.toks[k], "is") || is_word(s.toks[k], "equals")); };
+  // The last token of a number with a unit written after it at k; none without one.
+  const auto with_unit = [&](std::size_t k) -> std::optional<std::size_t> {
+    if (k >= s.n || s.toks[k].kind != AskTokenKind::Number || s.used[k] || k + 1 >= s.n || !s.unit[k + 1]) return std::nullopt;
+    std::size_t e = k + 1;
+    while (e + 1 < s.n && s.unit[e + 1] && !s.toks[e + 1].space_before) ++e;
+    return e;
+  };
+  const auto aside = [&](std::size_t first, std::size_t last) {
+    for (std::size_t k = first; k <= last; ++k) {
+      s.used[k] = true;
+      if (s.toks[k].kind == AskTokenKind::Number) s.no_value[k] = true;
+    }
+  };
+  for (std::size_t k = 0; k + 3 < s.n; ++k) {
+    if (one_of(k) && links(k + 2))
+      if (const std::optional<std::size_t> e = with_unit(k + 3)) {
+        aside(k, *e);
+        k = *e;
+        continue;
+      }
+    if (const std::optional<std::size_t> e = with_unit(k); e && links(*e + 1) && one_of(*e + 2)) {
+      aside(k, *e + 3);
+      k = *e + 3;
+    }
+  }
 }
 
 }  // namespace ask

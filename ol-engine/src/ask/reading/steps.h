@@ -13,6 +13,10 @@ namespace ask {
 // quoting each. dates.cpp.
 void set_dates_aside(ReadingState& s);
 
+// A unit the question defines ("1 hp = 746 W", "746 W = 1 hp") states no value: its numbers and
+// words are set aside. stated.cpp.
+void set_unit_definitions_aside(ReadingState& s);
+
 // Where the question names two objects of one kind ("transformer A ... transformer B ...", "the
 // old motor ... the new one ..."), each value is its object's: the values of the objects the
 // asked sentence does not name are set aside, read by no step, with a note naming them. owner.cpp.
