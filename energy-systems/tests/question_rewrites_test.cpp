@@ -1723,16 +1723,9 @@ TEST(QuestionRewrites, PlainWordsFromWordNetLeaveTheAnswer) {
           qs.emplace_back(kBeforeName, apply(b.q, {Edit{st.from, st.from, w + " "}}), &st);
       for (auto& [place, q, st] : qs) {
         const std::string label = ", " + d.group + ", '" + w + "'";
-        if (place != kBeforeName) {
-          const Rewrite r{&b, kReadForms, true, q, b.inputs};
-          if (!checker.expected(r)) continue;
-          const auto [verdict, gave] = checker.check(r);
-          ++counts.counts[place][verdict];
-          kept.add(verdict, counts.places[place] + label, q, gave);
-          continue;
-        }
-        const AsModifier m = as_modifier(*db, d);
-        const std::size_t row = kBeforeName + static_cast<std::size_t>(m);
+        const AsModifier m = place == kBeforeName ? as_modifier(*db, d) : AsModifier::kDescribes;
+        const std::size_t row = place == kBeforeName ? kBeforeName + static_cast<std::size_t>(m) : place;
+        // Elsewhere, and as a word describing the name, a plain word leaves the answer as it was.
         if (m == AsModifier::kDescribes) {
           const Rewrite r{&b, kReadForms, true, q, b.inputs};
           if (!checker.expected(r)) continue;

@@ -26,6 +26,16 @@ bool possessive(const AskToken& t) {
   return (w.size() > 2 && w.ends_with("'s")) || (w.size() > 3 && w.ends_with("\u2019s")) || (w.size() > 2 && w.ends_with("s'"));
 }
 
+// A word as written without a possessive ending ("supply's": "supply").
+std::string without_possessive(std::string t) {
+  for (std::string_view end : {std::string_view("'s"), std::string_view("\u2019s"), std::string_view("'")})
+    if (t.size() > end.size() && t.ends_with(end)) {
+      t.resize(t.size() - end.size());
+      break;
+    }
+  return t;
+}
+
 // The input's quantity as a doubt names it: its meaning without its asides in brackets ("the line
 // current" of "line current (rms)").
 std::string quantity_named(const InputSpec& in) {
@@ -55,12 +65,7 @@ std::string quantity_named(const InputSpec& in) {
 // cable" is no electrolyser's).
 bool own_object_at(const ReadingState& s, std::size_t k) {
   if (k >= s.n || s.toks[k].kind != AskTokenKind::Word) return false;
-  std::string bare = s.toks[k].lower;
-  for (std::string_view end : {std::string_view("'s"), std::string_view("\u2019s"), std::string_view("'")})
-    if (bare.size() > end.size() && bare.ends_with(end)) {
-      bare.resize(bare.size() - end.size());
-      break;
-    }
+  const std::string bare = without_possessive(s.toks[k].lower);
   for (const std::string& t : {bare, s.forms[k].index[0]}) {
     const ReaderWord* r = reader_word(t);
     if (r == nullptr || !r->in(ReaderSet::Object)) continue;
@@ -93,15 +98,7 @@ struct Owners {
   bool word(std::size_t k) const { return w.word_at(k); }
   // The word in index form ("windings": "winding"), and as written without a possessive ending.
   const std::string& base(std::size_t k) const { return s.forms[k].index[0]; }
-  std::string bare(std::size_t k) const {
-    std::string t = s.toks[k].lower;
-    for (std::string_view end : {std::string_view("'s"), std::string_view("\u2019s"), std::string_view("'")})
-      if (t.size() > end.size() && t.ends_with(end)) {
-        t.resize(t.size() - end.size());
-        break;
-      }
-    return t;
-  }
+  std::string bare(std::size_t k) const { return without_possessive(s.toks[k].lower); }
   bool in_set(ReaderSet set, std::size_t k) const {
     if (!word(k)) return false;
     const std::string b = bare(k);
@@ -1033,21 +1030,11 @@ bool letter_label(const AskToken& t) {
   return rest.empty() || rest == "'s" || rest == "\u2019s";
 }
 
-// A word written as a possessive ("neighbour's", "neighbours'").
-bool ends_possessive(const std::string& w) {
-  return (w.size() > 2 && w.ends_with("'s")) || (w.size() > 3 && w.ends_with("\u2019s")) || (w.size() > 2 && w.ends_with("s'"));
-}
-
 // A word of otherness ("other", "spare", "neighbour's", the "door's" of "next door's").
 bool other_word(const ReadingState& s, std::size_t k) {
   if (s.toks[k].kind != AskTokenKind::Word) return false;
   if (k > 0 && is_word(s.toks[k - 1], "next") && (s.toks[k].lower == "door's" || s.toks[k].lower == "door\u2019s")) return true;
-  std::string bare = s.toks[k].lower;
-  for (std::string_view end : {std::string_view("'s"), std::string_view("\u2019s"), std::string_view("'")})
-    if (bare.size() > end.size() && bare.ends_with(end)) {
-      bare.resize(bare.size() - end.size());
-      break;
-    }
+  const std::string bare = without_possessive(s.toks[k].lower);
   return in_reader_set(ReaderSet::Other, bare) || in_reader_set(ReaderSet::Other, s.forms[k].index[0]);
 }
 
@@ -1080,7 +1067,7 @@ std::vector<Mention> object_mentions(const ReadingState& s) {
           m.label = k, m.noun = j, m.first = k;
           m.kind = s.toks[j].lower == "one" ? last_kind : s.forms[j].index[0];
           m.written = (ours ? "" : "the ") + written_span(s.toks, k, j);
-        } else if (!ours && ends_possessive(s.toks[k].lower) && !last_kind.empty()) {
+        } else if (!ours && possessive(s.toks[k]) && !last_kind.empty()) {
           // (A possessive standing for the object: "the neighbour's gets 800 W/m²".)
           m.label = m.noun = m.first = k;
           m.kind = last_kind;
