@@ -7,6 +7,7 @@
 #include "ask/accounting.h"
 #include "ask/evidence.h"
 #include "ask/lexicon.h"
+#include "ask/reading/owner.h"
 #include "text.h"
 
 namespace ask {
@@ -456,7 +457,8 @@ bool Attacher::range_start(std::size_t p, const PlacedValue& x) const {
     if (name.contains(start)) return false;
   std::size_t q = p - 1;
   if (q > 0 && is_word(s.toks[q], "starting")) --q;
-  return w.word_at(q) && (w.its_name(q, x.in) || w.names_at(q, *x.in));
+  // (What the object is made from is no range: "a 48 V pack from 3.6 V cells".)
+  return w.word_at(q) && (w.its_name(q, x.in) || w.names_at(q, *x.in)) && !own_object_at(s, q);
 }
 
 // Whether a token in a value's places leaves the value as stated: the value's name, a unit, a
